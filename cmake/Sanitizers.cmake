@@ -1,0 +1,6 @@
+if(KV_SANITIZE)
+  set(_kv_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_compile_options(${_kv_san})
+  add_link_options(${_kv_san})
+  add_compile_definitions(KV_ASAN=1)
+endif()

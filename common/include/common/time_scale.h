@@ -1,0 +1,23 @@
+// Simulated time: SIM_TIME_SCALE (unset: 1) multiplies every wait the
+// programs make, so tests can run minutes of nominal time in seconds.
+// Traces and printed texts keep the nominal values.
+#pragma once
+
+#include <cstdint>
+
+namespace kv {
+
+// The factor, > 0. "0.01" makes a nominal 5 s wait last 50 ms.
+double TimeScale();
+
+// Nominal microseconds -> real microseconds (at least 1 for a non-zero wait).
+std::uint64_t ScaledMicros(std::uint64_t nominal);
+
+// Monotonic clock in microseconds and milliseconds (64-bit on every target).
+std::uint64_t MonotonicMicros();
+std::uint64_t MonotonicMillis();
+
+// Sleeps the scaled time, restarting after signals.
+void SleepNominalMicros(std::uint64_t nominal);
+
+}  // namespace kv

@@ -1,0 +1,296 @@
+#include "common/process_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include "common/device_path.h"
+#include "common/fd.h"
+#include "common/time_scale.h"
+
+namespace kv {
+
+namespace {
+
+std::mutex g_childrenLock;
+std::set<pid_t> g_children;
+
+void Track(pid_t pid) {
+  std::lock_guard<std::mutex> g(g_childrenLock);
+  g_children.insert(pid);
+}
+
+void Forget(pid_t pid) {
+  std::lock_guard<std::mutex> g(g_childrenLock);
+  g_children.erase(pid);
+}
+
+// A bare name is searched on PATH; anything with a "/" is a device path.
+std::string ResolveProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return DevicePath(name);
+  const char* env = std::getenv("PATH");
+  std::string path = env ? env : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(start, end - start);
+    if (dir.empty()) dir = ".";
+    std::string candidate = dir + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return name;  // exec fails with ENOENT: exit code 127
+}
+
+int OpenRedirect(const std::string& devicePath, int flags) {
+  std::string mapped = DevicePath(devicePath);
+  // /dev/null is a device node of the host, never mapped.
+  if (devicePath == "/dev/null") mapped = "/dev/null";
+  return open(mapped.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+ExitStatus Decode(int wstatus) {
+  ExitStatus st;
+  if (WIFEXITED(wstatus)) {
+    st.kind = ExitStatus::Kind::Exited;
+    st.code = WEXITSTATUS(wstatus);
+  } else if (WIFSIGNALED(wstatus)) {
+    st.kind = ExitStatus::Kind::Signaled;
+    st.signal = WTERMSIG(wstatus);
+  }
+  return st;
+}
+
+// Closes every descriptor from `low` to `high`.
+void CloseRange(int low, int high) {
+  if (low > high) return;
+  if (close_range(static_cast<unsigned>(low), static_cast<unsigned>(high), 0) == 0) return;
+  // Kernels or emulators without close_range: the usual limit is small.
+  long max = sysconf(_SC_OPEN_MAX);
+  if (max < 0 || max > 65536) max = 65536;
+  for (long fd = low; fd <= high && fd < max; ++fd) close(static_cast<int>(fd));
+}
+
+// Moves a descriptor out of the way of 0-2 (async-signal-safe).
+int Lift(int fd, int flags) { return fd < 0 ? -1 : fcntl(fd, flags, 10); }
+
+// Runs in the child between fork and exec: only async-signal-safe calls.
+[[noreturn]] void ExecChild(const char* file, char* const* argv, int in, int out,
+                            int err, bool errToOut, int statusFd) {
+  setsid();
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
+  }
+  // The parent may run with 0-2 closed: lift every source above them first.
+  statusFd = Lift(statusFd, F_DUPFD_CLOEXEC);
+  in = Lift(in, F_DUPFD);
+  out = Lift(out, F_DUPFD);
+  err = Lift(err, F_DUPFD);
+  if (in >= 0) dup2(in, 0);
+  if (out >= 0) dup2(out, 1);
+  if (err >= 0) dup2(err, 2);
+  if (errToOut) dup2(1, 2);
+  // Keep only 0-2 and the status pipe, which closes itself on exec.
+  CloseRange(3, statusFd - 1);
+  CloseRange(statusFd + 1, 0x7fffffff);
+  char ok = 0;
+  (void)!write(statusFd, &ok, 1);  // session made: the parent may go on
+  execv(file, argv);
+  _exit(127);
+}
+
+}  // namespace
+
+std::string ExitStatus::Describe() const {
+  switch (kind) {
+    case Kind::NotStarted: return std::string("not started: ") + std::strerror(error);
+    case Kind::Exited: return "exit " + std::to_string(code);
+    case Kind::Signaled: return "signal " + std::to_string(signal);
+    case Kind::TimedOut: return "timed out";
+  }
+  return "?";
+}
+
+void FirstLineCapture::Feed(const char* data, std::size_t size) {
+  for (std::size_t i = 0; i < size && !Done(); ++i) {
+    if (data[i] == '\n') {
+      complete_ = true;
+    } else {
+      line_ += data[i];
+    }
+  }
+}
+
+namespace {
+
+pid_t StartWithPipe(const std::vector<std::string>& argv, const RunOptions& o,
+                    int* error, UniqueFd* captureRead) {
+  auto fail = [&](int e) {
+    if (error) *error = e;
+    return static_cast<pid_t>(-1);
+  };
+  if (argv.empty()) return fail(EINVAL);
+  std::string file = ResolveProgram(o.program.empty() ? argv[0] : o.program);
+
+  UniqueFd in(OpenRedirect(o.stdinPath.empty() ? "/dev/null" : o.stdinPath, O_RDONLY));
+  if (!in) return fail(errno);
+  UniqueFd out, err;
+  if (o.captureFirstLine) {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) return fail(errno);
+    captureRead->Reset(p[0]);
+    out.Reset(p[1]);
+  } else if (!o.stdoutPath.empty()) {
+    out.Reset(OpenRedirect(o.stdoutPath,
+                           O_WRONLY | O_CREAT | (o.stdoutTruncate ? O_TRUNC : O_APPEND)));
+    if (!out) return fail(errno);
+  }
+  if (!o.stderrPath.empty()) {
+    err.Reset(OpenRedirect(o.stderrPath,
+                           O_WRONLY | O_CREAT | (o.stderrTruncate ? O_TRUNC : O_APPEND)));
+    if (!err) return fail(errno);
+  }
+  int sp[2];
+  if (pipe2(sp, O_CLOEXEC) != 0) return fail(errno);
+  UniqueFd statusRead(sp[0]), statusWrite(sp[1]);
+
+  std::vector<char*> cargv;
+  cargv.reserve(argv.size() + 1);
+  for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+  cargv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid < 0) return fail(errno);
+  if (pid == 0) {
+    ExecChild(file.c_str(), cargv.data(), in.Get(), out.Get(), err.Get(),
+              o.stderrToStdout, statusWrite.Get());
+  }
+  Track(pid);
+  statusWrite.Reset();
+  // One byte once the child has its session; end of file on exec.
+  char b;
+  while (read(statusRead.Get(), &b, 1) < 0 && errno == EINTR) {
+  }
+  return pid;
+}
+
+}  // namespace
+
+pid_t Start(const std::vector<std::string>& argv, const RunOptions& options, int* error) {
+  RunOptions o = options;
+  o.captureFirstLine = false;
+  UniqueFd unused;
+  return StartWithPipe(argv, o, error, &unused);
+}
+
+bool IsOwnChild(pid_t pid) {
+  std::lock_guard<std::mutex> g(g_childrenLock);
+  return pid > 0 && g_children.count(pid) != 0;
+}
+
+ExitStatus Wait(pid_t pid, std::int64_t timeoutMs) {
+  ExitStatus st;
+  if (!IsOwnChild(pid)) {
+    st.error = ECHILD;
+    return st;
+  }
+  const std::uint64_t start = MonotonicMillis();
+  std::uint64_t pauseUs = 500;
+  for (;;) {
+    int ws = 0;
+    pid_t r = waitpid(pid, &ws, timeoutMs < 0 ? 0 : WNOHANG);
+    if (r == pid) {
+      Forget(pid);
+      return Decode(ws);
+    }
+    if (r < 0 && errno != EINTR) {
+      Forget(pid);
+      st.error = errno;
+      return st;
+    }
+    if (r == 0) {
+      if (MonotonicMillis() - start >= static_cast<std::uint64_t>(timeoutMs)) {
+        st.kind = ExitStatus::Kind::TimedOut;
+        return st;
+      }
+      usleep(static_cast<useconds_t>(pauseUs));
+      if (pauseUs < 20000) pauseUs *= 2;
+    }
+  }
+}
+
+bool Signal(pid_t pid, int sig, bool group) {
+  if (!IsOwnChild(pid)) return false;
+  return kill(group ? -pid : pid, sig) == 0 || kill(pid, sig) == 0;
+}
+
+ExitStatus Stop(pid_t pid, std::int64_t graceMs) {
+  if (!IsOwnChild(pid)) return Wait(pid, 0);
+  Signal(pid, SIGTERM);
+  ExitStatus st = Wait(pid, graceMs);
+  if (st.kind == ExitStatus::Kind::TimedOut) {
+    Signal(pid, SIGKILL);
+    st = Wait(pid, -1);
+  }
+  return st;
+}
+
+RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
+  RunResult res;
+  UniqueFd capture;
+  int error = 0;
+  pid_t pid = StartWithPipe(argv, options, &error, &capture);
+  if (pid < 0) {
+    res.status.error = error;
+    return res;
+  }
+  const bool limited = options.timeoutMs >= 0;
+  const std::uint64_t deadline = MonotonicMillis() + (limited ? options.timeoutMs : 0);
+  FirstLineCapture line(options.captureLimit);
+  // Drain the whole output so the child never blocks on a full pipe.
+  while (capture) {
+    int waitMs = -1;
+    if (limited) {
+      std::uint64_t now = MonotonicMillis();
+      waitMs = now >= deadline ? 0 : static_cast<int>(deadline - now);
+    }
+    pollfd p{capture.Get(), POLLIN, 0};
+    int r = poll(&p, 1, waitMs);
+    if (r < 0 && errno == EINTR) continue;
+    if (r == 0) break;  // time-out
+    char buf[512];
+    ssize_t n = read(capture.Get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) capture.Reset();
+    else line.Feed(buf, static_cast<std::size_t>(n));
+  }
+  res.firstLine = line.Line();
+  res.lineComplete = line.Complete();
+  std::int64_t left = -1;
+  if (limited) {
+    std::uint64_t now = MonotonicMillis();
+    left = now >= deadline ? 0 : static_cast<std::int64_t>(deadline - now);
+  }
+  res.status = Wait(pid, left);
+  if (res.status.kind == ExitStatus::Kind::TimedOut) {
+    ExitStatus killed = Stop(pid, options.killGraceMs);
+    res.status.kind = ExitStatus::Kind::TimedOut;
+    res.status.signal = killed.signal;
+  }
+  return res;
+}
+
+}  // namespace kv
