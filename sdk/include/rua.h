@@ -1,0 +1,23 @@
+/* RUA family: chip instances (properties, events, pools and data sending are
+ * added with the decoder). */
+#ifndef RUA_H
+#define RUA_H
+
+#include "rmdef.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct RUA;
+
+/* Boards 0 .. SIM_BOARDS-1 exist (default 1); any other board fails as a
+ * missing chip would. */
+RMstatus RUACreateInstance(struct RUA** instance, RMuint32 boardNumber);
+RMstatus RUADestroyInstance(struct RUA* instance);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
