@@ -1,0 +1,19 @@
+// The keyboard on standard input standing in for the remote control.
+#pragma once
+
+#include "app/context.h"
+
+// True when standard input becomes readable within the time.
+RMbool IsKeyAvailable(long microseconds);
+// 1 when exactly one byte was read into `out` within the time, else 0.
+// At end of input the whole time is waited out.
+RMint32 GetKeyNoWait(char* out, long microseconds);
+// The next byte of standard input (blocking), 0 when the read fails.
+char GetKey();
+// The key for the next character, or -1.
+RMremoteKey readFromKeyboard(long microseconds);
+void printKeyBoardLayout();
+
+// The key for one character, printing its "Key pressed : " line; -1 for
+// characters without a key ("?" prints the layout).
+RMremoteKey KeyFromCharacter(unsigned char c);

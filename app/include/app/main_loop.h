@@ -1,0 +1,41 @@
+// The main loop and its helpers; everything here runs on the main thread.
+#pragma once
+
+#include <sys/time.h>
+
+#include "app/context.h"
+#include "rmcore.h"
+
+// Media root: "/mnt/" or, in folder mode, the folder path followed by "/".
+extern char MOUNT_POINT[1024];
+// 1 when no remote-control device was given.
+extern RMuint8 g_useKeyboard;
+extern RMthread upnpthread;
+
+// Reference times of the two 500 ms refreshes.
+struct MainLoopClocks {
+  timeval media;
+  timeval outputs;
+};
+
+// Step 2's key source: waits up to `timeoutUs` for a key; 0 or less is none.
+using KeySource = RMremoteKey (*)(typeKelvaroContext* ctx, RMuint32 timeoutUs);
+RMremoteKey ReadInputKey(typeKelvaroContext* ctx, RMuint32 timeoutUs);
+
+RMstatus CheckDevices(typeKelvaroContext* ctx);
+RMstatus CheckDriveStatus(typeKelvaroContext* ctx);
+void CheckPlayerMode(typeKelvaroContext* ctx);
+RMstatus CreateMediaPlayer(RMdiscType* discType, typeKelvaroContext* ctx);
+void UpdateGui(timeval* last, typeKelvaroContext* ctx);
+void UpdateOutputs(timeval* last, typeKelvaroContext* ctx);
+
+// True when more than 500000 µs passed since `last`, or the clock went back;
+// `last` then becomes `now`.
+bool RefreshDue(const timeval& now, timeval* last);
+
+// One pass of the main loop.
+void MainLoopPass(typeKelvaroContext* ctx, MainLoopClocks* clocks, KeySource readKey = ReadInputKey);
+
+void StandbySequence(typeKelvaroContext* ctx);
+
+void* upnpThreadEntry(void* arg);
