@@ -55,8 +55,12 @@ bool ReopenFifo(int fd) {
   if (fresh < 0) return false;
   bool ok = dup3(fresh, fd, O_CLOEXEC) == fd;
   close(fresh);
-  if (ok) ClearNonBlocking(fd);
-  return ok;
+  if (!ok) return false;
+  ClearNonBlocking(fd);
+  // Only a named FIFO opened anew waits for its next writer; a pipe still
+  // reads as ended.
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) == 0;
 }
 
 RMuint32 LittleEndianWord(const RMuint8* b) {

@@ -9,4 +9,8 @@ set(CMAKE_FIND_ROOT_PATH /usr/mipsel-linux-gnu /usr)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-mipsel -L /usr/mipsel-linux-gnu)
+# Programs run under qemu with the multiarch runtime (libc6:mipsel and
+# friends in /lib/mipsel-linux-gnu). The cross toolchain's own copy under
+# /usr/mipsel-linux-gnu is older and crashes in fork() children under
+# qemu-user 7.2, so it is not used as the loader prefix.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-mipsel -L /)

@@ -136,7 +136,9 @@ TEST_F(MainLoop, CreateMediaPlayerByDiscType) {
     RMdiscType type = static_cast<RMdiscType>(c.type);
     EXPECT_EQ(CreateMediaPlayer(&type, ctx_), c.status);
     EXPECT_EQ(ctx_->player != nullptr, c.player);
-    if (ctx_->player) EXPECT_EQ(ctx_->player->GetType(), MEDIA_PLAYER_FILE);
+    if (ctx_->player) {
+      EXPECT_EQ(ctx_->player->GetType(), MEDIA_PLAYER_FILE);
+    }
     EXPECT_EQ(type, c.typeAfter);
     if (c.message) {
       EXPECT_EQ(ctx_->gui->NotifyCount(), before + 1);

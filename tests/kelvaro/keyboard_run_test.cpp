@@ -1,0 +1,68 @@
+#include <termios.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "kelvaro_harness.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+termios SlaveSettings(const std::string& path) {
+  termios t{};
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(tcgetattr(fd, &t), 0);
+  close(fd);
+  return t;
+}
+
+TEST(KelvaroKeyboard, KeysStandbyAndStop) {
+  DeviceTree tree;
+  // The suspend stand-in also switches the terminal to raw mode, as a
+  // careless firmware program might.
+  tree.WriteFile("/upgrade/suspend.sh",
+                 "#!/bin/sh\n"
+                 "echo \"suspend.sh $*\" >> \"$DEVICE_ROOT/tmp/firmware-calls.log\"\n"
+                 "stty raw < \"$KV_TEST_TTY\"\n",
+                 true);
+  KelvaroRun run(tree, {"/media/sample"}, KelvaroRun::Input::Terminal);
+  const termios before = SlaveSettings(run.TerminalPath());
+  ASSERT_TRUE(before.c_lflag & ICANON);
+
+  size_t at = run.WaitFor("** Type ? to see this layout again **");
+  ASSERT_NE(at, std::string::npos) << run.Output();
+  EXPECT_NE(run.WaitFor("Opening FOLDER : /media/sample", 30s), std::string::npos);
+  at = run.WaitFor("DiscType : ISO 9660", 30s, at);
+  ASSERT_NE(at, std::string::npos);
+
+  run.Type("?\n");
+  at = run.WaitFor("** Type ? to see this layout again **", 30s, at);
+  ASSERT_NE(at, std::string::npos);
+  run.Type("p\n");
+  at = run.WaitFor("Key pressed : PLAY", 30s, at);
+  ASSERT_NE(at, std::string::npos);
+
+  run.Type("q\n");
+  at = run.WaitFor("Standby Mode: press POWER to restart", 30s, at);
+  ASSERT_NE(at, std::string::npos) << run.Output();
+  at = run.WaitFor("p_HandlePower_resume()", 30s, at);
+  ASSERT_NE(at, std::string::npos);
+  at = run.WaitFor("Just killed the old player", 30s, at);
+  ASSERT_NE(at, std::string::npos) << run.Output();
+  EXPECT_EQ(tree.Calls("suspend.sh").size(), 1u);
+  EXPECT_EQ(run.Count("init_video_command() called: standard=0 actvid=0 resol=0"), 2u);
+
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.WaitExit(60s), 0);
+  EXPECT_NE(run.WaitFor("interface closed, no error", 5s, at), std::string::npos) << run.Output();
+  const termios after = SlaveSettings(run.TerminalPath());
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include <csignal>
+
+#include "kelvaro_harness.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(KelvaroStartup, UsageAndRefusals) {
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    int status;
+    std::vector<std::string> texts;
+  };
+  const std::string longFolder = "/" + std::string(1022, 'f');
+  const Case cases[] = {
+      {{}, {}, 255, {"Usage : ", "\t-di: initialize build-in HDMI support"}},
+      {{"-m"}, {}, 255, {"Usage : "}},
+      {{longFolder}, {}, 1, {"Folder path too long: 1023 characters (at most 1022)"}},
+      {{"-m", "3", "/media/sample"}, {}, 1, {"board number 3", "Creating Em86xx decoder ..."}},
+      {{"/media/sample"}, {{"SIM_FAIL", "RUACreateInstance"}}, 1, {"Creating Em86xx decoder ..."}},
+      {{"/media/sample", "/dev/no-such-remote"}, {}, 1,
+       {"Cannot open remote control \"/dev/no-such-remote\"", "interface closed, no error"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    DeviceTree tree;
+    KelvaroRun run(tree, c.args, KelvaroRun::Input::Pipe, c.env);
+    EXPECT_EQ(run.WaitExit(60s), c.status) << run.Output();
+    for (const auto& t : c.texts) EXPECT_NE(run.WaitFor(t, 1s), std::string::npos) << t << "\n" << run.Output();
+  }
+}
+
+TEST(KelvaroStartup, MissingGuiDescriptionShutsDown) {
+  DeviceTree tree;
+  std::remove(tree.Path("/gui/kelvaro.xml").c_str());
+  KelvaroRun run(tree, {"/media/sample"});
+  EXPECT_EQ(run.WaitExit(60s), 1);
+  std::string out = run.Output();
+  EXPECT_NE(out.find("Reading XML file"), std::string::npos);
+  EXPECT_NE(out.find("Cannot Initialize gui -> EXIT"), std::string::npos);
+  EXPECT_NE(out.find("Zone statistics: "), std::string::npos);
+  EXPECT_NE(out.find("interface closed, no error"), std::string::npos) << out;
+}
+
+TEST(KelvaroStartup, RunsOnWithoutTheUpnpThread) {
+  DeviceTree tree;
+  KelvaroRun run(tree, {"/media/sample"}, KelvaroRun::Input::Pipe, {{"SIM_FAIL", "RMCreateThread:upnpThread"}});
+  ASSERT_NE(run.WaitFor("Cannot create upnp thread"), std::string::npos) << run.Output();
+  size_t at = run.WaitFor("DiscType : ISO 9660");
+  ASSERT_NE(at, std::string::npos) << run.Output();
+  run.Type("?");
+  EXPECT_NE(run.WaitFor("** Type ? to see this layout again **", 30s, at), std::string::npos);
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.WaitExit(60s), 0);
+  EXPECT_NE(run.Output().find("interface closed, no error"), std::string::npos);
+}
+
+}  // namespace
