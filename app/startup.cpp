@@ -78,8 +78,8 @@ void Shutdown(StartupResources* res) {
     delete context.decoder;
     context.decoder = nullptr;
   }
-  PrintZoneStats();
   RMobject::DeleteLock();
+  PrintZoneStats();
   RMstatus status = RMDeleteZone(nullptr, pZ0);
   pZ0 = nullptr;
   printf(status == RM_OK ? "interface closed, no error\n"

@@ -18,7 +18,10 @@ const std::uint64_t& Origin() {
 
 extern "C" {
 
-RMuint64 LocalGetTimeInMicroSeconds(void) { return kv::MonotonicMicros() - Origin(); }
+RMuint64 LocalGetTimeInMicroSeconds(void) {
+  const std::uint64_t origin = Origin();  // first: the first call sets it
+  return kv::MonotonicMicros() - origin;
+}
 
 void LocalMicroSecondSleep(RMuint64 microseconds) {
   if (microseconds < 20000) {

@@ -11,9 +11,10 @@ if(NOT TARGET gtest)
 endif()
 include(GoogleTest)
 
-# Emulator prefix for tests that start the project's programs themselves.
+# Emulator prefix (words separated by spaces) for tests that start the
+# project's programs themselves.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
-  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR ";" KV_EMULATOR)
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " KV_EMULATOR)
 else()
   set(KV_EMULATOR "")
 endif()

@@ -24,10 +24,24 @@ typedef struct {
 /* flags: RM_ZONE_CALLER_BUFFER, the zone lives in the caller's buffer. */
 #define RM_ZONE_CALLER_BUFFER 2u
 
+/* The zone's records, a map of live blocks and the blocks all live in
+ * `buffer` (any alignment; at most 2 GiB of it are used). Null when `flags`
+ * lacks RM_ZONE_CALLER_BUFFER, the buffer is too small, or SIM_FAIL lists
+ * "RMCreateZone". Blocks are aligned for any type (max_align_t).
+ * All zone calls are thread-safe. */
 RMzone RMCreateZone(const RMzoneLockHooks* hooks, RMuint32 flags, void* buffer, size_t size);
-/* RM_OK when every block was freed; otherwise prints a leak report (size and
- * allocation number of each block) and answers RM_ERROR. */
+/* RM_OK when every block was freed; otherwise prints a leak report on
+ * standard output and answers RM_ERROR:
+ *   "RMDeleteZone: %lu block(s) not freed, %llu byte(s)\n"
+ *   "  block %lu: %lu bytes\n"   (allocation number, size; per live block)
+ * The zone is gone either way and the buffer is the caller's again. */
 RMstatus RMDeleteZone(void* reserved, RMzone zone);
+
+/* Null when the zone is full, count x size overflows, or the zone or
+ * pointer is not valid; a pointer that is not a live block of the zone
+ * (foreign, freed twice) is refused with a line on standard error. Every
+ * refusal counts in `failures`. Allocation numbers count every request,
+ * from 1. Realloc to 0 bytes frees; a failed realloc keeps the block. */
 
 void* RMMallocInZone(void* reserved, RMzone zone, size_t size);
 void* RMCallocInZone(void* reserved, RMzone zone, size_t count, size_t size);
@@ -38,8 +52,8 @@ void* RMMemcpyInZone(void* reserved, RMzone zone, void* dst, const void* src, si
 RMint32 RMMemcmpInZone(void* reserved, RMzone zone, const void* a, const void* b, size_t size);
 
 typedef struct {
-  RMuint64 size;      /* bytes the zone can hand out */
-  RMuint64 used;      /* bytes in live blocks */
+  RMuint64 size;      /* bytes of the zone's heap (blocks and their headers) */
+  RMuint64 used;      /* bytes asked for by live blocks (headers not counted) */
   RMuint64 peak;      /* highest `used` so far */
   RMuint32 blocks;    /* live blocks */
   RMuint32 failures;  /* refused requests (full, overflow, bad pointer) */
@@ -50,6 +64,10 @@ RMstatus RMGetZoneStats(RMzone zone, RMzoneStats* stats);
 void RMPrintZoneStats(RMzone zone);
 
 /* ---- critical sections and semaphores --------------------------------- */
+/* Handles of this family (critical sections, semaphores, threads, queues,
+ * files, directories) come from the memory hooks: free them before the
+ * program's zone is deleted. Critical sections are recursive. Calls on a
+ * null handle do nothing. */
 
 RMcriticalsection RMCreateCriticalSection(void);
 void RMDeleteCriticalSection(RMcriticalsection cs);
@@ -67,19 +85,24 @@ void RMSemaphoreV(RMsemaphore sem); /* post */
 typedef struct _RMthread* RMthread;
 typedef void* (*RMfunc)(void* arg);
 
-/* The OS name is cut to 15 characters. Null on failure. */
+/* The OS name is cut to 15 characters. Null on failure (also when SIM_FAIL
+ * lists "RMCreateThread" or "RMCreateThread:<name>"). The handle comes from
+ * the memory hooks (RMMalloc) until RMWaitForThreadToFinish. */
 RMthread RMCreateThread(const char* name, RMfunc entry, void* arg);
+/* Real-time (SCHED_FIFO, priority clamped to its range) when allowed,
+ * otherwise the default policy. */
 RMthread RMCreateThreadWithPriority(const char* name, RMfunc entry, void* arg,
                                     RMbool realtime, RMint32 priority);
-/* Joins the thread and frees its handle. */
+/* Joins the thread and frees its handle (a thread cannot wait for itself). */
 void RMWaitForThreadToFinish(RMthread thread);
 
-/* Sleeps (scaled by SIM_TIME_SCALE). */
+/* Sleeps the nominal time scaled by SIM_TIME_SCALE. */
 void RMMicroSecondSleep(RMuint64 microseconds);
 
 /* ---- core queues: bounded FIFO of pointers ---------------------------- */
 
 typedef struct _RMcoreQueue* RMcoreQueue;
+/* Null for a capacity of 0 or above 1048576. */
 RMcoreQueue RMCreateCoreQueue(RMuint32 capacity);
 void RMDeleteCoreQueue(RMcoreQueue queue);
 /* RM_ERROR when full. */
@@ -94,6 +117,7 @@ typedef struct _RMfile* RMfile;
 typedef enum { RM_FILE_OPEN_READ = 0, RM_FILE_OPEN_WRITE = 1, RM_FILE_OPEN_READ_WRITE = 2 } RMfileOpenMode;
 typedef enum { RM_FILE_SEEK_START = 0, RM_FILE_SEEK_CURRENT = 1, RM_FILE_SEEK_END = 2 } RMfileSeekPos;
 
+/* WRITE creates or truncates, READ_WRITE creates. Null on failure. */
 RMfile RMOpenFile(const RMascii* path, RMfileOpenMode mode);
 RMstatus RMCloseFile(RMfile file);
 /* Answers RM_OK with *read (0 at end of file), or RM_ERROR. */
@@ -116,12 +140,16 @@ RMstatus RMCloseDirectory(RMdirectory dir);
 #ifdef __cplusplus
 }
 
-/* The SDK's object base: one process-wide lock for its objects. */
+/* The SDK's object base: one process-wide lock for its objects, a
+ * critical section (from the memory hooks) made and deleted by the main
+ * thread. Lock/Unlock do nothing while there is no lock. */
 class RMobject {
  public:
   static void CreateLock();
   static void DeleteLock();
   static bool HasLock();
+  static void Lock();
+  static void Unlock();
 };
 #endif
 

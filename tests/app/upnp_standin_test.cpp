@@ -31,12 +31,14 @@ void StopThenStart() {
 }
 
 TEST(UpnpStandIn, StartBlocksUntilStop) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // "fast": the cross build has no binfmt to re-execute itself.
+  GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(StartThenStop(), testing::ExitedWithCode(0), "");
 }
 
 TEST(UpnpStandIn, StopBeforeStartIsRemembered) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // "fast": the cross build has no binfmt to re-execute itself.
+  GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(StopThenStart(), testing::ExitedWithCode(0), "");
 }
 

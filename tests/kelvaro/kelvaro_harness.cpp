@@ -38,7 +38,7 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 }  // namespace
 
 std::vector<std::string> KelvaroCommand(const std::vector<std::string>& args) {
-  std::vector<std::string> cmd = Split(KV_EMULATOR_PREFIX, ';');
+  std::vector<std::string> cmd = Split(KV_EMULATOR_PREFIX, ' ');
   cmd.push_back(KV_KELVARO_BIN);
   cmd.insert(cmd.end(), args.begin(), args.end());
   return cmd;

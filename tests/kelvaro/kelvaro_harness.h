@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 class DeviceTree {
  public:
   // A fresh tree with the firmware stand-ins, gui/ and an empty sample folder.

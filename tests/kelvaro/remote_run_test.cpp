@@ -30,7 +30,7 @@ std::vector<Wait> RemoteWaits(const DeviceTree& tree) {
   std::string line;
   while (std::getline(lines, line)) {
     if (line.find("\"call\":\"RMFremoteWaitSymbol\"") == std::string::npos) continue;
-    out.push_back({Field(line, "timeout_us"), Field(line, "result")});
+    out.push_back({Field(line, "timeout"), Field(line, "key")});
   }
   return out;
 }

@@ -1,6 +1,8 @@
 /* Test controls shared by every simulated family: the trace, fault
  * injection and the time scale. The environment sets them at start
- * (SIM_TRACE, SIM_FAIL, SIM_TIME_SCALE); tests may change them here. */
+ * (SIM_TRACE, SIM_FAIL, SIM_TIME_SCALE, SIM_BOARDS); tests may change them
+ * here. SIM_TRACE names a host file (not a device path); lines are appended
+ * with one write each, so several threads or processes may share it. */
 #ifndef SIM_CORE_H
 #define SIM_CORE_H
 
@@ -10,20 +12,38 @@
 extern "C" {
 #endif
 
-/* Trace file: one JSON object per line; null closes it. */
+/* Trace file: one JSON object per line; null closes it (and SIM_TRACE is
+ * no longer looked at). */
 void sim_trace_open(const char* path);
-/* Writes {"call":"<call>", <fields>} where `fields` is JSON members text
- * (may be empty), with a "t" member of monotonic microseconds. */
+/* True while a trace file is open (lets callers skip building fields). */
+RMbool sim_trace_active(void);
+/* Writes {"call":"<call>","t":<monotonic µs>,<fields>} where `fields` is
+ * JSON members text (may be empty or null). Strings put into the members
+ * must be escaped with sim_json_escape. */
 void sim_trace(const char* call, const char* fieldsFormat, ...) __attribute__((format(printf, 2, 3)));
 
+/* Escapes `text` for use inside a JSON string (quotes not added): '"', '\'
+ * and control characters escaped, bytes from 0x80 as \u00XX, so the result
+ * is plain ASCII. Cut at a whole character to fit `size`. Answers `out`. */
+const char* sim_json_escape(const char* text, char* out, size_t size);
+
 /* Comma-separated calls to fail: "RUACreateInstance", or "RMCreateThread:upnpThread"
- * for one thread name. Replaces the list from SIM_FAIL. */
+ * for one thread name. Replaces the list from SIM_FAIL; null or "" clears it.
+ * Calls that honour it, and their detail:
+ *   RMCreateZone, RMFremoteOpenEx           (no detail)
+ *   RMMallocInZone:<n>                      (n: the zone's allocation number)
+ *   RMCreateThread:<name>, RMCreateThreadWithPriority:<name>
+ *                                           (RMCreateThread entries apply to both)
+ *   RUACreateInstance:<board>               */
 void sim_fail_set(const char* list);
-/* True when `call` (with `detail`, may be null) is listed. */
+/* True when `call` (with `detail`, may be null) is listed: an entry without
+ * detail matches every detail. */
 RMbool sim_should_fail(const char* call, const char* detail);
 
-/* Number of boards present (SIM_BOARDS, default 1). */
+/* Number of boards present: SIM_BOARDS (0 to 64; unset or anything else: 1). */
 RMuint32 sim_board_count(void);
+/* Overrides SIM_BOARDS; a negative count goes back to the environment. */
+void sim_board_count_set(RMint32 count);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,77 @@
+#include "proc_stat.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/fd.h"
+
+namespace kvbench {
+
+namespace {
+
+// The next space-separated field from `pos`; false at the end of the text.
+bool NextField(const std::string& text, std::size_t* pos, std::string* field) {
+  std::size_t i = *pos;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\n')) ++i;
+  if (i >= text.size()) return false;
+  std::size_t j = i;
+  while (j < text.size() && text[j] != ' ' && text[j] != '\n') ++j;
+  *field = text.substr(i, j - i);
+  *pos = j;
+  return true;
+}
+
+bool ToU64(const std::string& s, std::uint64_t* out) {
+  if (s.empty() || s.size() > 19) return false;
+  std::uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+bool ParseProcStat(const std::string& text, ProcCpu* out) {
+  // "pid (comm) state ppid ...": comm may hold blanks and ")", so the fields
+  // are counted from the last ")".
+  std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return false;
+  std::size_t pos = close + 1;
+  std::string field;
+  // Field 3 is the state; utime and stime are fields 14 and 15.
+  for (int n = 3; n <= 15; ++n) {
+    if (!NextField(text, &pos, &field)) return false;
+    if (n == 3) {
+      if (field.size() != 1) return false;
+      out->state = field[0];
+    } else if (n == 14 && !ToU64(field, &out->utime)) {
+      return false;
+    } else if (n == 15 && !ToU64(field, &out->stime)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadProcCpu(pid_t pid, ProcCpu* out) {
+  std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  kv::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return false;
+  std::string text;
+  char buf[1024];
+  for (;;) {
+    ssize_t n = read(fd.Get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+    if (text.size() > 65536) return false;
+  }
+  return ParseProcStat(text, out);
+}
+
+}  // namespace kvbench

@@ -1,0 +1,23 @@
+// CPU time of a process from /proc/<pid>/stat.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+namespace kvbench {
+
+struct ProcCpu {
+  char state = '?';         // R, S, Z, ...
+  std::uint64_t utime = 0;  // clock ticks in user mode
+  std::uint64_t stime = 0;  // clock ticks in kernel mode
+};
+
+// Parses the text of a stat file. False for text that is not one.
+bool ParseProcStat(const std::string& text, ProcCpu* out);
+
+// Reads /proc/<pid>/stat. False when the process is gone or the file is bad.
+bool ReadProcCpu(pid_t pid, ProcCpu* out);
+
+}  // namespace kvbench

@@ -1,0 +1,146 @@
+# Shared part of the firmware stand-ins. Sourced, never run; POSIX sh
+# (dash, busybox ash).
+#
+# Every stand-in starts with
+#     standin_begin NAME "$@"
+# where NAME is the program's name as its callers write it ("/upgrade/suspend.sh",
+# "set_outports"). That logs the call and obeys the control files below; it
+# returns only when the stand-in is to go on and do its work.
+#
+# The device root is $DEVICE_ROOT (unset or empty: "/"). Files under
+# "$DEVICE_ROOT/tmp/", where BASE is the stand-in's file name (suspend.sh,
+# SETUP_set, set_outports, socket_recv_mips, ...):
+#
+#   firmware-calls.log    one line per call: NAME, then each argument as a
+#                         space and the argument in single quotes. Inside the
+#                         quotes a backslash is written \\, a single quote \',
+#                         a line feed \n, a carriage return \r and a tab \t;
+#                         every other byte stands for itself.
+#   firmware-hook/BASE    when executable: run with the call's arguments (and
+#                         the caller's standard input and output) before the
+#                         stand-in acts; its exit status is ignored.
+#   firmware-delay/BASE   seconds to wait before acting (decimal, fractions
+#                         allowed), multiplied by SIM_TIME_SCALE.
+#   firmware-fail/BASE    the call fails: exit with the code on the file's
+#                         first line (0-255; an empty or other line gives 1),
+#                         after logging, the hook and the delay, and before
+#                         anything is written.
+
+# The device root without a trailing "/" ("" for "/").
+standin_root=${DEVICE_ROOT:-}
+while [ "${standin_root%/}" != "$standin_root" ]; do
+  standin_root=${standin_root%/}
+done
+standin_tmp=$standin_root/tmp
+
+# Prints a device path mapped onto the device root.
+standin_path() {
+  printf '%s%s' "$standin_root" "$1"
+}
+
+# Prints the arguments quoted as in the call log, each preceded by a space.
+standin_quote() {
+  LC_ALL=C awk -- 'BEGIN {
+    for (i = 1; i < ARGC; i++) {
+      s = ARGV[i]
+      q = ""
+      n = length(s)
+      for (j = 1; j <= n; j++) {
+        c = substr(s, j, 1)
+        if (c == "\\") c = "\\\\"
+        else if (c == "\047") c = "\\\047"
+        else if (c == "\n") c = "\\n"
+        else if (c == "\r") c = "\\r"
+        else if (c == "\t") c = "\\t"
+        q = q c
+      }
+      printf " \047%s\047", q
+    }
+  }' "$@"
+}
+
+# Appends one line for this call to the call log.
+standin_log() {
+  standin_name=$1
+  shift
+  mkdir -p "$standin_tmp" 2>/dev/null
+  standin_line=$standin_name$(standin_quote "$@")
+  if ! printf '%s\n' "$standin_line" >>"$standin_tmp/firmware-calls.log"; then
+    echo "$standin_name: cannot write $standin_tmp/firmware-calls.log" >&2
+  fi
+}
+
+# Prints the first line of a file ("" when it is empty or unreadable).
+standin_first_line() {
+  standin_value=
+  IFS= read -r standin_value <"$1" 2>/dev/null
+  printf '%s' "$standin_value"
+}
+
+# Sleeps the nominal seconds given, scaled by SIM_TIME_SCALE.
+standin_sleep() {
+  case $1 in
+    '' | *[!0-9.]* | *.*.* | .*)
+      echo "standin: ignoring delay \"$1\" (not a number of seconds)" >&2
+      return 0 ;;
+  esac
+  standin_real=$(awk -v d="$1" -v s="${SIM_TIME_SCALE:-1}" \
+    'BEGIN { s += 0; if (s <= 0) s = 1; printf "%.3f", d * s }')
+  case $standin_real in
+    0.000) ;;
+    *) sleep "$standin_real" ;;
+  esac
+}
+
+# Exits with the code a fail file holds.
+standin_fail() {
+  standin_code=$(standin_first_line "$1")
+  standin_code=$(printf '%s' "$standin_code" | tr -d ' \t\r')
+  case $standin_code in
+    '' | *[!0-9]* | ????*) standin_code=1 ;;
+  esac
+  [ "$standin_code" -le 255 ] || standin_code=1
+  echo "$2: failing as told by $1 (exit $standin_code)" >&2
+  exit "$standin_code"
+}
+
+standin_begin() {
+  standin_self=$1
+  shift
+  standin_base=${standin_self##*/}
+  standin_log "$standin_self" "$@"
+  if [ -f "$standin_tmp/firmware-hook/$standin_base" ] &&
+     [ -x "$standin_tmp/firmware-hook/$standin_base" ]; then
+    "$standin_tmp/firmware-hook/$standin_base" "$@" || :
+  fi
+  if [ -f "$standin_tmp/firmware-delay/$standin_base" ]; then
+    standin_sleep "$(standin_first_line "$standin_tmp/firmware-delay/$standin_base")"
+  fi
+  if [ -f "$standin_tmp/firmware-fail/$standin_base" ]; then
+    standin_fail "$standin_tmp/firmware-fail/$standin_base" "$standin_self"
+  fi
+}
+
+# Reads a value from a KEY=value settings file the way the player does: the
+# key is the text before the first "=", the value the text after the last
+# one; the last matching line wins. Prints the value, or $3 when the file or
+# the key is missing.
+standin_setting() {
+  if [ -r "$1" ]; then
+    KEY=$2 LC_ALL=C awk -v dflt="$3" '
+      BEGIN { key = ENVIRON["KEY"]; found = 0 }
+      {
+        sub(/\r$/, "")
+        i = index($0, "=")
+        if (i > 0 && substr($0, 1, i - 1) == key) {
+          v = $0
+          while ((j = index(v, "=")) > 0) v = substr(v, j + 1)
+          value = v
+          found = 1
+        }
+      }
+      END { printf "%s", found ? value : dflt }' <"$1"
+  else
+    printf '%s' "$3"
+  fi
+}
