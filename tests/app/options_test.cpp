@@ -8,7 +8,10 @@ namespace {
 
 struct ParseRun {
   OptionsResult result;
-  KelvaroOptions options;
+  KelvaroOptions options;  // device pointers point into the parsed words
+  std::string device;
+  std::string remote;
+  bool hasRemote;
   std::string out;
   std::string err;
 };
@@ -23,6 +26,10 @@ ParseRun Parse(std::vector<std::string> args) {
     run.result = ParseOptions(static_cast<int>(args.size()), argv.data(), &run.options);
   });
   run.err = testing::internal::GetCapturedStderr();
+  if (run.options.mediaDevice) run.device = run.options.mediaDevice;
+  run.hasRemote = run.options.remoteDevice != nullptr;
+  if (run.hasRemote) run.remote = run.options.remoteDevice;
+  run.options.mediaDevice = run.options.remoteDevice = nullptr;
   return run;
 }
 
@@ -64,9 +71,9 @@ TEST(Options, Table) {
     EXPECT_EQ(run.err, c.err);
     if (c.result == OptionsResult::Ok) {
       EXPECT_EQ(run.out, c.out);
-      EXPECT_STREQ(run.options.mediaDevice, c.device);
-      if (c.remote) EXPECT_STREQ(run.options.remoteDevice, c.remote);
-      else EXPECT_EQ(run.options.remoteDevice, nullptr);
+      EXPECT_EQ(run.device, c.device);
+      EXPECT_EQ(run.hasRemote, c.remote != nullptr);
+      EXPECT_EQ(run.remote, c.remote ? c.remote : "");
     }
   }
 }
