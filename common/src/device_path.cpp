@@ -1,5 +1,6 @@
 #include "common/device_path.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -58,6 +59,45 @@ bool DevicePath(const char* path, char* out, std::size_t size) {
   if (mapped.size() >= size) return false;
   std::memcpy(out, mapped.c_str(), mapped.size() + 1);
   return true;
+}
+
+namespace {
+
+bool StripRoot(const std::string& root, const std::string& host, std::string* out) {
+  if (root.empty() || root == "/") {
+    *out = host;
+    return true;
+  }
+  if (host.compare(0, root.size(), root) != 0) return false;
+  if (host.size() == root.size()) {
+    *out = "/";
+    return true;
+  }
+  if (host[root.size()] != '/') return false;
+  *out = host.substr(root.size());
+  return true;
+}
+
+}  // namespace
+
+bool HostToDevicePath(std::string_view hostPath, std::string* devicePath) {
+  if (hostPath.empty() || hostPath.front() != '/' || !devicePath) return false;
+  const std::string host = NormaliseAbsolute(hostPath);
+  const std::string rawRoot = DeviceRoot();
+  std::string root = rawRoot.empty() ? std::string() : NormaliseAbsolute(rawRoot);
+  if (!root.empty() && root.back() == '/' && root.size() > 1) root.pop_back();
+  std::string out;
+  if (StripRoot(root, host, &out)) {
+    *devicePath = NormaliseAbsolute(out);
+    return true;
+  }
+  // The working directory comes back resolved; so may the root.
+  char resolved[PATH_MAX];
+  if (!rawRoot.empty() && ::realpath(rawRoot.c_str(), resolved) && StripRoot(resolved, host, &out)) {
+    *devicePath = NormaliseAbsolute(out);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace kv

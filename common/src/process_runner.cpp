@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,14 +73,67 @@ ExitStatus Decode(int wstatus) {
   return st;
 }
 
+// Closes the open descriptors from `low` to `high` listed in /proc/self/fd.
+// Async-signal-safe (raw getdents64, no allocation). False without /proc.
+bool CloseListed(int low, int high) {
+  int dir = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  alignas(8) char buf[1024];
+  for (;;) {
+    long n = syscall(SYS_getdents64, dir, buf, sizeof buf);
+    if (n <= 0) break;
+    for (long off = 0; off + 19 < n;) {
+      unsigned short reclen = 0;
+      std::memcpy(&reclen, buf + off + 16, sizeof reclen);
+      if (reclen == 0 || off + reclen > n) break;
+      const char* name = buf + off + 19;
+      long fd = 0;
+      bool digits = *name != '\0';
+      for (const char* c = name; *c && c < buf + off + reclen; ++c) {
+        if (*c < '0' || *c > '9' || fd > 0x7fffffff / 10) {
+          digits = false;
+          break;
+        }
+        fd = fd * 10 + (*c - '0');
+      }
+      if (digits && fd != dir && fd >= low && fd <= high) close(static_cast<int>(fd));
+      off += reclen;
+    }
+  }
+  close(dir);
+  return true;
+}
+
 // Closes every descriptor from `low` to `high`.
 void CloseRange(int low, int high) {
   if (low > high) return;
   if (close_range(static_cast<unsigned>(low), static_cast<unsigned>(high), 0) == 0) return;
-  // Kernels or emulators without close_range: the usual limit is small.
-  long max = sysconf(_SC_OPEN_MAX);
-  if (max < 0 || max > 65536) max = 65536;
+  // Kernels or emulators without close_range: the descriptors /proc lists,
+  // else those below the open-files limit.
+  if (CloseListed(low, high)) return;
+  rlimit rl{};
+  long max = 1024;
+  if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
+    max = static_cast<long>(rl.rlim_cur);
+  }
+  if (max > 65536) max = 65536;
   for (long fd = low; fd <= high && fd < max; ++fd) close(static_cast<int>(fd));
+}
+
+// "Execve failure <errno>\n" on standard output (async-signal-safe).
+void ExecFailureNotice(int error) {
+  char text[40] = "Execve failure ";
+  std::size_t len = std::strlen(text);
+  char digits[12];
+  std::size_t nd = 0;
+  unsigned value = error < 0 ? 0u : static_cast<unsigned>(error);
+  do {
+    digits[nd++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0 && nd < sizeof digits);
+  while (nd > 0) text[len++] = digits[--nd];
+  text[len++] = '\n';
+  (void)!write(1, text, len);
 }
 
 // Moves a descriptor out of the way of 0-2 (async-signal-safe).
@@ -86,14 +141,17 @@ int Lift(int fd, int flags) { return fd < 0 ? -1 : fcntl(fd, flags, 10); }
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void ExecChild(const char* file, char* const* argv, int in, int out,
-                            int err, bool errToOut, int statusFd) {
+                            int err, bool errToOut, int statusFd, bool notice) {
   setsid();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, nullptr);
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
-  }
   // The parent may run with 0-2 closed: lift every source above them first.
   statusFd = Lift(statusFd, F_DUPFD_CLOEXEC);
   in = Lift(in, F_DUPFD);
@@ -109,6 +167,7 @@ int Lift(int fd, int flags) { return fd < 0 ? -1 : fcntl(fd, flags, 10); }
   char ok = 0;
   (void)!write(statusFd, &ok, 1);  // session made: the parent may go on
   execv(file, argv);
+  if (notice) ExecFailureNotice(errno);
   _exit(127);
 }
 
@@ -176,7 +235,7 @@ pid_t StartWithPipe(const std::vector<std::string>& argv, const RunOptions& o,
   if (pid < 0) return fail(errno);
   if (pid == 0) {
     ExecChild(file.c_str(), cargv.data(), in.Get(), out.Get(), err.Get(),
-              o.stderrToStdout, statusWrite.Get());
+              o.stderrToStdout, statusWrite.Get(), o.execFailureNotice);
   }
   Track(pid);
   statusWrite.Reset();
@@ -237,13 +296,13 @@ bool Signal(pid_t pid, int sig, bool group) {
   return kill(group ? -pid : pid, sig) == 0 || kill(pid, sig) == 0;
 }
 
-ExitStatus Stop(pid_t pid, std::int64_t graceMs) {
+ExitStatus Stop(pid_t pid, std::int64_t graceMs, std::int64_t killWaitMs) {
   if (!IsOwnChild(pid)) return Wait(pid, 0);
   Signal(pid, SIGTERM);
   ExitStatus st = Wait(pid, graceMs);
   if (st.kind == ExitStatus::Kind::TimedOut) {
     Signal(pid, SIGKILL);
-    st = Wait(pid, -1);
+    st = Wait(pid, killWaitMs);
   }
   return st;
 }

@@ -21,4 +21,9 @@ std::string DevicePath(std::string_view path);
 // mapped path does not fit.
 bool DevicePath(const char* path, char* out, std::size_t size);
 
+// The reverse mapping: the device path of an absolute host path that lies in
+// the device root ("/" for the root itself). False for a relative path or a
+// path outside the root (compared lexically, then with the root resolved).
+bool HostToDevicePath(std::string_view hostPath, std::string* devicePath);
+
 }  // namespace kv

@@ -30,6 +30,9 @@ struct RunOptions {
   std::size_t captureLimit = 255;   // bytes of the first line kept
   std::int64_t timeoutMs = -1;      // Run only: -1 waits without limit
   std::int64_t killGraceMs = 2000;  // after a time-out: SIGTERM, then SIGKILL
+  // The child writes "Execve failure <errno>\n" to its standard output when
+  // the program cannot be executed (it still ends with exit code 127).
+  bool execFailureNotice = false;
 };
 
 struct ExitStatus {
@@ -67,8 +70,10 @@ ExitStatus Wait(pid_t pid, std::int64_t timeoutMs = -1);
 // (its whole session when `group`). False for any other pid.
 bool Signal(pid_t pid, int sig, bool group = true);
 
-// Stops a child: SIGTERM, then SIGKILL after the grace time; reaps it.
-ExitStatus Stop(pid_t pid, std::int64_t graceMs);
+// Stops a child: SIGTERM to its session, then SIGKILL after the grace time;
+// reaps it. killWaitMs bounds the wait after SIGKILL (-1: no limit); a child
+// still there then gives Kind::TimedOut and stays tracked.
+ExitStatus Stop(pid_t pid, std::int64_t graceMs, std::int64_t killWaitMs = -1);
 
 // True while `pid` is a child this process started and has not reaped.
 bool IsOwnChild(pid_t pid);

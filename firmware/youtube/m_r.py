@@ -1,0 +1,6 @@
+"""Offline stand-in for the video site's m_r.py (feed, region code)."""
+import sys
+
+import sample_feed
+
+sys.exit(sample_feed.main("standard", sys.argv[1:]))

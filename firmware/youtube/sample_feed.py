@@ -1,0 +1,54 @@
+"""Offline stand-in for the video site: prints sample video lists in the
+feed builder's list format on standard output."""
+
+import sys
+import zlib
+
+FEED_NAMES = [
+    "most_viewed", "top_rated", "recently_featured", "watch_on_mobile",
+    "most_discussed", "top_favorites", "most_linked", "most_responded",
+    "most_recent",
+]
+
+
+def record(title, user, seconds, views, rating, category, vid, description):
+    out = sys.stdout
+    out.write("#####START#####\n")
+    for field in (title, user, str(seconds), str(views), rating, category,
+                  "http://video.example/watch?v=%s" % vid,
+                  "http://video.example/vi/%s/default.jpg" % vid):
+        out.write(field + "\n")
+    out.write("*****DESC*****\n")
+    for line in description:
+        out.write(line + "\n")
+    out.write("*****DESC*****\n")
+
+
+def sample(topic, count=5):
+    """`count` made-up videos about `topic`, the same on every run."""
+    seed = zlib.crc32(topic.encode("utf-8", "replace"))
+    for i in range(count):
+        n = (seed >> (i % 24)) & 0xffff
+        vid = "%08x" % ((seed + i * 2654435761) & 0xffffffff)
+        record("%s clip %d" % (topic, i + 1), "user%d" % (n % 97),
+               30 + n % 600, 1000 + n * 7, "%.2f" % (3 + (n % 200) / 100.0),
+               "Entertainment", vid,
+               ["A sample video about %s." % topic, "Part %d of %d." % (i + 1, count)])
+
+
+def main(kind, args):
+    if kind == "standard":
+        feed = int(args[0]) if args and args[0].isdigit() else 0
+        name = FEED_NAMES[feed] if feed < len(FEED_NAMES) else "feed"
+        region = args[1] if len(args) > 1 else "ALL"
+        sample("%s %s" % (name, region))
+    elif kind == "user":
+        sample("videos of %s" % (args[0] if args else "nobody"), 3)
+    elif kind == "search":
+        count = int(args[1]) if len(args) > 1 and args[1].isdigit() else 25
+        sample("search %s" % (args[0] if args else ""), min(count, 8))
+    elif kind == "uri":
+        path = args[0] if args else ""
+        page = 2 if "start-index=51" in path else 1
+        sample("page %d of %s" % (page, path.split("&")[0].rsplit("/", 1)[-1]), 4)
+    return 0
