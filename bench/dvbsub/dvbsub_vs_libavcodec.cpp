@@ -1,0 +1,170 @@
+// dvbsub_vs_libavcodec: display sets per second of this library against
+// libavcodec's dvbsub decoder on the same stream in the same run.
+//
+// A 256-colour stream (720x576, 8-bit regions, some hundred sets) comes
+// from dvbsub_mkstream, is demultiplexed into memory once with libavformat,
+// and each decoder runs over all its PES data fields again and again: eight
+// alternating rounds of at least 0.25 s each (two seconds or more per
+// decoder). The median round of each is printed, so that a load spike on
+// the machine in one round does not decide the ratio.
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/process_runner.h"
+#include "host_memory.h"
+#include "rmdvbsubs.h"
+#include "rmhooks.h"
+#include "rmvdemux.h"
+
+namespace {
+
+// libavformat hands the data field without its data identifier and
+// stream id; `field` is the whole data field as the demultiplexer gives it.
+struct Pes {
+  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> field;
+  std::int64_t pts;
+};
+
+using Clock = std::chrono::steady_clock;
+
+bool Demux(const std::string& path, std::vector<Pes>* out, AVCodecParameters** params) {
+  AVFormatContext* fc = nullptr;
+  if (avformat_open_input(&fc, path.c_str(), nullptr, nullptr) < 0) return false;
+  avformat_find_stream_info(fc, nullptr);
+  int index = av_find_best_stream(fc, AVMEDIA_TYPE_SUBTITLE, -1, -1, nullptr, 0);
+  if (index < 0) return false;
+  *params = avcodec_parameters_alloc();
+  avcodec_parameters_copy(*params, fc->streams[index]->codecpar);
+  AVPacket* pkt = av_packet_alloc();
+  while (av_read_frame(fc, pkt) >= 0) {
+    if (pkt->stream_index == index) {
+      Pes p{std::vector<std::uint8_t>(pkt->data, pkt->data + pkt->size), {0x20, 0x00}, pkt->pts};
+      p.field.insert(p.field.end(), p.data.begin(), p.data.end());
+      out->push_back(std::move(p));
+    }
+    av_packet_unref(pkt);
+  }
+  av_packet_free(&pkt);
+  avformat_close_input(&fc);
+  return !out->empty();
+}
+
+double RunLibavcodec(const std::vector<Pes>& sets, const AVCodecParameters* params, double budget, std::uint64_t* done) {
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_DVB_SUBTITLE);
+  AVCodecContext* dec = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(dec, params);
+  avcodec_open2(dec, codec, nullptr);
+  AVPacket* pkt = av_packet_alloc();
+  auto start = Clock::now();
+  double seconds = 0;
+  std::uint64_t rects = 0;
+  do {
+    for (const Pes& p : sets) {
+      pkt->data = const_cast<std::uint8_t*>(p.data.data());
+      pkt->size = (int)p.data.size();
+      pkt->pts = p.pts;
+      AVSubtitle sub;
+      int got = 0;
+      if (avcodec_decode_subtitle2(dec, &sub, &got, pkt) >= 0 && got) {
+        rects += sub.num_rects;
+        avsubtitle_free(&sub);
+      }
+    }
+    *done += sets.size();
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  } while (seconds < budget);
+  pkt->data = nullptr;
+  pkt->size = 0;
+  av_packet_free(&pkt);
+  avcodec_free_context(&dec);
+  (void)rects;
+  return seconds;
+}
+
+std::uint64_t g_records = 0;
+
+RMstatus FreeCopies(RMDVBSubsRegion region, void*) {
+  g_records++;
+  if (region.codingMethod == 0) {
+    RMFree(region.form.pixel.pixels);
+    RMFree(region.form.pixel.clut);
+  } else {
+    RMFree(region.form.character.codes);
+    RMFree(region.form.character.clut);
+  }
+  return RM_OK;
+}
+
+double RunLibrary(const std::vector<Pes>& sets, double budget, std::uint64_t* done) {
+  RMDVBSubsParams params = {RM_VDEMUX_TYPE_TS188, 1, 2, 0};
+  RMDVBSubsHandle h = nullptr;
+  if (RMDVBSubsOpen(&params, &h) != RM_OK) std::exit(2);
+  RMDVBSubsRegisterCallback(h, FreeCopies, nullptr);
+  auto start = Clock::now();
+  double seconds = 0;
+  do {
+    for (const Pes& p : sets)
+      parser_spu_rmvdemux_callback(p.field.data(), (RMuint32)p.field.size(), (RMuint64)p.pts, 1, RM_VDEMUX_KIND_PRIVATE,
+                                   0xBD, 0, h);
+    *done += sets.size();
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  } while (seconds < budget);
+  RMDVBSubsClose(h);
+  return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string sets = argc > 1 ? argv[1] : "300";
+  char dir[] = "/tmp/dvbsub-bench-XXXXXX";
+  if (!mkdtemp(dir)) return 2;
+  std::string ts = std::string(dir) + "/bench.ts";
+  kv::RunResult made = kv::Run({DVBSUB_MKSTREAM, ts, "--colours", "256", "--sets", sets, "--regions", "3",
+                                "--clear-every", "0", "--seed", "42"});
+  if (!made.status.Ok()) {
+    std::fprintf(stderr, "dvbsub_mkstream: %s\n", made.status.Describe().c_str());
+    return 2;
+  }
+  std::vector<Pes> pes;
+  AVCodecParameters* params = nullptr;
+  bool ok = Demux(ts, &pes, &params);
+  kv::Run({"rm", "-rf", "--", dir});
+  if (!ok) return 2;
+  std::size_t bytes = 0;
+  for (const Pes& p : pes) bytes += p.data.size();
+  std::printf("stream: %zu display sets, %zu bytes of PES data, 720x576, 8-bit regions\n", pes.size(), bytes);
+
+  const int kRounds = 8;
+  std::vector<double> av, ours;
+  double avTotal = 0, ourTotal = 0;
+  for (int round = 0; round < kRounds; round++) {
+    std::uint64_t avSets = 0, ourSets = 0;
+    double a = RunLibavcodec(pes, params, 0.25, &avSets);
+    double o = RunLibrary(pes, 0.25, &ourSets);
+    av.push_back(avSets / a);
+    ours.push_back(ourSets / o);
+    avTotal += a;
+    ourTotal += o;
+  }
+  avcodec_parameters_free(&params);
+  std::sort(av.begin(), av.end());
+  std::sort(ours.begin(), ours.end());
+  double avRate = (av[kRounds / 2 - 1] + av[kRounds / 2]) / 2, ourRate = (ours[kRounds / 2 - 1] + ours[kRounds / 2]) / 2;
+  std::printf("%d rounds, %.1f s of libavcodec, %.1f s of dvbsublib, %llu records\n", kRounds, avTotal, ourTotal,
+              (unsigned long long)g_records);
+  std::printf("libavcodec: %.0f display sets/s\n", avRate);
+  std::printf("dvbsublib:  %.0f display sets/s\n", ourRate);
+  std::printf("ratio: %.2f (target >= 1.00)\n", ourRate / avRate);
+  return dvbsub_host::Memory().liveBlocks == 0 ? 0 : 3;
+}

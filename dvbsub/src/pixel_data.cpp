@@ -1,0 +1,340 @@
+// Pixel-data sub-blocks of an object field: the 2-, 4- and 8-bit code
+// strings read through a bit reader, map tables (skipped) and end of line.
+// A code is decoded once all of its bits are in the reader, so a string
+// may be cut between chunks anywhere.
+#include "dvbsub_internal.h"
+
+namespace dvbsub {
+
+namespace {
+
+constexpr RMuint8 kString2 = 0x10;
+constexpr RMuint8 kString4 = 0x11;
+constexpr RMuint8 kString8 = 0x12;
+constexpr RMuint8 kMap2To4 = 0x20;
+constexpr RMuint8 kMap2To8 = 0x21;
+constexpr RMuint8 kMap4To8 = 0x22;
+constexpr RMuint8 kEndOfLine = 0xF0;
+
+// ---- bit reader (most significant bit first) -----------------------------
+
+inline RMuint32 Peek(const PixelDecoder& d, RMuint32 n) { return (d.bits >> (d.bitCount - n)) & ((1u << n) - 1); }
+
+inline void Take(PixelDecoder& d, RMuint32 n) {
+  d.bitCount -= n;
+  d.bits &= (1u << d.bitCount) - 1;
+}
+
+// The rest of the byte the end code ended in is stuffing.
+inline void EndString(PixelDecoder& d) {
+  d.dataType = 0;
+  d.bits = 0;
+  d.bitCount = 0;
+}
+
+// ---- writing -------------------------------------------------------------
+
+__attribute__((noinline, cold)) RMstatus BelowRegion(Handle* h) {
+  const RMDVBSubsRegionDef* r = h->object.region;
+  return _fail(h, "object %u: line %u is below region %u (height %u)", h->object.objectId, (unsigned)h->pixel.line,
+               r->regionId, r->height);
+}
+
+inline RMstatus Run(Handle* h, RMuint32 code, RMuint32 count) {
+  PixelDecoder& d = h->pixel;
+  const RMDVBSubsRegionDef* r = h->object.region;
+  if (count == 0 || d.column + count > d.room) return kOk;  // runs past the right edge are dropped whole
+  if (d.line >= r->height) return BelowRegion(h);
+  if (!(h->object.nonModifying && code == 1)) {
+    RMuint8* at = r->pixels + (size_t)d.line * r->width + d.originX + d.column;
+    if (count <= 8) {
+      for (RMuint32 k = 0; k < count; k++) at[k] = (RMuint8)code;
+    } else {
+      RMMemset(at, (RMuint8)code, count);
+    }
+  }
+  d.column += count;
+  return kOk;
+}
+
+RMstatus EndOfLine(Handle* h) {
+  PixelDecoder& d = h->pixel;
+  const RMDVBSubsRegionDef* r = h->object.region;
+  if (h->object.bottomLength == 0) {
+    // no bottom field: each top line is also the line below it
+    if (d.line + 1 >= r->height)
+      return _fail(h, "object %u: line %u copied below region %u (height %u)", h->object.objectId,
+                   (unsigned)d.line, r->regionId, r->height);
+    if (d.originX < r->width) {
+      RMuint8* from = r->pixels + (size_t)d.line * r->width + d.originX;
+      RMMemcpy(from + r->width, from, r->width - d.originX);
+    }
+  }
+  d.line += 2;
+  d.column = 0;
+  return kOk;
+}
+
+// ---- code strings --------------------------------------------------------
+
+RMstatus String2(Handle* h) {
+  PixelDecoder& d = h->pixel;
+  while (true) {
+    RMuint32 code, count;
+    if (d.bitCount < 2) return kOk;
+    if ((code = Peek(d, 2)) != 0) {
+      Take(d, 2);
+      count = 1;
+    } else {
+      if (d.bitCount < 3) return kOk;
+      if (Peek(d, 3) & 1) {
+        if (d.bitCount < 8) return kOk;
+        RMuint32 v = Peek(d, 8);
+        Take(d, 8);
+        count = ((v >> 2) & 7) + 3, code = v & 3;
+      } else {
+        if (d.bitCount < 4) return kOk;
+        if (Peek(d, 4) & 1) {
+          Take(d, 4);
+          count = 1, code = 0;
+        } else {
+          if (d.bitCount < 6) return kOk;
+          switch (Peek(d, 6) & 3) {
+            case 0:
+              EndString(d);
+              return kOk;
+            case 1:
+              Take(d, 6);
+              count = 2, code = 0;
+              break;
+            case 2: {
+              if (d.bitCount < 12) return kOk;
+              RMuint32 v = Peek(d, 12);
+              Take(d, 12);
+              count = ((v >> 2) & 15) + 12, code = v & 3;
+              break;
+            }
+            default: {
+              if (d.bitCount < 16) return kOk;
+              RMuint32 v = Peek(d, 16);
+              Take(d, 16);
+              count = ((v >> 2) & 255) + 29, code = v & 3;
+              break;
+            }
+          }
+        }
+      }
+    }
+    RMstatus rc = Run(h, code, count);
+    if (rc != kOk) return rc;
+  }
+}
+
+RMstatus String4(Handle* h) {
+  PixelDecoder& d = h->pixel;
+  while (true) {
+    RMuint32 code, count;
+    if (d.bitCount < 4) return kOk;
+    if ((code = Peek(d, 4)) != 0) {
+      Take(d, 4);
+      count = 1;
+    } else {
+      if (d.bitCount < 5) return kOk;
+      if ((Peek(d, 5) & 1) == 0) {
+        if (d.bitCount < 8) return kOk;
+        RMuint32 run = Peek(d, 8) & 7;
+        if (run == 0) {
+          EndString(d);
+          return kOk;
+        }
+        Take(d, 8);
+        count = run + 2, code = 0;
+      } else {
+        if (d.bitCount < 6) return kOk;
+        if ((Peek(d, 6) & 1) == 0) {
+          if (d.bitCount < 12) return kOk;
+          RMuint32 v = Peek(d, 12);
+          Take(d, 12);
+          count = ((v >> 4) & 3) + 4, code = v & 15;
+        } else {
+          if (d.bitCount < 8) return kOk;
+          switch (Peek(d, 8) & 3) {
+            case 0:
+              Take(d, 8);
+              count = 1, code = 0;
+              break;
+            case 1:
+              Take(d, 8);
+              count = 2, code = 0;
+              break;
+            case 2: {
+              if (d.bitCount < 16) return kOk;
+              RMuint32 v = Peek(d, 16);
+              Take(d, 16);
+              count = ((v >> 4) & 15) + 9, code = v & 15;
+              break;
+            }
+            default: {
+              if (d.bitCount < 20) return kOk;
+              RMuint32 v = Peek(d, 20);
+              Take(d, 20);
+              count = ((v >> 4) & 255) + 25, code = v & 15;
+              break;
+            }
+          }
+        }
+      }
+    }
+    RMstatus rc = Run(h, code, count);
+    if (rc != kOk) return rc;
+  }
+}
+
+// 8-bit strings are byte aligned: a small state machine over whole bytes,
+// kept in locals (the pixel stores could alias the decoder's fields). The
+// line does not change inside a string.
+RMstatus String8(Handle* h, const RMuint8* chunk, RMint32 size, RMint32* at) {
+  PixelDecoder& d = h->pixel;
+  const RMDVBSubsRegionDef* r = h->object.region;
+  const RMuint32 room = d.room;
+  const bool inside = d.line < r->height;
+  // formed only once the line and the room are known to be inside
+  RMuint8* row = inside && room ? r->pixels + (size_t)d.line * r->width + d.originX : nullptr;
+  const bool keepOnes = h->object.nonModifying != 0;
+  RMuint32 column = d.column;
+  RMuint8 state = d.state8;
+  RMuint8 run = d.run8;
+  RMint32 i = *at;
+  bool below = false, endOfLine = false, ended = false;
+  // false when the run lies on a line below the region
+  auto put = [&](RMuint8 code, RMuint32 count) {
+    if (count == 0 || column + count > room) return true;  // dropped whole
+    if (!inside) return false;
+    if (!(keepOnes && code == 1)) {
+      RMuint8* p = row + column;
+      if (count == 1) {
+        *p = code;
+      } else if (count <= 8) {
+        for (RMuint32 k = 0; k < count; k++) p[k] = code;
+      } else {
+        RMMemset(p, code, count);
+      }
+    }
+    column += count;
+    return true;
+  };
+  while (i < size) {
+    if (state == 0 && row) {
+      // a stretch of single-pixel codes, the common case
+      while (i < size && column < room && chunk[i]) {
+        RMuint8 code = chunk[i++];
+        if (!(keepOnes && code == 1)) row[column] = code;
+        column++;
+      }
+      if (i == size) break;
+    }
+    RMuint8 b = chunk[i++];
+    if (state == 0) {
+      if (b) {
+        if (!put(b, 1)) { below = true; break; }
+      } else {
+        state = 1;
+      }
+    } else if (state == 1) {
+      if (b == 0) {
+        ended = true;
+        break;
+      }
+      if (b == kEndOfLine && column >= room) {
+        // libavcodec's encoder ends a full line's string with a single
+        // 0x00 before the end of line; a run there could not be drawn
+        ended = endOfLine = true;
+        break;
+      }
+      if (b & 0x80) {
+        run = (RMuint8)(b & 0x7F);
+        state = 2;
+      } else {
+        state = 0;
+        if (!put(0, b)) { below = true; break; }
+      }
+    } else {
+      state = 0;
+      if (!put(b, run)) { below = true; break; }
+    }
+  }
+  d.column = column;
+  d.state8 = ended ? 0 : state;
+  d.run8 = run;
+  if (ended) d.dataType = 0;
+  *at = i;
+  if (below) return BelowRegion(h);
+  return endOfLine ? EndOfLine(h) : kOk;
+}
+
+RMuint32 RegionBits(RMuint32 depth) { return depth == 1 ? 2 : depth == 2 ? 4 : 8; }
+
+RMstatus DataType(Handle* h, RMuint8 type) {
+  PixelDecoder& d = h->pixel;
+  switch (type) {
+    case kString2:
+    case kString4:
+    case kString8: {
+      RMuint32 bits = type == kString2 ? 2 : type == kString4 ? 4 : 8;
+      RMuint32 regionBits = RegionBits(h->object.region->depth);
+      if (bits > regionBits)
+        return _fail(h, "object %u: %u-bit string in %u-bit region %u", h->object.objectId, (unsigned)bits,
+                     (unsigned)regionBits, h->object.region->regionId);
+      d.dataType = type;
+      d.bits = 0;
+      d.bitCount = 0;
+      d.state8 = 0;
+      return kOk;
+    }
+    case kMap2To4: d.mapLeft = 2; return kOk;
+    case kMap2To8: d.mapLeft = 4; return kOk;
+    case kMap4To8: d.mapLeft = 16; return kOk;
+    case kEndOfLine: return EndOfLine(h);
+    default: return _fail(h, "object %u: unknown data type 0x%02x", h->object.objectId, type);
+  }
+}
+
+}  // namespace
+
+void _reset_pxdata(Handle* h) { RMMemset(&h->pixel, 0, sizeof(h->pixel)); }
+
+void _start_pxdata_field(Handle* h, RMuint32 originX, RMuint32 line) {
+  _reset_pxdata(h);
+  const RMDVBSubsRegionDef* r = h->object.region;
+  h->pixel.originX = originX;
+  h->pixel.room = originX < r->width ? r->width - originX : 0;
+  h->pixel.line = line;
+}
+
+bool _pxdata_idle(const Handle* h) { return h->pixel.dataType == 0 && h->pixel.mapLeft == 0; }
+
+RMstatus _decode_object_pxdata(Handle* h, const RMuint8* chunk, RMint32 size, RMint32* pos, RMuint32* counter) {
+  PixelDecoder& d = h->pixel;
+  RMint32 i = *pos;
+  RMstatus rc = kOk;
+  while (i < size && rc == kOk) {
+    if (d.mapLeft) {
+      RMint32 skip = size - i < d.mapLeft ? size - i : d.mapLeft;
+      d.mapLeft = (RMuint8)(d.mapLeft - skip);
+      i += skip;
+    } else if (d.dataType == 0) {
+      rc = DataType(h, chunk[i++]);
+    } else if (d.dataType == kString8) {
+      rc = String8(h, chunk, size, &i);
+    } else {
+      d.bits = (d.bits << 8) | chunk[i++];
+      d.bitCount += 8;
+      rc = d.dataType == kString2 ? String2(h) : String4(h);
+    }
+  }
+  *counter += (RMuint32)(i - *pos);
+  *pos = i - 1;
+  return rc;
+}
+
+}  // namespace dvbsub

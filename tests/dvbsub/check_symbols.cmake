@@ -1,0 +1,76 @@
+# cmake -DREADELF=<readelf> -DLIBRARY=<libdvbsublib.so> -P check_symbols.cmake
+cmake_policy(SET CMP0057 NEW)
+# The library defines exactly its six exports, leaves the memory hooks and
+# the demultiplexer to the loader, and needs no C++ runtime.
+set(exports RMDVBSubsOpen RMDVBSubsRegisterCallback RMDVBSubsSendData RMDVBSubsFlushAll RMDVBSubsClose
+    parser_spu_rmvdemux_callback)
+set(loader RMMalloc RMRealloc RMFree RMMemset RMMemcpy RMCreateVdemux RMvdemuxSetType RMvdemuxReset
+    RMvdemuxSetCallbackData RMvdemuxDemux RMDeleteVdemux)
+# Symbols the static linker and the ELF ABI put into every shared object.
+set(linker_made _init _fini _edata _end __bss_start _DYNAMIC_LINKING __RLD_MAP _gp_disp _fbss _fdata _ftext)
+
+execute_process(COMMAND ${READELF} -d ${LIBRARY} OUTPUT_VARIABLE dynamic)
+if(dynamic MATCHES "libstdc\\+\\+")
+  message(FATAL_ERROR "the library needs libstdc++:\n${dynamic}")
+endif()
+# Under a sanitizer runtime the C library's functions appear unversioned.
+set(sanitized FALSE)
+if(dynamic MATCHES "lib(a|ub)san")
+  set(sanitized TRUE)
+endif()
+
+execute_process(COMMAND ${READELF} --dyn-syms -W ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "readelf failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${table}")
+set(defined "")
+set(undefined "")
+set(foreign "")
+foreach(line IN LISTS lines)
+  # Num: Value Size Type Bind Vis Ndx Name
+  if(NOT line MATCHES "^ *[0-9]+: +[0-9a-f]+ +[0-9]+ +([A-Z_]+) +([A-Z_]+) +([A-Z_]+) +([A-Z0-9_]+) +(.+)$")
+    continue()
+  endif()
+  set(type ${CMAKE_MATCH_1})
+  set(bind ${CMAKE_MATCH_2})
+  set(ndx ${CMAKE_MATCH_4})
+  string(STRIP "${CMAKE_MATCH_5}" name)
+  string(REGEX REPLACE " \\([0-9]+\\)$" "" name "${name}")
+  if(bind STREQUAL "LOCAL")
+    continue()
+  endif()
+  string(REGEX REPLACE "@.*$" "" base "${name}")
+  if(ndx STREQUAL "UND")
+    if(base IN_LIST loader)
+      list(APPEND undefined ${base})
+    elseif(base MATCHES "^(RM|rm|parser_|_Z)")
+      list(APPEND foreign ${name})  # SDK or C++ names nobody loading the library supplies
+    elseif(name MATCHES "@" OR bind STREQUAL "WEAK" OR base MATCHES "^__(asan|ubsan|sanitizer|lsan)_" OR sanitized)
+      # C library, runtime and sanitizer symbols
+    else()
+      list(APPEND foreign ${name})
+    endif()
+  elseif(NOT base IN_LIST linker_made AND NOT type STREQUAL "SECTION")
+    list(APPEND defined ${base})
+  endif()
+endforeach()
+
+list(SORT defined)
+set(want_defined ${exports})
+list(SORT want_defined)
+if(NOT defined STREQUAL want_defined)
+  message(FATAL_ERROR "defined symbols: ${defined}\nexpected: ${want_defined}")
+endif()
+list(REMOVE_DUPLICATES undefined)
+list(SORT undefined)
+set(want_undefined ${loader})
+list(SORT want_undefined)
+if(NOT undefined STREQUAL want_undefined)
+  message(FATAL_ERROR "undefined loader symbols: ${undefined}\nexpected: ${want_undefined}")
+endif()
+if(foreign)
+  message(FATAL_ERROR "undefined symbols nobody supplies: ${foreign}")
+endif()
+
+message(STATUS "exports: ${defined}; loader supplies: ${undefined}")
