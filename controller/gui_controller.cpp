@@ -1,11 +1,10 @@
 #include "controller/gui_controller.h"
 
-#include <tinyxml.h>
-
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
+#include "gui/gui_parser.h"
 #include "player/decoder_iface.h"
 #include "player/media_player_iface.h"
 
@@ -46,13 +45,15 @@ RMkelvaroGui::~RMkelvaroGui() {
 
 RMstatus RMkelvaroGui::Initialize(RMuint8* xmlPath) {
   printf("Reading XML file\n");
-  // Until the navigation reads the description, a readable one with the
-  // right root element is what makes the GUI usable.
-  TiXmlDocument doc;
-  const char* path = reinterpret_cast<const char*>(xmlPath);
-  if (!path || !doc.LoadFile(path)) return RM_ERROR;
-  const TiXmlElement* root = doc.RootElement();
-  if (!root || std::strcmp(root->Value(), "RMPLAYER_GUI") != 0) return RM_ERROR;
+  // Until the navigation takes the record tables over, a description that
+  // reads into them with at least its pages is what makes the GUI usable.
+  RMkelvaroGuiParser parser;
+  if (parser.DoParsing(xmlPath) != RM_OK) return RM_ERROR;
+  guiOsdPageType* pages[GUI_MAX_PAGES] = {};
+  RMuint16 count = 0;
+  RMstatus status = parser.GetPages(pages, &count);
+  parser.Close();
+  if (status != RM_OK) return status;
   initialised = 1;
   return RM_OK;
 }

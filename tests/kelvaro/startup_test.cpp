@@ -44,6 +44,17 @@ TEST(KelvaroStartup, MissingGuiDescriptionShutsDown) {
   EXPECT_NE(out.find("interface closed, no error"), std::string::npos) << out;
 }
 
+TEST(KelvaroStartup, BrokenGuiDescriptionNamesTheSpot) {
+  DeviceTree tree;
+  tree.WriteFile("/gui/kelvaro.xml", "<?xml version=\"1.0\"?>\n<RMPLAYER_GUI>\n  <pageList>\n    <page\n");
+  KelvaroRun run(tree, {"/media/sample"});
+  EXPECT_EQ(run.WaitExit(60s), 1);
+  std::string out = run.Output();
+  EXPECT_NE(out.find("Failed parsing"), std::string::npos) << out;
+  EXPECT_NE(out.find("Cannot Initialize gui -> EXIT"), std::string::npos);
+  EXPECT_NE(out.find("interface closed, no error"), std::string::npos);
+}
+
 TEST(KelvaroStartup, RunsOnWithoutTheUpnpThread) {
   DeviceTree tree;
   KelvaroRun run(tree, {"/media/sample"}, KelvaroRun::Input::Pipe, {{"SIM_FAIL", "RMCreateThread:upnpThread"}});

@@ -1,0 +1,78 @@
+/* Test controls of the graphics family: the surface registry of the
+ * simulated chip memory, pixel access, PNG snapshots, the font and the
+ * picture cache.
+ *
+ * Environment: SIM_FONT names the TrueType font (default DejaVu Sans);
+ * SIM_SNAPSHOT names the PNG that SIGUSR1 makes the library write (the
+ * handler only sets a flag; a thread of the library writes a temporary file
+ * and renames it). Snapshot paths are host paths, not device paths.
+ * Fault injection (sim_fail_set / SIM_FAIL): "gfxInit", "gfxSetOSDParams",
+ * "gfxLoadPicture:<device path>" (no detail: every picture). */
+#ifndef SIM_GFX_H
+#define SIM_GFX_H
+
+#include "../rmdef.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- surface registry ---------------------------------------------------
+ * Surfaces live in the simulated chip memory and are known by their chip
+ * address. New surfaces are 0x00000000 (transparent black). */
+#define SIM_SURFACE_MAX_SIDE 4096u
+/* RM_ERROR for a zero or oversize side. */
+RMstatus sim_surface_create(RMuint32 width, RMuint32 height, RMuint32* address);
+RMstatus sim_surface_destroy(RMuint32 address);
+/* RM_ERROR for an unknown address. */
+RMstatus sim_surface_size(RMuint32 address, RMuint32* width, RMuint32* height);
+/* Copies the pixels (width * height words, rows top down) into `out` of
+ * `capacity` words; RM_ERROR when unknown or too small. Taken under the
+ * library lock, so the copy is one consistent frame. */
+RMstatus sim_surface_read(RMuint32 address, RMuint32* out, RMuint32 capacity);
+/* One pixel; 0 outside the surface or for an unknown address. */
+RMuint32 sim_surface_pixel(RMuint32 address, RMuint32 x, RMuint32 y);
+/* Fills the whole surface (tests prepare backgrounds with it). */
+RMstatus sim_surface_fill(RMuint32 address, RMuint32 argb);
+
+/* The current drawing target (0 when none) and its size. */
+RMuint32 sim_gfx_target(RMuint32* width, RMuint32* height);
+
+/* ---- snapshots (8-bit RGBA PNG) ---------------------------------------- */
+/* The drawing target, at the size set by gfxSetOSDParams. */
+RMstatus sim_gfx_snapshot(const char* path);
+RMstatus sim_gfx_snapshot_surface(RMuint32 address, const char* path);
+/* Encodes ARGB pixels as an 8-bit RGBA PNG file (the writer every snapshot
+ * uses; the composed screen uses it too). */
+RMstatus sim_png_write(const char* path, const RMuint32* argb, RMuint32 width, RMuint32 height);
+/* Snapshots written because of SIGUSR1 so far. */
+RMuint32 sim_gfx_signal_snapshots(void);
+
+/* ---- pictures ------------------------------------------------------------ */
+/* Decodes a picture file (device path) into ARGB, as the drawing does.
+ * *pixels is malloc'ed (free it with free); RM_ERROR when it does not load. */
+RMstatus sim_gfx_decode_file(const char* path, RMuint32** pixels, RMuint32* width, RMuint32* height);
+/* The same from bytes in memory. */
+RMstatus sim_gfx_decode_memory(const void* data, RMuint32 size, RMuint32** pixels, RMuint32* width,
+                               RMuint32* height);
+/* Byte bound of the picture cache (default 64 MiB); 0 disables caching. */
+void sim_gfx_cache_limit(RMuint64 bytes);
+void sim_gfx_cache_clear(void);
+/* Cache counters since the last clear. */
+void sim_gfx_cache_stats(RMuint32* hits, RMuint32* misses, RMuint64* bytes);
+
+/* ---- text ---------------------------------------------------------------- */
+/* Font file used for every text; null goes back to SIM_FONT / the default.
+ * Takes effect at the next text drawn. */
+void sim_gfx_set_font(const char* path);
+/* Pixel height a font name asks for. */
+RMuint32 sim_gfx_font_pixels(const char* fontName);
+/* Bounding box of the ink drawn by the last text call: x, y, width, height;
+ * width 0 when nothing was drawn. */
+void sim_gfx_last_text_box(RMint32* x, RMint32* y, RMint32* width, RMint32* height);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,228 @@
+// Pages, popups, bitmaps and the calls that clear regions.
+#include <algorithm>
+#include <vector>
+
+#include "gfx_internal.h"
+#include "gfxlib.h"
+#include "sim/sim_core.h"
+#include "sim_internal.h"
+
+namespace gfx {
+
+namespace {
+
+struct Layer {
+  int zIndex;
+  const tagRMBitmapObject* bitmap;
+  const tagRMButtonObject* button;
+};
+
+// Bitmaps and buttons by zIndex; stable, bitmaps first on equal zIndex.
+RMstatus DrawLayers(const Canvas& c, tagRMBitmapObject* const* bitmaps, RMuint32 nb,
+                    tagRMButtonObject* const* buttons, RMuint32 nbt) {
+  std::vector<Layer> layers;
+  layers.reserve(nb + nbt);
+  for (RMuint32 i = 0; bitmaps && i < nb; ++i)
+    if (bitmaps[i]) layers.push_back(Layer{bitmaps[i]->zIndex, bitmaps[i], nullptr});
+  for (RMuint32 i = 0; buttons && i < nbt; ++i)
+    if (buttons[i]) layers.push_back(Layer{buttons[i]->zIndex, nullptr, buttons[i]});
+  std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) { return a.zIndex < b.zIndex; });
+  RMstatus status = RM_OK;
+  for (const Layer& l : layers) {
+    const RMstatus s = l.bitmap ? DrawBitmapPart(c, *l.bitmap, 0, 0) : DrawButtonAt(c, *l.button, 0, 0);
+    if (s != RM_OK) status = s;
+  }
+  return status;
+}
+
+// Draws a popup's background picture with its transparent colour.
+RMstatus DrawPopupBackground(const Canvas& c, const tagRMBitmapObject& popup) {
+  tagRMBitmapObject shown = popup;
+  shown.visible = 1;
+  return DrawBitmapPart(c, shown, 0, 0);
+}
+
+// The area a picture object covers; empty when its picture does not load.
+Rect PictureArea(const tagRMBitmapObject& b) {
+  PicturePtr p = LoadPicture(b.file);
+  if (!p) return Rect{};
+  return Rect{b.x, b.y, int(p->width), int(p->height)};
+}
+
+Rect ToRect(const tagRect& r) { return Rect{r.x, r.y, r.width, r.height}; }
+
+void Trace(const char* call, RMstatus status) { sim_trace(call, "\"status\":%d", status); }
+
+void TraceFile(const char* call, const char* file, int x, int y, RMstatus status) {
+  if (!Tracing()) return;
+  sdk::JsonText name(file ? file : "");
+  sim_trace(call, "\"file\":\"%s\",\"x\":%d,\"y\":%d,\"status\":%d", name.c_str(), x, y, status);
+}
+
+// Repaints a region from a container; the common body of the clean calls.
+RMstatus RepaintCall(const char* call, const RMgfxContainer* container, const tagRect* rect, int dx, int dy,
+                     bool clearOnly) {
+  Guard g(Lock());
+  Canvas c;
+  RMstatus status = RM_ERROR;
+  if (rect && TargetCanvas(&c)) {
+    Rect r = ToRect(*rect);
+    r.x += dx;
+    r.y += dy;
+    status = Repaint(c, clearOnly ? nullptr : container, r);
+  }
+  Trace(call, status);
+  return status;
+}
+
+}  // namespace
+
+}  // namespace gfx
+
+using gfx::Canvas;
+using gfx::Guard;
+using gfx::Lock;
+
+extern "C" RMstatus gfxDrawPageWithBitmaps(struct RUA*, const tagRMPageBackground* page,
+                                           tagRMBitmapObject* const* bitmaps, RMuint32 nb,
+                                           tagRMButtonObject* const* buttons, RMuint32 nbt) {
+  Guard g(Lock());
+  Canvas c;
+  RMstatus status = RM_ERROR;
+  if (page && gfx::TargetCanvas(&c)) {
+    status = RM_OK;
+    gfx::Fill(c, c.clip, 0);
+    if (page->visible && page->file) {
+      if (gfx::PicturePtr p = gfx::LoadPicture(page->file))
+        gfx::Blit(c, *p, page->x, page->y);
+      else
+        status = RM_ERROR;
+    }
+    const RMstatus s = gfx::DrawLayers(c, bitmaps, nb, buttons, nbt);
+    if (s != RM_OK) status = s;
+  }
+  if (gfx::Tracing()) {
+    sdk::JsonText name(page && page->file ? page->file : "");
+    sim_trace("gfxDrawPageWithBitmaps", "\"file\":\"%s\",\"bitmaps\":%u,\"buttons\":%u,\"status\":%d", name.c_str(),
+              nb, nbt, status);
+  }
+  return status;
+}
+
+extern "C" RMstatus gfxDrawPageRect(struct RUA*, const RMgfxContainer* container, const tagRect* rect) {
+  return gfx::RepaintCall("gfxDrawPageRect", container, rect, 0, 0, false);
+}
+
+extern "C" RMstatus p_gfxPageCleanRegion(struct RUA*, RMuint16 x, RMuint16 y, const tagRMPageBackground* page,
+                                         const tagRect* rect) {
+  return gfx::RepaintCall("p_gfxPageCleanRegion", page, rect, x, y, false);
+}
+
+extern "C" RMstatus p_gfxDrawPopupWithBitmaps_transp(struct RUA*, const tagRMBitmapObject* popup,
+                                                     tagRMBitmapObject* const* bitmaps, RMuint32 nb,
+                                                     tagRMButtonObject* const* buttons, RMuint32 nbt) {
+  Guard g(Lock());
+  Canvas c;
+  RMstatus status = RM_ERROR;
+  if (popup && gfx::TargetCanvas(&c)) {
+    status = gfx::DrawPopupBackground(c, *popup);
+    const RMstatus s = gfx::DrawLayers(c, bitmaps, nb, buttons, nbt);
+    if (s != RM_OK) status = s;
+  }
+  gfx::TraceFile("p_gfxDrawPopupWithBitmaps_transp", popup ? popup->file : nullptr, popup ? popup->x : 0,
+                 popup ? popup->y : 0, status);
+  return status;
+}
+
+extern "C" RMstatus gfxHidePopup(struct RUA*, const RMgfxContainer* page, const tagRMBitmapObject* popup) {
+  Guard g(Lock());
+  Canvas c;
+  RMstatus status = RM_ERROR;
+  if (popup && gfx::TargetCanvas(&c)) {
+    const gfx::Rect area = gfx::PictureArea(*popup);
+    if (!area.Empty()) status = gfx::Repaint(c, page, area);
+  }
+  gfx::TraceFile("gfxHidePopup", popup ? popup->file : nullptr, popup ? popup->x : 0, popup ? popup->y : 0, status);
+  return status;
+}
+
+extern "C" RMstatus p_gfxPopupCleanRegion(struct RUA*, const RMgfxContainer* popup, const tagRect* rect) {
+  return gfx::RepaintCall("p_gfxPopupCleanRegion", popup, rect, 0, 0, false);
+}
+
+extern "C" RMstatus p_gfxPopupCleanRegion_transparent(struct RUA*, const RMgfxContainer* popup, const tagRect* rect) {
+  return gfx::RepaintCall("p_gfxPopupCleanRegion_transparent", popup, rect, 0, 0, true);
+}
+
+extern "C" RMstatus p_gfxDrawPopupWithBitmaps_UpdateButton_transparent(struct RUA*, const RMgfxContainer*,
+                                                                       RMuint16 x, RMuint16 y,
+                                                                       tagRMButtonObject* const* buttons,
+                                                                       RMuint32 count) {
+  Guard g(Lock());
+  Canvas c;
+  RMstatus status = RM_ERROR;
+  if (buttons && gfx::TargetCanvas(&c)) {
+    status = RM_OK;
+    for (RMuint32 i = 0; i < count; ++i) {
+      const tagRMButtonObject* b = buttons[i];
+      if (!b) continue;
+      gfx::Fill(c, gfx::Rect{b->x + x, b->y + y, b->width, b->height}, 0);
+      if (gfx::DrawButtonAt(c, *b, x, y) != RM_OK) status = RM_ERROR;
+    }
+  }
+  gfx::Trace("p_gfxDrawPopupWithBitmaps_UpdateButton_transparent", status);
+  return status;
+}
+
+extern "C" RMstatus gfxDrawBitmap(struct RUA*, const tagRMBitmapObject* b) {
+  Guard g(Lock());
+  Canvas c;
+  RMstatus status = RM_ERROR;
+  if (b && gfx::TargetCanvas(&c)) status = gfx::DrawBitmapPart(c, *b, 0, 0);
+  gfx::TraceFile("gfxDrawBitmap", b ? b->file : nullptr, b ? b->x : 0, b ? b->y : 0, status);
+  return status;
+}
+
+extern "C" RMstatus gfxDrawEventBitmap(struct RUA*, const tagRMBitmapObject* b) {
+  Guard g(Lock());
+  Canvas c;
+  RMstatus status = RM_ERROR;
+  if (b && gfx::TargetCanvas(&c)) status = gfx::DrawBitmapPart(c, *b, 0, 0);
+  gfx::TraceFile("gfxDrawEventBitmap", b ? b->file : nullptr, b ? b->x : 0, b ? b->y : 0, status);
+  return status;
+}
+
+namespace {
+
+RMstatus HideBitmapCall(const char* call, const RMgfxContainer* container, const tagRMBitmapObject* b) {
+  Guard g(Lock());
+  Canvas c;
+  RMstatus status = RM_ERROR;
+  if (b && gfx::TargetCanvas(&c)) {
+    const gfx::Rect area = gfx::PictureArea(*b);
+    if (!area.Empty()) status = gfx::Repaint(c, container, area);
+  }
+  gfx::TraceFile(call, b ? b->file : nullptr, b ? b->x : 0, b ? b->y : 0, status);
+  return status;
+}
+
+}  // namespace
+
+extern "C" RMstatus gfxHideBitmap(struct RUA*, const RMgfxContainer* container, const tagRMBitmapObject* b) {
+  return HideBitmapCall("gfxHideBitmap", container, b);
+}
+
+extern "C" RMstatus gfxHideEventBitmap(struct RUA*, const RMgfxContainer* container, const tagRMBitmapObject* b) {
+  return HideBitmapCall("gfxHideEventBitmap", container, b);
+}
+
+extern "C" RMstatus gfxGetBitmapDimensions(struct RUA*, const tagRMBitmapObject* b, RMuint16* width,
+                                           RMuint16* height) {
+  Guard g(Lock());
+  if (!b || !width || !height) return RM_ERROR;
+  gfx::PicturePtr p = gfx::LoadPicture(b->file);
+  if (!p) return RM_ERROR;
+  *width = RMuint16(p->width);
+  *height = RMuint16(p->height);
+  return RM_OK;
+}

@@ -1,0 +1,166 @@
+// Shared pieces of the graphics family: the library lock and state, the
+// surface registry, the raster primitives, pictures and text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <cstring>
+#include <mutex>
+
+#include "gfx_parts.h"
+#include "rmdef.h"
+
+namespace gfx {
+
+// ---- rectangles and canvases ---------------------------------------------
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool Empty() const { return w <= 0 || h <= 0; }
+};
+Rect Intersect(const Rect& a, const Rect& b);
+
+// A view of pixels with a clip rectangle; drawing never leaves the clip.
+struct Canvas {
+  std::uint32_t* px = nullptr;
+  int stride = 0;  // pixels per row
+  Rect clip;       // inside the surface
+  Canvas Clipped(const Rect& r) const {
+    Canvas c = *this;
+    c.clip = Intersect(clip, r);
+    return c;
+  }
+};
+
+// ---- library lock and state ----------------------------------------------
+
+// One lock serialises every draw, the registry and snapshot copies.
+std::recursive_mutex& Lock();
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+// The drawing target (under the lock). False when gfxInit / gfxSetOSDParams
+// have not made one or its surface is gone.
+bool TargetCanvas(Canvas* canvas);
+
+// ---- surface registry (gfx_surface.cpp) ------------------------------------
+
+struct SurfaceView {
+  std::uint32_t* px = nullptr;
+  std::uint32_t width = 0, height = 0;
+};
+// Under the lock.
+bool FindSurface(std::uint32_t address, SurfaceView* view);
+
+// ---- raster primitives (gfx_raster.cpp) -----------------------------------
+
+inline std::uint32_t Alpha(std::uint32_t c) { return c >> 24; }
+// Source-over of straight-alpha ARGB.
+std::uint32_t Over(std::uint32_t dst, std::uint32_t src);
+// Colour with its alpha multiplied by a/255.
+std::uint32_t ScaleAlpha(std::uint32_t c, unsigned a);
+
+void Fill(const Canvas& c, const Rect& r, std::uint32_t colour);
+// Fill with the corners cut by circles of radius `radius`.
+void FillRounded(const Canvas& c, const Rect& r, int radius, std::uint32_t colour);
+// A frame `thickness` wide along the inside of r, rounded like FillRounded.
+void Frame(const Canvas& c, const Rect& r, int thickness, int radius, std::uint32_t colour);
+// A background colour with alpha 0 leaves the pixels below (objects whose
+// colour was not written show what lies under them).
+void PaintBackground(const Canvas& c, const Rect& r, int radius, std::uint32_t colour);
+
+// ---- pictures (gfx_picture_*.cpp) ------------------------------------------
+
+constexpr std::uint32_t kMaxPictureSide = 4096;
+
+struct Picture {
+  std::uint32_t width = 0, height = 0;
+  std::uint32_t* px = nullptr;  // malloc'ed ARGB, rows top down
+  bool opaque = false;          // every alpha is 255
+  Picture() = default;
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+  ~Picture();
+  std::size_t Bytes() const { return std::size_t(width) * height * 4u; }
+};
+using PicturePtr = std::shared_ptr<const Picture>;
+
+// Decoders: RM_OK with a malloc'ed ARGB buffer, or RM_ERROR with `why` set.
+// They never read outside [data, data + size).
+RMstatus DecodePng(const std::uint8_t* data, std::size_t size, std::uint32_t** px, std::uint32_t* w,
+                   std::uint32_t* h, const char** why);
+RMstatus DecodeJpeg(const std::uint8_t* data, std::size_t size, std::uint32_t** px, std::uint32_t* w,
+                    std::uint32_t* h, const char** why);
+RMstatus DecodeBmp(const std::uint8_t* data, std::size_t size, std::uint32_t** px, std::uint32_t* w,
+                   std::uint32_t* h, const char** why);
+// By signature.
+RMstatus DecodeAny(const std::uint8_t* data, std::size_t size, std::uint32_t** px, std::uint32_t* w,
+                   std::uint32_t* h, const char** why);
+
+// A picture file (device path) through the cache; null when it does not load
+// (traced). Under the lock.
+PicturePtr LoadPicture(const char* file);
+
+struct BlitOptions {
+  bool useTransparent = false;
+  std::uint32_t transparent = 0;  // RGB compared, alpha ignored
+  bool replace = false;           // copy instead of source-over
+};
+// Draws the picture with its top left corner at (x, y).
+void Blit(const Canvas& c, const Picture& p, int x, int y, const BlitOptions& o = {});
+// Draws the picture scaled into `dst` (bilinear).
+void BlitScaled(const Canvas& c, const Picture& p, const Rect& dst);
+
+// ---- text (gfx_font.cpp) ------------------------------------------------------
+
+// Pixel height for a font name: "...<w>x<h>" gives h, anything else 20.
+int FontPixels(const char* fontName);
+
+enum class Align { Left, Right, Centre };
+struct TextStyle {
+  int pixels = 20;
+  std::uint32_t colour = 0xffffffff;
+  Align align = Align::Left;
+  int padding = 0;      // from the aligned edge
+  bool masked = false;  // one '*' per character
+};
+// Draws one line of UTF-8 text centred vertically in `field`, clipped to the
+// field. Answers the pen x after `caretChars` characters (for a caret) when
+// caretChars >= 0.
+int DrawText(const Canvas& c, const Rect& field, const char* text, const TextStyle& style,
+             int caretChars = -1);
+// Advance width of the text in pixels.
+int TextWidth(const char* text, int pixels, bool masked);
+
+// Decodes one character: an invalid byte gives its Latin-1 value; never reads
+// past a terminator. Advances p.
+std::uint32_t NextCodepoint(const unsigned char*& p);
+
+// ---- helpers ---------------------------------------------------------------
+
+// The leading file, x, y of a container (a tagRMBitmapObject or a
+// tagRMPageBackground).
+struct ContainerHead {
+  const char* file = nullptr;
+  int x = 0, y = 0;
+};
+ContainerHead ReadContainer(const RMgfxContainer* container);
+
+// Repaints r from the container's picture (0 outside it, and everywhere
+// without a container). RM_ERROR when the container's picture does not load.
+RMstatus Repaint(const Canvas& c, const RMgfxContainer* container, const Rect& r);
+
+// Object drawing shared by several calls (gfx_draw_widgets.cpp).
+RMstatus DrawButtonAt(const Canvas& c, const tagRMButtonObject& b, int dx, int dy);
+RMstatus DrawStringAt(const Canvas& c, const tagRMStringObject& s, int dx, int dy, const char* text);
+RMstatus DrawBitmapPart(const Canvas& c, const tagRMBitmapObject& b, int dx, int dy);
+int ListRowHeight(const tagRMListObject& list);
+
+// Records the rectangle of the last picture drawn (gfxStopPictureDisplay).
+void SetLastPicture(const Rect& r);
+Rect LastPicture();
+
+// Trace helper: true when tracing is on.
+bool Tracing();
+
+}  // namespace gfx

@@ -1,0 +1,50 @@
+// BMP pictures through stb_image (Debian's libstb-dev), built here with the
+// BMP decoder only, static, and bounded to the picture size limit.
+#include <cstdlib>
+
+#include "gfx_internal.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_BMP
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_MAX_DIMENSIONS 4096
+#include <stb/stb_image.h>
+
+namespace gfx {
+
+RMstatus DecodeBmp(const std::uint8_t* data, std::size_t size, std::uint32_t** px, std::uint32_t* w,
+                   std::uint32_t* h, const char** why) {
+  if (size > 0x7fffffffu) {
+    *why = "bad bmp";
+    return RM_ERROR;
+  }
+  int iw = 0, ih = 0, comp = 0;
+  if (!stbi_info_from_memory(data, int(size), &iw, &ih, &comp)) {
+    *why = "bad bmp";
+    return RM_ERROR;
+  }
+  if (iw <= 0 || ih <= 0 || std::uint32_t(iw) > kMaxPictureSide || std::uint32_t(ih) > kMaxPictureSide) {
+    *why = "too large";
+    return RM_ERROR;
+  }
+  stbi_uc* rgba = stbi_load_from_memory(data, int(size), &iw, &ih, &comp, 4);
+  if (!rgba) {
+    *why = "bad bmp";
+    return RM_ERROR;
+  }
+  auto* out = reinterpret_cast<std::uint32_t*>(rgba);
+  const std::size_t n = std::size_t(iw) * std::size_t(ih);
+  for (std::size_t i = 0; i < n; ++i) {
+    const stbi_uc* b = rgba + i * 4u;
+    out[i] = (std::uint32_t(b[3]) << 24) | (std::uint32_t(b[0]) << 16) | (std::uint32_t(b[1]) << 8) | b[2];
+  }
+  *px = out;  // stb allocates with malloc: released with free
+  *w = std::uint32_t(iw);
+  *h = std::uint32_t(ih);
+  return RM_OK;
+}
+
+}  // namespace gfx

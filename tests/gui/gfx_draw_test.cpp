@@ -1,0 +1,323 @@
+// Pixels of the graphics library: fills, lines, clipping, hides, the
+// transparent colour, z order, and the set-up's refusals.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "gfx_test_osd.h"
+#include "gui_test_tree.h"
+
+namespace {
+
+using gfxtest::Osd;
+
+TEST(GfxSetup, RefusesUnknownOrOversizeTargets) {
+  RMuint32 s = 0;
+  ASSERT_EQ(sim_surface_create(640, 480, &s), RM_OK);
+  EXPECT_EQ(gfxSetOSDParams(nullptr, s, 640, 480), RM_ERROR);  // before gfxInit
+  ASSERT_EQ(gfxInit(nullptr), RM_OK);
+  EXPECT_EQ(gfxSetOSDParams(nullptr, s + 4096, 640, 480), RM_ERROR);
+  EXPECT_EQ(gfxSetOSDParams(nullptr, s, 641, 480), RM_ERROR);
+  EXPECT_EQ(gfxSetOSDParams(nullptr, s, 640, 0), RM_ERROR);
+  EXPECT_EQ(gfxDrawRect(nullptr, 0, 0, 1, 1, 0xffffffff), RM_ERROR);  // no target yet
+  EXPECT_EQ(gfxSetOSDParams(nullptr, s, 320, 240), RM_OK);
+  EXPECT_EQ(gfxDrawRect(nullptr, 0, 0, 1, 1, 0xffffffff), RM_OK);
+  sim_fail_set("gfxSetOSDParams");
+  EXPECT_EQ(gfxSetOSDParams(nullptr, s, 320, 240), RM_ERROR);
+  sim_fail_set("gfxInit");
+  gfxUnInit(nullptr);
+  EXPECT_EQ(gfxInit(nullptr), RM_ERROR);
+  sim_fail_set(nullptr);
+  EXPECT_EQ(gfxDrawRect(nullptr, 0, 0, 1, 1, 0xffffffff), RM_ERROR);  // uninitialised
+  EXPECT_EQ(sim_surface_destroy(s), RM_OK);
+  EXPECT_EQ(sim_surface_create(5000, 10, &s), RM_ERROR);
+}
+
+TEST_F(Osd, NullPartsAnswerError) {
+  EXPECT_EQ(gfxDrawButton(nullptr, nullptr, nullptr), RM_ERROR);
+  EXPECT_EQ(gfxDrawString(nullptr, 0, 0, nullptr), RM_ERROR);
+  EXPECT_EQ(gfxDrawBitmap(nullptr, nullptr), RM_ERROR);
+  EXPECT_EQ(gfxDrawList(nullptr, nullptr, nullptr, nullptr, 0, 0), RM_ERROR);
+  EXPECT_EQ(gfxDrawMenu(nullptr, nullptr, nullptr, nullptr, 0), RM_ERROR);
+  EXPECT_EQ(p_gfxDrawSlider(nullptr, 0, 0, nullptr), RM_ERROR);
+  EXPECT_EQ(gfxDrawTextTable(nullptr, nullptr, nullptr, 0), RM_ERROR);
+  EXPECT_EQ(gfxHideButton(nullptr, nullptr, nullptr), RM_ERROR);
+  EXPECT_EQ(gfxDrawMessageBox(nullptr, nullptr, nullptr, "a", "b", nullptr, 0), RM_ERROR);
+  EXPECT_EQ(gfxGetListItemsPerPage(nullptr, nullptr), 1u);
+}
+
+TEST_F(Osd, FillsReplaceAndLinesHaveThickness) {
+  ASSERT_EQ(gfxDrawRect(nullptr, 10, 10, 20, 20, 0xff0000ff), RM_OK);
+  ASSERT_EQ(gfxDrawRect(nullptr, 15, 15, 5, 5, 0x80ff0000), RM_OK);  // replaces, no blending
+  EXPECT_EQ(Px(10, 10), 0xff0000ffu);
+  EXPECT_EQ(Px(29, 29), 0xff0000ffu);
+  EXPECT_EQ(Px(30, 30), 0u);
+  EXPECT_EQ(Px(15, 15), 0x80ff0000u);
+  EXPECT_EQ(Px(19, 19), 0x80ff0000u);
+  EXPECT_EQ(Px(20, 20), 0xff0000ffu);
+  ASSERT_EQ(gfxBlankRect(nullptr, 10, 10, 2, 2), RM_OK);
+  EXPECT_EQ(Px(11, 11), 0u);
+  ASSERT_EQ(gfxDrawHLine(nullptr, 100, 200, 50, 3, 0xffff0000), RM_OK);
+  EXPECT_EQ(Px(100, 200), 0xffff0000u);
+  EXPECT_EQ(Px(149, 202), 0xffff0000u);
+  EXPECT_EQ(Px(150, 200), 0u);
+  EXPECT_EQ(Px(100, 203), 0u);
+  ASSERT_EQ(gfxDrawVLine(nullptr, 300, 100, 40, 3, 0xffff0000), RM_OK);
+  EXPECT_EQ(Px(302, 139), 0xffff0000u);
+  EXPECT_EQ(Px(303, 100), 0u);
+  EXPECT_EQ(Px(300, 140), 0u);
+}
+
+TEST(GfxClip, EveryEdgeOfTheTarget) {
+  // A surface larger than the OSD: nothing outside the OSD size changes.
+  RMuint32 s = 0;
+  ASSERT_EQ(sim_surface_create(1300, 740, &s), RM_OK);
+  ASSERT_EQ(gfxInit(nullptr), RM_OK);
+  ASSERT_EQ(gfxSetOSDParams(nullptr, s, 1280, 720), RM_OK);
+  EXPECT_EQ(gfxDrawRect(nullptr, 1270, 100, 100, 10, 0xff00ff00), RM_OK);  // right edge
+  EXPECT_EQ(gfxDrawRect(nullptr, 100, 715, 10, 100, 0xff00ff00), RM_OK);   // bottom edge
+  EXPECT_EQ(gfxDrawRect(nullptr, 0, 0, 65535, 65535, 0xff0000ff), RM_OK);  // everything
+  EXPECT_EQ(gfxDrawHLine(nullptr, 65000, 5, 5000, 3, 0xffffffff), RM_OK);  // wholly outside
+  EXPECT_EQ(sim_surface_pixel(s, 1279, 719), 0xff0000ffu);
+  EXPECT_EQ(sim_surface_pixel(s, 1280, 100), 0u);
+  EXPECT_EQ(sim_surface_pixel(s, 100, 720), 0u);
+  EXPECT_EQ(sim_surface_pixel(s, 1299, 739), 0u);
+  // Left and top edges through offsets of a string.
+  tagRMStringObject str{};
+  str.x = 0;
+  str.y = 0;
+  str.width = 50;
+  str.height = 20;
+  str.visible = 1;
+  str.backgroundcolor = 0xffff0000;
+  char text[] = "clip";
+  str.text = text;
+  EXPECT_EQ(gfxDrawString(nullptr, -30, -10, &str), RM_OK);
+  EXPECT_EQ(sim_surface_pixel(s, 0, 0), 0xffff0000u);
+  EXPECT_EQ(sim_surface_pixel(s, 19, 9), 0xffff0000u);
+  EXPECT_EQ(sim_surface_pixel(s, 20, 0), 0xff0000ffu);
+  EXPECT_EQ(sim_surface_pixel(s, 0, 10), 0xff0000ffu);
+  gfxUnInit(nullptr);
+  sim_surface_destroy(s);
+}
+
+class OsdFiles : public Osd {
+ protected:
+  guitest::DeviceTree tree;
+  std::string Host(const std::string& device) { return tree.Host(device); }
+};
+
+TEST_F(OsdFiles, HideRepaintsFromTheContainer) {
+  gfxtest::WritePng(Host("/bg.png"), 200, 100, [](unsigned x, unsigned y) { return 0xff000000u | (x << 8) | y; });
+  char bgFile[] = "/bg.png";
+  tagRMPageBackground page{};
+  page.file = bgFile;
+  page.x = 10;
+  page.y = 20;
+  page.visible = 1;
+  ASSERT_EQ(gfxDrawPageWithBitmaps(nullptr, &page, nullptr, 0, nullptr, 0), RM_OK);
+  EXPECT_EQ(Px(10, 20), 0xff000000u);
+  EXPECT_EQ(Px(209, 119), 0xff000000u | (199u << 8) | 99u);
+  EXPECT_EQ(Px(9, 20), 0u);
+  tagRMButtonObject b{};
+  b.x = 150;
+  b.y = 50;
+  b.width = 100;
+  b.height = 30;
+  b.visible = 1;
+  b.backgroundcolor = 0xffffffff;
+  ASSERT_EQ(gfxDrawButton(nullptr, &page, &b), RM_OK);
+  EXPECT_EQ(Px(160, 60), 0xffffffffu);
+  ASSERT_EQ(gfxHideButton(nullptr, &page, &b), RM_OK);
+  EXPECT_EQ(Px(160, 60), 0xff000000u | (150u << 8) | 40u);  // the picture again
+  EXPECT_EQ(Px(240, 60), 0u);                               // beyond the picture: transparent
+  ASSERT_EQ(gfxDrawButton(nullptr, &page, &b), RM_OK);
+  ASSERT_EQ(gfxHideButton(nullptr, nullptr, &b), RM_OK);  // no container
+  EXPECT_EQ(Px(160, 60), 0u);
+  // A popup hidden over the page.
+  gfxtest::WriteSolidPng(Host("/popup.png"), 40, 40, 0xff123456);
+  char popupFile[] = "/popup.png";
+  tagRMBitmapObject popup{};
+  popup.file = popupFile;
+  popup.x = 30;
+  popup.y = 30;
+  popup.visible = 1;
+  ASSERT_EQ(p_gfxDrawPopupWithBitmaps_transp(nullptr, &popup, nullptr, 0, nullptr, 0), RM_OK);
+  EXPECT_EQ(Px(50, 50), 0xff123456u);
+  ASSERT_EQ(gfxHidePopup(nullptr, &page, &popup), RM_OK);
+  EXPECT_EQ(Px(50, 50), 0xff000000u | (40u << 8) | 30u);
+  // A container whose picture does not load answers an error.
+  char missing[] = "/missing.png";
+  page.file = missing;
+  EXPECT_EQ(gfxHideButton(nullptr, &page, &b), RM_ERROR);
+}
+
+TEST_F(OsdFiles, TransparentColourAndSourceOver) {
+  // Magenta marks holes; one pixel is half-transparent white.
+  gfxtest::WritePng(Host("/t.png"), 4, 1, [](unsigned x, unsigned) {
+    return x == 0 ? 0xffff00ffu : x == 1 ? 0x80ffffffu : x == 2 ? 0xff00ff00u : 0x00000000u;
+  });
+  ASSERT_EQ(gfxDrawRect(nullptr, 0, 0, 10, 10, 0xff000000), RM_OK);
+  char file[] = "/t.png";
+  tagRMBitmapObject bm{};
+  bm.file = file;
+  bm.visible = 1;
+  bm.transparentcolor = 0x00ff00ff;  // alpha ignored in the comparison
+  bm.usetransparentcolor = 1;
+  ASSERT_EQ(gfxDrawBitmap(nullptr, &bm), RM_OK);
+  EXPECT_EQ(Px(0, 0), 0xff000000u);  // skipped
+  EXPECT_EQ(Px(1, 0), 0xff808080u);  // half white over black
+  EXPECT_EQ(Px(2, 0), 0xff00ff00u);
+  EXPECT_EQ(Px(3, 0), 0xff000000u);  // alpha 0 leaves the pixel
+  bm.usetransparentcolor = 0;
+  ASSERT_EQ(gfxDrawBitmap(nullptr, &bm), RM_OK);
+  EXPECT_EQ(Px(0, 0), 0xffff00ffu);
+  bm.visible = 0;
+  bm.x = 5;
+  ASSERT_EQ(gfxDrawBitmap(nullptr, &bm), RM_OK);  // invisible: nothing
+  EXPECT_EQ(Px(7, 0), 0xff000000u);
+  char none[] = "/none.png";
+  bm.visible = 1;
+  bm.file = none;
+  EXPECT_EQ(gfxDrawBitmap(nullptr, &bm), RM_ERROR);
+  RMuint16 w = 0, h = 0;
+  bm.file = file;
+  EXPECT_EQ(gfxGetBitmapDimensions(nullptr, &bm, &w, &h), RM_OK);
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(h, 1);
+}
+
+TEST_F(OsdFiles, PageDrawsByZIndexStably) {
+  gfxtest::WriteSolidPng(Host("/bg.png"), 1280, 720, 0xff101010);
+  gfxtest::WriteSolidPng(Host("/red.png"), 50, 50, 0xffff0000);
+  gfxtest::WriteSolidPng(Host("/green.png"), 50, 50, 0xff00ff00);
+  char bg[] = "/bg.png", red[] = "/red.png", green[] = "/green.png";
+  tagRMPageBackground page{bg, 0, 0, 0, 1};
+  tagRMBitmapObject high{red, 100, 100, 1, 0, 0, 5};
+  tagRMBitmapObject low{green, 120, 120, 1, 0, 0, 1};
+  tagRMBitmapObject sameAsButton{green, 300, 300, 1, 0, 0, 2};
+  tagRMButtonObject button{};
+  button.x = 110;
+  button.y = 110;
+  button.width = 100;
+  button.height = 20;
+  button.visible = 1;
+  button.backgroundcolor = 0xff0000ff;
+  button.zIndex = 2;
+  tagRMButtonObject over{};
+  over.x = 310;
+  over.y = 310;
+  over.width = 10;
+  over.height = 10;
+  over.visible = 1;
+  over.backgroundcolor = 0xffffffff;
+  over.zIndex = 2;
+  tagRMBitmapObject* bitmaps[] = {&high, &low, &sameAsButton};
+  tagRMButtonObject* buttons[] = {&button, &over};
+  ASSERT_EQ(gfxDrawRect(nullptr, 1000, 600, 10, 10, 0xffffffff), RM_OK);
+  ASSERT_EQ(gfxDrawPageWithBitmaps(nullptr, &page, bitmaps, 3, buttons, 2), RM_OK);
+  EXPECT_EQ(Px(1005, 605), 0xff101010u);  // the page replaced everything
+  EXPECT_EQ(Px(105, 105), 0xffff0000u);
+  EXPECT_EQ(Px(125, 125), 0xffff0000u);  // red (5) over the blue button (2) over green (1)
+  EXPECT_EQ(Px(155, 115), 0xff0000ffu);
+  EXPECT_EQ(Px(160, 160), 0xff00ff00u);
+  EXPECT_EQ(Px(315, 315), 0xffffffffu);  // equal zIndex: the button after the bitmap
+}
+
+TEST_F(Osd, PercentageClampsAndSliderThumb) {
+  ASSERT_EQ(p_gfxDrawPercentage(nullptr, 200, 400, 500, 10, 10, 0xff111111, 0xff00ff00, 0xff333333, 150), RM_OK);
+  EXPECT_EQ(Px(690, 405), 0xff00ff00u);  // clamped to 100
+  ASSERT_EQ(p_gfxDrawPercentage(nullptr, 200, 400, 500, 10, 10, 0xff111111, 0xff00ff00, 0xff333333, -5), RM_OK);
+  EXPECT_EQ(Px(205, 405), 0xff333333u);
+  EXPECT_EQ(Px(200, 400), 0xff111111u);
+  ASSERT_EQ(p_gfxDrawPercentage(nullptr, 200, 400, 500, 10, 10, 0xff111111, 0xff00ff00, 0xff333333, 50), RM_OK);
+  EXPECT_EQ(Px(400, 405), 0xff00ff00u);
+  EXPECT_EQ(Px(500, 405), 0xff333333u);
+
+  // steps 0 counts as 256: a thumb step of 128 sits in the middle.
+  tagRMSliderObject s{};
+  s.x = 100;
+  s.y = 100;
+  s.width = 516;
+  s.height = 40;
+  s.visible = 1;
+  s.foregroundcolor = 0xffffffff;
+  s.backgroundcolor = 0xff000000;
+  s.steps = 0;
+  s.thumbStep = 128;
+  ASSERT_EQ(p_gfxDrawSlider(nullptr, 0, 0, &s), RM_OK);
+  const unsigned thumbX = 108 + 500 * 128 / 256;
+  EXPECT_EQ(Px(thumbX + 5, 130), 0xffffffffu);
+  EXPECT_EQ(Px(thumbX - 2, 125), 0xff000000u);  // above the track, outside the thumb
+  s.steps = 2;
+  s.thumbStep = 200;  // beyond the last step: kept inside the track
+  ASSERT_EQ(p_gfxDrawSlider(nullptr, 0, 0, &s), RM_OK);
+  EXPECT_EQ(Px(100 + 516 - 8 - 5, 130), 0xffffffffu);
+}
+
+TEST_F(Osd, TextTableCellsOutsideColumnsAreNotDrawn) {
+  tagRMTextTableObject t{};
+  t.x = 100;
+  t.y = 100;
+  t.width = 200;
+  t.height = 100;
+  t.visible = 1;
+  t.columns = 2;
+  t.backgroundcolor = 0xff000000;
+  tagRMTextItemRow inside{}, outside{};
+  std::snprintf(inside.text, sizeof inside.text, "WWWW");
+  inside.column = 1;
+  inside.foregroundcolor = 0xffffffff;
+  std::snprintf(outside.text, sizeof outside.text, "WWWWWWWW");
+  outside.column = 2;  // past the two columns
+  outside.row = 2;
+  outside.foregroundcolor = 0xffffffff;
+  tagRMTextItemRow* items[] = {&outside};
+  ASSERT_EQ(gfxDrawTextTable(nullptr, &t, items, 1), RM_OK);
+  const std::vector<std::uint32_t> withOutside = All();
+  tagRMTextItemRow* none[] = {nullptr};
+  ASSERT_EQ(gfxDrawTextTable(nullptr, &t, none, 1), RM_OK);
+  EXPECT_TRUE(All() == withOutside);
+  tagRMTextItemRow* one[] = {&inside};
+  ASSERT_EQ(gfxDrawTextTable(nullptr, &t, one, 1), RM_OK);
+  // Column 1 starts at width / columns = 100: ink there, none in column 0.
+  bool inkRight = false, inkLeft = false;
+  for (unsigned y = 100; y < 130; ++y)
+    for (unsigned x = 100; x < 300; ++x) {
+      if (Px(x, y) == 0xff000000u) continue;
+      (x >= 200 ? inkRight : inkLeft) = true;
+    }
+  EXPECT_TRUE(inkRight);
+  EXPECT_FALSE(inkLeft);
+}
+
+TEST_F(Osd, ListRowsPerPageAndFocusRow) {
+  tagRMListObject l{};
+  char font[] = "KelvaroOSD118x23";
+  l.x = 100;
+  l.y = 100;
+  l.width = 300;
+  l.height = 330;
+  l.fontfile = font;
+  l.visible = 1;
+  l.focused = 1;
+  l.focusRow = 1;
+  l.backgroundcolor = 0xff000000;
+  l.foregroundcolor = 0xffffffff;
+  l.outlinecolor = 0xff0000ff;
+  EXPECT_EQ(gfxGetListItemsPerPage(nullptr, &l), 330u / 33u);  // 23 + 10 pixels a row
+  l.height = 5;
+  EXPECT_EQ(gfxGetListItemsPerPage(nullptr, &l), 1u);  // never below 1
+  l.height = 330;
+  tagRMListItemRow r0{}, r1{};
+  std::snprintf(r0.text, sizeof r0.text, "first");
+  std::snprintf(r1.text, sizeof r1.text, "second");
+  tagRMListItemRow* rows[] = {&r0, &r1};
+  ASSERT_EQ(gfxDrawList(nullptr, nullptr, &l, rows, 2, 1), RM_OK);
+  EXPECT_EQ(Px(398, 100 + 33 + 1), 0xff0000ffu);  // focus row filled
+  EXPECT_EQ(Px(398, 100 + 1), 0xff000000u);
+}
+
+}  // namespace
