@@ -1,0 +1,38 @@
+// Timing and reporting shared by the UPnP benchmarks.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace kv_bench {
+
+std::string ReadFile(const std::string& path);
+
+// Seconds of the fastest of `rounds` runs of each side. The two sides take
+// turns, so that both meet the same conditions of the machine; `prepare`
+// runs before each run, outside the timing.
+template <typename Prepare, typename Ours, typename Theirs>
+void Alternate(int rounds, Prepare prepare, Ours ours, Theirs theirs, double* bestOurs,
+               double* bestTheirs) {
+  *bestOurs = *bestTheirs = 1e30;
+  auto time = [&](auto& run, double* best) {
+    prepare();
+    auto t0 = std::chrono::steady_clock::now();
+    run();
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (s < *best) *best = s;
+  };
+  for (int i = 0; i < rounds; ++i) {
+    time(ours, bestOurs);
+    time(theirs, bestTheirs);
+  }
+}
+
+// Prints both rates and "ratio X.XX" (ours / peer); answers the ratio.
+double Report(const char* what, const char* peer, std::size_t bytes, double ours, double theirs);
+
+// A sink the optimiser cannot drop.
+void Keep(std::size_t value);
+
+}  // namespace kv_bench

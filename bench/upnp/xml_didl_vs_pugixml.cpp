@@ -1,0 +1,112 @@
+// DIDL-Lite Browse result: ILibParseXML + ILibProcessXMLNodeList + a walk
+// reading every attribute and leaf text, against pugixml's
+// load_buffer_inplace (default flags) + the same walk. Copies of the input
+// are made outside the timing.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "upnp/ilib_xml.h"
+
+namespace {
+
+struct Counts {
+  std::size_t elements = 0;
+  std::size_t attributes = 0;
+  std::size_t bytes = 0;
+};
+
+// Preorder over the element tree (first child, then next siblings), as the
+// pugixml side walks its tree.
+void Visit(ILibXMLNode* n, Counts* c) {
+  ++c->elements;
+  ILibXMLAttribute* attrs = ILibGetXMLAttributes(n);
+  for (ILibXMLAttribute* a = attrs; a; a = a->Next) {
+    ++c->attributes;
+    c->bytes += static_cast<std::size_t>(a->NameLength + a->ValueLength);
+  }
+  ILibDestructXMLAttributeList(attrs);
+  if (n->Next == n->ClosingNode) {  // a leaf
+    char* text = nullptr;
+    c->bytes += static_cast<std::size_t>(ILibReadInnerXML(n, &text));
+  }
+}
+
+Counts WalkOurs(ILibXMLNode* root) {
+  Counts c;
+  ILibXMLNode* n = root;
+  while (n) {
+    Visit(n, &c);
+    if (n->Next != n->ClosingNode) {  // descend to the first child
+      n = n->Next;
+      continue;
+    }
+    while (n && !n->NextSibling) n = n->Parent;  // climb to the next sibling
+    n = n ? n->NextSibling : nullptr;
+  }
+  return c;
+}
+
+struct PugiWalker : pugi::xml_tree_walker {
+  Counts c;
+  bool for_each(pugi::xml_node& n) override {
+    if (n.type() != pugi::node_element) return true;
+    ++c.elements;
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+      ++c.attributes;
+      c.bytes += std::strlen(a.name()) + std::strlen(a.value());
+    }
+    if (!n.first_child() || (n.first_child().type() == pugi::node_pcdata &&
+                             !n.first_child().next_sibling())) {
+      c.bytes += std::strlen(n.child_value());
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string path = argc > 1 ? argv[1] : KV_BENCH_DIDL;
+  const std::string text = kv_bench::ReadFile(path);
+  if (text.empty()) {
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    return 1;
+  }
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 40;
+  std::vector<char> buf(text.size() + 1);
+  auto copy = [&] { std::memcpy(buf.data(), text.data(), text.size() + 1); };
+
+  Counts ours, theirs;
+  auto runOurs = [&] {
+    ILibXMLNode* first = ILibParseXML(buf.data(), 0, static_cast<int>(text.size()));
+    if (ILibProcessXMLNodeList(first) != 0) {
+      std::fprintf(stderr, "processing failed\n");
+      std::exit(1);
+    }
+    ours = WalkOurs(first);
+    ILibDestructXMLNodeList(first);
+  };
+  auto runTheirs = [&] {
+    pugi::xml_document doc;
+    if (!doc.load_buffer_inplace(buf.data(), text.size())) {
+      std::fprintf(stderr, "pugixml failed\n");
+      std::exit(1);
+    }
+    PugiWalker w;
+    doc.traverse(w);
+    theirs = w.c;
+  };
+  double tOurs = 0, tTheirs = 0;
+  kv_bench::Alternate(rounds, copy, runOurs, runTheirs, &tOurs, &tTheirs);
+  std::printf("elements %zu/%zu, attributes %zu/%zu\n", ours.elements, theirs.elements,
+              ours.attributes, theirs.attributes);
+  kv_bench::Keep(ours.bytes + theirs.bytes);
+  double ratio = kv_bench::Report("DIDL-Lite parse and walk", "pugixml", text.size(), tOurs, tTheirs);
+  std::printf("target 1.00: %s\n", ratio >= 1.0 ? "met" : "not met");
+  return 0;
+}

@@ -1,0 +1,299 @@
+#!/usr/bin/env python3
+"""Captures the HTTP and XML fixtures of the UPnP stack's tests from real peers.
+
+  python3 tools/upnp/capture_fixtures.py [--out tests/fixtures/upnp]
+
+Needs root (a network namespace), curl, ffmpeg, python3, minidlna and gerbera.
+Everything runs on 127.0.0.1 or inside a namespace made here with a veth pair
+in 198.18.0.0/15; the servers and the namespace are removed at the end.
+"""
+import argparse
+import os
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import xml.sax.saxutils
+
+# The servers and the client sit in two namespaces joined by a veth pair: a
+# datagram from an address of the receiving namespace itself would be dropped.
+NS_SERVER = "kvupnpcap%d-s" % os.getpid()
+NS_CLIENT = "kvupnpcap%d-c" % os.getpid()
+SERVER_IP = "198.18.0.1"
+CLIENT_IP = "198.18.0.2"
+MINIDLNA_PORT = 8200
+GERBERA_PORT = 49494
+SSDP = ("239.255.255.250", 1900)
+
+BROWSE = """<?xml version="1.0" encoding="utf-8"?>
+<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/" s:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/"><s:Body><u:Browse xmlns:u="urn:schemas-upnp-org:service:ContentDirectory:1"><ObjectID>{oid}</ObjectID><BrowseFlag>BrowseDirectChildren</BrowseFlag><Filter>*</Filter><StartingIndex>0</StartingIndex><RequestedCount>50</RequestedCount><SortCriteria></SortCriteria></u:Browse></s:Body></s:Envelope>
+"""
+
+MSEARCH = (b"M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\n"
+           b"MX: 2\r\nST: urn:schemas-upnp-org:device:MediaServer:1\r\n\r\n")
+
+
+def run(argv, **kw):
+    return subprocess.run(argv, check=True, timeout=60, **kw)
+
+
+def in_ns(argv, ns=NS_CLIENT):
+    return ["ip", "netns", "exec", ns] + argv
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+    print("wrote", path, len(data), "bytes")
+
+
+def split_http(raw):
+    head, _, body = raw.partition(b"\r\n\r\n")
+    return head + b"\r\n\r\n", body
+
+
+def make_media(folder):
+    os.makedirs(folder)
+    ff = ["ffmpeg", "-v", "error", "-y"]
+    run(ff + ["-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-metadata", "title=Tone A",
+              "-metadata", "artist=Kv Test", "-metadata", "album=Kv Album",
+              os.path.join(folder, "tone.mp3")])
+    run(ff + ["-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1", "-pix_fmt",
+              "yuv420p", "-metadata", "title=Test Card & <Co>", os.path.join(folder, "card.mp4")])
+    run(ff + ["-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1",
+              os.path.join(folder, "still.jpg")])
+
+
+def capture_local(work, out):
+    """curl's request and python3 http.server's answers, on 127.0.0.1."""
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    port = listener.getsockname()[1]
+    curl = subprocess.Popen(["curl", "-s", "-o", "/dev/null", "--max-time", "5",
+                             "-H", "SOAPACTION: \"urn:schemas-upnp-org:service:ContentDirectory:1#Browse\"",
+                             "http://127.0.0.1:%d/rootDesc.xml" % port])
+    conn, _ = listener.accept()
+    conn.settimeout(5)
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = conn.recv(4096)
+        if not chunk:
+            break
+        data += chunk
+    conn.sendall(b"HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n")
+    conn.close()
+    curl.wait(timeout=10)
+    listener.close()
+    write(os.path.join(out, "http", "curl_get.http"), data)
+
+    site = os.path.join(work, "site")
+    os.makedirs(site)
+    with open(os.path.join(site, "desc.xml"), "w") as f:
+        f.write('<?xml version="1.0"?>\n<root xmlns="urn:schemas-upnp-org:device-1-0"><device>'
+                '<friendlyName>python</friendlyName></device></root>\n')
+    probe = socket.socket()
+    probe.bind(("127.0.0.1", 0))
+    port = probe.getsockname()[1]
+    probe.close()
+    server = subprocess.Popen([sys.executable, "-m", "http.server", "--bind", "127.0.0.1",
+                               str(port)], cwd=site, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    try:
+        for name, path in (("python_http10_200.http", "/desc.xml"),
+                           ("python_http10_404.http", "/missing.xml")):
+            for _ in range(100):
+                try:
+                    s = socket.create_connection(("127.0.0.1", port), timeout=5)
+                    break
+                except OSError:
+                    time.sleep(0.05)
+            s.sendall(("GET %s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n" % path).encode())
+            raw = b""
+            while True:
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                raw += chunk
+            s.close()
+            write(os.path.join(out, "http", name), raw)
+    finally:
+        server.terminate()
+        server.wait(timeout=10)
+
+
+def ssdp_listen(seconds, send=None):
+    """Runs inside the namespace: prints each datagram seen as hex lines."""
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    if send is None:
+        s.bind(("", SSDP[1]))
+        mreq = struct.pack("4s4s", socket.inet_aton(SSDP[0]), socket.inet_aton(CLIENT_IP))
+        s.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP, mreq)
+    else:
+        s.bind((CLIENT_IP, 0))
+        s.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, socket.inet_aton(CLIENT_IP))
+        s.sendto(send, SSDP)
+    s.settimeout(0.5)
+    end = time.time() + seconds
+    while time.time() < end:
+        try:
+            data, _ = s.recvfrom(65536)
+        except socket.timeout:
+            continue
+        print(data.hex(), flush=True)
+
+
+def ssdp_capture(seconds, send=None):
+    argv = in_ns([sys.executable, os.path.abspath(__file__), "--ssdp-listen", str(seconds)])
+    if send is not None:
+        argv.append("--send")
+    return subprocess.Popen(argv, stdout=subprocess.PIPE, text=True)
+
+
+def datagrams(proc):
+    out, _ = proc.communicate(timeout=60)
+    return [bytes.fromhex(line) for line in out.split()]
+
+
+def curl(argv):
+    return run(in_ns(["curl", "-s", "-i", "--raw", "--max-time", "5"] + argv),
+               stdout=subprocess.PIPE).stdout
+
+
+def browse(url, oid):
+    return curl(["-X", "POST", "-H", 'Content-Type: text/xml; charset="utf-8"',
+                 "-H", 'SOAPACTION: "urn:schemas-upnp-org:service:ContentDirectory:1#Browse"',
+                 "--data-binary", BROWSE.format(oid=oid), url])
+
+
+def didl_of(body):
+    start = body.find(b"<Result>")
+    end = body.find(b"</Result>")
+    if start < 0 or end < 0:
+        return b""
+    text = body[start + 8:end].decode("utf-8")
+    return xml.sax.saxutils.unescape(text, {"&quot;": '"', "&apos;": "'"}).encode("utf-8")
+
+
+def wait_for(fetch, good, seconds=20):
+    end = time.time() + seconds
+    raw = b""
+    while time.time() < end:
+        try:
+            raw = fetch()
+            if good(raw):
+                return raw
+        except subprocess.CalledProcessError:
+            pass
+        time.sleep(0.3)
+    raise RuntimeError("peer did not answer in time")
+
+
+def capture_servers(work, out):
+    media = os.path.join(work, "media")
+    make_media(media)
+    for args in (["netns", "add", NS_SERVER], ["netns", "add", NS_CLIENT],
+                 ["netns", "exec", NS_SERVER, "sysctl", "-q", "-w",
+                  "net.ipv6.conf.all.disable_ipv6=1", "net.ipv6.conf.default.disable_ipv6=1"],
+                 ["netns", "exec", NS_CLIENT, "sysctl", "-q", "-w",
+                  "net.ipv6.conf.all.disable_ipv6=1", "net.ipv6.conf.default.disable_ipv6=1"],
+                 ["-n", NS_SERVER, "link", "set", "lo", "up"],
+                 ["-n", NS_CLIENT, "link", "set", "lo", "up"],
+                 ["-n", NS_SERVER, "link", "add", "kva", "type", "veth", "peer", "name", "kvb",
+                  "netns", NS_CLIENT],
+                 ["-n", NS_SERVER, "addr", "add", SERVER_IP + "/24", "dev", "kva"],
+                 ["-n", NS_CLIENT, "addr", "add", CLIENT_IP + "/24", "dev", "kvb"],
+                 ["-n", NS_SERVER, "link", "set", "kva", "up"],
+                 ["-n", NS_CLIENT, "link", "set", "kvb", "up"]):
+        run(["ip"] + args)
+    procs = []
+    try:
+        notify = ssdp_capture(4)
+        time.sleep(0.5)
+        conf = os.path.join(work, "minidlna.conf")
+        os.makedirs(os.path.join(work, "mdb"))
+        with open(conf, "w") as f:
+            f.write("media_dir=%s\ndb_dir=%s\nlog_dir=%s\nport=%d\nnetwork_interface=kva\n"
+                    "friendly_name=kvtest\ninotify=no\n" %
+                    (media, os.path.join(work, "mdb"), os.path.join(work, "mdb"), MINIDLNA_PORT))
+        procs.append(subprocess.Popen(in_ns(["minidlnad", "-d", "-f", conf, "-P",
+                                             os.path.join(work, "minidlna.pid")], NS_SERVER),
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        base = "http://%s:%d" % (SERVER_IP, MINIDLNA_PORT)
+        desc = wait_for(lambda: curl([base + "/rootDesc.xml"]), lambda r: b"</root>" in r)
+        seen = datagrams(notify)
+        alive = [d for d in seen if d.startswith(b"NOTIFY") and b"ssdp:alive" in d]
+        if alive:
+            write(os.path.join(out, "http", "ssdp_notify_minidlna.http"), alive[0])
+        search = ssdp_capture(3, send=MSEARCH)
+        answers = datagrams(search)
+        write(os.path.join(out, "http", "ssdp_msearch.http"), MSEARCH)
+        if answers:
+            write(os.path.join(out, "http", "ssdp_msearch_answer_minidlna.http"), answers[0])
+        write(os.path.join(out, "http", "minidlna_desc.http"), desc)
+        write(os.path.join(out, "xml", "minidlna_desc.xml"), split_http(desc)[1])
+        scpd = curl([base + "/ContentDir.xml"])
+        write(os.path.join(out, "xml", "minidlna_contentdir_scpd.xml"), split_http(scpd)[1])
+        answer = wait_for(lambda: browse(base + "/ctl/ContentDir", "64"),
+                          lambda r: b"<NumberReturned>3<" in r)
+        write(os.path.join(out, "http", "minidlna_browse.http"), split_http(answer)[0])
+        write(os.path.join(out, "xml", "minidlna_browse.xml"), split_http(answer)[1])
+        write(os.path.join(out, "xml", "minidlna_didl.xml"), didl_of(split_http(answer)[1]))
+
+        home = os.path.join(work, "gerbera")
+        os.makedirs(home)
+        procs.append(subprocess.Popen(in_ns(["gerbera", "--home", home, "--interface", "kva",
+                                             "--port", str(GERBERA_PORT), "--add", media],
+                                            NS_SERVER),
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        base = "http://%s:%d" % (SERVER_IP, GERBERA_PORT)
+        desc = wait_for(lambda: curl([base + "/description.xml"]), lambda r: b"</root>" in r)
+        write(os.path.join(out, "http", "gerbera_desc.http"), split_http(desc)[0])
+        write(os.path.join(out, "xml", "gerbera_desc.xml"), split_http(desc)[1])
+        scpd = curl([base + "/cds.xml"])
+        write(os.path.join(out, "xml", "gerbera_cds_scpd.xml"), split_http(scpd)[1])
+        answer = wait_for(lambda: browse(base + "/upnp/control/cds", "0"),
+                          lambda r: b"<NumberReturned>4<" in r)
+        write(os.path.join(out, "xml", "gerbera_browse.xml"), split_http(answer)[1])
+        write(os.path.join(out, "xml", "gerbera_didl.xml"), didl_of(split_http(answer)[1]))
+    finally:
+        for p in procs:
+            p.send_signal(signal.SIGTERM)
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+        subprocess.run(["ip", "netns", "del", NS_SERVER])
+        subprocess.run(["ip", "netns", "del", NS_CLIENT])
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "..",
+                                                  "tests", "fixtures", "upnp"))
+    ap.add_argument("--ssdp-listen", type=float)
+    ap.add_argument("--send", action="store_true")
+    a = ap.parse_args()
+    if a.ssdp_listen:
+        ssdp_listen(a.ssdp_listen, MSEARCH if a.send else None)
+        return
+    for tool in ("curl", "ffmpeg", "minidlnad", "gerbera", "ip"):
+        if not shutil.which(tool):
+            sys.exit("missing: " + tool)
+    work = tempfile.mkdtemp(prefix="kvupnp-capture-")
+    try:
+        capture_local(work, a.out)
+        capture_servers(work, a.out)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
