@@ -211,6 +211,9 @@ int KelvaroRun::WaitExit(std::chrono::milliseconds timeout) {
     pid_t r = waitpid(pid_, &ws, WNOHANG);
     if (r == pid_) {
       status_ = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+      // The output is whole once the reader saw its end.
+      std::unique_lock<std::mutex> g(lock_);
+      changed_.wait_for(g, std::chrono::seconds(5), [&] { return ended_; });
       return status_;
     }
     if (std::chrono::steady_clock::now() > deadline) return -1;
