@@ -25,7 +25,7 @@ RMstatus CheckDevices(typeKelvaroContext* ctx) {
       status != RM_DRIVE_NO_ERROR_A && status != RM_DRIVE_NO_ERROR_B) {
     printf("Error %s from CheckDriveStatus (CreateMediaPlayer? & !NoDisc/Region); EJECT\n",
            RMstatusToString(status));
-    ctx->gui->Notify(KELVARO_MESSAGE_EJECT, nullptr);
+    ctx->gui->Notify(KELVARO_MESSAGE_DRIVE_ERROR, nullptr);
   }
   if (ctx->gui) ctx->gui->Update();
   return RM_OK;

@@ -19,9 +19,10 @@ else()
   set(KV_EMULATOR "")
 endif()
 
-# kv_gtest(name SOURCES ... LIBS ... LABELS ... [TIMEOUT s])
+# kv_gtest(name SOURCES ... LIBS ... LABELS ... [TIMEOUT s] [PROPERTIES name value ...])
+# PROPERTIES are further test properties of every discovered test.
 function(kv_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   kv_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gmock gtest_main)
@@ -34,5 +35,5 @@ function(kv_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
 endfunction()

@@ -1,8 +1,10 @@
 #include "player/file_player.h"
 
-RMfilePlayer::RMfilePlayer(typeKelvaroContext* ctx) : RMmediaPlayerIface(ctx, MEDIA_PLAYER_FILE) {}
+RMfilePlayer::RMfilePlayer(typeKelvaroContext* ctx) : RMmediaPlayerIface(ctx, MEDIA_PLAYER_FILE), m_external(ctx) {
+  m_external.init("/tmp/test_rmfp_sock_path");
+}
 
-RMfilePlayer::~RMfilePlayer() = default;
+RMfilePlayer::~RMfilePlayer() { m_external.uninit(); }
 
 RMstatus RMfilePlayer::InterpretCommand(RMremoteKey key, void* parameter) {
   (void)key;

@@ -1,5 +1,6 @@
 #include "player/media_player_iface.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "app/keyboard.h"
@@ -54,7 +55,7 @@ RMint32 RMmediaPlayerIface::GetUserInputFromRemote(RMremote* remote, RMuint8 sin
   RMint32 value = 0;
   for (;;) {
     RMremoteKey key = remote ? RMFremoteWaitSymbol(remote, 200000) : readFromKeyboard(200000);
-    if (key <= 0) continue;
+    if (key <= 0) continue;  // no key within the wait
     if (key == RM_HW_POWER) {
       printf("\nAborted\n");
       return -1;
@@ -65,6 +66,8 @@ RMint32 RMmediaPlayerIface::GetUserInputFromRemote(RMremote* remote, RMuint8 sin
     }
     if (key >= RM_HW_KEY_1 && key <= RM_HW_KEY_0) {
       RMint32 digit = key == RM_HW_KEY_0 ? 0 : key - RM_HW_KEY_1 + 1;
+      // A digit that would carry the value past 2147483647 is ignored.
+      if (value > (INT32_MAX - digit) / 10) continue;
       value = value * 10 + digit;
       printf("%d", static_cast<int>(digit));
       fflush(stdout);

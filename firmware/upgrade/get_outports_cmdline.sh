@@ -45,6 +45,16 @@
 #
 # Example: "-digital -f HDMI_720p59 -analog -audio_engine 0 -sf 48000".
 # Bad arguments: a message on standard error, nothing printed, status 2.
+#
+# Answer modes, for the callers' tests: the first line of
+# "$DEVICE_ROOT/tmp/firmware-answer/get_outports_cmdline.sh" (besides the
+# fail/delay/hook files every stand-in obeys):
+#   empty          print nothing
+#   no-newline     the answer without its final line feed
+#   long           the answer followed by a word of 250 characters
+#   many-words     the answer followed by 25 more words (over 20 in all)
+#   unknown        the answer followed by the words "-frobnicate loud"
+#   text:LINE      LINE instead of the answer
 case $0 in */*) standin_here=${0%/*} ;; *) standin_here=. ;; esac
 . "$standin_here/../lib/standin.sh"
 standin_begin /upgrade/get_outports_cmdline.sh "$@"
@@ -160,4 +170,23 @@ case $rate in
   *) rate=48000 ;;
 esac
 
-echo "$video -audio_engine 0 -sf $rate"
+answer="$video -audio_engine 0 -sf $rate"
+mode=
+if [ -f "$standin_tmp/firmware-answer/get_outports_cmdline.sh" ]; then
+  mode=$(standin_first_line "$standin_tmp/firmware-answer/get_outports_cmdline.sh")
+fi
+case $mode in
+  '') printf '%s\n' "$answer" ;;
+  empty) ;;
+  no-newline) printf '%s' "$answer" ;;
+  long) printf '%s %s\n' "$answer" "$(printf '%250s' '' | tr ' ' L)" ;;
+  many-words)
+    more=$answer
+    n=0
+    while [ $n -lt 25 ]; do more="$more -analog"; n=$((n + 1)); done
+    printf '%s\n' "$more" ;;
+  unknown) printf '%s\n' "$answer -frobnicate loud" ;;
+  text:*) printf '%s\n' "${mode#text:}" ;;
+  *) echo "get_outports_cmdline.sh: unknown answer mode \"$mode\"" >&2
+     printf '%s\n' "$answer" ;;
+esac

@@ -41,6 +41,68 @@ RMstatus RMvdemuxSetCallbackData(RMvdemux demux, RMvdemuxCallback callback, void
 RMstatus RMvdemuxDemux(RMvdemux demux, const RMuint8* buffer, RMuint32 size, RMuint32 word);
 RMstatus RMDeleteVdemux(RMvdemux demux);
 
+/* ---- media delivery and the stream table ------------------------------ */
+
+/* Further types, served by the program-stream front end. */
+#define RM_VDEMUX_TYPE_M1S 4754u /* MPEG-1 system stream (MPEG-1 PES headers) */
+#define RM_VDEMUX_TYPE_VOB 4757u /* DVD video object */
+
+/* Data kind of video PES in media delivery. */
+#define RM_VDEMUX_KIND_VIDEO 3977u
+
+/* Stream selection. Until RMvdemuxSetVideoStream or RMvdemuxSetAudioStream
+ * is called a demultiplexer delivers private stream 1 as above. From the
+ * first call on it delivers media: the selected video and audio streams, or
+ * every PES while neither selection names a stream (pid 0). The data kind
+ * is then RM_VDEMUX_KIND_VIDEO, RM_VDEMUX_KIND_AUDIO or
+ * RM_VDEMUX_KIND_PRIVATE by the stream's type, and the sub-stream header
+ * of DVD audio (AC-3, DTS, LPCM in private stream 1) is taken off. In a
+ * program stream `pid` is the PES stream id and `subId` the private
+ * sub-stream id (for other streams the stream id again). */
+RMstatus RMvdemuxSetVideoStream(RMvdemux demux, RMuint32 pid, RMuint32 subId);
+RMstatus RMvdemuxSetAudioStream(RMvdemux demux, RMuint32 pid, RMuint32 subId);
+
+/* Called with the payload callback's context for each LPCM sub-stream
+ * header met in media delivery: sub-stream id, sampling rate (Hz), channel
+ * count, bits per sample. */
+typedef void (*RMvdemuxLPCMCallback)(void* context, RMuint32 subId, RMuint32 sampleRate, RMuint32 channels,
+                                     RMuint32 bitsPerSample);
+/* The three other slots are kept for the SDK's signature and must be null. */
+RMstatus RMvdemuxSetAudioCallbacks(RMvdemux demux, void* reserved1, RMvdemuxLPCMCallback lpcm, void* reserved2,
+                                   void* reserved3);
+
+/* Stream types in the table (ISO/IEC 13818-1 numbers where there is one). */
+#define RM_VDEMUX_STREAM_MPEG1_VIDEO 1u
+#define RM_VDEMUX_STREAM_MPEG2_VIDEO 2u
+#define RM_VDEMUX_STREAM_MPEG1_AUDIO 3u
+#define RM_VDEMUX_STREAM_MPEG2_AUDIO 4u
+#define RM_VDEMUX_STREAM_PRIVATE_PES 6u
+#define RM_VDEMUX_STREAM_AAC_ADTS 15u
+#define RM_VDEMUX_STREAM_MPEG4_VIDEO 16u
+#define RM_VDEMUX_STREAM_AAC_LATM 17u
+#define RM_VDEMUX_STREAM_H264 27u
+#define RM_VDEMUX_STREAM_AC3 129u
+#define RM_VDEMUX_STREAM_LPCM 130u
+#define RM_VDEMUX_STREAM_DTS 136u
+#define RM_VDEMUX_STREAM_WMA 230u
+#define RM_VDEMUX_STREAM_VC1 234u
+#define RM_VDEMUX_STREAM_SUBPICTURE 255u /* DVD sub-picture (private stream 1, 0x20-0x3F) */
+
+/* The stream table: in a transport stream the elementary streams of the
+ * PMTs (CRC-checked), in a program stream the streams met so far. Private
+ * types (6, 128-143 in a PMT) are decided by the payload's sync word: AC-3
+ * gives 129 and DTS 136. In a program stream the type comes from the
+ * stream id, the DVD sub-stream id (0x80 AC-3, 0x88 DTS, 0xA0 LPCM) and the
+ * first payload (start codes, audio headers). At most 32 streams. */
+RMstatus RMvdemuxGetNumberOfStreams(RMvdemux demux, RMuint32* count);
+/* RM_ERROR for an index past the table. */
+RMstatus RMvdemuxGetStreamType(RMvdemux demux, RMuint32 index, RMuint32* pid, RMuint32* subId,
+                               RMuint32* streamType);
+/* Forgets packets and PES in progress but keeps the stream table, the
+ * selection and the callbacks (RMvdemuxReset, RMvdemuxSetType and
+ * RMCreateVdemux start with an empty table). */
+RMstatus RMvdemuxResetState(RMvdemux demux);
+
 #ifdef __cplusplus
 }
 #endif

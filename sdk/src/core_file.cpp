@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 
 #include "common/device_path.h"
 #include "rmcore.h"
 #include "sdk_object.h"
+#include "sim/sim_core.h"
 
 static_assert(sizeof(off_t) == 8, "file offsets must be 64-bit");
 
@@ -30,9 +32,13 @@ int OpenFlags(RMfileOpenMode mode) {
   return -1;
 }
 
+std::atomic<RMuint32> g_openFiles{0};
+
 }  // namespace
 
 extern "C" {
+
+RMuint32 sim_core_open_files(void) { return g_openFiles.load(); }
 
 RMfile RMOpenFile(const RMascii* path, RMfileOpenMode mode) {
   const int flags = OpenFlags(mode);
@@ -44,7 +50,10 @@ RMfile RMOpenFile(const RMascii* path, RMfileOpenMode mode) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return nullptr;
   RMfile file = sdk::NewObject<_RMfile>(fd);
-  if (!file) ::close(fd);
+  if (!file)
+    ::close(fd);
+  else
+    g_openFiles++;
   return file;
 }
 
@@ -52,6 +61,7 @@ RMstatus RMCloseFile(RMfile file) {
   if (!file) return RM_INVALID_PARAMETER;
   int rc = ::close(file->fd);
   sdk::DeleteObject(file);
+  g_openFiles--;
   return rc == 0 ? RM_OK : RM_ERROR;
 }
 

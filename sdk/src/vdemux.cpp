@@ -9,7 +9,8 @@
 namespace kv_vdemux {
 
 bool KnownType(RMuint32 type) {
-  return type == RM_VDEMUX_TYPE_TS188 || type == RM_VDEMUX_TYPE_TS192 || type == RM_VDEMUX_TYPE_PS;
+  return type == RM_VDEMUX_TYPE_TS188 || type == RM_VDEMUX_TYPE_TS192 || type == RM_VDEMUX_TYPE_PS ||
+         type == RM_VDEMUX_TYPE_M1S || type == RM_VDEMUX_TYPE_VOB;
 }
 
 void ResetState(Demux* d) {
@@ -24,6 +25,7 @@ void ResetState(Demux* d) {
   d->ps = PsState::Scan;
   d->zeros = 0;
   d->count = 0;
+  MediaResetState(d);
 }
 
 void PesBegin(Demux* d, PesSlot* s) {
@@ -55,6 +57,10 @@ RMuint64 ReadPts(const RMuint8* p) {
 // Called each time `header` holds `headerNeed` bytes: asks for more or
 // moves the PES on to its data (or to skipping).
 void PesHeaderStep(Demux* d, PesSlot* s) {
+  if (d->media.on) {
+    MediaHeaderStep(d, s);
+    return;
+  }
   const RMuint8* h = s->header;
   if (s->headerNeed == 6) {
     RMuint32 length = ((RMuint32)h[4] << 8) | h[5];
@@ -98,6 +104,10 @@ void PesHeaderStep(Demux* d, PesSlot* s) {
 }
 
 void Deliver(Demux* d, PesSlot* s, const RMuint8* data, RMuint32 n) {
+  if (d->media.on) {
+    MediaDeliver(d, s, data, n);
+    return;
+  }
   RMuint32 piece = Sim().pieceSize;
   while (n) {
     RMuint32 take = (piece && piece < n) ? piece : n;
@@ -182,6 +192,7 @@ RMstatus RMCreateVdemux(RMvdemux* demux, RMuint32 type) {
   std::memset(d, 0, sizeof(*d));
   d->type = type;
   ResetState(d);
+  MediaResetTables(d);
   *demux = reinterpret_cast<RMvdemux>(d);
   CountCreated();
   sim_trace("RMCreateVdemux", "\"type\":%u,\"status\":%d", (unsigned)type, RM_OK);
@@ -193,6 +204,7 @@ RMstatus RMvdemuxSetType(RMvdemux demux, RMuint32 type) {
   if (!d || !KnownType(type)) return RM_ERROR;
   d->type = type;
   ResetState(d);
+  MediaResetTables(d);
   sim_trace("RMvdemuxSetType", "\"type\":%u", (unsigned)type);
   return RM_OK;
 }
@@ -201,6 +213,7 @@ RMstatus RMvdemuxReset(RMvdemux demux) {
   Demux* d = reinterpret_cast<Demux*>(demux);
   if (!d) return RM_ERROR;
   ResetState(d);
+  MediaResetTables(d);
   sim_trace("RMvdemuxReset", "%s", "");
   return RM_OK;
 }
@@ -217,7 +230,7 @@ RMstatus RMvdemuxDemux(RMvdemux demux, const RMuint8* buffer, RMuint32 size, RMu
   (void)word;
   Demux* d = reinterpret_cast<Demux*>(demux);
   if (!d || (!buffer && size)) return RM_ERROR;
-  if (d->type == RM_VDEMUX_TYPE_PS)
+  if (d->type == RM_VDEMUX_TYPE_PS || d->type == RM_VDEMUX_TYPE_M1S || d->type == RM_VDEMUX_TYPE_VOB)
     PsDemux(d, buffer, size);
   else
     TsDemux(d, buffer, size);

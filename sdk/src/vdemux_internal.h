@@ -2,6 +2,7 @@
 #pragma once
 
 #include "rmvdemux.h"
+#include "vdemux_media.h"
 
 namespace kv_vdemux {
 
@@ -45,7 +46,10 @@ struct Demux {
   RMuint32 zeros;       // consecutive 0x00 bytes seen while scanning
   RMuint32 count;       // bytes of the current fixed part read / left to skip
   RMuint8 fixed[14];
+  // media delivery and the stream table (vdemux_media.h)
+  MediaState media;
 };
+static_assert(kSlots == kMediaSlots, "one media record per PES slot");
 
 bool KnownType(RMuint32 type);
 void ResetState(Demux* d);

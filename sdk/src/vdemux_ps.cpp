@@ -6,17 +6,16 @@ namespace kv_vdemux {
 
 namespace {
 
-const RMuint8 kPrivateStart[4] = {0, 0, 1, 0xBD};
-
 void OnCode(Demux* d, RMuint8 code) {
   if (code == 0xBA) {
     d->ps = PsState::PackFixed;
     d->count = 0;
-  } else if (code == 0xBD) {
+  } else if (code == 0xBD || (d->media.on && MediaPsStream(code))) {
     PesSlot* s = &d->slots[0];
     s->pid = 0;
     PesBegin(d, s);
-    PesFeed(d, s, kPrivateStart, 4);
+    const RMuint8 start[4] = {0, 0, 1, code};
+    PesFeed(d, s, start, 4);
     d->ps = PsState::Pes;
   } else if (code >= 0xBB) {
     d->ps = PsState::SkipLength;

@@ -55,10 +55,13 @@ void Packet(Demux* d, const RMuint8* p) {
     discontinuity = adaptation > 0 && (p[5] & 0x80);
   }
   bool payload = (control & 1) && offset < 188;
+  if (PsiPacket(d, pid, start, p + offset, payload ? 188 - offset : 0)) return;
 
   PesSlot* s = FindSlot(d, pid);
   if (!s) {
-    if (!start || !payload || !LooksLikeSubtitlePes(p + offset, 188 - offset)) return;
+    if (!start || !payload) return;
+    bool wanted = d->media.on ? LooksLikePes(p + offset, 188 - offset) : LooksLikeSubtitlePes(p + offset, 188 - offset);
+    if (!wanted) return;
     s = NewSlot(d, pid);
     if (!s) return;
   }

@@ -9,6 +9,7 @@
 #include "player/decoder_iface.h"
 #include "player/file_player.h"
 #include "test_support.h"
+#include "../player/decoder_double.h"
 
 namespace {
 
@@ -45,9 +46,9 @@ class ScriptedPlayer : public RMmediaPlayerIface {
   typeMediaPlayerSate state = MEDIA_PLAYER_CLOSE;
 };
 
-class ScriptedDecoder : public RMdecoderIface {
+class ScriptedDecoder : public DecoderDouble {
  public:
-  using RMdecoderIface::RMdecoderIface;
+  using DecoderDouble::DecoderDouble;
   RMstatus Close() override { return RM_OK; }
   RMstatus UpdateOutputs(RMuint8 autoSwitch) override {
     lastAutoSwitch = autoSwitch;

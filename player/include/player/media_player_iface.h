@@ -5,6 +5,13 @@
 
 struct RMFileStreamInfo;
 
+// Data of message 600: the elapsed play time in whole seconds, then a
+// second word (0 from the external player).
+struct typeKelvaroFileInfo {
+  RMuint32 playTime;
+  RMuint32 info;
+};
+
 // Data of message 589: the new state and the caller's parameter.
 struct typePlayerStateMessage {
   typeMediaPlayerSate state;

@@ -40,6 +40,9 @@ void sim_fail_set(const char* list);
  * detail matches every detail. */
 RMbool sim_should_fail(const char* call, const char* detail);
 
+/* Files opened with RMOpenFile and not yet closed. */
+RMuint32 sim_core_open_files(void);
+
 /* Number of boards present: SIM_BOARDS (0 to 64; unset or anything else: 1). */
 RMuint32 sim_board_count(void);
 /* Overrides SIM_BOARDS; a negative count goes back to the environment. */

@@ -1,0 +1,111 @@
+// detect_vs_ffprobe: the player's detection, in-process, against
+// `ffprobe -show_format -show_streams` on every media fixture, in one run.
+// Detection: median of 20 runs; ffprobe: median of 5 runs (a process each,
+// which is what a tool asking ffprobe pays). Prints each ratio and the
+// minimum; exits 1 when the minimum is below 10.
+//
+//   detect_vs_ffprobe [media-dir]   (default: made by make_media.sh)
+#include <dirent.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/process_runner.h"
+#include "player/detection.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double DetectOnceMs(const std::string& path, std::FILE* sink) {
+  playback_options play{};
+  video_options video{};
+  audio_options audio[2]{};
+  demux_options demux{};
+  mono_info app{};
+  init_playback_options(&play);
+  init_video_options(&video);
+  init_audio_options2(audio, 2);
+  play.path = path.c_str();
+  app.play_opt = &play;
+  app.video_opt = &video;
+  app.audio_opt = audio;
+  app.demux_opt = &demux;
+  rfp_detect_options options{};
+  rfp_application application = 0;
+  rfp_stream_info info{};
+  p_rfp_detect_set_log(sink);
+  auto start = Clock::now();
+  p_rfp_detect(&app, &options, &application, &info);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double ProbeOnceMs(const std::string& path) {
+  kv::RunOptions o;
+  o.stdoutPath = "/dev/null";
+  o.stderrPath = "/dev/null";
+  o.timeoutMs = 30000;
+  auto start = Clock::now();
+  kv::RunResult r = kv::Run({"ffprobe", "-show_format", "-show_streams", path}, o);
+  double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  return r.status.Ok() ? ms : -1;
+}
+
+std::vector<std::string> Files(const std::string& dir) {
+  std::vector<std::string> files;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name[0] != '.' && name.find(".part") == std::string::npos) files.push_back(dir + "/" + name);
+    }
+    closedir(d);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir = argc > 1 ? argv[1] : KV_BENCH_MEDIA_DIR;
+  if (argc <= 1) {
+    kv::RunOptions o;
+    o.timeoutMs = 300000;
+    if (!kv::Run({"sh", KV_MAKE_MEDIA, dir}, o).status.Ok()) {
+      std::fprintf(stderr, "detect_vs_ffprobe: make_media.sh failed\n");
+      return 2;
+    }
+  }
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  std::vector<std::string> files = Files(dir);
+  if (files.empty() || !sink) {
+    std::fprintf(stderr, "detect_vs_ffprobe: no media in %s\n", dir.c_str());
+    return 2;
+  }
+  double minimum = 1e9;
+  std::printf("%-24s %12s %12s %8s\n", "fixture", "detect ms", "ffprobe ms", "ratio");
+  for (const std::string& path : files) {
+    std::vector<double> ours, peer;
+    for (int i = 0; i < 20; i++) ours.push_back(DetectOnceMs(path, sink));
+    for (int i = 0; i < 5; i++) peer.push_back(ProbeOnceMs(path));
+    const double a = Median(ours), b = Median(peer);
+    if (b < 0) {
+      std::printf("%-24s %12.3f %12s %8s\n", path.substr(path.rfind('/') + 1).c_str(), a, "failed", "-");
+      continue;
+    }
+    const double ratio = b / std::max(a, 1e-3);
+    minimum = std::min(minimum, ratio);
+    std::printf("%-24s %12.3f %12.3f %8.1f\n", path.substr(path.rfind('/') + 1).c_str(), a, b, ratio);
+  }
+  std::printf("minimum ratio: %.1f (target 10)\n", minimum);
+  std::fclose(sink);
+  return minimum >= 10 ? 0 : 1;
+}

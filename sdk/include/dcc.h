@@ -1,0 +1,209 @@
+/* DCC family: the decoder control layer over a chip instance: microcode,
+ * display routes and connectors, video and audio sources, the system time
+ * clock (STC), sub-picture surface and scalers.
+ *
+ * Sources and clocks are the chip's objects; a closed one stays readable
+ * until DCCClose, and any later use of it is refused and counted
+ * (sim_dcc_stale_uses). Every call writes a SIM_TRACE line. Test controls:
+ * sim/sim_dcc.h. */
+#ifndef DCC_H
+#define DCC_H
+
+#include "rmdef.h"
+#include "rua.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct DCC;
+typedef struct DCCVideoSource DCCVideoSource;
+typedef struct DCCSTCSource DCCSTCSource;
+typedef struct DCCMultipleAudioSource DCCMultipleAudioSource;
+
+/* ---- shared types ------------------------------------------------------ */
+/* Each enum takes any 32-bit value (the _LIMIT members), as callers pass
+ * numbers the SDK does not name. */
+
+/* Kinds of samples a decoder is fed. */
+typedef enum {
+  RM_SAMPLE_AUDIO = 852,
+  RM_SAMPLE_VIDEO = 853,
+  RM_SAMPLE_SUBPICTURE = 854,
+  RM_SAMPLE_TRANSFER = 855,
+  RM_SAMPLE_VIDEO_POOL2 = 856,
+  RM_SAMPLE_TYPE_LIMIT = 0x7fffffff /* any 32-bit value may be passed */
+} RMSampleType;
+
+typedef enum {
+  DCCVideoConnector_SVIDEO = 0,
+  DCCVideoConnector_DVI_HDMI = 1,
+  DCCVideoConnector_LVDS = 2,
+  DCCVideoConnector_DIGITAL = 3,
+  DCCVideoConnector_VGA = 4,
+  DCCVideoConnector_SCART = 5,
+  DCCVideoConnector_COMPONENT = 6,
+  DCCVideoConnector_COMPOSITE = 7,
+  DCCVideoConnector_LIMIT = 0x7fffffff
+} DCCVideoConnector;
+
+typedef enum {
+  EMhwlibColorSpace_None = 0,
+  EMhwlibColorSpace_RGB_16_235 = 1,
+  EMhwlibColorSpace_RGB_0_255 = 2,
+  EMhwlibColorSpace_YUV_601 = 3,
+  EMhwlibColorSpace_YUV_709 = 4,
+  EMhwlibColorSpace_LIMIT = 0x7fffffff
+} EMhwlibColorSpace;
+
+typedef enum {
+  EMhwlibScalingMode_None = 0,
+  EMhwlibScalingMode_PanScan = 1,
+  EMhwlibScalingMode_LetterBox = 2,
+  EMhwlibScalingMode_LIMIT = 0x7fffffff
+} EMhwlibScalingMode;
+
+/* Television picture: 774 a 4:3 set, 775 a 16:9 set. */
+typedef enum { RM_TV_4_3 = 774, RM_TV_16_9 = 775, RM_TV_LIMIT = 0x7fffffff } RMTvTypes;
+
+typedef enum {
+  RM_DVD_VIDEO_4_3__4_3_RECT = 1,
+  RM_DVD_VIDEO_4_3__16_9_ZOOM_ON = 2,
+  RM_DVD_VIDEO_4_3__16_9_ZOOM_OFF = 3,
+  RM_DVD_VIDEO_16_9__16_9_RECT = 4,
+  RM_DVD_VIDEO_16_9__4_3_PANSCAN = 5,
+  RM_DVD_VIDEO_16_9__4_3_LETTERBOX = 6,
+  RM_DVD_VIDEO_MODE_LIMIT = 0x7fffffff
+} RMdvdVideoMode;
+
+typedef enum { OutputDualMode_Stereo = 0, OutputDualMode_Left = 1, OutputDualMode_Right = 2, OutputDualMode_Mix = 3, OutputDualMode_LIMIT = 0x7fffffff }
+    OutputDualMode_type;
+typedef enum { OutputSpdif_Disabled = 0, OutputSpdif_Compressed = 1, OutputSpdif_Uncompressed = 2, OutputSpdif_Auto = 3, OutputSpdif_LIMIT = 0x7fffffff }
+    OutputSpdif_type;
+
+/* Play commands of a video source. */
+typedef enum {
+  DCCVideoPlayCommand_Play = 3,
+  DCCVideoPlayCommand_IFrame = 5,
+  DCCVideoPlayCommand_Step = 6,
+  DCCVideoPlayCommand_LIMIT = 0x7fffffff
+} DCCVideoPlayCommand;
+
+/* An audio source. The DCC makes them; a caller may also fill one itself to
+ * reach an audio engine directly (set `pRUA` and `audioEngineModuleID`, all
+ * else zero): only DCCSetAudioSourceVolume accepts such a record. */
+typedef struct DCCAudioSource {
+  struct RUA* pRUA;
+  struct DCC* pDCC;
+  RMuint32 audioDecoderModuleID;
+  RMuint32 audioEngineModuleID;
+  void* chip; /* the DCC's own state; null in a caller's record */
+} DCCAudioSource;
+
+/* The chip context a playback opens: its sources, clock and module
+ * numbers. Handles are pointer-sized; zero / null where a playback has none. */
+typedef struct {
+  struct RUA* pRUA;
+  struct DCC* pDCC;
+  RMuint32 route;
+  DCCVideoSource* pVideoSource;
+  DCCAudioSource* pAudioSource;
+  DCCMultipleAudioSource* pMultipleAudioSource;
+  RMuint32 reserved6;
+  RMuint32 reserved7;
+  RMuint32 reserved8;
+  DCCSTCSource* pStcSource;
+  RMuint32 reserved10;
+  RMuint32 displayModuleID;
+  RMuint32 reserved12;
+  RMuint32 reserved13;
+  RMuint32 videoDecoderModuleID;
+  RMuint32 audioDecoderModuleID;
+  RMuint32 audioEngineModuleID;
+  RMuint32 spuDecoderModuleID;
+  RMuint32 reserved18;
+  RMuint32 reserved19;
+  RMuint32 reserved20;
+  RMuint32 reserved21;
+  void* demuxHandle;
+  RMuint32 demuxModuleID;
+} DCCContextInfo;
+
+/* ---- DCC, microcode, routes, connectors -------------------------------- */
+
+/* SIM_FAIL "DCCOpen" fails it. */
+RMstatus DCCOpen(struct RUA* pRUA, struct DCC** pDCC);
+/* Closes every source and clock still open, then the DCC. */
+RMstatus DCCClose(struct DCC* pDCC);
+/* mode 0 loads the microcode, 1 reloads it keeping the display. SIM_FAIL
+ * "DCCInitMicroCodeEx" or "DCCInitMicroCodeEx:<mode>" fails it. */
+RMstatus DCCInitMicroCodeEx(struct DCC* pDCC, RMuint32 mode);
+/* Picture aspect of a display route (traced; read back by sim_dcc_route_aspect). */
+RMstatus DCCSetRouteDisplayAspectRatio(struct DCC* pDCC, RMuint32 route, RMuint8 x, RMuint8 y);
+RMstatus DCCEnableVideoConnector(struct DCC* pDCC, RMuint32 route, DCCVideoConnector connector, RMbool on);
+RMstatus DCCSetSCART(struct DCC* pDCC, RMuint32 route, RMuint32 connector, RMbool on, RMuint32 signalA,
+                     RMuint32 valueA, RMuint32 signalB, RMuint32 valueB, RMuint32 mode);
+/* Sub-picture surface on a route, fed by a video source (null when off). */
+RMstatus DCCEnableSPUSurface(struct DCC* pDCC, RMuint32 route, RMuint32 surface, DCCVideoSource* source, RMbool on);
+/* Scaler module of a route for a picture kind: 6 for kind 0, else 10. */
+RMstatus DCCGetScalerModuleID(struct DCC* pDCC, RMuint32 route, RMuint32 surface, RMuint32 kind, RMuint32* module);
+
+/* ---- clock ------------------------------------------------------------- */
+
+/* The STC runs on the simulation's virtual clock (sim_clock_advance): time
+ * moves by elapsed × numerator / denominator while it plays. */
+RMstatus DCCSTCOpen(struct DCC* pDCC, RMuint32 stcID, DCCSTCSource** stc);
+RMstatus DCCSTCClose(DCCSTCSource* stc);
+RMstatus DCCSTCPlay(DCCSTCSource* stc);
+RMstatus DCCSTCStop(DCCSTCSource* stc);
+/* `time` in units of 1/resolution s; RM_INVALID_PARAMETER for resolution 0. */
+RMstatus DCCSTCSetTime(DCCSTCSource* stc, RMuint64 time, RMuint32 resolution);
+RMstatus DCCSTCGetTime(DCCSTCSource* stc, RMuint64* time, RMuint32 resolution);
+/* Negative numerators run the clock backward. RM_INVALID_PARAMETER for 0. */
+RMstatus DCCSTCSetSpeed(DCCSTCSource* stc, RMint32 numerator, RMuint32 denominator);
+/* which 1: the video time base, 2: the audio one (90000 at start). */
+RMstatus DCCSTCGetTimeResolution(DCCSTCSource* stc, RMuint32 which, RMuint32* resolution);
+
+/* ---- video sources ----------------------------------------------------- */
+
+typedef struct {
+  RMuint32 decoderModuleID;
+  RMuint32 displayModuleID;
+  DCCSTCSource* stc;
+} DCCVideoSourceProfile;
+
+RMstatus DCCOpenVideoSource(struct DCC* pDCC, const DCCVideoSourceProfile* profile, DCCVideoSource** source);
+RMstatus DCCCloseVideoSource(DCCVideoSource* source);
+RMstatus DCCPlayVideoSource(DCCVideoSource* source, DCCVideoPlayCommand command);
+RMstatus DCCPauseVideoSource(DCCVideoSource* source);
+/* stopMode 1 keeps the last picture, 0 clears it. */
+RMstatus DCCStopVideoSource(DCCVideoSource* source, RMuint32 stopMode);
+
+/* ---- audio sources ----------------------------------------------------- */
+
+typedef struct {
+  RMuint32 decoderModuleID;
+  RMuint32 engineModuleID;
+  DCCSTCSource* stc;
+} DCCAudioSourceProfile;
+
+RMstatus DCCOpenAudioSource(struct DCC* pDCC, const DCCAudioSourceProfile* profile, DCCAudioSource** source);
+RMstatus DCCCloseAudioSource(DCCAudioSource* source);
+RMstatus DCCPlayAudioSource(DCCAudioSource* source);
+RMstatus DCCPauseAudioSource(DCCAudioSource* source);
+RMstatus DCCStopAudioSource(DCCAudioSource* source);
+/* Volume of the source's audio engine (0x10000000 is unity). */
+RMstatus DCCSetAudioSourceVolume(DCCAudioSource* source, RMuint32 volume);
+
+/* Several decoders behind one handle; instance 0 is the first profile's. */
+RMstatus DCCOpenMultipleAudioSource(struct DCC* pDCC, const DCCAudioSourceProfile* profiles, RMuint32 count,
+                                    DCCMultipleAudioSource** source);
+RMstatus DCCCloseMultipleAudioSource(DCCMultipleAudioSource* source);
+RMstatus DCCMultipleAudioSourceGetSingleDecoderHandleForInstance(DCCMultipleAudioSource* source,
+                                                                 RMuint32 instance, DCCAudioSource** single);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

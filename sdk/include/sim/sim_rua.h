@@ -1,0 +1,66 @@
+/* Test controls of the RUA family: instance counts, fault injection on
+ * properties, events raised by hand, pool and module readbacks. */
+#ifndef SIM_RUA_H
+#define SIM_RUA_H
+
+#include "../rua.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Live instances of every board. */
+RMuint32 sim_rua_instance_count(void);
+
+/* Forgets the chip state of every board (properties, events, modules,
+ * injections). Instances and pools stay valid. */
+void sim_rua_reset(void);
+
+/* The next `times` writes of the property answer RM_PENDING (and change
+ * nothing); `times` below 0: every write, until cleared with 0. Applies to
+ * every board. Also from the environment at first use:
+ * SIM_RUA_PENDING="12.6066=forever,19.4044=3". */
+void sim_rua_property_pending(RMuint32 moduleID, RMuint32 propertyID, RMint32 times);
+
+/* Writes a property as the chip model would (no staging, no injection):
+ * e.g. a decoder state or a displayed time. */
+RMstatus sim_rua_property_put(struct RUA* pRUA, RMuint32 moduleID, RMuint32 propertyID, const void* value,
+                              RMuint32 size);
+/* A staged value not yet validated by 6018: RM_OK and the bytes, else RM_NOT_FOUND. */
+RMstatus sim_rua_property_staged(struct RUA* pRUA, RMuint32 moduleID, RMuint32 propertyID, void* value,
+                                 RMuint32 size);
+
+/* Sets event bits of a module, waking waiters. */
+void sim_rua_event_raise(struct RUA* pRUA, RMuint32 moduleID, RMuint32 mask);
+/* The bits set on a module. */
+RMuint32 sim_rua_event_bits(struct RUA* pRUA, RMuint32 moduleID);
+
+/* Buffers of a pool that are free (neither the caller nor a module holds them). */
+RMuint32 sim_rua_pool_free(RUABufferPool* pool);
+/* Pools open on the instance. */
+RMuint32 sim_rua_pool_count(struct RUA* pRUA);
+
+/* A stalled module keeps the data it gets; un-stalling it consumes
+ * everything it holds and raises RUA_EVENT_XFER_ROOM (and a requested end
+ * of stream). */
+void sim_rua_module_stall(struct RUA* pRUA, RMuint32 moduleID, RMbool stalled);
+/* FIFO size of a module in bytes (default 1 MiB). */
+void sim_rua_module_capacity(struct RUA* pRUA, RMuint32 moduleID, RMuint32 bytes);
+
+typedef struct {
+  RMuint64 bytes;   /* every byte sent to the module */
+  RMuint32 sends;   /* accepted sends */
+  RMuint32 refused; /* sends answered RM_PENDING */
+  RMuint32 queued;  /* bytes held, not yet consumed */
+  char sha256[65];  /* hex SHA-256 of the bytes, in order */
+} sim_rua_module_info;
+RMstatus sim_rua_module_info_get(struct RUA* pRUA, RMuint32 moduleID, sim_rua_module_info* info);
+
+/* SHA-256 of a memory block as hex (the module's hash function). */
+void sim_sha256_hex(const void* data, size_t size, char out[65]);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
