@@ -5,7 +5,7 @@
 #include "player/decoder_iface.h"
 #include "player/file_player.h"
 
-RMuint8 p_run_other_player = 0;
+std::atomic<RMuint8> p_run_other_player{0};
 
 RMstatus RMfilePlayer::p_PlayFile_rmfp(char* path) {
   printf("\tp_PlayFile_rmfp\n");

@@ -1,12 +1,42 @@
-// The file player: plays files and folder items. (First slice: the object
-// the main loop makes for a folder; nothing plays yet.)
+// The file player: plays local files, folder items and media-server URLs.
+// Keys become letters for the SDK's sample player or commands for the
+// external player; each Open runs one "PlaybackThread".
 #pragma once
+
+#include <semaphore.h>
+
+#include <atomic>
+#include <mutex>
 
 #include "player/media_player_iface.h"
 #include "player/test_rmfp_client.h"
+#include "rmcore.h"
+#include "rmdetector.h"
+#include "rmfilestream.h"
 
+// Kind of the next file: 1 video, 2 music, 3 picture, 5 an mkv video; 0 after Stop.
+extern std::atomic<RMint32> p_media_type;
 // Set while the external player plays a file.
-extern RMuint8 p_run_other_player;
+extern std::atomic<RMuint8> p_run_other_player;
+
+// Letters (one byte each) and 32-bit numbers for the SDK's terminal hooks,
+// 16 entries each; made by the first player, deleted by its destructor.
+constexpr RMuint32 kRemoteQueueEntries = 16;
+extern std::atomic<RMcoreQueue> remote_cmd_queue;
+extern std::atomic<RMcoreQueue> remote_param_queue;
+
+// Run record and option blocks of the current run (one run at a time).
+extern mono_info app_params;
+extern playback_options play_opt;
+extern video_options video_opt;
+extern audio_options audio_opt[2];
+extern demux_options demux_opt;
+
+// Longest path Open takes (its buffer holds this and the 0).
+constexpr size_t kOpenPathMax = 1023;
+
+// Removes entries until the queue answers other than 6.
+void ClearCoreQueue(RMcoreQueue queue);
 
 class RMfilePlayer : public RMmediaPlayerIface {
  public:
@@ -19,10 +49,29 @@ class RMfilePlayer : public RMmediaPlayerIface {
   RMstatus Open(char* path) override;
   RMstatus Close() override;
   RMstatus Stop() override;
+  RMstatus UpdateDisplayInfo() override;
   RMstatus UpdateMediaInfo() override;
+  void SetState(typeMediaPlayerSate state, void* parameter) override;
+  RMstatus GetInfo(typeKelvaroMessage query, void* data) override;
+  void SetSampleType() override;
+  RMstatus SetStreamInfo(RMFileStreamInfo* info) override;
+
+  RMstatus Close(RMuint32 flag);
+  void SetEOS() { m_endOfStream = 1; }
+  void FlagDiscError() { SendMessage(KELVARO_MESSAGE_DRIVE_ERROR, nullptr); }
+  RMstatus p_StopFile_rmfp();
 
   // Plays a file or URL through the external player and waits for its end.
   RMstatus p_PlayFile_rmfp(char* path);
+
+  // Body of the "PlaybackThread"; `player` is the RMfilePlayer.
+  static void* PlaybackThreadEntry(void* player);
+  RMstatus PlayFile(mono_info* app, const RMuint8 options[3]);
+  RMstatus p_rfp_play(mono_info* app, rfp_application application);
+
+  // Stream information the SDK reported: kind, and the kind-1 word at byte 12.
+  RMuint32 StreamInfoKind();
+  RMuint8 StreamInfoByte(RMuint32 offset);
 
   // The external player client, listening on "/tmp/test_rmfp_sock_path".
   c_test_rmfp m_external;
@@ -31,4 +80,58 @@ class RMfilePlayer : public RMmediaPlayerIface {
   // Duration of the play options and the play position (milliseconds).
   RMuint64 m_durationMs = 0;
   RMuint64 m_positionMs = 0;
+
+  // Picture model controls: the controller's play list, pause and request.
+  void* m_pictureList = nullptr;
+  RMuint8 m_slidePause = 0;
+  std::recursive_mutex m_slideMutex;
+  RMuint32 m_slideRequest = 0;
+
+  std::atomic<RMuint8> m_endOfStream{0};
+  RMuint8 m_opened = 0;
+  RMuint8 m_stopPending = 0;
+
+ private:
+  RMstatus KeySdk(RMremoteKey key, RMint32 value);
+  RMstatus KeyExternal(RMremoteKey key, RMint32 value);
+  RMstatus Wind(RMremoteKey key);
+  RMstatus WindExternal(RMremoteKey key);
+  RMstatus Jump(typeMediaPlayerSate state, RMint8 speed, RMstatus (c_test_rmfp::*command)(RMuint32),
+                RMuint32 value);
+  // Takes g_thread under m_threadLock, zeroes it and joins (never on the
+  // playback thread itself).
+  void JoinPlaybackThread();
+  // Ends a live run: STOP as Close sends it, the external player told to
+  // quit and 'q' offered until the thread is done; then joins.
+  void StopRunAndJoin();
+
+  std::mutex m_infoLock;  // guards the stream-information copies
+  RMuint32 m_streamInfoKind = 0;
+  RMuint8 m_streamInfo[RM_FILE_STREAM_INFO_SIZE] = {};
+  RMuint8 m_streamTimes[RM_FILE_STREAM_TIMES_SIZE] = {};
+  RMFDetector m_detector = nullptr;
+  sem_t m_playbackSem{};
+
+  // Set on the playback thread: it never joins itself.
+  static thread_local bool s_onPlaybackThread;
+  std::mutex m_threadLock;            // guards g_thread
+  std::atomic<bool> m_runActive{false};  // the playback thread has not ended yet
+  std::atomic<bool> m_quit{false};       // a stop came before the run started
 };
+
+// Hooks the SDK calls by name on the playback thread.
+extern "C" {
+RMint32 RMGetKey(void);
+RMbool RMGetKeyNoWait(RMascii* letter);
+RMbool RMKeyAvailable(void);
+RMstatus RMTermGetInt32(RMint32* value);
+RMstatus RMTermGetUint32(RMuint32* value);
+void RMTermInit(void);
+void RMSignalInit(void);
+void RMTermExit(void);
+void RMSubtitleCallback(void* data);
+RMbool RMPlayNonInterleavedAVI(void);
+void RMFileStreamInfoCallback(RMFileStreamInfo* info);
+void RMEOSCallback(void);
+void RMDCCInfo(void* info);
+}
