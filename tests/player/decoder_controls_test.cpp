@@ -31,7 +31,8 @@ TEST_F(DecoderTest, SetDCCInfoReappliesTheControlsInOrder) {
   {
     sdktest::TraceCapture trace;
     decoder_->SetDCCInfo(nullptr);
-    EXPECT_TRUE(trace.Objects().empty());
+    // Only the HDMI update thread may trace meanwhile.
+    EXPECT_EQ(trace.Objects().size(), trace.Calls("rmdisplay_update").size());
   }
   sdktest::TraceCapture trace;
   Lend();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "app/video_output.h"
 #include "decoder_fixture.h"
 #include "sdk_test_support.h"
 
@@ -173,6 +174,9 @@ TEST_F(DecoderTest, FatalFailureLaterClearsTheContextFirst) {
   GTEST_FLAG_SET(death_test_style, "fast");
   MakeDecoder();
   Lend();
+  // Forked with the update thread running, the child could inherit a lock
+  // that thread held: fork with this thread alone.
+  uninit_video_command();
   EXPECT_EXIT(
       {
         sim_fail_set("DCCPlayVideoSource");

@@ -216,7 +216,8 @@ TEST_F(TrickTest, VideoModeTable) {
   sdktest::TraceCapture trace;
   std::string out = playertest::Stdout([&] { EXPECT_EQ(decoder_->VideoMode(0, static_cast<RMdvdVideoMode>(77), 0), RM_OK); });
   EXPECT_EQ(out, "");
-  EXPECT_TRUE(trace.Objects().empty());
+  // Only the HDMI update thread may trace meanwhile.
+  EXPECT_EQ(trace.Objects().size(), trace.Calls("rmdisplay_update").size());
 }
 
 TEST_F(TrickTest, SubPicturesAndHighlight) {
