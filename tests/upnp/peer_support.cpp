@@ -1,11 +1,29 @@
 #include "peer_support.h"
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "common/process_runner.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer runtime (its header is not shipped with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 namespace upnp_test {
 
@@ -72,15 +90,208 @@ std::vector<std::string> NamespacePair::InClient(const std::vector<std::string>&
   return out;
 }
 
-Peer::Peer(const std::vector<std::string>& argv, const std::string& logPath) {
+Peer::Peer(const std::vector<std::string>& argv, const std::string& logPath, int watchdogSeconds) {
   kv::RunOptions o;
   o.stdoutPath = logPath;
   o.stderrToStdout = true;
-  pid_ = kv::Start(argv, o);
+  std::vector<std::string> run;
+  if (watchdogSeconds > 0) {
+    run = {"timeout", "-k", "5", std::to_string(watchdogSeconds)};
+    // After "ip netns exec <ns>", so the watchdog runs inside the namespace.
+    std::size_t at = argv.size() >= 4 && argv[0] == "ip" && argv[1] == "netns" ? 4 : 0;
+    run.insert(run.begin(), argv.begin(), argv.begin() + static_cast<long>(at));
+    run.insert(run.end(), argv.begin() + static_cast<long>(at), argv.end());
+  } else {
+    run = argv;
+  }
+  pid_ = kv::Start(run, o);
 }
 
-Peer::~Peer() {
-  if (pid_ > 0) kv::Stop(pid_, 3000);
+void Peer::Stop() {
+  if (pid_ > 0) kv::Stop(pid_, 3000, 5000);
+  pid_ = -1;
+}
+
+Peer::~Peer() { Stop(); }
+
+namespace {
+
+const char kLabPrefix[] = "kvnet";
+
+std::vector<std::string> NamespaceList() {
+  std::vector<std::string> out;
+  if (DIR* d = opendir("/var/run/netns")) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] != '.') out.push_back(e->d_name);
+    }
+    closedir(d);
+  }
+  return out;
+}
+
+// Namespaces of this harness whose process is gone: "kvnet<pid>-...".
+void RemoveLeftovers() {
+  for (const std::string& n : NamespaceList()) {
+    if (n.rfind(kLabPrefix, 0) != 0) continue;
+    long pid = std::strtol(n.c_str() + sizeof(kLabPrefix) - 1, nullptr, 10);
+    if (pid <= 0 || pid == getpid()) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // still running
+    RunTool({"ip", "netns", "del", n});
+  }
+}
+
+}  // namespace
+
+NetnsLab::NetnsLab() : prefix_(kLabPrefix + std::to_string(getpid()) + "-") {
+  static int labs = 0;
+  prefix_ += std::to_string(labs++) + "-";
+  RemoveLeftovers();
+}
+
+NetnsLab::~NetnsLab() {
+  // Deleting a namespace removes its veth ends and their peers.
+  for (auto it = made_.rbegin(); it != made_.rend(); ++it) RunTool({"ip", "netns", "del", *it});
+}
+
+std::string NetnsLab::Add(const std::string& tag) {
+  std::string name = prefix_ + tag;
+  if (!RunTool({"ip", "netns", "add", name})) {
+    ok_ = false;
+    return "";
+  }
+  made_.push_back(name);
+  bool good = RunTool(In(name, {"sysctl", "-q", "-w", "net.ipv6.conf.all.disable_ipv6=1",
+                                "net.ipv6.conf.default.disable_ipv6=1"})) &&
+              RunTool({"ip", "-n", name, "link", "set", "lo", "up"});
+  if (!good) ok_ = false;
+  return good ? name : "";
+}
+
+bool NetnsLab::Link(const std::string& a, const std::string& addressA, const std::string& b,
+                    const std::string& addressB) {
+  auto inRange = [](const std::string& addr) {
+    return addr.rfind("198.18.", 0) == 0 || addr.rfind("198.19.", 0) == 0;
+  };
+  if (!inRange(addressA) || !inRange(addressB)) return ok_ = false;
+  int n = veths_++;
+  std::string da = "kvl" + std::to_string(n) + "a";
+  std::string db = "kvl" + std::to_string(n) + "b";
+  bool firstA = true, firstB = true;
+  for (const auto& l : links_) {
+    firstA = firstA && l.first != a;
+    firstB = firstB && l.first != b;
+  }
+  bool good = RunTool({"ip", "-n", a, "link", "add", da, "type", "veth", "peer", "name", db,
+                       "netns", b}) &&
+              RunTool({"ip", "-n", a, "addr", "add", addressA, "dev", da}) &&
+              RunTool({"ip", "-n", b, "addr", "add", addressB, "dev", db}) &&
+              RunTool({"ip", "-n", a, "link", "set", da, "up"}) &&
+              RunTool({"ip", "-n", b, "link", "set", db, "up"});
+  if (good && firstA) good = RunTool({"ip", "-n", a, "route", "add", "224.0.0.0/4", "dev", da});
+  if (good && firstB) good = RunTool({"ip", "-n", b, "route", "add", "224.0.0.0/4", "dev", db});
+  links_.emplace_back(a, da);
+  links_.emplace_back(b, db);
+  if (!good) ok_ = false;
+  return good;
+}
+
+std::string NetnsLab::DeviceIn(const std::string& ns) const {
+  for (const auto& l : links_) {
+    if (l.first == ns) return l.second;
+  }
+  return "";
+}
+
+bool NetnsLab::SetLinks(const std::string& ns, bool up) {
+  bool good = true;
+  for (const auto& l : links_) {
+    if (l.first != ns) continue;
+    good = RunTool({"ip", "-n", ns, "link", "set", l.second, up ? "up" : "down"}) && good;
+  }
+  return good;
+}
+
+std::vector<std::string> NetnsLab::In(const std::string& ns,
+                                      const std::vector<std::string>& argv) const {
+  std::vector<std::string> out{"ip", "netns", "exec", ns};
+  out.insert(out.end(), argv.begin(), argv.end());
+  return out;
+}
+
+std::string PeerScript(const std::string& name) { return std::string(KV_UPNP_PEERS) + "/" + name; }
+
+HttpPeer::HttpPeer(const std::string& dir, int ports, const std::vector<std::string>& extra,
+                   const std::vector<std::string>& wrap, const std::string& bind)
+    : log_(dir + "/http_peer.log") {
+  const std::string portfile = dir + "/http_peer.ports";
+  std::remove(portfile.c_str());
+  std::vector<std::string> argv = wrap;
+  std::vector<std::string> py{"python3", PeerScript("http_peer.py"), "--bind", bind, "--ports",
+                              std::to_string(ports), "--portfile", portfile, "--log", log_};
+  argv.insert(argv.end(), py.begin(), py.end());
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  peer_ = std::make_unique<Peer>(argv, dir + "/http_peer.out", 300);
+  for (int i = 0; i < 400 && ports_.empty(); ++i) {
+    std::ifstream in(portfile);
+    unsigned p = 0;
+    while (in >> p) ports_.push_back(static_cast<unsigned short>(p));
+    if (ports_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+}
+
+std::vector<std::string> HttpPeer::Log() const {
+  std::vector<std::string> out;
+  std::ifstream in(log_);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+std::vector<std::string> HttpPeer::Requests(unsigned short port) const {
+  std::vector<std::string> out;
+  const std::string prefix = std::to_string(port) + " ";
+  for (const auto& l : Log()) {
+    if (l.rfind(prefix, 0) == 0) out.push_back(l);
+  }
+  return out;
+}
+
+int HttpPeer::Connections(unsigned short port) const {
+  int n = 0;
+  const std::string prefix = port ? "open " + std::to_string(port) + " " : "open ";
+  for (const auto& l : Log()) n += l.rfind(prefix, 0) == 0;
+  return n;
+}
+
+int HttpPeer::MaxOpen() const {
+  int most = 0;
+  for (const auto& l : Log()) {
+    if (l.rfind("open ", 0) != 0) continue;
+    std::istringstream ss(l.substr(5));
+    int port = 0, id = 0, open = 0;
+    ss >> port >> id >> open;
+    if (open > most) most = open;
+  }
+  return most;
+}
+
+bool MulticastInterfaceSelectable() {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  in_addr any{};
+  any.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &any, sizeof(any)) == 0;
+  close(fd);
+  return ok;
+}
+
+std::size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  struct mallinfo2 mi = mallinfo2();
+  return mi.uordblks + mi.hblkhd;
+#endif
 }
 
 }  // namespace upnp_test

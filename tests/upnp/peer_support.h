@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,46 @@ class NamespacePair {
   bool ok_ = false;
 };
 
+// Network namespaces joined by veth pairs, made by the test and deleted with
+// everything in them when the object goes (also when a test fails). Names
+// carry the pid; leftovers of a run that died are removed at the start.
+// Addresses are from 198.18.0.0/15 only; each namespace has lo up, IPv6 off
+// and a multicast route on its first link.
+class NetnsLab {
+ public:
+  NetnsLab();
+  ~NetnsLab();
+  NetnsLab(const NetnsLab&) = delete;
+  NetnsLab& operator=(const NetnsLab&) = delete;
+
+  // A new namespace; answers its full name, "" on failure.
+  std::string Add(const std::string& tag);
+  // A veth pair between two namespaces, "198.18.x.y/24" addresses.
+  bool Link(const std::string& a, const std::string& addressA, const std::string& b,
+            const std::string& addressB);
+  // The first link device made in a namespace ("" when none).
+  std::string DeviceIn(const std::string& ns) const;
+  // Brings a namespace's links down or up again.
+  bool SetLinks(const std::string& ns, bool up);
+  std::vector<std::string> In(const std::string& ns, const std::vector<std::string>& argv) const;
+  bool ok() const { return ok_; }
+
+ private:
+  std::string prefix_;
+  std::vector<std::string> made_;
+  std::vector<std::pair<std::string, std::string>> links_;  // namespace, device
+  int veths_ = 0;
+  bool ok_ = true;
+};
+
 // A background peer started by the test and stopped when the object goes.
 class Peer {
  public:
-  Peer(const std::vector<std::string>& argv, const std::string& logPath);
+  // `watchdogSeconds` > 0 runs the peer under timeout(1), so it ends even
+  // when the test process dies.
+  Peer(const std::vector<std::string>& argv, const std::string& logPath, int watchdogSeconds = 0);
+  // Stops it now (SIGTERM, then SIGKILL after the grace time).
+  void Stop();
   ~Peer();
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
@@ -45,5 +82,42 @@ class Peer {
  private:
   pid_t pid_ = -1;
 };
+
+// python3 peers/http_peer.py serving `ports` ports, started through the
+// runner (inside a namespace when `wrap` is "ip netns exec <ns>").
+class HttpPeer {
+ public:
+  HttpPeer(const std::string& dir, int ports, const std::vector<std::string>& extra = {},
+           const std::vector<std::string>& wrap = {}, const std::string& bind = "127.0.0.1");
+  bool ok() const { return !ports_.empty(); }
+  const std::vector<unsigned short>& ports() const { return ports_; }
+  unsigned short port(std::size_t i = 0) const { return ports_.at(i); }
+  std::vector<std::string> Log() const;
+  // Lines "<port> <connection> <method> <path>" of the log, for one port.
+  std::vector<std::string> Requests(unsigned short port) const;
+  // Connections accepted on `port` (0: all), and the most open at once.
+  int Connections(unsigned short port = 0) const;
+  int MaxOpen() const;
+
+ private:
+  std::string log_;
+  std::unique_ptr<Peer> peer_;
+  std::vector<unsigned short> ports_;
+};
+
+// Whether IP_MULTICAST_IF can be set here. qemu-user 7.2 answers
+// ENOPROTOOPT to it, so under the emulator no M-SEARCH leaves; the SSDP
+// search tests skip with that reason.
+bool MulticastInterfaceSelectable();
+constexpr const char* kNoMulticastIf =
+    "IP_MULTICAST_IF is not available (qemu-user 7.2 does not emulate it), so no M-SEARCH can "
+    "be sent";
+
+// Path of a script under tests/upnp/peers.
+std::string PeerScript(const std::string& name);
+
+// Bytes the allocator has handed out and not got back (ASan's count in
+// sanitized builds, mallinfo2 otherwise).
+std::size_t HeapInUse();
 
 }  // namespace upnp_test

@@ -3,7 +3,12 @@
 
   python3 tools/upnp/capture_fixtures.py [--out tests/fixtures/upnp]
 
-Needs root (a network namespace), curl, ffmpeg, python3, minidlna and gerbera.
+Needs root (a network namespace), curl, ffmpeg, python3, socat, minidlna and gerbera.
+
+Besides http/ and xml/ it writes the fuzz seeds of the network layer:
+webclient/ (whole responses and requests as received, each behind the nine
+control bytes of webclient_response_fuzz: side and callback behaviour, then
+eight piece lengths) and ssdp/ (datagrams received with socat).
 Everything runs on 127.0.0.1 or inside a namespace made here with a veth pair
 in 198.18.0.0/15; the servers and the namespace are removed at the end.
 """
@@ -52,6 +57,64 @@ def write(path, data):
     print("wrote", path, len(data), "bytes")
 
 
+def webclient_seed(out, name, data, server=False, consume=True, pieces=()):
+    """A seed of webclient_response_fuzz: control byte, 8 piece lengths, data."""
+    control = (1 if server else 0) | (2 if consume else 0)
+    lengths = [min(255, n) for n in (list(pieces) + [0] * 8)[:8]]
+    write(os.path.join(out, "webclient", name), bytes([control] + lengths) + data)
+
+
+def split_datagrams(raw):
+    """Datagrams received back to back: each ends with an empty line."""
+    out = []
+    for part in raw.split(b"\r\n\r\n"):
+        if part.strip():
+            out.append(part + b"\r\n\r\n")
+    return out
+
+
+def socat_ssdp(seconds, send=None):
+    """socat inside the client namespace: NOTIFYs on 1900, or the answers to `send`."""
+    if send is None:
+        argv = ["socat", "-u", "-T", str(seconds),
+                "UDP4-RECV:1900,reuseaddr,ip-add-membership=239.255.255.250:" + CLIENT_IP,
+                "STDOUT"]
+        stdin = subprocess.DEVNULL
+    else:
+        argv = ["socat", "-t", str(seconds), "-T", str(seconds), "-",
+                "UDP4-DATAGRAM:239.255.255.250:1900,bind=%s:0,ip-multicast-if=%s" %
+                (CLIENT_IP, CLIENT_IP)]
+        stdin = subprocess.PIPE
+    p = subprocess.Popen(["timeout", str(seconds + 5)] + in_ns(argv), stdin=stdin,
+                         stdout=subprocess.PIPE)
+    if send is not None:
+        p.stdin.write(send)
+        p.stdin.close()
+        p.stdin = None  # communicate() reads only
+    return p
+
+
+def socat_datagrams(proc):
+    out, _ = proc.communicate(timeout=60)
+    return split_datagrams(out)
+
+
+def write_case_seeds(out):
+    """Framing cases the captured peers do not show, written by hand."""
+    cases = {
+        "case_chunked_trailers": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                 b"5;ext=1\r\nhello\r\n0\r\nX-Sum: 1\r\n\r\n",
+        "case_interim": b"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+        "case_204_length": b"HTTP/1.1 204 No Content\r\nContent-Length: 4\r\n\r\n"
+                           b"HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx",
+        "case_http10_close": b"HTTP/1.0 200 OK\r\n\r\nuntil the connection ends",
+        "case_no_length_11": b"HTTP/1.1 200 OK\r\nServer: x\r\n\r\n",
+    }
+    for name, data in cases.items():
+        webclient_seed(out, name + ".bin", data, pieces=(7, 1, 13))
+        webclient_seed(out, name + "_waiting.bin", data, consume=False)
+
+
 def split_http(raw):
     head, _, body = raw.partition(b"\r\n\r\n")
     return head + b"\r\n\r\n", body
@@ -91,6 +154,36 @@ def capture_local(work, out):
     curl.wait(timeout=10)
     listener.close()
     write(os.path.join(out, "http", "curl_get.http"), data)
+    webclient_seed(out, "request_curl_get.bin", data, server=True)
+    for name, extra in (("request_curl_chunked.bin",
+                         ["-H", "Transfer-Encoding: chunked", "--data-binary", "chunked body"]),
+                        ("request_curl_expect.bin",
+                         ["-H", "Expect: 100-continue", "--data-binary", "expected body"])):
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        port = listener.getsockname()[1]
+        curl = subprocess.Popen(["curl", "-s", "-o", "/dev/null", "--max-time", "5",
+                                 "--expect100-timeout", "0.2"] + extra +
+                                ["http://127.0.0.1:%d/dev/desc.xml" % port])
+        conn, _ = listener.accept()
+        conn.settimeout(2)
+        data = b""
+        try:
+            while True:
+                chunk = conn.recv(4096)
+                if not chunk:
+                    break
+                data += chunk
+                if data.endswith(b"0\r\n\r\n") or data.endswith(b"body"):
+                    break
+        except socket.timeout:
+            pass
+        conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")
+        conn.close()
+        curl.wait(timeout=10)
+        listener.close()
+        webclient_seed(out, name, data, server=True, pieces=(40, 3))
 
     site = os.path.join(work, "site")
     os.makedirs(site)
@@ -122,6 +215,7 @@ def capture_local(work, out):
                 raw += chunk
             s.close()
             write(os.path.join(out, "http", name), raw)
+            webclient_seed(out, name.replace(".http", ".bin"), raw, pieces=(17, 1))
     finally:
         server.terminate()
         server.wait(timeout=10)
@@ -262,6 +356,39 @@ def capture_servers(work, out):
                           lambda r: b"<NumberReturned>4<" in r)
         write(os.path.join(out, "xml", "gerbera_browse.xml"), split_http(answer)[1])
         write(os.path.join(out, "xml", "gerbera_didl.xml"), didl_of(split_http(answer)[1]))
+
+        # Whole answers for the web client's fuzz seeds.
+        for name, url in (("minidlna_desc", "http://%s:%d/rootDesc.xml" % (SERVER_IP, MINIDLNA_PORT)),
+                          ("minidlna_scpd", "http://%s:%d/ContentDir.xml" % (SERVER_IP, MINIDLNA_PORT)),
+                          ("gerbera_desc", base + "/description.xml"),
+                          ("gerbera_scpd", base + "/cds.xml")):
+            webclient_seed(out, name + ".bin", curl([url]), pieces=(100, 1, 1, 250))
+        webclient_seed(out, "minidlna_browse.bin",
+                       browse("http://%s:%d/ctl/ContentDir" % (SERVER_IP, MINIDLNA_PORT), "64"),
+                       consume=False, pieces=(200, 255, 255))
+        webclient_seed(out, "gerbera_browse.bin", browse(base + "/upnp/control/cds", "0"),
+                       pieces=(50,))
+
+        # SSDP datagrams as socat receives them.
+        search = socat_ssdp(3, send=MSEARCH)
+        for i, d in enumerate(socat_datagrams(search)):
+            write(os.path.join(out, "ssdp", "answer_%d.bin" % i), d)
+        notify = socat_ssdp(6)
+        time.sleep(0.5)
+        procs[0].send_signal(signal.SIGTERM)  # minidlna says bye-bye
+        procs[0].wait(timeout=10)
+        restart = subprocess.Popen(in_ns(["minidlnad", "-d", "-f", conf, "-P",
+                                          os.path.join(work, "minidlna2.pid")], NS_SERVER),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        procs[0] = restart
+        seen = socat_datagrams(notify)
+        kept = {}
+        for d in seen:
+            nts = b"byebye" if b"ssdp:byebye" in d else b"alive"
+            nt = d.split(b"NT:")[1].split(b"\r\n")[0].strip() if b"NT:" in d else b"none"
+            kept.setdefault((nts, nt), d)
+        for i, d in enumerate(kept.values()):
+            write(os.path.join(out, "ssdp", "notify_%d.bin" % i), d)
     finally:
         for p in procs:
             p.send_signal(signal.SIGTERM)
@@ -284,11 +411,12 @@ def main():
     if a.ssdp_listen:
         ssdp_listen(a.ssdp_listen, MSEARCH if a.send else None)
         return
-    for tool in ("curl", "ffmpeg", "minidlnad", "gerbera", "ip"):
+    for tool in ("curl", "ffmpeg", "minidlnad", "gerbera", "ip", "socat", "timeout"):
         if not shutil.which(tool):
             sys.exit("missing: " + tool)
     work = tempfile.mkdtemp(prefix="kvupnp-capture-")
     try:
+        write_case_seeds(a.out)
         capture_local(work, a.out)
         capture_servers(work, a.out)
     finally:

@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""The plain client of the webclient_fetch benchmark: the same Browse POSTs
+with python's http.client on one connection (reopened when the server
+closes it). Prints the seconds taken and the bytes received.
+
+  webclient_fetch_peer.py --host H --port P --object ID --pages N --count C
+"""
+import argparse
+import http.client
+import sys
+import time
+
+BODY = ('<?xml version="1.0" encoding="utf-8"?>'
+        '<s:Envelope s:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/" '
+        'xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>'
+        '<u:Browse xmlns:u="urn:schemas-upnp-org:service:ContentDirectory:1">'
+        '<ObjectID>{oid}</ObjectID><BrowseFlag>BrowseDirectChildren</BrowseFlag>'
+        '<Filter>*</Filter><StartingIndex>{start}</StartingIndex>'
+        '<RequestedCount>{count}</RequestedCount><SortCriteria></SortCriteria>'
+        '</u:Browse></s:Body></s:Envelope>')
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--host", required=True)
+    ap.add_argument("--port", type=int, required=True)
+    ap.add_argument("--object", required=True)
+    ap.add_argument("--pages", type=int, required=True)
+    ap.add_argument("--count", type=int, required=True)
+    a = ap.parse_args()
+    headers = {
+        "Content-Type": 'text/xml; charset="utf-8"',
+        "SOAPACTION": '"urn:schemas-upnp-org:service:ContentDirectory:1#Browse"',
+    }
+    bodies = [BODY.format(oid=a.object, start=i * a.count, count=a.count).encode()
+              for i in range(a.pages)]
+    conn = http.client.HTTPConnection(a.host, a.port, timeout=30)
+    total = 0
+    t0 = time.perf_counter()
+    for body in bodies:
+        conn.request("POST", "/ctl/ContentDir", body=body, headers=headers)
+        r = conn.getresponse()
+        data = r.read()
+        if r.status != 200:
+            print("status %d" % r.status, file=sys.stderr)
+            return 1
+        total += len(data)
+    seconds = time.perf_counter() - t0
+    conn.close()
+    print("%.6f %d" % (seconds, total))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
