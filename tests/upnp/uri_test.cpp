@@ -39,7 +39,7 @@ TEST(ParseUri, Table) {
       {"news:comp.infosystems.www.servers.unix", "news", 0, ""},
       {"tel:+1-816-555-1212", "tel", 0, ""},
       {"telnet://192.0.2.16:80/", "192.0.2.16", 80, "/"},
-      {"urn:oasis:names:specification:docbook:dtd:xml:4.1.2", "urn", 4, ""},
+      {"urn:oasis:names:tc:docbook:dtd:xml:4.1.2", "urn", 4, ""},
       // Ports.
       {"http://198.18.1.5:8080/desc.xml", "198.18.1.5", 8080, "/desc.xml"},
       {"http://h:0/", "h", 0, "/"},
