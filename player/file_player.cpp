@@ -2,10 +2,15 @@
 // main loop's pass, state changes, stream information and queries.
 #include "player/file_player.h"
 
+#include <sys/mount.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "app/main_loop.h"
+#include "common/mount.h"
+#include "controller/gui_controller.h"
 #include "player/decoder_iface.h"
 
 std::atomic<RMint32> p_media_type{0};
@@ -15,6 +20,7 @@ playback_options play_opt;
 video_options video_opt;
 audio_options audio_opt[2];
 demux_options demux_opt;
+osd_subt_record osd_subt;
 
 extern typeKelvaroContext* g_hook_context;
 
@@ -22,12 +28,20 @@ thread_local bool RMfilePlayer::s_onPlaybackThread = false;
 
 namespace {
 
-// Open's path buffer (kq_Open will have its own).
+// Path buffers of Open and kq_Open.
 char g_open_path[kOpenPathMax + 1];
+char g_kq_open_path[kOpenPathMax + 1];
 // The current "PlaybackThread", null when none; guarded by the player's lock.
 RMthread g_thread = nullptr;
-// The controller keeps no slide show yet.
-RMuint32 SlideShowState() { return 0; }
+
+// A disc's file system: UDF, else ISO 9660; read-only, no set-user-id.
+void MountDisc(const typeKelvaroContext* ctx) {
+  const unsigned long flags = MS_RDONLY | MS_NOSUID;
+  const char* device = ctx->mediaDevice ? ctx->mediaDevice : "";
+  if (kv::Mount(device, MOUNT_POINT, "udf", flags) == 0) return;
+  if (kv::Mount(device, MOUNT_POINT, "iso9660", flags) == 0) return;
+  perror("mount");
+}
 
 RMuint32 WordAt(const RMuint8* bytes, size_t offset) {
   return static_cast<RMuint32>(bytes[offset]) | static_cast<RMuint32>(bytes[offset + 1]) << 8 |
@@ -47,6 +61,7 @@ RMfilePlayer::RMfilePlayer(typeKelvaroContext* ctx)
     : RMmediaPlayerIface(ctx, MEDIA_PLAYER_FILE), m_external(ctx) {
   g_hook_context = ctx;
   m_detector = RMFDetectorCreate();
+  if (ctx->discState != 0) MountDisc(ctx);
   CreateQueue(remote_cmd_queue);
   CreateQueue(remote_param_queue);
   m_external.init("/tmp/test_rmfp_sock_path");
@@ -59,6 +74,7 @@ RMfilePlayer::~RMfilePlayer() {
   RMDeleteCoreQueue(remote_cmd_queue.exchange(nullptr));
   RMDeleteCoreQueue(remote_param_queue.exchange(nullptr));
   Close();
+  if (m_context->discState != 0 && kv::Unmount(MOUNT_POINT) != 0) perror("umount");
   if (m_detector) RMFDetectorDestruct(m_detector);
   m_detector = nullptr;
   SendMessage(KELVARO_MESSAGE_PLAYER_CLOSED, nullptr);
@@ -100,7 +116,11 @@ void RMfilePlayer::StopRunAndJoin() {
 
 RMstatus RMfilePlayer::Reset() { return RM_ERROR; }
 
-RMstatus RMfilePlayer::Open(char* path) {
+RMstatus RMfilePlayer::Open(char* path) { return StartRun(path, g_open_path, PlaybackThreadEntry); }
+
+RMstatus RMfilePlayer::kq_Open(char* path) { return StartRun(path, g_kq_open_path, kq_PlaybackThreadEntry); }
+
+RMstatus RMfilePlayer::StartRun(char* path, char* buffer, void* (*entry)(void*)) {
   if (!path) return RM_ERROR;
   const size_t length = strlen(path);
   if (length > kOpenPathMax) {
@@ -118,6 +138,7 @@ RMstatus RMfilePlayer::Open(char* path) {
   ClearCoreQueue(remote_cmd_queue.load());
   ClearCoreQueue(remote_param_queue.load());
 
+  osd_subt = osd_subt_record{};
   video_opt = video_options{};
   play_opt = playback_options{};
   audio_opt[0] = audio_options{};
@@ -127,20 +148,35 @@ RMstatus RMfilePlayer::Open(char* path) {
   init_playback_options(&play_opt);
   init_video_options(&video_opt);
   init_audio_options2(audio_opt, 2);
-  snprintf(g_open_path, sizeof g_open_path, "%s", path);
-  play_opt.path = g_open_path;
+  snprintf(buffer, kOpenPathMax + 1, "%s", path);
+  play_opt.path = buffer;
+  if (entry == kq_PlaybackThreadEntry) {
+    // The thread is joined: nobody waits on the semaphore.
+    sem_destroy(&m_playbackSem);
+    sem_init(&m_playbackSem, 0, 0);
+    m_slidePause = 0;
+  }
 
   m_opened = 1;
   m_stopPending = 0;
   m_quit = false;
   m_runActive = true;
   std::lock_guard<std::mutex> lock(m_threadLock);
-  g_thread = RMCreateThread("PlaybackThread", PlaybackThreadEntry, this);
+  g_thread = RMCreateThread("PlaybackThread", entry, this);
   if (!g_thread) {
     m_runActive = false;
     return RM_ERROR;
   }
   return RM_OK;
+}
+
+void RMfilePlayer::kq_push_pull_model_reset(RMuint32 state) {
+  if (m_context->gui) m_context->gui->kq_setSlideShow(state);
+  sem_post(&m_playbackSem);
+}
+
+RMuint32 RMfilePlayer::SlideShowState() const {
+  return m_context->gui ? m_context->gui->GetSlideShowState() : 0;
 }
 
 RMstatus RMfilePlayer::Close() { return Close(0); }
@@ -204,9 +240,17 @@ RMstatus RMfilePlayer::ProcessData() {
 
 void RMfilePlayer::SetState(typeMediaPlayerSate state, void* parameter) {
   if ((state == MEDIA_PLAYER_CLOSE || state == MEDIA_PLAYER_STOP) && SlideShowState() != 0) {
+    m_context->gui->kq_setSlideShow(0);
     // A picture run waits on the semaphore; on its own thread it is only woken.
-    sem_post(&m_playbackSem);
-    JoinPlaybackThread();
+    bool running = false;
+    {
+      std::lock_guard<std::mutex> lock(m_threadLock);
+      running = g_thread != nullptr;
+    }
+    if (running) {
+      sem_post(&m_playbackSem);
+      JoinPlaybackThread();
+    }
   }
   UpdateMediaInfo();
   RMmediaPlayerIface::SetState(state, parameter);
@@ -241,9 +285,12 @@ RMstatus RMfilePlayer::GetInfo(typeKelvaroMessage query, void* data) {
         return RM_OK;
       }
       return RM_ERROR;
-    case 622:
-      // No run leaves an ASF handle yet.
-      return RM_ERROR;
+    case 622: {
+      RMuint32 position = 0;
+      RMstatus status = asf_get_real_seek_position(app_params.asf_handle, *out, &position);
+      if (status == RM_OK) *out = position;
+      return status;
+    }
     case 627:
       *out = m_streamInfoKind == 1 ? WordAt(m_streamInfo, 12) : 0;
       return RM_OK;
@@ -292,4 +339,27 @@ RMuint32 RMfilePlayer::StreamInfoKind() {
 RMuint8 RMfilePlayer::StreamInfoByte(RMuint32 offset) {
   std::lock_guard<std::mutex> lock(m_infoLock);
   return offset < sizeof m_streamInfo ? m_streamInfo[offset] : 0;
+}
+
+RMstatus RMfilePlayer::GetAudioStreamID(RMuint8 stream, char* text) {
+  if (!text) return RM_ERROR;
+  text[0] = 0;
+  asf_language_record record{};
+  record.stream_number = stream;
+  if (asf_get_audio_languageId(app_params.asf_handle, &record) != RM_OK) return RM_ERROR;
+  // The low bytes of the UTF-16 characters, within the caller's buffer.
+  size_t n = 0;
+  for (RMuint32 i = 0; record.text && i < record.length && n + 1 < kAudioStreamIdSize; i += 2) {
+    text[n++] = static_cast<char>(record.text[i]);
+  }
+  text[n] = 0;
+  return n > 0 ? RM_OK : RM_ERROR;
+}
+
+RMstatus RMfilePlayer::GetCurrentAudioStream(RMuint8* stream) {
+  if (!stream) return RM_ERROR;
+  RMuint32 number = 0;
+  RMstatus status = asf_get_current_audio_stream(app_params.asf_handle, &number);
+  if (status == RM_OK) *stream = static_cast<RMuint8>(number);
+  return status;
 }

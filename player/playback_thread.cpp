@@ -7,6 +7,9 @@
 #include "player/detection.h"
 #include "player/file_player.h"
 #include "player/picture_stand_in.h"
+#include "controller/gui_controller.h"
+#include "dcc.h"
+#include "rua.h"
 
 namespace {
 
@@ -59,11 +62,38 @@ void Restore(const SavedBlocks& saved, mono_info* app) {
   *app = saved.app;
 }
 
+// A loop's result as a status: > 0 itself, 0 success, < 0 failure.
+RMstatus StatusOf(RMint32 r) {
+  if (r > 0) return static_cast<RMstatus>(r);
+  return r == 0 ? RM_OK : RM_ERROR;
+}
+
+// The picture loop; when it fails for a picture kind, once more as kind 0
+// with the kind's scaler told so (property 6016).
+RMint32 PictureWithRetry(mono_info* app) {
+  RMint32 r = main_picture1(app);
+  if (r == 0 || app->picture_kind == RM_PICTURE_NONE) return r;
+  RMuint32 scaler = 0;
+  if (DCCGetScalerModuleID(static_cast<DCC*>(app->dcc), 0, 1, app->picture_kind, &scaler) == RM_OK) {
+    const RMuint8 one = 1;
+    RUASetProperty(static_cast<RUA*>(app->rua), scaler, 6016, &one, sizeof one);
+  }
+  app->picture_kind = RM_PICTURE_NONE;
+  return main_picture1(app);
+}
+
 }  // namespace
 
 void* RMfilePlayer::PlaybackThreadEntry(void* player) {
+  return RunPlayback(static_cast<RMfilePlayer*>(player), false);
+}
+
+void* RMfilePlayer::kq_PlaybackThreadEntry(void* player) {
+  return RunPlayback(static_cast<RMfilePlayer*>(player), true);
+}
+
+void* RMfilePlayer::RunPlayback(RMfilePlayer* self, bool model) {
   s_onPlaybackThread = true;
-  auto* self = static_cast<RMfilePlayer*>(player);
   RMMicroSecondSleep(100000);
   RMdecoderIface* decoder = self->m_context->decoder;
   FillRunRecord(&app_params, decoder);
@@ -72,14 +102,22 @@ void* RMfilePlayer::PlaybackThreadEntry(void* player) {
   if (decoder) decoder->ResetDCCLeaveDisplay();
   const RMuint8 options[3] = {0, 1, 1};
   // A stop that came before the run started leaves nothing to play.
-  if (!self->m_quit && self->PlayFile(&app_params, options) != RM_OK) self->FlagDiscError();
+  if (!self->m_quit) {
+    const RMstatus status = model ? self->kq_PlayFile(&app_params, options) : self->PlayFile(&app_params, options);
+    if (status != RM_OK) self->FlagDiscError();
+  }
   self->m_endOfStream = 1;
   self->m_runActive = false;
   return nullptr;
 }
 
-RMstatus RMfilePlayer::PlayFile(mono_info* app, const RMuint8 options[3]) {
-  // Hiding the navigation's background waits for the navigation.
+RMstatus RMfilePlayer::PlayFile(mono_info* app, const RMuint8 options[3]) { return PlayDetected(app, options, false); }
+
+RMstatus RMfilePlayer::kq_PlayFile(mono_info* app, const RMuint8 options[3]) { return PlayDetected(app, options, true); }
+
+RMstatus RMfilePlayer::PlayDetected(mono_info* app, const RMuint8 options[3], bool model) {
+  RMkelvaroGui* gui = m_context->gui;
+  if (p_media_type != 2 && gui) gui->undisplay_bg();
   printf("P_PASS_PIC_DETECT!!!!!!!!!!!!!(p_media_type=%d)\n", static_cast<int>(p_media_type.load()));
   rfp_detect_options detect{};
   detect.standard_definition = options[0];
@@ -88,7 +126,7 @@ RMstatus RMfilePlayer::PlayFile(mono_info* app, const RMuint8 options[3]) {
   const RMint32 kind = p_media_type;
   if (kind == 5) return p_PlayFile_rmfp(path);
   if (kind < 3) {
-    printf("rku using p_PlayFile_rmfp 2\n");
+    printf(model ? "rku using p_PlayFile_rmfp\n" : "rku using p_PlayFile_rmfp 2\n");
     return p_PlayFile_rmfp(path);
   }
   printf("use special detect!!\n");
@@ -98,42 +136,53 @@ RMstatus RMfilePlayer::PlayFile(mono_info* app, const RMuint8 options[3]) {
   if (status != RM_OK) return status;
   if (application == RFP_APP_SYSTEM && options[1] == 0) application = RFP_APP_DEMUX;
   if (application == RFP_APP_AVI && options[2] == 0) application = RFP_APP_AVI_PULL;
-  // The JPEG-through-video setting needs the controller's file parameters,
-  // which do not exist yet: pictures take the picture application.
-  return p_rfp_play(app, application);
+  typeKelvaroFileParameters parameters{};
+  bool fallback = false;
+  if (gui && gui->GetFileParameters(&parameters) == RM_OK && info.format == RM_FORMAT_JPEG &&
+      parameters.hardwarePictureDecoding) {
+    application = RFP_APP_VIDEO;
+    app->play_opt->jpeg_through_video = 1;
+    fallback = true;
+  }
+  status = model ? kq_rfp_play(app, application) : p_rfp_play(app, application);
+  if (status == RM_OK || !fallback) return status;
+  // The video decoder refused the picture: the SDK's picture application.
+  app->play_opt->jpeg_through_video = 0;
+  return StatusOf(rfp_play(app, RFP_APP_PICTURE));
 }
 
 RMstatus RMfilePlayer::p_rfp_play(mono_info* app, rfp_application application) {
   printf("...............p_rfp_play()...............................\n");
+  return RunApplication(app, application, false);
+}
+
+RMstatus RMfilePlayer::kq_rfp_play(mono_info* app, rfp_application application) {
+  printf("...............kq_rfp_play()...............................\n");
+  return RunApplication(app, application, true);
+}
+
+RMstatus RMfilePlayer::RunApplication(mono_info* app, rfp_application application, bool model) {
+  if (application == RFP_APP_NONE || application == RFP_APP_AVI_PULL) return RM_ERROR;
+  if (application > RFP_APP_AVI_PULL) return RM_OK;
   const SavedBlocks saved = Save(app);
   if (application != RFP_APP_SYSTEM && application != RFP_APP_VIDEO && application != RFP_APP_DEMUX) {
     video_opt.display_enable = 0;
   }
+  // A JPEG the video decoder cannot take goes the picture way.
+  if (application == RFP_APP_VIDEO && app->video_opt->jpeg_sampling == 255 && app->picture_kind != RM_PICTURE_NONE) {
+    application = RFP_APP_PICTURE;
+  }
   RMint32 r = 0;
   switch (application) {
-    case RFP_APP_PICTURE:
-      r = main_picture1(app);
-      break;
-    case RFP_APP_NONE:
-    case RFP_APP_AVI_PULL:
-      Restore(saved, app);
-      return RM_ERROR;
-    case RFP_APP_SYSTEM:
-    case RFP_APP_DEMUX:
-    case RFP_APP_VIDEO:
-    case RFP_APP_AUDIO:
-    case RFP_APP_AVI:
-    case RFP_APP_ASF:
-    case RFP_APP_MP4:
-      // The sample player's stream loops do not exist yet.
-      printf("p_rfp_play: no loop for application %u\n", static_cast<unsigned>(application));
-      r = -1;
-      break;
-    default:
-      Restore(saved, app);
-      return RM_OK;
+    case RFP_APP_SYSTEM: r = main_psfdemux(app); break;
+    case RFP_APP_DEMUX: r = main_demux(app); break;
+    case RFP_APP_VIDEO: r = main_video(app); break;
+    case RFP_APP_AUDIO: r = main_audio(app); break;
+    case RFP_APP_AVI: r = main_avi_push(app); break;
+    case RFP_APP_ASF: r = main_asf(app); break;
+    case RFP_APP_MP4: r = main_mp4(app); break;
+    default: r = model ? kq_main_picture1(app, this) : PictureWithRetry(app); break;
   }
   Restore(saved, app);
-  if (r > 0) return static_cast<RMstatus>(r);
-  return r == 0 ? RM_OK : RM_ERROR;
+  return StatusOf(r);
 }

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,9 @@ void ClearNotices() {
   g_notices.clear();
 }
 
+std::atomic<int> g_backgroundHides{0};
+int BackgroundHides() { return g_backgroundHides; }
+
 std::vector<RMuint32> NoticeIds() {
   std::vector<RMuint32> ids;
   for (const Notice& n : Notices()) ids.push_back(n.message);
@@ -192,3 +196,16 @@ RMstatus RMkelvaroGui::Notify(typeKelvaroMessage message, void* data) {
   playertest::g_notices.push_back(n);
   return RM_OK;
 }
+
+void RMkelvaroGui::kq_setSlideShow(RMuint32 state) { slideShowState = state; }
+
+RMstatus RMkelvaroGui::GetFileParameters(typeKelvaroFileParameters* parameters) {
+  if (!parameters) return RM_ERROR;
+  parameters->hardwarePictureDecoding = m_jpegDecode == kJpegDecodeOn ? 1 : 0;
+  return RM_OK;
+}
+
+void RMkelvaroGui::undisplay_bg() { ++playertest::g_backgroundHides; }
+
+// The media root the frame keeps ("/mnt/" before start-up sets it).
+char MOUNT_POINT[1024] = "/mnt/";

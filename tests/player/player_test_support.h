@@ -52,6 +52,8 @@ struct Notice {
 std::vector<Notice> Notices();
 void ClearNotices();
 std::vector<RMuint32> NoticeIds();
+// How often the controller was asked to hide the background picture.
+int BackgroundHides();
 
 // A remote whose words come from a script; an empty script gives no key,
 // and kNothing stands for a read that got nothing (a time-out).

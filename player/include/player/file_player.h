@@ -13,6 +13,7 @@
 #include "rmcore.h"
 #include "rmdetector.h"
 #include "rmfilestream.h"
+#include "rmsampleplayer.h"
 
 // Kind of the next file: 1 video, 2 music, 3 picture, 5 an mkv video; 0 after Stop.
 extern std::atomic<RMint32> p_media_type;
@@ -31,6 +32,23 @@ extern playback_options play_opt;
 extern video_options video_opt;
 extern audio_options audio_opt[2];
 extern demux_options demux_opt;
+
+// Subtitle OSD record: the OSD source (null when closed), then for each of
+// the two pictures its mapping, size, physical address and use bytes.
+struct osd_subt_picture {
+  void* mapped;
+  RMuint32 size;
+  RMuint32 physical;
+  RMuint8 inUse;
+  RMuint8 cleared;
+};
+struct osd_subt_record {
+  void* source;
+  osd_subt_picture pictures[2];
+  RMuint32 width;
+  RMuint32 height;
+};
+extern osd_subt_record osd_subt;
 
 // Longest path Open takes (its buffer holds this and the 0).
 constexpr size_t kOpenPathMax = 1023;
@@ -55,6 +73,17 @@ class RMfilePlayer : public RMmediaPlayerIface {
   RMstatus GetInfo(typeKelvaroMessage query, void* data) override;
   void SetSampleType() override;
   RMstatus SetStreamInfo(RMFileStreamInfo* info) override;
+  RMstatus GetAudioStreamID(RMuint8 stream, char* text) override;
+  RMstatus GetCurrentAudioStream(RMuint8* stream) override;
+
+  // Opens the first picture of a slide show: the playback thread runs the
+  // picture model until the show ends.
+  RMstatus kq_Open(char* path);
+  // Picture model controls of the key filter.
+  void kq_setPause(RMuint8 value) { m_slidePause = value; }
+  void kq_push_pull_model_reset(RMuint32 state);
+  // The controller's picture show state (0 without a controller).
+  RMuint32 SlideShowState() const;
 
   RMstatus Close(RMuint32 flag);
   void SetEOS() { m_endOfStream = 1; }
@@ -64,10 +93,14 @@ class RMfilePlayer : public RMmediaPlayerIface {
   // Plays a file or URL through the external player and waits for its end.
   RMstatus p_PlayFile_rmfp(char* path);
 
-  // Body of the "PlaybackThread"; `player` is the RMfilePlayer.
+  // Bodies of the "PlaybackThread"; `player` is the RMfilePlayer. The kq_
+  // forms run the picture model for pictures.
   static void* PlaybackThreadEntry(void* player);
+  static void* kq_PlaybackThreadEntry(void* player);
   RMstatus PlayFile(mono_info* app, const RMuint8 options[3]);
+  RMstatus kq_PlayFile(mono_info* app, const RMuint8 options[3]);
   RMstatus p_rfp_play(mono_info* app, rfp_application application);
+  RMstatus kq_rfp_play(mono_info* app, rfp_application application);
 
   // Stream information the SDK reported: kind, and the kind-1 word at byte 12.
   RMuint32 StreamInfoKind();
@@ -83,9 +116,11 @@ class RMfilePlayer : public RMmediaPlayerIface {
 
   // Picture model controls: the controller's play list, pause and request.
   void* m_pictureList = nullptr;
-  RMuint8 m_slidePause = 0;
+  std::atomic<RMuint8> m_slidePause{0};
   std::recursive_mutex m_slideMutex;
   RMuint32 m_slideRequest = 0;
+  // Ends a picture model run.
+  sem_t m_playbackSem{};
 
   std::atomic<RMuint8> m_endOfStream{0};
   RMuint8 m_opened = 0;
@@ -104,13 +139,18 @@ class RMfilePlayer : public RMmediaPlayerIface {
   // Ends a live run: STOP as Close sends it, the external player told to
   // quit and 'q' offered until the thread is done; then joins.
   void StopRunAndJoin();
+  // Open and kq_Open: the blocks, the path, the thread.
+  RMstatus StartRun(char* path, char* buffer, void* (*entry)(void*));
+  // The thread body and PlayFile of both forms.
+  static void* RunPlayback(RMfilePlayer* self, bool model);
+  RMstatus PlayDetected(mono_info* app, const RMuint8 options[3], bool model);
+  RMstatus RunApplication(mono_info* app, rfp_application application, bool model);
 
   std::mutex m_infoLock;  // guards the stream-information copies
   RMuint32 m_streamInfoKind = 0;
   RMuint8 m_streamInfo[RM_FILE_STREAM_INFO_SIZE] = {};
   RMuint8 m_streamTimes[RM_FILE_STREAM_TIMES_SIZE] = {};
   RMFDetector m_detector = nullptr;
-  sem_t m_playbackSem{};
 
   // Set on the playback thread: it never joins itself.
   static thread_local bool s_onPlaybackThread;
@@ -119,19 +159,5 @@ class RMfilePlayer : public RMmediaPlayerIface {
   std::atomic<bool> m_quit{false};       // a stop came before the run started
 };
 
-// Hooks the SDK calls by name on the playback thread.
-extern "C" {
-RMint32 RMGetKey(void);
-RMbool RMGetKeyNoWait(RMascii* letter);
-RMbool RMKeyAvailable(void);
-RMstatus RMTermGetInt32(RMint32* value);
-RMstatus RMTermGetUint32(RMuint32* value);
-void RMTermInit(void);
-void RMSignalInit(void);
-void RMTermExit(void);
-void RMSubtitleCallback(void* data);
-RMbool RMPlayNonInterleavedAVI(void);
-void RMFileStreamInfoCallback(RMFileStreamInfo* info);
-void RMEOSCallback(void);
-void RMDCCInfo(void* info);
-}
+// The hooks the SDK calls by name are declared in rmsampleplayer.h and
+// defined in file_player_hooks.cpp.

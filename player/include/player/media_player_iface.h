@@ -12,6 +12,9 @@ struct typeKelvaroFileInfo {
   RMuint32 info;
 };
 
+// Capacity of GetAudioStreamID's text: at most 63 characters and the 0.
+constexpr size_t kAudioStreamIdSize = 64;
+
 // Data of message 589: the new state and the caller's parameter.
 struct typePlayerStateMessage {
   typeMediaPlayerSate state;
@@ -55,6 +58,7 @@ class RMmediaPlayerIface {
     return RM_ERROR;
   }
   virtual RMuint32 GetDiscID() { return 0; }
+  // `text` holds kAudioStreamIdSize bytes.
   virtual RMstatus GetAudioStreamID(RMuint8 stream, char* text) {
     (void)stream;
     (void)text;

@@ -1,0 +1,193 @@
+// Key letters while a run plays: quit, pause and play, speeds (with the
+// number arriving late), seeks, and letters that are ignored.
+#include <thread>
+
+#include "sampleplayer_fixture.h"
+
+namespace sptest {
+namespace {
+
+sim_sampleplayer_state State() {
+  sim_sampleplayer_state s{};
+  sim_sampleplayer_state_get(&s);
+  return s;
+}
+
+struct StcState {
+  RMint32 numerator = 0;
+  RMuint32 denominator = 0;
+  RMbool running = 0;
+};
+
+StcState Stc() {
+  StcState s;
+  DCCContextInfo* c = LiveContext();
+  if (c) sim_dcc_stc_state(c->pStcSource, &s.numerator, &s.denominator, &s.running);
+  return s;
+}
+
+// Real time, for the tests that measure how fast a letter acts.
+class RealTimeKeys : public SamplePlayerTest {
+ protected:
+  RealTimeKeys() : SamplePlayerTest("1") {}
+};
+
+struct QuitCase {
+  const char* label;
+  RMint32 (*loop)(mono_info*);
+  const char* file;
+  RMuint32 streamType;
+};
+
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.label; }
+
+RMint32 Picture(mono_info* app) { return rfp_play(app, RFP_APP_PICTURE); }
+
+const QuitCase kQuits[] = {
+    {"psfdemux", main_psfdemux, "ts_mpeg2.ts", RM_STREAM_TS},
+    {"demux_ps", main_demux, "ps_mp2.mpg", RM_STREAM_PS},
+    {"video", main_video, "es.m2v", 0},
+    {"audio", main_audio, "audio.wav", 0},
+    {"picture", Picture, "picture.png", 0},
+};
+
+class QuitEnds : public RealTimeKeys, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitEnds, QuitEndsALongPlayQuickly) {
+  const QuitCase& c = GetParam();
+  mono_info& app = rig.Record(MediaPath(c.file), c.streamType);
+  app.play_opt->duration_ms = 3600000;  // an hour
+  AsyncRun run([&] { return c.loop(&app); });
+  ASSERT_TRUE(WaitFor([] { return LiveContext() != nullptr; }, 5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const auto asked = std::chrono::steady_clock::now();
+  QueueLetters("q");
+  ASSERT_TRUE(run.Join(5000));
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+  EXPECT_LT(ms, 400.0);  // 100 ms nominal, with room for a slow emulator
+  EXPECT_EQ(run.Result(), 0);
+  ExpectHookOrder(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, QuitEnds, ::testing::ValuesIn(kQuits),
+                         [](const ::testing::TestParamInfo<QuitCase>& i) { return std::string(i.param.label); });
+
+TEST_F(RealTimeKeys, SpeedNumberArrivingLateStillApplies) {
+  mono_info& app = rig.Record(MediaPath("ts_mpeg2.ts"), RM_STREAM_TS);
+  app.play_opt->duration_ms = 3600000;
+  AsyncRun run([&] { return main_psfdemux(&app); });
+  ASSERT_TRUE(WaitFor([] { return LiveContext() != nullptr; }, 5000));
+  QueueLetters("]=");
+  QueueNumberLater(512, 50);
+  ASSERT_TRUE(WaitFor([] { return State().speed == 512; }, 2000));
+  StcState stc = Stc();
+  EXPECT_EQ(stc.numerator, 512);
+  EXPECT_EQ(stc.denominator, 256u);
+  EXPECT_TRUE(stc.running);
+  // The clock runs at twice the wall time.
+  const RMuint64 p0 = State().positionMs;
+  const auto t0 = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const RMuint64 p1 = State().positionMs;
+  const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GT(static_cast<double>(p1 - p0), 1.5 * wall - 30);
+  EXPECT_LT(static_cast<double>(p1 - p0), 2.0 * wall + 60);
+  // Backwards: the STC runs backwards, the position holds.
+  QueueLetters("[");
+  QueueLetters("=");
+  QueueNumber(-1024);
+  ASSERT_TRUE(WaitFor([] { return State().speed == -1024; }, 2000));
+  EXPECT_EQ(Stc().numerator, -1024);
+  const RMuint64 held = State().positionMs;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(State().positionMs, held);
+  QueueLetters("q");
+  ASSERT_TRUE(run.Join(5000));
+  EXPECT_EQ(run.Result(), 0);
+}
+
+TEST_F(RealTimeKeys, LetterWithoutItsNumberIsIgnored) {
+  sdktest::TraceCapture trace;
+  mono_info& app = rig.Record(MediaPath("es.m2v"));
+  app.play_opt->duration_ms = 3600000;
+  AsyncRun run([&] { return main_video(&app); });
+  ASSERT_TRUE(WaitFor([] { return LiveContext() != nullptr; }, 5000));
+  QueueLetters("]=");
+  ASSERT_TRUE(WaitFor([] { return LettersLeft() == 0; }, 2000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));  // past the 100 ms wait
+  QueueNumber(1024);                                             // too late: nothing takes it
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(State().speed, 256);
+  QueueLetters("fq");  // the stray number waits for the next letter that takes one
+  ASSERT_TRUE(run.Join(5000));
+  EXPECT_EQ(run.Result(), 0);
+  int ignored = 0;
+  for (const auto& line : trace.Calls("sampleplayer_key"))
+    if (line.at("letter") == "=" && line.at("action") == "ignored") ++ignored;
+  EXPECT_EQ(ignored, 1);
+}
+
+class PausedKeys : public SamplePlayerTest {
+ protected:
+  PausedKeys() : SamplePlayerTest("0.05") {}
+};
+
+TEST_F(PausedKeys, PauseHoldsClockAndStcAndPlayResumes) {
+  mono_info& app = rig.Record(MediaPath("ts_mpeg2.ts"), RM_STREAM_TS);
+  app.play_opt->duration_ms = 20000;  // 1 s of wall time
+  AsyncRun run([&] { return main_psfdemux(&app); });
+  ASSERT_TRUE(WaitFor([] { return State().positionMs > 200; }, 5000));
+  const int pollsBefore = KeyPolls();
+  QueueLetters(" ");
+  ASSERT_TRUE(WaitFor([] { return State().paused != 0; }, 2000));
+  EXPECT_FALSE(Stc().running);
+  const RMuint64 held = State().positionMs;
+  const RMuint64 bytes = rig.Module(kVideoModule).bytes + rig.Module(kAudioModule).bytes;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // 2 s nominal
+  EXPECT_EQ(State().positionMs, held);
+  EXPECT_EQ(rig.Module(kVideoModule).bytes + rig.Module(kAudioModule).bytes, bytes);
+  // No spinning: a poll every 10 ms nominal (0.5 ms here) at most.
+  EXPECT_LT(KeyPolls() - pollsBefore, 1000);
+  QueueLetters(" ");  // pausing again keeps the pause
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(State().paused);
+  QueueLetters("p");
+  ASSERT_TRUE(WaitFor([] { return State().paused == 0; }, 2000));
+  StcState stc = Stc();
+  EXPECT_TRUE(stc.running);
+  EXPECT_EQ(stc.numerator, 256);
+  ASSERT_TRUE(WaitFor([held] { return State().positionMs > held + 200; }, 5000));
+  QueueLetters("q");
+  ASSERT_TRUE(run.Join(5000));
+  EXPECT_EQ(run.Result(), 0);
+}
+
+TEST_F(PausedKeys, SeekMovesThePlayAndRefusesBeyondTheEnd) {
+  mono_info& app = rig.Record(MediaPath("ts_mpeg2.ts"), RM_STREAM_TS);
+  app.play_opt->duration_ms = 20000;
+  AsyncRun run([&] { return main_psfdemux(&app); });
+  ASSERT_TRUE(WaitFor([] { return LiveContext() != nullptr; }, 5000));
+  QueueNumber(30);  // beyond the end
+  QueueLetters("f");
+  ASSERT_TRUE(WaitFor([] { return LettersLeft() == 0; }, 2000));
+  QueueNumber(15);  // key 56 queues the number before the letter
+  QueueLetters("f");
+  ASSERT_TRUE(WaitFor([] { return State().seeks == 1; }, 2000));
+  EXPECT_GE(State().positionMs, 15000u);
+  ASSERT_TRUE(run.Join(10000));
+  EXPECT_EQ(run.Result(), 0);
+  ExpectHookOrder(true);
+}
+
+TEST_F(SamplePlayerTest, UnknownLettersAndSingleTrackStepsChangeNothing) {
+  const std::string path = MediaPath("es.m2v");
+  mono_info& app = rig.Record(path);
+  QueueLetters("xzDS?\n");
+  EXPECT_EQ(main_video(&app), 0);
+  EXPECT_EQ(rig.Module(kVideoModule).sha256, Sha256Hex(ReadFile(path)));
+  EXPECT_EQ(LettersLeft(), 0u);
+  ExpectHookOrder(true);
+}
+
+}  // namespace
+}  // namespace sptest
