@@ -170,17 +170,13 @@ class Mp4Source : public IndexedSource {
   static bool ShapeAudio(const Track& t, std::vector<RMuint8> raw, Sample* out) {
     RMuint8 adts[7];
     const bool aac = t.format == 0x6D703461 && t.objectType == 0x40;  // 'mp4a', MPEG-4 audio
-    if (aac && AdtsHeader(t.decoderInfo, static_cast<RMuint32>(raw.size()), adts)) {
+    if (aac && mp4::AdtsHeader(t.decoderInfo, static_cast<RMuint32>(raw.size()), adts)) {
       out->bytes.assign(adts, adts + 7);
       out->bytes.insert(out->bytes.end(), raw.begin(), raw.end());
     } else {
       out->bytes = std::move(raw);
     }
     return true;
-  }
-
-  static bool AdtsHeader(const std::vector<RMuint8>& config, RMuint32 size, RMuint8 header[7]) {
-    return mp4::AdtsHeader(config, size, header);
   }
 
   Track video_;
