@@ -1,10 +1,8 @@
 // One input = one file, detected as the playback thread does.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 
+#include "memfd_file.h"
 #include "player/detection.h"
 
 namespace {
@@ -17,16 +15,9 @@ std::FILE* Sink() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  int fd = memfd_create("detect", MFD_CLOEXEC);
-  if (fd < 0) return 0;
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  char path[64];
-  std::snprintf(path, sizeof(path), "/proc/self/fd/%d", fd);
+  MemfdFile input("detect", data, size);
+  if (!input.Ok()) return 0;
+  char* path = input.Path();
   playback_options play{};
   video_options video{};
   audio_options audio[2]{};
@@ -45,6 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rfp_stream_info info{};
   p_rfp_detect_set_log(Sink());
   p_rfp_detect(&app, &options, &application, &info);
-  close(fd);
   return 0;
 }

@@ -1,11 +1,9 @@
 // The container readers on hostile files: the first byte picks MP4, ASF or
 // AVI, the rest is the file (a memfd named by /proc/self/fd). Open, walk,
 // seek, switch audio and walk again, bounded.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdio>
 
+#include "memfd_file.h"
 #include "sample_source.h"
 
 namespace {
@@ -20,16 +18,9 @@ void Walk(kv_sp::SampleSource* source, int limit) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  int fd = memfd_create("source", MFD_CLOEXEC);
-  if (fd < 0) return 0;
-  size_t done = 1;
-  while (done < size) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  char path[64];
-  std::snprintf(path, sizeof(path), "/proc/self/fd/%d", fd);
+  MemfdFile input("source", data + 1, size - 1);
+  if (!input.Ok()) return 0;
+  char* path = input.Path();
   RMfile file = RMOpenFile(path, RM_FILE_OPEN_READ);
   if (file) {
     std::unique_ptr<kv_sp::SampleSource> source;
@@ -50,6 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     source.reset();
     RMCloseFile(file);
   }
-  close(fd);
   return 0;
 }

@@ -1,13 +1,11 @@
 // One input = one file played by a sample-player loop: the loop is picked
 // from the content (known magic numbers) or else from the first byte. The
 // time scale is tiny and the key hook answers a few letters, then 'q'.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "memfd_file.h"
 #include "dcc.h"
 #include "rmsampleplayer.h"
 #include "rua.h"
@@ -139,16 +137,9 @@ int LLVMFuzzerInitialize(int*, char***) {
 int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Chip& chip = TheChip();
   if (!chip.dcc) return 0;
-  int fd = memfd_create("sampleplayer", MFD_CLOEXEC);
-  if (fd < 0) return 0;
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  char path[64];
-  std::snprintf(path, sizeof(path), "/proc/self/fd/%d", fd);
+  MemfdFile input("sampleplayer", data, size);
+  if (!input.Ok()) return 0;
+  char* path = input.Path();
   const Loop loop = Pick(data, size);
   playback_options play{};
   video_options video{};
@@ -177,7 +168,6 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_script = size > 1 ? data[size - 1] : 0;
   Play(loop, &app);
   if (app.file) std::abort();  // a run must close its file
-  close(fd);
   return 0;
 }
 
