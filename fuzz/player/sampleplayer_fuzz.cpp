@@ -141,28 +141,17 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!input.Ok()) return 0;
   char* path = input.Path();
   const Loop loop = Pick(data, size);
-  playback_options play{};
-  video_options video{};
-  audio_options audio[2]{};
-  demux_options demux{};
-  mono_info app{};
-  init_playback_options(&play);
-  init_video_options(&video);
-  init_audio_options2(audio, 2);
-  play.path = path;
-  play.duration_ms = 2000;
-  demux.stream_type = StreamTypeOf(loop);
+  rfp_run_blocks run(path);
+  mono_info& app = run.app;
+  run.play.duration_ms = 2000;
+  run.demux.stream_type = StreamTypeOf(loop);
   if (loop == kJpeg) {
     app.picture_kind = RM_PICTURE_JPEG;
-    video.picture_codec = 8;
-    video.jpeg_sampling = 2211;
+    run.video.picture_codec = 8;
+    run.video.jpeg_sampling = 2211;
   }
   app.dcc = chip.dcc;
   app.rua = chip.rua;
-  app.play_opt = &play;
-  app.video_opt = &video;
-  app.audio_opt = audio;
-  app.demux_opt = &demux;
   g_polls = 0;
   g_numbers = 0;
   g_script = size > 1 ? data[size - 1] : 0;

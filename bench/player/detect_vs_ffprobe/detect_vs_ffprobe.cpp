@@ -26,19 +26,8 @@ double Median(std::vector<double> v) {
 }
 
 double DetectOnceMs(const std::string& path, std::FILE* sink) {
-  playback_options play{};
-  video_options video{};
-  audio_options audio[2]{};
-  demux_options demux{};
-  mono_info app{};
-  init_playback_options(&play);
-  init_video_options(&video);
-  init_audio_options2(audio, 2);
-  play.path = path.c_str();
-  app.play_opt = &play;
-  app.video_opt = &video;
-  app.audio_opt = audio;
-  app.demux_opt = &demux;
+  rfp_run_blocks run(path.c_str());
+  mono_info& app = run.app;
   rfp_detect_options options{};
   rfp_application application = 0;
   rfp_stream_info info{};

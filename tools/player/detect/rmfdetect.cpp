@@ -78,19 +78,8 @@ class QuietStderr {
 
 // Detects one file and prints its line; false when it cannot be read.
 bool DetectOne(const char* path, bool quiet) {
-  playback_options play{};
-  video_options video{};
-  audio_options audio[2]{};
-  demux_options demux{};
-  mono_info app{};
-  init_playback_options(&play);
-  init_video_options(&video);
-  init_audio_options2(audio, 2);
-  play.path = path;
-  app.play_opt = &play;
-  app.video_opt = &video;
-  app.audio_opt = audio;
-  app.demux_opt = &demux;
+  rfp_run_blocks run(path);
+  mono_info& app = run.app;
   rfp_detect_options options{};
   rfp_application application = RFP_APP_NONE;
   rfp_stream_info info{};
@@ -108,10 +97,11 @@ bool DetectOne(const char* path, bool quiet) {
   const bool jpeg = info.stream_type == RM_STREAM_ELEMENTARY && info.format == RM_FORMAT_JPEG;
   std::printf("%s\t%u\t%s\t%u\t%s\t%s\t%llu\t", path, static_cast<unsigned>(raw), RMFDetectResultName(raw),
               static_cast<unsigned>(status == RM_OK ? application : 0), VideoText(info.format),
-              AudioText(info.audio_type), static_cast<unsigned long long>(play.duration_ms));
+              AudioText(info.audio_type), static_cast<unsigned long long>(run.play.duration_ms));
   if (jpeg)
-    std::printf("%u\t%u\t%u\t%u", static_cast<unsigned>(video.jpeg_width), static_cast<unsigned>(video.jpeg_height),
-                static_cast<unsigned>(video.jpeg_sampling), static_cast<unsigned>(video.jpeg_orientation));
+    std::printf("%u\t%u\t%u\t%u", static_cast<unsigned>(run.video.jpeg_width),
+                static_cast<unsigned>(run.video.jpeg_height), static_cast<unsigned>(run.video.jpeg_sampling),
+                static_cast<unsigned>(run.video.jpeg_orientation));
   else
     std::printf("-\t-\t-\t-");
   std::printf("\t%d\n", static_cast<int>(status));
