@@ -1,7 +1,11 @@
 // DIDL-Lite Browse result: ILibParseXML + ILibProcessXMLNodeList + a walk
 // reading every attribute and leaf text, against pugixml's
 // load_buffer_inplace (default flags) + the same walk. Copies of the input
-// are made outside the timing.
+// are made outside the timing. After one warm-up run of each side, the sides
+// take turns (the first one swapping every round) and the median of each
+// side's rounds is compared.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +72,36 @@ struct PugiWalker : pugi::xml_tree_walker {
   }
 };
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  std::size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// Seconds of each of `rounds` runs per side, after a warm-up run of each;
+// `prepare` runs before every run, outside the timing.
+template <typename Prepare, typename Ours, typename Theirs>
+void Rounds(int rounds, Prepare prepare, Ours ours, Theirs theirs, std::vector<double>* tOurs,
+            std::vector<double>* tTheirs) {
+  auto time = [&](auto& run) {
+    prepare();
+    auto t0 = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  time(ours);
+  time(theirs);
+  for (int i = 0; i < rounds; ++i) {
+    if (i % 2 == 0) {
+      tOurs->push_back(time(ours));
+      tTheirs->push_back(time(theirs));
+    } else {
+      tTheirs->push_back(time(theirs));
+      tOurs->push_back(time(ours));
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,7 +111,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot read %s\n", path.c_str());
     return 1;
   }
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 40;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 41;
+  if (rounds < 1) {
+    std::fprintf(stderr, "rounds must be 1 or more\n");
+    return 1;
+  }
   std::vector<char> buf(text.size() + 1);
   auto copy = [&] { std::memcpy(buf.data(), text.data(), text.size() + 1); };
 
@@ -101,12 +139,21 @@ int main(int argc, char** argv) {
     doc.traverse(w);
     theirs = w.c;
   };
-  double tOurs = 0, tTheirs = 0;
-  kv_bench::Alternate(rounds, copy, runOurs, runTheirs, &tOurs, &tTheirs);
+  std::vector<double> tOurs, tTheirs;
+  Rounds(rounds, copy, runOurs, runTheirs, &tOurs, &tTheirs);
   std::printf("elements %zu/%zu, attributes %zu/%zu\n", ours.elements, theirs.elements,
               ours.attributes, theirs.attributes);
+  if (ours.elements != theirs.elements || ours.attributes != theirs.attributes ||
+      ours.bytes == 0) {
+    std::fprintf(stderr, "the two walks disagree\n");
+    return 1;
+  }
   kv_bench::Keep(ours.bytes + theirs.bytes);
-  double ratio = kv_bench::Report("DIDL-Lite parse and walk", "pugixml", text.size(), tOurs, tTheirs);
+  std::printf("median of %d rounds after a warm-up (fastest: kvupnp %.3f ms, pugixml %.3f ms)\n",
+              rounds, *std::min_element(tOurs.begin(), tOurs.end()) * 1e3,
+              *std::min_element(tTheirs.begin(), tTheirs.end()) * 1e3);
+  double ratio = kv_bench::Report("DIDL-Lite parse and walk", "pugixml", text.size(),
+                                  Median(tOurs), Median(tTheirs));
   std::printf("target 1.00: %s\n", ratio >= 1.0 ? "met" : "not met");
   return 0;
 }

@@ -27,25 +27,41 @@ ILibXMLAttribute* AttributesOf(AttributeBlock* b) {
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
 
-void Fill(ILibXMLAttribute* a, ILibXMLNode* parent, char* word, char* wordEnd, char* eq) {
-  char* nameEnd = eq ? eq : wordEnd;
-  char* colon = word;
-  while (colon < nameEnd && *colon != ':') ++colon;  // names are short
-  if (colon == nameEnd) colon = nullptr;
+// One word of the tag text. `colon` is the first ":" the scans met outside
+// quoted runs; `unsure` when a quoted run came before the name's end, so
+// that the name must be searched for its colon again.
+struct Word {
+  char* start;
+  char* end;
+  char* eq;  // the first "=", or NULL
+  char* colon;
+  bool unsure;
+};
+
+void Fill(ILibXMLAttribute* a, ILibXMLNode* parent, const Word& w) {
+  char* nameEnd = w.eq ? w.eq : w.end;
+  char* colon;
+  if (w.unsure) {
+    colon = w.start;
+    while (colon < nameEnd && *colon != ':') ++colon;  // names are short
+    if (colon == nameEnd) colon = nullptr;
+  } else {
+    colon = (w.colon && w.colon < nameEnd) ? w.colon : nullptr;
+  }
   a->Parent = parent;
   a->Next = nullptr;
   if (colon) {
-    a->Prefix = word;
-    a->PrefixLength = static_cast<int>(colon - word);
+    a->Prefix = w.start;
+    a->PrefixLength = static_cast<int>(colon - w.start);
     a->Name = colon + 1;
   } else {
     a->Prefix = nullptr;
     a->PrefixLength = 0;
-    a->Name = word;
+    a->Name = w.start;
   }
   a->NameLength = static_cast<int>(nameEnd - a->Name);
-  char* value = eq ? eq + 1 : word;
-  int valueLength = static_cast<int>(wordEnd - value);
+  char* value = w.eq ? w.eq + 1 : w.start;
+  int valueLength = static_cast<int>(w.end - value);
   if (valueLength > 1 && (value[0] == '"' || value[0] == '\'')) {
     ++value;
     valueLength -= 2;
@@ -55,39 +71,41 @@ void Fill(ILibXMLAttribute* a, ILibXMLNode* parent, char* word, char* wordEnd, c
 }
 
 // Cuts the tag text into words at blanks; a quoted run ends at its own quote
-// kind only. Calls f(word, wordEnd, firstEquals) for each word.
+// kind only. Calls f(word) for each word.
 template <typename F>
 void ForEachWord(char* p, char* end, F f) {
   while (p < end) {
     while (p < end && Blank(*p)) *p++ = ' ';
     if (p >= end) break;
-    char* word = p;
-    char* eq = nullptr;
+    Word w{p, nullptr, nullptr, nullptr, false};
     while (p < end) {
-      p = ilib_xml::ScanWord(p, end);
+      p = ilib_xml::ScanWord(p, end, &w.colon);
       if (p >= end) break;
       char c = *p;
       if (Blank(c)) break;
       if (c == '"' || c == '\'') {
         char* close = ilib_xml::ScanQuoteFlattening(p + 1, end, c);
         char* runEnd = close ? close : end;
-        if (!eq) {
-          eq = static_cast<char*>(std::memchr(p + 1, '=', static_cast<std::size_t>(runEnd - p - 1)));
+        if (!w.eq) {
+          w.unsure = true;
+          w.eq = static_cast<char*>(std::memchr(p + 1, '=', static_cast<std::size_t>(runEnd - p - 1)));
         }
         p = close ? close + 1 : end;
         continue;
       }
-      if (c == '=' && !eq) {
-        eq = p;
+      if (c == '=' && !w.eq) {
+        w.eq = p;
         if (p + 1 < end && (p[1] == '"' || p[1] == '\'')) {  // the usual name="value"
           char* close = ilib_xml::ScanQuoteFlattening(p + 2, end, p[1]);
           p = close ? close + 1 : end;
+          if (p >= end || Blank(*p)) break;  // the word ends with its value
           continue;
         }
       }
       ++p;  // "=", or a control byte that is no blank
     }
-    f(word, p, eq);
+    w.end = p;
+    f(w);
   }
 }
 
@@ -109,17 +127,17 @@ ILibXMLAttribute* ILibGetXMLAttributes(ILibXMLNode* node) {
   std::vector<ILibXMLAttribute> more;
   int count = 0;
   bool elementName = true;
-  ForEachWord(tagStart, tagEnd, [&](char* w, char* wEnd, char* eq) {
+  ForEachWord(tagStart, tagEnd, [&](const Word& w) {
     if (elementName) {
       elementName = false;
       return;
     }
     if (count < 16) {
-      Fill(&local[count], node, w, wEnd, eq);
+      Fill(&local[count], node, w);
     } else {
       if (more.empty()) more.assign(local, local + 16);
       more.emplace_back();
-      Fill(&more.back(), node, w, wEnd, eq);
+      Fill(&more.back(), node, w);
     }
     ++count;
   });

@@ -9,8 +9,6 @@ namespace ilib_xml {
 
 namespace {
 
-constexpr std::size_t kNodesOffset = (sizeof(NodeBlock) + alignof(ILibXMLNode) - 1) /
-                                     alignof(ILibXMLNode) * alignof(ILibXMLNode);
 constexpr int kMaxBlockNodes = 1 << 16;
 
 NodeBlock* NewBlock(int capacity) {
@@ -46,14 +44,6 @@ void FreeNamespaceTable(HashTree* table) {
 
 }  // namespace
 
-ILibXMLNode* NodesOf(NodeBlock* block) {
-  return static_cast<ILibXMLNode*>(static_cast<void*>(reinterpret_cast<char*>(block) + kNodesOffset));
-}
-
-NodeBlock* BlockOf(ILibXMLNode* first) {
-  return static_cast<NodeBlock*>(static_cast<void*>(reinterpret_cast<char*>(first) - kNodesOffset));
-}
-
 NodeAllocator::NodeAllocator(int expected) {
   if (expected < 16) expected = 16;
   if (expected > kMaxBlockNodes) expected = kMaxBlockNodes;
@@ -68,17 +58,25 @@ ILibXMLNode* NodeAllocator::AppendInNewBlock() {
     return nullptr;
   }
   if (nextCapacity_ < kMaxBlockNodes) nextCapacity_ *= 2;
+  ILibXMLNode* node = NodesOf(b);
   if (last_) {
+    last_->Used = last_->Capacity;
+    NodesOf(last_)[last_->Capacity - 1].Next = node;
     last_->NextBlock = b;
   } else {
     first_ = b;
   }
   last_ = b;
-  return Link(NodesOf(last_) + last_->Used++);
+  next_ = node + 1;
+  limit_ = node + b->Capacity;
+  return node;
 }
 
-ILibXMLNode* NodeAllocator::First() const {
-  return (first_ && first_->Used > 0) ? NodesOf(first_) : nullptr;
+ILibXMLNode* NodeAllocator::Close() {
+  if (!last_) return nullptr;
+  last_->Used = static_cast<int>(next_ - NodesOf(last_));
+  if (last_->Used > 0) next_[-1].Next = nullptr;
+  return first_->Used > 0 ? NodesOf(first_) : nullptr;
 }
 
 void NodeAllocator::FreeAll() {
@@ -88,7 +86,7 @@ void NodeAllocator::FreeAll() {
     b = next;
   }
   first_ = last_ = nullptr;
-  previous_ = nullptr;
+  next_ = limit_ = nullptr;
 }
 
 }  // namespace ilib_xml

@@ -15,15 +15,36 @@ const char* EntityOf(char c) {
   }
 }
 
-struct Entity {
-  const char* text;
-  int length;
-  char value;
-};
+// The length of "&" + `name` at `in`, or 0. It stops at the first byte that
+// differs, so it never reads past a terminating zero.
+int Match(const char* in, const char* name) {
+  int i = 0;
+  for (; name[i]; ++i) {
+    if (in[1 + i] != name[i]) return 0;
+  }
+  return i + 1;
+}
 
-const Entity kEntities[] = {
-    {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&amp;", 5, '&'}, {"&quot;", 6, '"'}, {"&apos;", 6, '\''},
-};
+// The entity at `in` ("&" included): its length and its character in
+// *value; 0 when it is none of the five.
+int EntityAt(const char* in, char* value) {
+  struct Entity {
+    const char* name;
+    char value;
+  };
+  static const Entity kEntities[] = {
+      {"lt;", '<'}, {"gt;", '>'}, {"amp;", '&'}, {"quot;", '"'}, {"apos;", '\''},
+  };
+  for (const Entity& e : kEntities) {
+    if (in[1] != e.name[0]) continue;
+    int n = Match(in, e.name);
+    if (n) {
+      *value = e.value;
+      return n;
+    }
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -59,20 +80,17 @@ int ILibInPlaceXmlUnEscape(char* text) {
   if (!text) return 0;
   char* in = text;
   char* out = text;
+  // Comparisons stop at the first byte that differs, so none reads past the
+  // terminating zero.
   while (*in) {
-    if (*in == '&') {
-      bool replaced = false;
-      for (const Entity& e : kEntities) {
-        if (std::strncmp(in, e.text, static_cast<std::size_t>(e.length)) == 0) {
-          *out++ = e.value;
-          in += e.length;
-          replaced = true;
-          break;
-        }
-      }
-      if (replaced) continue;
+    char value;
+    int n = *in == '&' ? EntityAt(in, &value) : 0;
+    if (n) {
+      *out++ = value;
+      in += n;
+    } else {
+      *out++ = *in++;
     }
-    *out++ = *in++;
   }
   *out = '\0';
   return static_cast<int>(out - text);

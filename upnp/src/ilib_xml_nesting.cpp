@@ -5,15 +5,25 @@
 
 #include "upnp/ilib_containers.h"
 #include "upnp/ilib_xml.h"
+#include "xml_blocks.h"
 
 namespace {
 
 bool SameName(const ILibXMLNode* a, const ILibXMLNode* b) {
   if (a->NameLength != b->NameLength) return false;
+  if (a->Name == b->Name) return true;  // the end node of <x/>
   for (int i = 0; i < a->NameLength; ++i) {  // names are short
     if (a->Name[i] != b->Name[i]) return false;
   }
   return true;
+}
+
+// The node after `node`. A parsed list lies in consecutive records, so the
+// record after it is tried first: the walk need not wait for each Next load.
+inline ILibXMLNode* After(ILibXMLNode* node) {
+  ILibXMLNode* next = node->Next;
+  if (__builtin_expect(next == node + 1, 1)) return node + 1;
+  return next;
 }
 
 }  // namespace
@@ -23,9 +33,10 @@ bool SameName(const ILibXMLNode* a, const ILibXMLNode* b) {
 // Nothing is allocated and nothing recurses, at any depth.
 int ILibProcessXMLNodeList(ILibXMLNode* first) {
   ILibXMLNode* top = nullptr;
-  for (ILibXMLNode* node = first; node; node = node->Next) {
-    if (ILibXML_IsUnclosed(node)) return -3;
+  for (ILibXMLNode* node = first; node; node = After(node)) {
+    ilib_xml::PrefetchAhead(node);
     if (node->IsStartTag) {
+      if (ILibXML_IsUnclosed(node)) return -3;
       node->Parent = top;
       top = node;
       continue;
@@ -36,9 +47,8 @@ int ILibProcessXMLNodeList(ILibXMLNode* first) {
     if (!SameName(open, node)) return top ? -3 : -2;
     open->ClosingNode = node;
     node->OpeningNode = open;
-    if (node->Next && node->Next->IsStartTag && !ILibXML_IsUnclosed(node->Next)) {
-      open->NextSibling = node->Next;
-    }
+    ILibXMLNode* next = node->Next;
+    if (next && next->IsStartTag && !ILibXML_IsUnclosed(next)) open->NextSibling = next;
   }
   return top ? -3 : 0;
 }

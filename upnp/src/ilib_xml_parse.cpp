@@ -10,43 +10,18 @@ namespace {
 
 using ilib_xml::NodeAllocator;
 
-struct Cursor {
-  char* end;
-};
-
-char* FindByte(char* p, char* end, char c) {
-  if (p >= end) return nullptr;
-  return static_cast<char*>(std::memchr(p, c, static_cast<std::size_t>(end - p)));
-}
-
-bool StartsWith(const char* p, const char* end, const char* s) {
-  std::size_t n = std::strlen(s);
+bool StartsWith(const char* p, const char* end, const char* s, std::size_t n) {
   return static_cast<std::size_t>(end - p) >= n && std::memcmp(p, s, n) == 0;
 }
 
-// First occurrence of `s` in [p, end), or NULL.
-char* FindText(char* p, char* end, const char* s) {
-  std::size_t n = std::strlen(s);
-  while (p && p < end) {
-    char* hit = FindByte(p, end, s[0]);
+// First occurrence of the `n` bytes of `s` in [p, end), or NULL.
+char* FindText(char* p, char* end, const char* s, std::size_t n) {
+  while (p < end) {
+    auto* hit = static_cast<char*>(std::memchr(p, s[0], static_cast<std::size_t>(end - p)));
     if (!hit) return nullptr;
     if (static_cast<std::size_t>(end - hit) < n) return nullptr;
     if (std::memcmp(hit, s, n) == 0) return hit;
     p = hit + 1;
-  }
-  return nullptr;
-}
-
-// The first ">" outside quotes; each quoted run ends at its own quote kind.
-char* FindTagEnd(char* p, char* end) {
-  while (p < end) {
-    p = ilib_xml::ScanTagStop(p, end);
-    if (p >= end) return nullptr;
-    char c = *p;
-    if (c == '>') return p;
-    char* close = ilib_xml::ScanQuote(p + 1, end, c);
-    if (!close) return nullptr;
-    p = close + 1;
   }
   return nullptr;
 }
@@ -73,92 +48,65 @@ char* FindDoctypeEnd(char* p, char* end) {
 }
 
 // Marks the end of the text inside an unfinished construct.
-bool AppendUnclosed(NodeAllocator* nodes, char* nameStart, char* end) {
-  ILibXMLNode* n = nodes->Append();
-  if (!n) return false;
-  n->Name = nameStart < end ? nameStart : end;
-  n->NameLength = 0;
-  n->IsStartTag = -1;
-  n->Position = end;
-  return true;
+void AppendUnclosed(NodeAllocator* nodes, char* nameStart, char* end) {
+  nodes->Append(nameStart < end ? nameStart : end, 0, nullptr, 0, -1, 0, end);
 }
 
 // A start or end tag at `lt`: appends its node(s) and answers where scanning
 // goes on; NULL when the text ends inside it (after the unclosed mark) or
 // memory ran out (nodes->Failed()).
-char* Tag(NodeAllocator* nodes, char* lt, char* end) {
+inline char* Tag(NodeAllocator* nodes, char* lt, char* end) {
   const bool endTag = lt + 1 < end && lt[1] == '/';
   char* nameStart = lt + (endTag ? 2 : 1);
   char* colon = nullptr;
   char* second = nullptr;
-  char* wordEnd = ilib_xml::ScanName(nameStart, end);
-  while (wordEnd < end && *wordEnd == ':') {
-    if (!colon) {
-      colon = wordEnd;
-    } else if (!second) {
-      second = wordEnd;
-    }
-    wordEnd = ilib_xml::ScanName(wordEnd + 1, end);
-  }
+  char* wordEnd = ilib_xml::ScanTagName(nameStart, end, &colon, &second);
   // Most tags end right after their name.
-  char* gt = (wordEnd < end && *wordEnd == '>') ? wordEnd : FindTagEnd(wordEnd, end);
+  char* gt = (wordEnd < end && *wordEnd == '>') ? wordEnd : ilib_xml::ScanTagEnd(wordEnd, end);
   if (!gt) {
     AppendUnclosed(nodes, lt + 1, end);
     return nullptr;
   }
-  const bool empty =
-      !endTag && ((wordEnd < gt && *wordEnd == '/') || (gt > nameStart && gt[-1] == '/'));
   char* prefix = colon ? nameStart : nullptr;
   char* name = colon ? colon + 1 : nameStart;
   char* nameEnd = second ? second : wordEnd;
   if (nameEnd == name) return gt + 1;  // no name, no node
-
-  ILibXMLNode* n = nodes->Append();
-  if (!n) return nullptr;
-  n->Name = name;
-  n->NameLength = static_cast<int>(nameEnd - name);
-  n->Prefix = prefix;
-  n->PrefixLength = colon ? static_cast<int>(colon - nameStart) : 0;
-  n->IsStartTag = endTag ? 0 : -1;
-  n->Position = endTag ? lt + 1 : gt + 1;
-  if (!empty) return gt + 1;
-  n->IsEmptyTag = -1;
-  ILibXMLNode* close = nodes->Append();
-  if (!close) return nullptr;
-  close->Name = n->Name;
-  close->NameLength = n->NameLength;
-  close->Prefix = n->Prefix;
-  close->PrefixLength = n->PrefixLength;
-  close->Position = n->Position;
+  const int nameLength = static_cast<int>(nameEnd - name);
+  const int prefixLength = colon ? static_cast<int>(colon - nameStart) : 0;
+  if (endTag) {
+    if (!nodes->Append(name, nameLength, prefix, prefixLength, 0, 0, lt + 1)) return nullptr;
+    return gt + 1;
+  }
+  const bool empty = (wordEnd < gt && *wordEnd == '/') || gt[-1] == '/';
+  if (!nodes->Append(name, nameLength, prefix, prefixLength, -1, empty ? -1 : 0, gt + 1)) {
+    return nullptr;
+  }
+  if (empty && !nodes->Append(name, nameLength, prefix, prefixLength, 0, 0, gt + 1)) return nullptr;
   return gt + 1;
 }
 
-// Handles the markup at `lt`; answers where scanning goes on, or NULL when
-// the text ended inside it (after appending the unclosed mark) or memory ran
-// out (nodes->Failed()).
-char* Markup(NodeAllocator* nodes, char* lt, char* end) {
+// Processing instructions, comments, CDATA sections and declarations at
+// `lt` (whose next byte is "?" or "!"); answers where scanning goes on, or
+// NULL when the text ended inside one (after appending the unclosed mark).
+char* Skipped(NodeAllocator* nodes, char* lt, char* end) {
   char* q = lt + 1;
   char* close = nullptr;
   std::size_t skip = 0;
-  if (q < end && *q == '?') {
-    close = FindText(q + 1, end, "?>");
+  if (*q == '?') {
+    close = FindText(q + 1, end, "?>", 2);
     skip = 2;
-  } else if (q < end && *q == '!') {
-    if (StartsWith(q, end, "!--")) {
-      close = FindText(q + 3, end, "-->");
-      skip = 3;
-    } else if (StartsWith(q, end, "![CDATA[")) {
-      close = FindText(q + 8, end, "]]>");
-      skip = 3;
-    } else if (StartsWith(q, end, "!DOCTYPE")) {
-      close = FindDoctypeEnd(q + 8, end);
-      skip = 1;
-    } else {
-      close = FindTagEnd(q + 1, end);
-      skip = 1;
-    }
+  } else if (StartsWith(q, end, "!--", 3)) {
+    close = FindText(q + 3, end, "-->", 3);
+    skip = 3;
+  } else if (StartsWith(q, end, "![CDATA[", 8)) {
+    close = FindText(q + 8, end, "]]>", 3);
+    skip = 3;
+  } else if (StartsWith(q, end, "!DOCTYPE", 8)) {
+    close = FindDoctypeEnd(q + 8, end);
+    skip = 1;
   } else {
-    return Tag(nodes, lt, end);
+    close = ilib_xml::ScanTagEnd(q + 1, end);
+    skip = 1;
   }
   if (!close) {
     AppendUnclosed(nodes, q, end);
@@ -174,21 +122,26 @@ ILibXMLNode* ILibParseXML(char* document, int offset, int length) {
   char* p = document + offset;
   char* end = p + length;
   NodeAllocator nodes(length / 48);
-  char* lt = FindByte(p, end, '<');
+  char* lt = ilib_xml::ScanByte(p, end, '<');
   if (!lt) {
-    ILibXMLNode* zero = nodes.Append();  // the all-zero node
-    return zero;
+    nodes.Append(nullptr, 0, nullptr, 0, 0, 0, nullptr);  // the all-zero node
+    return nodes.Close();
   }
   while (lt) {
-    char* next = Markup(&nodes, lt, end);
+    char* next;
+    if (lt + 1 < end && (lt[1] == '?' || lt[1] == '!')) {
+      next = Skipped(&nodes, lt, end);
+    } else {
+      next = Tag(&nodes, lt, end);
+    }
     if (nodes.Failed()) {
       nodes.FreeAll();
       return nullptr;
     }
     if (!next) break;
-    lt = (next < end && *next == '<') ? next : FindByte(next, end, '<');  // adjacent tags first
+    lt = (next < end && *next == '<') ? next : ilib_xml::ScanByte(next, end, '<');  // adjacent tags first
   }
-  ILibXMLNode* first = nodes.First();
+  ILibXMLNode* first = nodes.Close();
   if (!first) nodes.FreeAll();
   return first;
 }

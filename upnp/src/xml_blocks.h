@@ -2,9 +2,22 @@
 // is the first record of its first block. Internal to the XML module.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "upnp/ilib_xml.h"
 
 namespace ilib_xml {
+
+// Node records are read and written in order, many more than the caches
+// hold: asking for the ones `kAhead` records further saves waiting for them.
+// A hint only, never a fault, also past the end of a block.
+constexpr std::size_t kAhead = 32;
+inline void PrefetchAhead(const ILibXMLNode* node) {
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(node) +
+                                                   kAhead * sizeof(ILibXMLNode)),
+                     1);
+}
 
 struct NodeBlock {
   NodeBlock* NextBlock;
@@ -13,52 +26,53 @@ struct NodeBlock {
   int HasTables;  // first block: namespace tables were built for the list
 };
 
-ILibXMLNode* NodesOf(NodeBlock* block);
+constexpr std::size_t kNodesOffset = (sizeof(NodeBlock) + alignof(ILibXMLNode) - 1) /
+                                     alignof(ILibXMLNode) * alignof(ILibXMLNode);
 
+inline ILibXMLNode* NodesOf(NodeBlock* block) {
+  return static_cast<ILibXMLNode*>(static_cast<void*>(reinterpret_cast<char*>(block) + kNodesOffset));
+}
+
+// The block that holds the first node of a list.
+inline NodeBlock* BlockOf(ILibXMLNode* first) {
+  return static_cast<NodeBlock*>(static_cast<void*>(reinterpret_cast<char*>(first) - kNodesOffset));
+}
+
+// Appends nodes in document order. Each record is written once, whole, with
+// Next already pointing at the record after it; Close() mends the last one.
 class NodeAllocator {
  public:
   explicit NodeAllocator(int expected);
-  // A zeroed node appended after the previous one, or NULL.
-  ILibXMLNode* Append() {
-    if (!last_ || last_->Used == last_->Capacity) return AppendInNewBlock();
-    return Link(NodesOf(last_) + last_->Used++);
+  // A node appended after the previous one with the given fields and every
+  // link NULL, or NULL when memory ran out.
+  ILibXMLNode* Append(char* name, int nameLength, char* prefix, int prefixLength, int isStartTag,
+                      int isEmptyTag, char* position) {
+    ILibXMLNode* node = next_ != limit_ ? next_++ : AppendInNewBlock();
+    if (!node) return nullptr;
+    PrefetchAhead(node);
+    *node = ILibXMLNode{name,    nameLength, prefix,  prefixLength, isStartTag, isEmptyTag,
+                        position, nullptr,   node + 1, nullptr,     nullptr,    nullptr,
+                        nullptr};
+    return node;
   }
-  ILibXMLNode* First() const;
+  // Ends the list: the last node's Next is NULL and block counts are right.
+  // Answers the first node, NULL when none was appended.
+  ILibXMLNode* Close();
   // Frees every block (the parse gives up, or appended nothing).
   void FreeAll();
   bool Failed() const { return failed_; }
 
  private:
   ILibXMLNode* AppendInNewBlock();
-  ILibXMLNode* Link(ILibXMLNode* node) {
-    // Field by field: a block clear of this size is slower than the stores.
-    node->Name = nullptr;
-    node->NameLength = 0;
-    node->Prefix = nullptr;
-    node->PrefixLength = 0;
-    node->IsStartTag = 0;
-    node->IsEmptyTag = 0;
-    node->Position = nullptr;
-    node->NamespaceTable = nullptr;
-    node->Next = nullptr;
-    node->Parent = nullptr;
-    node->NextSibling = nullptr;
-    node->ClosingNode = nullptr;
-    node->OpeningNode = nullptr;
-    if (previous_) previous_->Next = node;
-    previous_ = node;
-    return node;
-  }
 
   NodeBlock* first_ = nullptr;
   NodeBlock* last_ = nullptr;
-  ILibXMLNode* previous_ = nullptr;
+  ILibXMLNode* next_ = nullptr;
+  ILibXMLNode* limit_ = nullptr;
   int nextCapacity_;
   bool failed_ = false;
 };
 
-// The block that holds the first node of a list.
-NodeBlock* BlockOf(ILibXMLNode* first);
 // Notes on the list that its nodes may own namespace tables.
 void MarkNamespaceTables(ILibXMLNode* first);
 

@@ -1,8 +1,11 @@
-// Byte scans of the XML tokeniser: the first byte of a small set, sixteen
-// bytes at a time where SSE2 exists, byte by byte elsewhere.
+// Byte scans of the XML tokeniser and attribute reader: the first byte of a
+// small set, sixteen bytes at a time where SSE2 exists, byte by byte
+// elsewhere. Every scan stays inside [p, end).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -10,108 +13,138 @@
 
 namespace ilib_xml {
 
+#if defined(__SSE2__)
+inline __m128i Load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Eq(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+inline unsigned Mask(__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); }
+inline unsigned Lowest(unsigned mask) { return static_cast<unsigned>(__builtin_ctz(mask)); }
+#endif
+
 inline bool IsNameStop(char c) {
-  return c == ' ' || c == '/' || c == '>' || c == ':' || c == '"' || c == '\'' || c == '\t' ||
-         c == '\r' || c == '\n';
+  return c == ' ' || c == '/' || c == '>' || c == '"' || c == '\'' || c == '\t' || c == '\r' ||
+         c == '\n';
 }
 
-// The first byte in [p, end) that ends a tag name (blank, "/", ">", a quote)
-// or is a ":"; `end` when none.
-inline char* ScanName(char* p, char* end) {
+// The first byte in [p, end) that ends a tag name (blank, "/", ">", a quote);
+// `end` when none. The first two ":" on the way are noted in *colon and
+// *second (left alone when there are fewer).
+inline char* ScanTagName(char* p, char* end, char** colon, char** second) {
+#if defined(__SSE2__)
+  // Bytes up to "'" hold the blanks and quotes (and a few name bytes, looked
+  // at one by one); "/" and ">" are compared for.
+  const __m128i low = _mm_set1_epi8('\'');
+  while (end - p >= 16) {
+    __m128i v = Load16(p);
+    unsigned colons = Mask(Eq(v, ':'));
+    unsigned stops = Mask(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, low), v),
+                                       _mm_or_si128(Eq(v, '/'), Eq(v, '>'))));
+    while (stops && !IsNameStop(p[Lowest(stops)])) stops &= stops - 1;
+    if (stops) colons &= (stops & (0u - stops)) - 1;  // only those before the stop
+    while (colons && !*second) {
+      char* c = p + Lowest(colons);
+      if (!*colon) {
+        *colon = c;
+      } else {
+        *second = c;
+      }
+      colons &= colons - 1;
+    }
+    if (stops) return p + Lowest(stops);
+    p += 16;
+  }
+#endif
+  for (; p < end; ++p) {
+    char c = *p;
+    if (IsNameStop(c)) return p;
+    if (c == ':') {
+      if (!*colon) {
+        *colon = p;
+      } else if (!*second) {
+        *second = p;
+      }
+    }
+  }
+  return end;
+}
+
+// The first ">" outside quotes in [p, end), a quoted run ending at its own
+// quote kind only; NULL when none (also inside an unclosed quote).
+inline char* ScanTagEnd(char* p, char* end) {
+  char quote = 0;
 #if defined(__SSE2__)
   while (end - p >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
-                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')),
-                                  _mm_cmpeq_epi8(v, _mm_set1_epi8(':')))),
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\''))),
-                     _mm_cmplt_epi8(v, _mm_set1_epi8(0x0e))));  // \t \r \n and below
-    int mask = _mm_movemask_epi8(hit);
-    if (mask) {
-      char* q = p + __builtin_ctz(static_cast<unsigned>(mask));
-      // The signed compare also hits 0x00-0x0d other than \t \r \n and
-      // bytes from 0x80 (UTF-8): those are name bytes, step over them.
-      if (IsNameStop(*q)) return q;
-      p = q + 1;
-      continue;
+    __m128i v = Load16(p);
+    unsigned gt = Mask(Eq(v, '>'));
+    unsigned dq = Mask(Eq(v, '"'));
+    unsigned sq = Mask(Eq(v, '\''));
+    unsigned all = gt | dq | sq;
+    while (all) {
+      unsigned bit = all & (0u - all);
+      all ^= bit;
+      if (quote) {
+        if ((quote == '"' ? dq : sq) & bit) quote = 0;
+      } else if (gt & bit) {
+        return p + Lowest(bit);
+      } else {
+        quote = (dq & bit) ? '"' : '\'';
+      }
     }
     p += 16;
   }
 #endif
   for (; p < end; ++p) {
-    if (IsNameStop(*p)) return p;
+    char c = *p;
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '>') {
+      return p;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    }
   }
-  return end;
+  return nullptr;
 }
 
-// The first ">" or quote in [p, end); `end` when none.
-inline char* ScanTagStop(char* p, char* end) {
+// The first `c` in [p, end), or NULL. Text between tags is mostly short:
+// a few blocks inline, then the C library.
+inline char* ScanByte(char* p, char* end, char c) {
+  if (p >= end) return nullptr;
 #if defined(__SSE2__)
-  while (end - p >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')),
-                               _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                            _mm_cmpeq_epi8(v, _mm_set1_epi8('\''))));
-    int mask = _mm_movemask_epi8(hit);
-    if (mask) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  const __m128i needle = _mm_set1_epi8(c);
+  for (int i = 0; i < 4 && end - p >= 16; ++i) {
+    unsigned mask = Mask(_mm_cmpeq_epi8(Load16(p), needle));
+    if (mask) return p + Lowest(mask);
     p += 16;
   }
+  if (p >= end) return nullptr;
 #endif
-  for (; p < end; ++p) {
-    if (*p == '>' || *p == '"' || *p == '\'') return p;
-  }
-  return end;
+  return static_cast<char*>(std::memchr(p, c, static_cast<std::size_t>(end - p)));
 }
 
-}  // namespace ilib_xml
-
-namespace ilib_xml {
-
 // The first byte in [p, end) that is a control byte or space (0x00-0x20), a
-// quote or "="; `end` when none.
-inline char* ScanWord(char* p, char* end) {
+// quote or "="; `end` when none. The first ":" before it, if any, is noted in
+// *colon (left alone when there is none).
+inline char* ScanWord(char* p, char* end, char** colon) {
 #if defined(__SSE2__)
   const __m128i space = _mm_set1_epi8(0x20);
   while (end - p >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i v = Load16(p);
     __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(v, space), space);
-    __m128i hit = _mm_or_si128(
-        _mm_or_si128(low, _mm_cmpeq_epi8(v, _mm_set1_epi8('='))),
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\''))));
-    int mask = _mm_movemask_epi8(hit);
-    if (mask) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    unsigned mask = Mask(_mm_or_si128(_mm_or_si128(low, Eq(v, '=')),
+                                      _mm_or_si128(Eq(v, '"'), Eq(v, '\''))));
+    unsigned colons = Mask(Eq(v, ':'));
+    if (mask) colons &= (mask & (0u - mask)) - 1;
+    if (colons && !*colon) *colon = p + Lowest(colons);
+    if (mask) return p + Lowest(mask);
     p += 16;
   }
 #endif
   for (; p < end; ++p) {
     unsigned char c = static_cast<unsigned char>(*p);
     if (c <= 0x20 || c == '=' || c == '"' || c == '\'') return p;
+    if (c == ':' && !*colon) *colon = p;
   }
   return end;
-}
-
-}  // namespace ilib_xml
-
-namespace ilib_xml {
-
-// The first `quote` byte in [p, end), or NULL.
-inline char* ScanQuote(char* p, char* end, char quote) {
-#if defined(__SSE2__)
-  const __m128i q = _mm_set1_epi8(quote);
-  while (end - p >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(v, q));
-    if (mask) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
-  }
-#endif
-  for (; p < end; ++p) {
-    if (*p == quote) return p;
-  }
-  return nullptr;
 }
 
 // The closing `quote` of a quoted value in [p, end), or NULL; on the way
@@ -121,14 +154,14 @@ inline char* ScanQuoteFlattening(char* p, char* end, char quote) {
   const __m128i q = _mm_set1_epi8(quote);
   const __m128i low = _mm_set1_epi8(0x1f);
   while (end - p >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i v = Load16(p);
     __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, low), v);  // v <= 0x1f
-    int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, q), control));
+    unsigned mask = Mask(_mm_or_si128(_mm_cmpeq_epi8(v, q), control));
     if (!mask) {
       p += 16;
       continue;
     }
-    p += __builtin_ctz(static_cast<unsigned>(mask));
+    p += Lowest(mask);
     if (*p == quote) return p;
     if (*p == '\t' || *p == '\r' || *p == '\n' || *p == '\0') *p = ' ';
     ++p;
