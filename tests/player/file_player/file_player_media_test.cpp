@@ -118,7 +118,7 @@ TEST_F(FilePlayerMedia, ATransportStreamPlaysToItsEndAndCloses) {
 }
 
 TEST_F(FilePlayerMedia, PauseHoldsTheClockAndKeysReachTheLoop) {
-  tree_->SetScale("1");  // a 2 s clip lasts 2 s
+  tree_->SetScale("3");  // the 2 s clip lasts 6 s: time enough on a loaded machine
   ASSERT_EQ(Open(Place("ts_mpeg2.ts"), 3), RM_OK);
   ASSERT_TRUE(Playing());
   ASSERT_EQ(Key(RM_HW_PLAY, 0), RM_OK);  // in PLAY: pause
@@ -144,7 +144,7 @@ TEST_F(FilePlayerMedia, PauseHoldsTheClockAndKeysReachTheLoop) {
 }
 
 TEST_F(FilePlayerMedia, AnAsfRunAnswersTheSeekAndAudioQueries) {
-  tree_->SetScale("1");
+  tree_->SetScale("3");
   ASSERT_EQ(Open(Place("asf.asf"), 3), RM_OK);
   ASSERT_TRUE(Playing());
   EXPECT_STREQ(Live().loop, "main_asf");

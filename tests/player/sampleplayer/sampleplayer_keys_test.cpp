@@ -134,7 +134,7 @@ class PausedKeys : public SamplePlayerTest {
 
 TEST_F(PausedKeys, PauseHoldsClockAndStcAndPlayResumes) {
   mono_info& app = rig.Record(MediaPath("ts_mpeg2.ts"), RM_STREAM_TS);
-  app.play_opt->duration_ms = 20000;  // 1 s of wall time
+  app.play_opt->duration_ms = 600000;  // 30 s of wall time: it ends on 'q'
   AsyncRun run([&] { return main_psfdemux(&app); });
   ASSERT_TRUE(WaitFor([] { return State().positionMs > 200; }, 5000));
   const int pollsBefore = KeyPolls();
@@ -167,6 +167,10 @@ TEST_F(PausedKeys, SeekMovesThePlayAndRefusesBeyondTheEnd) {
   app.play_opt->duration_ms = 20000;
   AsyncRun run([&] { return main_psfdemux(&app); });
   ASSERT_TRUE(WaitFor([] { return LiveContext() != nullptr; }, 5000));
+  // Paused, the play cannot reach its end while the seeks are tried, however
+  // slow the machine.
+  QueueLetters(" ");
+  ASSERT_TRUE(WaitFor([] { return State().paused != 0; }, 2000));
   QueueNumber(30);  // beyond the end
   QueueLetters("f");
   ASSERT_TRUE(WaitFor([] { return LettersLeft() == 0; }, 2000));
@@ -174,6 +178,7 @@ TEST_F(PausedKeys, SeekMovesThePlayAndRefusesBeyondTheEnd) {
   QueueLetters("f");
   ASSERT_TRUE(WaitFor([] { return State().seeks == 1; }, 2000));
   EXPECT_GE(State().positionMs, 15000u);
+  QueueLetters("p");
   ASSERT_TRUE(run.Join(10000));
   EXPECT_EQ(run.Result(), 0);
   ExpectHookOrder(true);
