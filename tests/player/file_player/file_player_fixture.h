@@ -84,10 +84,17 @@ class FilePlayerRun : public testing::Test {
   }
   // Main-loop passes until the player is in `state` again.
   bool PassUntil(typeMediaPlayerSate state) {
-    return WaitFor([&] {
+    const bool reached = WaitFor([&] {
       playertest::Stdout([&] { player_->ProcessData(); });
       return player_->GetState() == state;
     });
+    if (!reached) {
+      ADD_FAILURE() << "state " << player_->GetState() << ", stop pending " << int(player_->m_stopPending)
+                    << ", end of stream " << int(player_->m_endOfStream.load()) << ", letters "
+                    << RMGetCountCoreQueue(remote_cmd_queue.load()) << ", PlaybackThread "
+                    << playertest::ThreadsNamed("PlaybackThread", 0);
+    }
+    return reached;
   }
   bool Playing() {
     return WaitFor([&] { return player_->GetState() == MEDIA_PLAYER_PLAY; });

@@ -25,6 +25,7 @@ TEST_F(FilePlayerRun, PicturePlaysThenStopsAndCloses) {
 }
 
 TEST_F(FilePlayerRun, CloseRightAfterOpenStopsOnceThePlayStarted) {
+  tree_->SetScale("2");  // the run starts 200 ms after Open
   ASSERT_EQ(Open("/m/pic.jpg", 3), RM_OK);
   EXPECT_EQ(Do([&] { return player_->Close(); }), RM_OK);
   EXPECT_EQ(player_->GetState(), MEDIA_PLAYER_CLOSE);
@@ -166,8 +167,13 @@ TEST_F(FilePlayerRun, ManyOpenCloseCyclesLeaveNothingBehind) {
       ASSERT_TRUE(Playing()) << i;
       ASSERT_EQ(Do([&] { return player_->Stop(); }), RM_OK) << i;
     } else {
-      ASSERT_EQ(Do([&] { return player_->Close(); }), RM_OK) << i;  // before the run reported PLAY
-      ASSERT_TRUE(PassUntil(MEDIA_PLAYER_STOP)) << i;
+      // Usually before the run reported PLAY: the stop is left pending and
+      // the passes send it. On a slow machine the run may have reported PLAY
+      // already, and Close stops it at once.
+      ASSERT_EQ(Do([&] { return player_->Close(); }), RM_OK) << i;
+      if (player_->m_stopPending) {
+        ASSERT_TRUE(PassUntil(MEDIA_PLAYER_STOP)) << i;
+      }
     }
     ASSERT_TRUE(PassUntil(MEDIA_PLAYER_CLOSE)) << i;
   }
