@@ -17,28 +17,6 @@ constexpr RMstatus kSendRetryNow = 17;
 constexpr RMuint32 kEndOfStream = 4114;
 constexpr RMuint32 kDisplayEvents = 3;
 
-RMuint32 DisplayEosMask(RMuint32 displayModule) {
-  switch (displayModule) {
-    case 4: return 0x100;
-    case 5: return 0x200;
-    case 6: return 0x400;
-    case 7: return 0x800;
-    case 8: return 0x1000;
-    case 10: return 0x4000;
-    case 12: return 0x40;
-    case 14: return 0x10;
-    case 15: return 0x20;
-    case 16: return 0x8000;
-    case 18: return 1;
-    case 19: return 2;
-    case 20: return 4;
-    case 50: return 0x2000;
-    case 51: return 0x80;
-    case 66: return 8;
-    default: return 0;
-  }
-}
-
 }  // namespace
 
 RMem86xxDecoder::KeyPoll RMem86xxDecoder::PollKey() {
@@ -250,7 +228,7 @@ RMstatus RMem86xxDecoder::WaitForEOS(RMuint8 video, RMuint8 audio, RMuint32 time
     };
     if (video) {
       add(m_videoDecoderModule, RUA_EVENT_EOS);
-      add(kDisplayEvents, DisplayEosMask(m_displayModule));
+      add(kDisplayEvents, RUADisplayEventMask(m_displayModule));
     }
     if (audio) add(m_audioDecoderModule, RUA_EVENT_EOS);
     if (m_demuxHandle) add(m_demuxModule, RUA_EVENT_EOS);

@@ -81,6 +81,30 @@ RMstatus RUAResetEvent(struct RUA* pRUA, const RUAEvent* event);
 RMstatus RUAWaitForMultipleEvents(struct RUA* pRUA, RUAEvent* events, RMuint32 count, RMuint64 timeoutUs,
                                   RMuint32* index);
 
+/* The bit of a display module among module 3's display events (0 for a
+ * module that has none). */
+static inline RMuint32 RUADisplayEventMask(RMuint32 displayModule) {
+  switch (displayModule) {
+    case 4: return 0x100;
+    case 5: return 0x200;
+    case 6: return 0x400;
+    case 7: return 0x800;
+    case 8: return 0x1000;
+    case 10: return 0x4000;
+    case 12: return 0x40;
+    case 14: return 0x10;
+    case 15: return 0x20;
+    case 16: return 0x8000;
+    case 18: return 1;
+    case 19: return 2;
+    case 20: return 4;
+    case 50: return 0x2000;
+    case 51: return 0x80;
+    case 66: return 8;
+    default: return 0;
+  }
+}
+
 /* Room returned to a module that had answered RM_PENDING to a send. */
 #define RUA_EVENT_XFER_ROOM 0x20000u
 /* End of stream reached (after a 4114 request). */

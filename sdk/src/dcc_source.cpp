@@ -15,28 +15,6 @@ constexpr RMuint32 kFast = 7;
 constexpr RMuint32 kStepping = 9;
 constexpr RMuint64 kFrame45k = 1800;  // one frame at 25 Hz
 
-RMuint32 DisplayEventBit(RMuint32 displayModule) {
-  switch (displayModule) {
-    case 4: return 0x100;
-    case 5: return 0x200;
-    case 6: return 0x400;
-    case 7: return 0x800;
-    case 8: return 0x1000;
-    case 10: return 0x4000;
-    case 12: return 0x40;
-    case 14: return 0x10;
-    case 15: return 0x20;
-    case 16: return 0x8000;
-    case 18: return 1;
-    case 19: return 2;
-    case 20: return 4;
-    case 50: return 0x2000;
-    case 51: return 0x80;
-    case 66: return 8;
-    default: return 0;
-  }
-}
-
 bool Moving(const DCCVideoSource& v) { return v.state == kPlaying || v.state == kFast; }
 
 RMuint64 LiveTime45kLocked(const DCCVideoSource& v) {
@@ -136,7 +114,7 @@ void EndOfStreamLocked(RMuint32 board, RMuint32 moduleID) {
   for (DccObject* o : DccObjectsLocked()) {
     if (o->kind != DccKind::Video || o->closed || o->owner->board != board) continue;
     const DCCVideoSource* v = static_cast<const DCCVideoSource*>(o);
-    if (v->decoderModule == moduleID) ChipOfBoard(board).modules[3].events |= DisplayEventBit(v->displayModule);
+    if (v->decoderModule == moduleID) ChipOfBoard(board).modules[3].events |= RUADisplayEventMask(v->displayModule);
   }
 }
 

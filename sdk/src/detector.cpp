@@ -8,17 +8,6 @@
 
 namespace kv_detect {
 
-bool ReadAt(RMfile file, RMint64 offset, RMuint8* out, RMuint32 size) {
-  if (offset < 0 || RMSeekFile(file, offset, RM_FILE_SEEK_START) != RM_OK) return false;
-  RMuint32 done = 0;
-  while (done < size) {
-    RMuint32 got = 0;
-    if (RMReadFile(file, out + done, size - done, &got) != RM_OK || got == 0) return false;
-    done += got;
-  }
-  return true;
-}
-
 namespace {
 
 // Reads up to kHeadSize bytes from the start; false on a read error.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "rmdetector.h"
+#include "sample_source_io.h"
 
 namespace kv_detect {
 
@@ -39,22 +40,18 @@ struct _RMFDetector {
 
 namespace kv_detect {
 
-// Big- and little-endian fields, byte by byte.
-inline RMuint32 Be16(const RMuint8* p) { return (static_cast<RMuint32>(p[0]) << 8) | p[1]; }
-inline RMuint32 Be32(const RMuint8* p) {
-  return (static_cast<RMuint32>(p[0]) << 24) | (static_cast<RMuint32>(p[1]) << 16) |
-         (static_cast<RMuint32>(p[2]) << 8) | p[3];
-}
-inline RMuint32 Le16(const RMuint8* p) { return p[0] | (static_cast<RMuint32>(p[1]) << 8); }
-inline RMuint32 Le32(const RMuint8* p) {
-  return p[0] | (static_cast<RMuint32>(p[1]) << 8) | (static_cast<RMuint32>(p[2]) << 16) |
-         (static_cast<RMuint32>(p[3]) << 24);
-}
-inline RMuint64 Be64(const RMuint8* p) { return (static_cast<RMuint64>(Be32(p)) << 32) | Be32(p + 4); }
-inline RMuint64 Le64(const RMuint8* p) { return Le32(p) | (static_cast<RMuint64>(Le32(p + 4)) << 32); }
+// Fields byte by byte and whole reads: the SDK's shared readers.
+using kv_sp::Be16;
+using kv_sp::Be32;
+using kv_sp::Be64;
+using kv_sp::Le16;
+using kv_sp::Le32;
+using kv_sp::Le64;
 
-// Reads exactly `size` bytes at `offset`; false on a short read or error.
-bool ReadAt(RMfile file, RMint64 offset, RMuint8* out, RMuint32 size);
+// Exactly `size` bytes at `offset`; false for a negative offset, a short read or an error.
+inline bool ReadAt(RMfile file, RMint64 offset, RMuint8* out, RMuint32 size) {
+  return offset >= 0 && kv_sp::ReadAt(file, static_cast<RMuint64>(offset), out, size);
+}
 
 // Classifiers: a result, or 0 when the head is not of their kind.
 RMuint32 DetectPicture(const Head& h);

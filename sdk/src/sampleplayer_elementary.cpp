@@ -5,6 +5,7 @@
 // playback options give a duration, for that long).
 #include <vector>
 
+#include "sample_source_io.h"
 #include "sampleplayer_internal.h"
 #include "sim/sim_core.h"
 
@@ -13,22 +14,6 @@ namespace kv_sp {
 namespace {
 
 constexpr RMuint32 kChunk = 32768;
-
-RMuint32 Le32(const RMuint8* p) {
-  return static_cast<RMuint32>(p[0]) | (static_cast<RMuint32>(p[1]) << 8) | (static_cast<RMuint32>(p[2]) << 16) |
-         (static_cast<RMuint32>(p[3]) << 24);
-}
-
-bool ReadAt(RMfile file, RMuint64 offset, RMuint8* out, RMuint32 size) {
-  if (RMSeekFile(file, static_cast<RMint64>(offset), RM_FILE_SEEK_START) != RM_OK) return false;
-  RMuint32 done = 0;
-  while (done < size) {
-    RMuint32 got = 0;
-    if (RMReadFile(file, out + done, size - done, &got) != RM_OK || got == 0) return false;
-    done += got;
-  }
-  return true;
-}
 
 // The bytes a play sends: [begin, end) of the file.
 struct Range {
