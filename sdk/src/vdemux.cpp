@@ -108,19 +108,7 @@ void Deliver(Demux* d, PesSlot* s, const RMuint8* data, RMuint32 n) {
     MediaDeliver(d, s, data, n);
     return;
   }
-  RMuint32 piece = Sim().pieceSize;
-  while (n) {
-    RMuint32 take = (piece && piece < n) ? piece : n;
-    bool withPts = s->first && s->ptsValid;
-    s->first = false;
-    CountPiece(take);
-    if (d->callback) {
-      d->callback(data, take, withPts ? s->pts : 0, withPts ? 1 : 0, RM_VDEMUX_KIND_PRIVATE, s->streamId,
-                  s->pid < 0 ? 0 : (RMuint32)s->pid, d->context);
-    }
-    data += take;
-    n -= take;
-  }
+  Emit(d, s, RM_VDEMUX_KIND_PRIVATE, data, n);
 }
 
 }  // namespace

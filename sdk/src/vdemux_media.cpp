@@ -104,6 +104,9 @@ void OnLpcmHeader(Demux* d, const SlotMedia& sm) {
   d->media.lpcm(d->context, sm.subId, kRates[(b >> 4) & 3], (b & 7) + 1u, kBits[b >> 6]);
 }
 
+
+}  // namespace
+
 void Emit(Demux* d, PesSlot* s, RMuint32 kind, const RMuint8* data, RMuint32 n) {
   RMuint32 piece = Sim().pieceSize;
   while (n) {
@@ -119,8 +122,6 @@ void Emit(Demux* d, PesSlot* s, RMuint32 kind, const RMuint8* data, RMuint32 n) 
     n -= take;
   }
 }
-
-}  // namespace
 
 void MediaResetState(Demux* d) {
   for (Section& sec : d->media.sections) sec.pid = -1;

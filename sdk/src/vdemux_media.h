@@ -74,6 +74,9 @@ bool LooksLikePes(const RMuint8* p, RMuint32 n);
 void MediaHeaderStep(Demux* d, PesSlot* s);
 // A piece of PES data in media delivery.
 void MediaDeliver(Demux* d, PesSlot* s, const RMuint8* data, RMuint32 n);
+// Hands PES payload to the callback as `kind`, cut into the configured pieces;
+// the PTS goes with the first piece of a PES.
+void Emit(Demux* d, PesSlot* s, RMuint32 kind, const RMuint8* data, RMuint32 n);
 
 // Stream table helpers (vdemux_streams.cpp).
 RMint32 FindStream(Demux* d, RMuint32 pid, RMuint32 subId);
