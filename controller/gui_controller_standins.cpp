@@ -25,3 +25,6 @@ std::vector<typeKelvaroMessage> RMkelvaroGui::NotifySequence() const {
   std::lock_guard<std::mutex> lock(m_notifyLock);
   return m_notifySequence;
 }
+
+// The background picture belongs to the navigation, which does not exist yet.
+void RMkelvaroGui::undisplay_bg() {}

@@ -116,11 +116,11 @@ void RMfilePlayer::StopRunAndJoin() {
 
 RMstatus RMfilePlayer::Reset() { return RM_ERROR; }
 
-RMstatus RMfilePlayer::Open(char* path) { return StartRun(path, g_open_path, PlaybackThreadEntry); }
+RMstatus RMfilePlayer::Open(char* path) { return StartRun(path, false); }
 
-RMstatus RMfilePlayer::kq_Open(char* path) { return StartRun(path, g_kq_open_path, kq_PlaybackThreadEntry); }
+RMstatus RMfilePlayer::kq_Open(char* path) { return StartRun(path, true); }
 
-RMstatus RMfilePlayer::StartRun(char* path, char* buffer, void* (*entry)(void*)) {
+RMstatus RMfilePlayer::StartRun(char* path, bool model) {
   if (!path) return RM_ERROR;
   const size_t length = strlen(path);
   if (length > kOpenPathMax) {
@@ -148,9 +148,10 @@ RMstatus RMfilePlayer::StartRun(char* path, char* buffer, void* (*entry)(void*))
   init_playback_options(&play_opt);
   init_video_options(&video_opt);
   init_audio_options2(audio_opt, 2);
+  char* buffer = model ? g_kq_open_path : g_open_path;
   snprintf(buffer, kOpenPathMax + 1, "%s", path);
   play_opt.path = buffer;
-  if (entry == kq_PlaybackThreadEntry) {
+  if (model) {
     // The thread is joined: nobody waits on the semaphore.
     sem_destroy(&m_playbackSem);
     sem_init(&m_playbackSem, 0, 0);
@@ -162,7 +163,7 @@ RMstatus RMfilePlayer::StartRun(char* path, char* buffer, void* (*entry)(void*))
   m_quit = false;
   m_runActive = true;
   std::lock_guard<std::mutex> lock(m_threadLock);
-  g_thread = RMCreateThread("PlaybackThread", entry, this);
+  g_thread = RMCreateThread("PlaybackThread", model ? kq_PlaybackThreadEntry : PlaybackThreadEntry, this);
   if (!g_thread) {
     m_runActive = false;
     return RM_ERROR;

@@ -197,14 +197,6 @@ RMstatus RMkelvaroGui::Notify(typeKelvaroMessage message, void* data) {
   return RM_OK;
 }
 
-void RMkelvaroGui::kq_setSlideShow(RMuint32 state) { slideShowState = state; }
-
-RMstatus RMkelvaroGui::GetFileParameters(typeKelvaroFileParameters* parameters) {
-  if (!parameters) return RM_ERROR;
-  parameters->hardwarePictureDecoding = m_jpegDecode == kJpegDecodeOn ? 1 : 0;
-  return RM_OK;
-}
-
 void RMkelvaroGui::undisplay_bg() { ++playertest::g_backgroundHides; }
 
 // The media root the frame keeps ("/mnt/" before start-up sets it).

@@ -82,7 +82,6 @@ class RMkelvaroGui {
   RMcoreQueue m_timerQueue = nullptr;
   std::atomic<RMuint32> slideShowState{0};
   std::atomic<RMuint32> m_jpegDecode{0};
-  RMuint32 m_bgScaler = 0;
   typeKelvaroMessage m_lastNotify = static_cast<typeKelvaroMessage>(0);
   RMuint32 m_notifyCount = 0;
   void* m_lastNotifyData = nullptr;

@@ -139,8 +139,8 @@ class RMfilePlayer : public RMmediaPlayerIface {
   // Ends a live run: STOP as Close sends it, the external player told to
   // quit and 'q' offered until the thread is done; then joins.
   void StopRunAndJoin();
-  // Open and kq_Open: the blocks, the path, the thread.
-  RMstatus StartRun(char* path, char* buffer, void* (*entry)(void*));
+  // Open and kq_Open (`model`): the blocks, the path, the thread.
+  RMstatus StartRun(char* path, bool model);
   // The thread body and PlayFile of both forms.
   static void* RunPlayback(RMfilePlayer* self, bool model);
   RMstatus PlayDetected(mono_info* app, const RMuint8 options[3], bool model);
