@@ -97,7 +97,7 @@ TEST_F(SamplePlayerTest, DisplayHelpers) {
   EXPECT_EQ(process_key(&display, nullptr, 18), RM_ERROR);
 }
 
-TEST_F(SamplePlayerTest, ContainerLoopsPlayWhenTheirSourceExists) {
+TEST_F(SamplePlayerTest, ContainerLoopsPlayToTheirEnd) {
   struct Case {
     RMint32 (*loop)(mono_info*);
     const char* file;
@@ -108,7 +108,6 @@ TEST_F(SamplePlayerTest, ContainerLoopsPlayWhenTheirSourceExists) {
     sim_rua_reset();
     mono_info& app = rig.Record(MediaPath(c.file));
     const RMint32 r = c.loop(&app);
-    if (r < 0 && CountOf(HookEvent::kDccInfo) == 0) continue;  // no reader for this container yet
     EXPECT_EQ(r, 0);
     ExpectHookOrder(true);
     EXPECT_GT(rig.Module(kVideoModule).bytes, 0u);
