@@ -93,14 +93,11 @@ RMint32 PlaySamples(Run& run, SampleSource& source, RMuint32 streamType) {
     } else {
       due = EvenDueUs(FileOffset(run.File()), run.FileSize(), durationMs * 1000u);
     }
-    bool requested = false;
-    while (!run.WaitUntil(due)) {
+    if (!run.WaitUntil(due)) {
       if (run.Quitting() || run.Failed()) return run.Finish(run.Failed() ? -1 : 0, false);
       HandleRequests(run, source, streamType);
-      requested = true;
-      break;
+      continue;  // the sample in hand belongs to the old position or track
     }
-    if (requested) continue;  // the sample in hand belongs to the old position or track
     const Track track = sample.track;
     const RMuint64 pts90k = sample.ptsUs * 9u / 100u;
     if (!run.Send(track, sample.bytes.data(), static_cast<RMuint32>(sample.bytes.size()), sample.hasPts, pts90k)) {
