@@ -73,9 +73,7 @@ void HandleRequests(Run& run, SampleSource& source, RMuint32 streamType) {
 RMint32 PlaySamples(Run& run, SampleSource& source, RMuint32 streamType) {
   mono_info* app = run.App();
   const SourceInfo& info = source.Info();
-  const RMuint64 durationMs = app->play_opt->duration_ms ? app->play_opt->duration_ms
-                              : info.durationMs          ? info.durationMs
-                                                         : kFallbackDurationMs;
+  const RMuint64 durationMs = PlayDurationMs(app, info.durationMs);
   bool haveFirst = false;
   RMuint64 firstUs = 0;
   Sample sample;

@@ -65,9 +65,7 @@ RMint32 PlayBytes(Run& run, Track track, RMuint32 streamType, Range range) {
   mono_info* app = run.App();
   const RMuint64 total = range.end - range.begin;
   if (total == 0) return run.Finish(-1, false);
-  const RMuint64 durationMs = app->play_opt->duration_ms   ? app->play_opt->duration_ms
-                              : range.durationMs            ? range.durationMs
-                                                            : kFallbackDurationMs;
+  const RMuint64 durationMs = PlayDurationMs(app, range.durationMs);
   StreamReport report;
   report.streamType = streamType;
   report.hasVideo = track == Track::kVideo;

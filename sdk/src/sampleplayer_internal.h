@@ -47,6 +47,13 @@ RMuint64 EvenDueUs(RMuint64 offset, RMuint64 total, RMuint64 durationUs);
 // Duration a play without one is given.
 constexpr RMuint64 kFallbackDurationMs = 2000;
 
+// How long a play lasts: the playback options' duration, else what the file
+// tells (`fileMs`, 0 when nothing), else the fallback.
+inline RMuint64 PlayDurationMs(const mono_info* app, RMuint64 fileMs) {
+  if (app->play_opt->duration_ms) return app->play_opt->duration_ms;
+  return fileMs ? fileMs : kFallbackDurationMs;
+}
+
 // Sleeps one polling step (10 ms nominal).
 void PollSleep();
 

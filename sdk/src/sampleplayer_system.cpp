@@ -219,7 +219,7 @@ RMint32 PlaySystem(mono_info* app, const char* loop) {
   RMvdemuxResetState(demux.handle);
   RMvdemuxSetVideoStream(demux.handle, sel.hasVideo ? sel.video.pid : 0, sel.hasVideo ? sel.video.sub : 0);
   SelectAudio(demux.handle, sel);
-  const RMuint64 durationMs = app->play_opt->duration_ms ? app->play_opt->duration_ms : kFallbackDurationMs;
+  const RMuint64 durationMs = PlayDurationMs(app, 0);
   run.ReportStreamInfo(ReportOf(sel, type, app->play_opt->duration_ms));
   play.feeding = true;
 
