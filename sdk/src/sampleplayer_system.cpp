@@ -12,6 +12,7 @@
 #include "rmvdemux.h"
 #include "sampleplayer_internal.h"
 #include "sim/sim_core.h"
+#include "vdemux_internal.h"
 
 namespace kv_sp {
 
@@ -27,16 +28,9 @@ struct StreamEntry {
   RMuint32 type = 0;
 };
 
-bool IsVideoType(RMuint32 t) {
-  return t == RM_VDEMUX_STREAM_MPEG1_VIDEO || t == RM_VDEMUX_STREAM_MPEG2_VIDEO ||
-         t == RM_VDEMUX_STREAM_MPEG4_VIDEO || t == RM_VDEMUX_STREAM_H264 || t == RM_VDEMUX_STREAM_VC1;
-}
-
-bool IsAudioType(RMuint32 t) {
-  return t == RM_VDEMUX_STREAM_MPEG1_AUDIO || t == RM_VDEMUX_STREAM_MPEG2_AUDIO || t == RM_VDEMUX_STREAM_AAC_ADTS ||
-         t == RM_VDEMUX_STREAM_AAC_LATM || t == RM_VDEMUX_STREAM_AC3 || t == RM_VDEMUX_STREAM_LPCM || t == 132u ||
-         t == RM_VDEMUX_STREAM_DTS || t == RM_VDEMUX_STREAM_WMA;
-}
+// What the demultiplexer delivers a stream type as.
+bool IsVideoType(RMuint32 t) { return kv_vdemux::KindOfType(t) == RM_VDEMUX_KIND_VIDEO; }
+bool IsAudioType(RMuint32 t) { return kv_vdemux::KindOfType(t) == RM_VDEMUX_KIND_AUDIO; }
 
 // A private type the demultiplexer still decides from the payload.
 bool Undecided(RMuint32 t) {
