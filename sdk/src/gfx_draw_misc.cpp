@@ -23,6 +23,16 @@ void TraceRect(const char* call, int x, int y, int w, int h, RMstatus status) {
   sim_trace(call, "\"x\":%d,\"y\":%d,\"w\":%d,\"h\":%d,\"status\":%d", x, y, w, h, status);
 }
 
+// A rectangle of one colour on the target, traced under the caller's name.
+RMstatus FillTarget(const char* call, int x, int y, int w, int h, RMuint32 colour) {
+  Guard g(Lock());
+  Canvas c;
+  const RMstatus status = TargetCanvas(&c) ? RM_OK : RM_ERROR;
+  if (status == RM_OK) Fill(c, Rect{x, y, w, h}, colour);
+  if (Tracing()) TraceRect(call, x, y, w, h, status);
+  return status;
+}
+
 RMstatus DrawSlider(const Canvas& c, const tagRMSliderObject& s, int dx, int dy) {
   if (!s.visible) return RM_OK;
   const Rect r{int(s.x) + dx, int(s.y) + dy, s.width, s.height};
@@ -230,41 +240,21 @@ extern "C" RMstatus gfxStopPictureDisplay(struct RUA*) {
 }
 
 extern "C" RMstatus gfxDrawRect(struct RUA*, RMuint16 x, RMuint16 y, RMuint16 w, RMuint16 h, RMuint32 colour) {
-  Guard g(Lock());
-  Canvas c;
-  const RMstatus status = gfx::TargetCanvas(&c) ? RM_OK : RM_ERROR;
-  if (status == RM_OK) gfx::Fill(c, Rect{x, y, w, h}, colour);
-  if (gfx::Tracing()) gfx::TraceRect("gfxDrawRect", x, y, w, h, status);
-  return status;
+  return gfx::FillTarget("gfxDrawRect", x, y, w, h, colour);
 }
 
 extern "C" RMstatus gfxBlankRect(struct RUA*, RMuint16 x, RMuint16 y, RMuint16 w, RMuint16 h) {
-  Guard g(Lock());
-  Canvas c;
-  const RMstatus status = gfx::TargetCanvas(&c) ? RM_OK : RM_ERROR;
-  if (status == RM_OK) gfx::Fill(c, Rect{x, y, w, h}, 0);
-  if (gfx::Tracing()) gfx::TraceRect("gfxBlankRect", x, y, w, h, status);
-  return status;
+  return gfx::FillTarget("gfxBlankRect", x, y, w, h, 0);
 }
 
 extern "C" RMstatus gfxDrawHLine(struct RUA*, RMuint16 x, RMuint16 y, RMuint16 length, RMuint16 thickness,
                                  RMuint32 colour) {
-  Guard g(Lock());
-  Canvas c;
-  const RMstatus status = gfx::TargetCanvas(&c) ? RM_OK : RM_ERROR;
-  if (status == RM_OK) gfx::Fill(c, Rect{x, y, length, thickness}, colour);
-  if (gfx::Tracing()) gfx::TraceRect("gfxDrawHLine", x, y, length, thickness, status);
-  return status;
+  return gfx::FillTarget("gfxDrawHLine", x, y, length, thickness, colour);
 }
 
 extern "C" RMstatus gfxDrawVLine(struct RUA*, RMuint16 x, RMuint16 y, RMuint16 length, RMuint16 thickness,
                                  RMuint32 colour) {
-  Guard g(Lock());
-  Canvas c;
-  const RMstatus status = gfx::TargetCanvas(&c) ? RM_OK : RM_ERROR;
-  if (status == RM_OK) gfx::Fill(c, Rect{x, y, thickness, length}, colour);
-  if (gfx::Tracing()) gfx::TraceRect("gfxDrawVLine", x, y, thickness, length, status);
-  return status;
+  return gfx::FillTarget("gfxDrawVLine", x, y, thickness, length, colour);
 }
 
 extern "C" RMstatus p_gfxDrawPercentage(struct RUA*, RMuint16 x, RMuint16 y, RMuint16 w, RMuint16 h,
