@@ -174,22 +174,24 @@ extern "C" RMstatus p_gfxDrawPopupWithBitmaps_UpdateButton_transparent(struct RU
   return status;
 }
 
-extern "C" RMstatus gfxDrawBitmap(struct RUA*, const tagRMBitmapObject* b) {
+namespace {
+
+// A bitmap object at its own place on the target, traced under the caller's name.
+RMstatus DrawBitmapCall(const char* call, const tagRMBitmapObject* b) {
   Guard g(Lock());
   Canvas c;
   RMstatus status = RM_ERROR;
   if (b && gfx::TargetCanvas(&c)) status = gfx::DrawBitmapPart(c, *b, 0, 0);
-  gfx::TraceFile("gfxDrawBitmap", b ? b->file : nullptr, b ? b->x : 0, b ? b->y : 0, status);
+  gfx::TraceFile(call, b ? b->file : nullptr, b ? b->x : 0, b ? b->y : 0, status);
   return status;
 }
 
+}  // namespace
+
+extern "C" RMstatus gfxDrawBitmap(struct RUA*, const tagRMBitmapObject* b) { return DrawBitmapCall("gfxDrawBitmap", b); }
+
 extern "C" RMstatus gfxDrawEventBitmap(struct RUA*, const tagRMBitmapObject* b) {
-  Guard g(Lock());
-  Canvas c;
-  RMstatus status = RM_ERROR;
-  if (b && gfx::TargetCanvas(&c)) status = gfx::DrawBitmapPart(c, *b, 0, 0);
-  gfx::TraceFile("gfxDrawEventBitmap", b ? b->file : nullptr, b ? b->x : 0, b ? b->y : 0, status);
-  return status;
+  return DrawBitmapCall("gfxDrawEventBitmap", b);
 }
 
 namespace {
