@@ -23,6 +23,19 @@ void TraceRect(const char* call, int x, int y, int w, int h, RMstatus status) {
   sim_trace(call, "\"x\":%d,\"y\":%d,\"w\":%d,\"h\":%d,\"status\":%d", x, y, w, h, status);
 }
 
+}  // namespace
+
+RMstatus HideRect(const char* call, const RMgfxContainer* container, bool present, const Rect& r) {
+  Guard g(Lock());
+  Canvas c;
+  RMstatus status = RM_ERROR;
+  if (present && TargetCanvas(&c)) status = Repaint(c, container, r);
+  Trace(call, status);
+  return status;
+}
+
+namespace {
+
 // A rectangle of one colour on the target, traced under the caller's name.
 RMstatus FillTarget(const char* call, int x, int y, int w, int h, RMuint32 colour) {
   Guard g(Lock());
@@ -129,12 +142,7 @@ extern "C" RMstatus p_gfxDrawSlider(struct RUA*, RMint32 xOffset, RMint32 yOffse
 }
 
 extern "C" RMstatus gfxHideSlider(struct RUA*, const RMgfxContainer* container, const tagRMSliderObject* s) {
-  Guard g(Lock());
-  Canvas c;
-  RMstatus status = RM_ERROR;
-  if (s && gfx::TargetCanvas(&c)) status = gfx::Repaint(c, container, Rect{s->x, s->y, s->width, s->height});
-  gfx::Trace("gfxHideSlider", status);
-  return status;
+  return gfx::HideObject("gfxHideSlider", container, s);
 }
 
 extern "C" RMstatus gfxDrawTextTable(struct RUA*, const tagRMTextTableObject* t, tagRMTextItemRow* const* items,
@@ -150,12 +158,7 @@ extern "C" RMstatus gfxDrawTextTable(struct RUA*, const tagRMTextTableObject* t,
 }
 
 extern "C" RMstatus gfxHideTextTable(struct RUA*, const RMgfxContainer* container, const tagRMTextTableObject* t) {
-  Guard g(Lock());
-  Canvas c;
-  RMstatus status = RM_ERROR;
-  if (t && gfx::TargetCanvas(&c)) status = gfx::Repaint(c, container, Rect{t->x, t->y, t->width, t->height});
-  gfx::Trace("gfxHideTextTable", status);
-  return status;
+  return gfx::HideObject("gfxHideTextTable", container, t);
 }
 
 extern "C" RMstatus gfxDrawMessageBox(struct RUA*, const tagRMBitmapObject* popup, const tagRMStringObject* s,

@@ -41,7 +41,6 @@ void TraceObject(const char* call, const Rect& r, const char* text, RMstatus sta
             t.c_str(), status);
 }
 
-void TraceStatus(const char* call, RMstatus status) { sim_trace(call, "\"status\":%d", status); }
 
 }  // namespace
 
@@ -213,12 +212,7 @@ extern "C" RMstatus gfxDrawPopupButton(struct RUA*, const RMgfxContainer*, RMuin
 }
 
 extern "C" RMstatus gfxHideButton(struct RUA*, const RMgfxContainer* container, const tagRMButtonObject* b) {
-  Guard g(Lock());
-  Canvas c;
-  RMstatus status = RM_ERROR;
-  if (b && gfx::TargetCanvas(&c)) status = gfx::Repaint(c, container, gfx::Rect{b->x, b->y, b->width, b->height});
-  gfx::TraceStatus("gfxHideButton", status);
-  return status;
+  return gfx::HideObject("gfxHideButton", container, b);
 }
 
 extern "C" RMstatus gfxUpdateButton(struct RUA*, const RMgfxContainer* container, tagRMBitmapObject* const* bitmaps,
@@ -293,12 +287,7 @@ extern "C" RMstatus p_gfxReplacePopupString_transparent(struct RUA*, const RMgfx
 }
 
 extern "C" RMstatus gfxHideString(struct RUA*, const RMgfxContainer* container, const tagRMStringObject* s) {
-  Guard g(Lock());
-  Canvas c;
-  RMstatus status = RM_ERROR;
-  if (s && gfx::TargetCanvas(&c)) status = gfx::Repaint(c, container, gfx::Rect{s->x, s->y, s->width, s->height});
-  gfx::TraceStatus("gfxHideString", status);
-  return status;
+  return gfx::HideObject("gfxHideString", container, s);
 }
 
 extern "C" RMuint32 gfxGetListItemsPerPage(struct RUA*, const tagRMListObject* list) {
@@ -318,10 +307,5 @@ extern "C" RMstatus gfxDrawPopupList(struct RUA*, const RMgfxContainer* containe
 }
 
 extern "C" RMstatus gfxHideList(struct RUA*, const RMgfxContainer* container, const tagRMListObject* l) {
-  Guard g(Lock());
-  Canvas c;
-  RMstatus status = RM_ERROR;
-  if (l && gfx::TargetCanvas(&c)) status = gfx::Repaint(c, container, gfx::Rect{l->x, l->y, l->width, l->height});
-  gfx::TraceStatus("gfxHideList", status);
-  return status;
+  return gfx::HideObject("gfxHideList", container, l);
 }

@@ -150,6 +150,14 @@ ContainerHead ReadContainer(const RMgfxContainer* container);
 // without a container). RM_ERROR when the container's picture does not load.
 RMstatus Repaint(const Canvas& c, const RMgfxContainer* container, const Rect& r);
 
+// Repaints the container under an object's rectangle (hiding the object),
+// traced under the caller's name.
+RMstatus HideRect(const char* call, const RMgfxContainer* container, bool present, const Rect& r);
+template <typename Object>
+RMstatus HideObject(const char* call, const RMgfxContainer* container, const Object* o) {
+  return HideRect(call, container, o != nullptr, o ? Rect{o->x, o->y, o->width, o->height} : Rect{});
+}
+
 // Object drawing shared by several calls (gfx_draw_widgets.cpp).
 RMstatus DrawButtonAt(const Canvas& c, const tagRMButtonObject& b, int dx, int dy);
 RMstatus DrawStringAt(const Canvas& c, const tagRMStringObject& s, int dx, int dy, const char* text);
