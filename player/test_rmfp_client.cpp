@@ -275,11 +275,12 @@ void c_test_rmfp::DropConnectionLocked() {
   m_ready = 0;
 }
 
-RMstatus c_test_rmfp::Exchange(RMuint8 letter, RMuint32 argument, bool answer) {
+RMstatus c_test_rmfp::Exchange(RMuint8 letter, RMuint32 argument, bool answer, const char* sentLine) {
   RMuint8 out[8];
   p_encode_rmfp_command(c_test_rmfp_command{letter, 0, 0, argument}, out);
   const std::uint64_t deadline = NowUs() + kv::ScaledMicros(kExchangeLimitUs);
   Io io = SendAll(m_socket, out, sizeof out, deadline);
+  if (io == Io::Done && sentLine) fputs(sentLine, stdout);
   if (io == Io::Done && answer) {
     RMuint8 in[16];
     io = ReceiveAll(m_socket, in, sizeof in, deadline);
@@ -297,25 +298,10 @@ RMstatus c_test_rmfp::Command(const char* name, RMuint8 letter, RMuint32 argumen
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_socket < 0) return RM_ERROR;
   if (!m_ready) return RM_OK;
-  RMuint8 out[8];
-  p_encode_rmfp_command(c_test_rmfp_command{letter, 0, 0, argument}, out);
-  const std::uint64_t deadline = NowUs() + kv::ScaledMicros(kExchangeLimitUs);
-  Io io = SendAll(m_socket, out, sizeof out, deadline);
-  if (io == Io::Done) {
-    if (speed) {
-      printf("\t> c_test_rmfp::%s, %dX\n", name, static_cast<int>(argument));
-    } else {
-      printf("\t> c_test_rmfp::%s\n", name);
-    }
-    RMuint8 in[16];
-    io = ReceiveAll(m_socket, in, sizeof in, deadline);
-    if (io == Io::Done) p_decode_rmfp_info(in, &m_info);
-  }
-  if (io == Io::TimedOut) {
-    printf("\tc_test_rmfp: no answer within 2 s, connection dropped\n");
-    DropConnectionLocked();
-  }
-  if (io != Io::Done) return RM_ERROR;
+  const std::string sent =
+      speed ? "\t> c_test_rmfp::" + std::string(name) + ", " + std::to_string(static_cast<int>(argument)) + "X\n"
+            : "\t> c_test_rmfp::" + std::string(name) + "\n";
+  if (Exchange(letter, argument, true, sent.c_str()) != RM_OK) return RM_ERROR;
   printf("\t< c_test_rmfp::%s :%d\n", name, static_cast<int>(m_info.result));
   return static_cast<RMstatus>(m_info.result);
 }

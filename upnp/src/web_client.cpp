@@ -401,6 +401,22 @@ ILibWebClientModule* ILibCreateWebClient(int poolSize, ILibChain* chain) {
   return wc;
 }
 
+
+namespace {
+
+// Where a request goes and whom its response is for.
+void Address(ILibWebRequest* r, const sockaddr_in* destination, ILibWebClient_OnResponse onResponse, void* user1,
+             void* user2) {
+  r->Remote.sin_family = AF_INET;
+  r->Remote.sin_port = destination->sin_port;
+  r->Remote.sin_addr = destination->sin_addr;
+  r->User1 = user1;
+  r->User2 = user2;
+  r->OnResponse = onResponse;
+}
+
+}  // namespace
+
 int ILibWebClient_PipelineRequestEx(ILibWebClientModule* wc, const sockaddr_in* destination,
                                     char* head, int headLength, int headOwnedByCaller, char* body,
                                     int bodyLength, int bodyOwnedByCaller,
@@ -423,12 +439,7 @@ int ILibWebClient_PipelineRequestEx(ILibWebClientModule* wc, const sockaddr_in* 
     r->BufferOwnedByCaller[1] = bodyOwnedByCaller;
     r->BufferCount = 2;
   }
-  r->Remote.sin_family = AF_INET;
-  r->Remote.sin_port = destination->sin_port;
-  r->Remote.sin_addr = destination->sin_addr;
-  r->User1 = user1;
-  r->User2 = user2;
-  r->OnResponse = onResponse;
+  Address(r, destination, onResponse, user1, user2);
   return Submit(wc, r, IsBrowse(onResponse) ? kBrowseTag : nullptr);
 }
 
@@ -448,12 +459,7 @@ int ILibWebClient_PipelineRequest(ILibWebClientModule* wc, const sockaddr_in* de
   r->Buffers[0] = raw;
   r->BufferLengths[0] = length;
   r->BufferCount = 1;
-  r->Remote.sin_family = AF_INET;
-  r->Remote.sin_port = destination->sin_port;
-  r->Remote.sin_addr = destination->sin_addr;
-  r->User1 = user1;
-  r->User2 = user2;
-  r->OnResponse = onResponse;
+  Address(r, destination, onResponse, user1, user2);
   return Submit(wc, r, nullptr);
 }
 

@@ -86,8 +86,9 @@ class c_test_rmfp {
   static void* c_test_rmfp_proc(void* client);
 
  private:
-  // One exchange under m_mutex: 8 bytes out, 16 back unless `answer` is false.
-  RMstatus Exchange(RMuint8 letter, RMuint32 argument, bool answer);
+  // One exchange under m_mutex: 8 bytes out, 16 back unless `answer` is false;
+  // `sentLine` is printed once the command is out.
+  RMstatus Exchange(RMuint8 letter, RMuint32 argument, bool answer, const char* sentLine = nullptr);
   RMstatus Command(const char* name, RMuint8 letter, RMuint32 argument, bool speed);
   void DropConnectionLocked();
   // Waits up to `us` (nominal) for the player program to end.
