@@ -32,7 +32,11 @@ TEST_F(DecoderTest, SetDCCInfoReappliesTheControlsInOrder) {
     sdktest::TraceCapture trace;
     decoder_->SetDCCInfo(nullptr);
     // Only the HDMI update thread may trace meanwhile.
-    EXPECT_EQ(trace.Objects().size(), trace.Calls("rmdisplay_update").size());
+    // One reading of the trace: the thread may add lines between two.
+    for (const sdktest::JsonObject& o : trace.Objects()) {
+      auto call = o.find("call");
+      EXPECT_TRUE(call != o.end() && call->second == "rmdisplay_update") << (call == o.end() ? "" : call->second);
+    }
   }
   sdktest::TraceCapture trace;
   Lend();
@@ -256,7 +260,10 @@ TEST_F(DecoderTest, OutputsAndAudioSettings) {
 TEST_F(DecoderTest, BorrowedHandlesSurviveARacingWithdrawal) {
   MakeDecoder();
   std::atomic<bool> done{false};
+  std::atomic<bool> using_{false};
   std::thread playback([&] {
+    // The race starts once the main thread is using the handles.
+    while (!using_) std::this_thread::yield();
     for (int i = 0; i < 150; ++i) {
       DCCContextInfo info{};
       ASSERT_EQ(sim_dcc_open_playback(decoder_->GetDCCInstance(), nullptr, &info), RM_OK);
@@ -269,6 +276,7 @@ TEST_F(DecoderTest, BorrowedHandlesSurviveARacingWithdrawal) {
   int rounds = 0;
   std::string out = playertest::Stdout([&] {
     while (!done) {
+      using_ = true;
       RMuint64 t = 0;
       decoder_->SetVolume(1234);
       decoder_->SetBrightness(1);

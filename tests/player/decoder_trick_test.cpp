@@ -217,7 +217,11 @@ TEST_F(TrickTest, VideoModeTable) {
   std::string out = playertest::Stdout([&] { EXPECT_EQ(decoder_->VideoMode(0, static_cast<RMdvdVideoMode>(77), 0), RM_OK); });
   EXPECT_EQ(out, "");
   // Only the HDMI update thread may trace meanwhile.
-  EXPECT_EQ(trace.Objects().size(), trace.Calls("rmdisplay_update").size());
+  // One reading of the trace: the thread may add lines between two.
+  for (const sdktest::JsonObject& o : trace.Objects()) {
+    auto call = o.find("call");
+    EXPECT_TRUE(call != o.end() && call->second == "rmdisplay_update") << (call == o.end() ? "" : call->second);
+  }
 }
 
 TEST_F(TrickTest, SubPicturesAndHighlight) {
