@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/video_output.h"
+#include "base/video_output.h"
 #include "common/process_runner.h"
 
 namespace {

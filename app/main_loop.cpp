@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "app/front_panel.h"
-#include "app/keyboard.h"
+#include "base/keyboard.h"
 #include "controller/gui_controller.h"
 #include "player/decoder_iface.h"
 #include "player/file_player.h"

@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "app/main_loop.h"
-#include "app/video_output.h"
+#include "base/video_output.h"
 #include "common/process_runner.h"
 #include "controller/gui_controller.h"
 

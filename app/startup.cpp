@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/kelvaro.h"
-#include "app/keyboard.h"
+#include "base/keyboard.h"
 #include "app/main_loop.h"
 #include "app/memory.h"
 #include "app/options.h"

@@ -34,6 +34,7 @@ RMkelvaroGui::RMkelvaroGui(typeKelvaroContext* ctx) : m_context(ctx) {
   m_guiContext = {this, m_ruaInstance};
   m_pnav = nullptr;
   g_gui = this;
+  ctx->playerHost = this;
   m_timerQueue = RMCreateCoreQueue(32);
   CreateMutexes();
 }
@@ -41,6 +42,7 @@ RMkelvaroGui::RMkelvaroGui(typeKelvaroContext* ctx) : m_context(ctx) {
 RMkelvaroGui::~RMkelvaroGui() {
   Close();
   if (g_gui == this) g_gui = nullptr;
+  if (m_context->playerHost == this) m_context->playerHost = nullptr;
 }
 
 RMstatus RMkelvaroGui::Initialize(RMuint8* xmlPath) {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/video_output.h"
+#include "base/video_output.h"
 #include "player/em86xx_decoder.h"
 #include "rmcore.h"
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/keyboard.h"
+#include "base/keyboard.h"
 #include "player/em86xx_decoder.h"
 #include "player/media_player_iface.h"
 #include "rmremote.h"

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/main_loop.h"
+#include "base/mount_point.h"
+#include "base/player_host.h"
 #include "common/mount.h"
-#include "controller/gui_controller.h"
 #include "player/decoder_iface.h"
 
 std::atomic<RMint32> p_media_type{0};
@@ -172,12 +172,13 @@ RMstatus RMfilePlayer::StartRun(char* path, bool model) {
 }
 
 void RMfilePlayer::kq_push_pull_model_reset(RMuint32 state) {
-  if (m_context->gui) m_context->gui->kq_setSlideShow(state);
+  if (RMplayerHost* host = PlayerHost(m_context)) host->kq_setSlideShow(state);
   sem_post(&m_playbackSem);
 }
 
 RMuint32 RMfilePlayer::SlideShowState() const {
-  return m_context->gui ? m_context->gui->GetSlideShowState() : 0;
+  RMplayerHost* host = PlayerHost(m_context);
+  return host ? host->GetSlideShowState() : 0;
 }
 
 RMstatus RMfilePlayer::Close() { return Close(0); }
@@ -241,7 +242,7 @@ RMstatus RMfilePlayer::ProcessData() {
 
 void RMfilePlayer::SetState(typeMediaPlayerSate state, void* parameter) {
   if ((state == MEDIA_PLAYER_CLOSE || state == MEDIA_PLAYER_STOP) && SlideShowState() != 0) {
-    m_context->gui->kq_setSlideShow(0);
+    PlayerHost(m_context)->kq_setSlideShow(0);
     // A picture run waits on the semaphore; on its own thread it is only woken.
     bool running = false;
     {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "controller/gui_controller.h"
+#include "base/player_host.h"
 #include "player/decoder_iface.h"
 #include "player/file_player.h"
 
@@ -88,7 +88,7 @@ void RMFileStreamInfoCallback(RMFileStreamInfo* info) {
 
 void RMEOSCallback(void) {
   printf("received EOS\n");
-  if (g_hook_context && g_hook_context->gui) g_hook_context->gui->Notify(KELVARO_MESSAGE_EOS, nullptr);
+  if (RMplayerHost* host = PlayerHost(g_hook_context)) host->Notify(KELVARO_MESSAGE_EOS, nullptr);
 }
 
 void RMDCCInfo(void* info) {
@@ -103,7 +103,7 @@ void RMDCCInfo(void* info) {
     player->SetState(MEDIA_PLAYER_PLAY, nullptr);
     player->SetSampleType();
   }
-  if (g_hook_context->gui) g_hook_context->gui->Notify(KELVARO_MESSAGE_DECODER_INITIALIZED, nullptr);
+  if (RMplayerHost* host = PlayerHost(g_hook_context)) host->Notify(KELVARO_MESSAGE_DECODER_INITIALIZED, nullptr);
 }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 // while the external player runs.
 #include <cstdio>
 
+#include "base/player_host.h"
 #include "player/decoder_iface.h"
 #include "player/file_player.h"
 
@@ -36,7 +37,7 @@ RMstatus RMfilePlayer::UpdateMediaInfo() {
     SendMessage(KELVARO_MESSAGE_MEDIA_INFO, &info);
     return RM_OK;
   }
-  if (!m_context->gui || !m_context->decoder) return RM_ERROR;
+  if (!PlayerHost(m_context) || !m_context->decoder) return RM_ERROR;
   RMuint64 seconds = 0;
   RMstatus status = m_context->decoder->GetTimeDisplayedFrame(static_cast<RMSampleType>(m_sampleType), &seconds);
   if (status == RM_OK && seconds != 0) {

@@ -3,11 +3,24 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/keyboard.h"
-#include "controller/gui_controller.h"
+#include "base/keyboard.h"
+#include "base/player_host.h"
 #include "rmremote.h"
 
 namespace {
+
+// The player kind a disc type needs; 0 when none fits.
+RMuint32 FittingPlayerKind(RMuint32 discType) {
+  switch (discType) {
+    case DISC_TYPE_DVD_VIDEO: return MEDIA_PLAYER_DVD_VIDEO;
+    case DISC_TYPE_DVD_AUDIO: return MEDIA_PLAYER_DVD_AUDIO;
+    case DISC_TYPE_VCD:
+    case DISC_TYPE_SVCD: return MEDIA_PLAYER_VCD;
+    case DISC_TYPE_CDDA: return MEDIA_PLAYER_CDDA;
+    case DISC_TYPE_ISO9660: return MEDIA_PLAYER_FILE;
+    default: return 0;
+  }
+}
 
 bool IsWinding(RMuint32 state) {
   return state == MEDIA_PLAYER_FAST_FORWARD || state == MEDIA_PLAYER_FAST_REWIND ||
@@ -15,6 +28,13 @@ bool IsWinding(RMuint32 state) {
 }
 
 }  // namespace
+
+RMuint32 IsNewDiscMedia(typeKelvaroContext* ctx) {
+  if (!ctx->player) return 1;
+  RMuint32 fitting = FittingPlayerKind(ctx->discType);
+  if (fitting == 0) return 1;
+  return ctx->player->GetType() != fitting ? 1 : 0;
+}
 
 void RMmediaPlayerIface::SetState(typeMediaPlayerSate state, void* parameter) {
   RMint8 speed = 0;
@@ -47,8 +67,8 @@ void RMmediaPlayerIface::SetState(typeMediaPlayerSate state, void* parameter) {
 }
 
 RMstatus RMmediaPlayerIface::SendMessage(typeKelvaroMessage message, void* data) {
-  if (!m_context->gui) return RM_ERROR;
-  return m_context->gui->Notify(message, data);
+  RMplayerHost* host = PlayerHost(m_context);
+  return host ? host->Notify(message, data) : RM_ERROR;
 }
 
 RMint32 RMmediaPlayerIface::GetUserInputFromRemote(RMremote* remote, RMuint8 singleDigit) {

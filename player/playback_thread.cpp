@@ -7,7 +7,7 @@
 #include "player/detection.h"
 #include "player/file_player.h"
 #include "player/picture_stand_in.h"
-#include "controller/gui_controller.h"
+#include "base/player_host.h"
 #include "dcc.h"
 #include "rua.h"
 
@@ -116,7 +116,7 @@ RMstatus RMfilePlayer::PlayFile(mono_info* app, const RMuint8 options[3]) { retu
 RMstatus RMfilePlayer::kq_PlayFile(mono_info* app, const RMuint8 options[3]) { return PlayDetected(app, options, true); }
 
 RMstatus RMfilePlayer::PlayDetected(mono_info* app, const RMuint8 options[3], bool model) {
-  RMkelvaroGui* gui = m_context->gui;
+  RMplayerHost* gui = PlayerHost(m_context);
   if (p_media_type != 2 && gui) gui->undisplay_bg();
   printf("P_PASS_PIC_DETECT!!!!!!!!!!!!!(p_media_type=%d)\n", static_cast<int>(p_media_type.load()));
   rfp_detect_options detect{};

@@ -17,7 +17,7 @@
 #include "common/device_path.h"
 #include "common/process_runner.h"
 #include "common/time_scale.h"
-#include "controller/gui_controller.h"
+#include "base/player_host.h"
 #include "player/test_rmfp_client.h"
 
 namespace {
@@ -76,7 +76,7 @@ Io ReceiveAll(int fd, RMuint8* data, std::size_t size, std::uint64_t deadline) {
 bool IsHttp(const std::string& url) { return url.size() >= 7 && strncasecmp(url.c_str(), "http://", 7) == 0; }
 
 void Notify(typeKelvaroContext* ctx, typeKelvaroMessage message) {
-  if (ctx && ctx->gui) ctx->gui->Notify(message, nullptr);
+  if (RMplayerHost* host = PlayerHost(ctx)) host->Notify(message, nullptr);
 }
 
 }  // namespace

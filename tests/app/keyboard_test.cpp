@@ -1,7 +1,7 @@
 #include <map>
 #include <string>
 
-#include "app/keyboard.h"
+#include "base/keyboard.h"
 #include "common/time_scale.h"
 #include "test_support.h"
 

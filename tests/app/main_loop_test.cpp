@@ -78,7 +78,8 @@ class MainLoop : public testing::Test {
     ctx_ = new typeKelvaroContext();
     InitContext(ctx_);
     ctx_->frontPanel = -1;
-    ctx_->gui = new RMkelvaroGui(ctx_);
+    gui_ = new RecordingGui(ctx_);
+    ctx_->gui = gui_;
     g_keys.clear();
     g_timeouts.clear();
     // Far in the future: no refresh unless a test asks for one.
@@ -92,7 +93,7 @@ class MainLoop : public testing::Test {
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
     delete ctx_->player;
-    delete ctx_->gui;
+    delete gui_;
     delete ctx_;
   }
   ScriptedPlayer* GivePlayer() {
@@ -104,6 +105,7 @@ class MainLoop : public testing::Test {
   void Pass() { MainLoopPass(ctx_, &clocks_, ScriptedKeys); }
 
   typeKelvaroContext* ctx_ = nullptr;
+  RecordingGui* gui_ = nullptr;
   MainLoopClocks clocks_{};
 };
 
@@ -133,7 +135,7 @@ TEST_F(MainLoop, CreateMediaPlayerByDiscType) {
     SCOPED_TRACE(c.type);
     delete ctx_->player;
     ctx_->player = new ScriptedPlayer(ctx_);  // always replaced
-    RMuint32 before = ctx_->gui->NotifyCount();
+    RMuint32 before = gui_->NotifyCount();
     RMdiscType type = static_cast<RMdiscType>(c.type);
     EXPECT_EQ(CreateMediaPlayer(&type, ctx_), c.status);
     EXPECT_EQ(ctx_->player != nullptr, c.player);
@@ -142,11 +144,11 @@ TEST_F(MainLoop, CreateMediaPlayerByDiscType) {
     }
     EXPECT_EQ(type, c.typeAfter);
     if (c.message) {
-      EXPECT_EQ(ctx_->gui->NotifyCount(), before + 1);
-      EXPECT_EQ(ctx_->gui->LastNotifyMessage(), c.message);
-      EXPECT_EQ(ctx_->gui->LastNotifyData(), &type);
+      EXPECT_EQ(gui_->NotifyCount(), before + 1);
+      EXPECT_EQ(gui_->LastNotifyMessage(), c.message);
+      EXPECT_EQ(gui_->LastNotifyData(), &type);
     } else {
-      EXPECT_EQ(ctx_->gui->NotifyCount(), before);
+      EXPECT_EQ(gui_->NotifyCount(), before);
     }
   }
 }
@@ -211,7 +213,7 @@ TEST_F(MainLoop, FirstPassMakesOneFilePlayerForTheFolder) {
   EXPECT_EQ(ctx_->player->GetType(), MEDIA_PLAYER_FILE);
   EXPECT_EQ(ctx_->discType, DISC_TYPE_ISO9660);
   EXPECT_EQ(ctx_->mediaChecked, 1);
-  EXPECT_EQ(ctx_->gui->LastNotifyMessage(), KELVARO_MESSAGE_PLAYER_CREATED);
+  EXPECT_EQ(gui_->LastNotifyMessage(), KELVARO_MESSAGE_PLAYER_CREATED);
   RMmediaPlayerIface* first = ctx_->player;
   Pass();
   EXPECT_EQ(ctx_->player, first);
@@ -312,12 +314,12 @@ TEST_F(MainLoop, OutputChangesAreNotified) {
     SCOPED_TRACE(c.answer);
     d->answer = c.answer;
     clocks_.outputs = timeval{0, 0};
-    RMuint32 before = ctx_->gui->NotifyCount();
+    RMuint32 before = gui_->NotifyCount();
     Pass();
-    EXPECT_EQ(ctx_->gui->NotifyCount(), before + (c.message ? 1 : 0));
+    EXPECT_EQ(gui_->NotifyCount(), before + (c.message ? 1 : 0));
     if (!c.message) continue;
-    EXPECT_EQ(ctx_->gui->LastNotifyMessage(), KELVARO_MESSAGE_OUTPUTS_CHANGED);
-    void* data = ctx_->gui->LastNotifyData();
+    EXPECT_EQ(gui_->LastNotifyMessage(), KELVARO_MESSAGE_OUTPUTS_CHANGED);
+    void* data = gui_->LastNotifyData();
     if (c.byte < 0) {
       EXPECT_EQ(data, nullptr);
     } else {

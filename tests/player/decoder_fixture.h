@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "controller/gui_controller.h"
+#include "player_test_support.h"
 #include "player/em86xx_decoder.h"
 #include "player/media_player_iface.h"
 #include "player_test_support.h"
@@ -49,7 +49,7 @@ class DecoderTest : public testing::Test {
     sim_dcc_reset();
     sim_hdmi_reset();
     InitContext(&ctx_);
-    ctx_.gui = &gui_;
+    ctx_.playerHost = &gui_;
     playertest::ClearNotices();
     tree_.reset(new playertest::DeviceTree("0.2"));
   }
@@ -91,7 +91,7 @@ class DecoderTest : public testing::Test {
   }
 
   typeKelvaroContext ctx_{};
-  RMkelvaroGui gui_{&ctx_};
+  playertest::HostDouble gui_;
   std::unique_ptr<playertest::DeviceTree> tree_;
   RMem86xxDecoder* decoder_ = nullptr;
   DCCContextInfo info_{};

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/video_output.h"
+#include "base/video_output.h"
 #include "decoder_fixture.h"
 #include "sdk_test_support.h"
 

@@ -1,6 +1,6 @@
 // The media player interface: state changes as the controller sees them,
 // and numeric input from the remote.
-#include "controller/gui_controller.h"
+#include "player_test_support.h"
 #include "player/media_player_iface.h"
 #include "player_test_support.h"
 
@@ -23,11 +23,11 @@ class PlayerInterface : public testing::Test {
  protected:
   void SetUp() override {
     InitContext(&ctx_);
-    ctx_.gui = &gui_;
+    ctx_.playerHost = &gui_;
     playertest::ClearNotices();
   }
   typeKelvaroContext ctx_{};
-  RMkelvaroGui gui_{&ctx_};
+  playertest::HostDouble gui_;
 };
 
 TEST_F(PlayerInterface, NewPlayerIsClosedAtSpeedOne) {
@@ -99,7 +99,7 @@ TEST_F(PlayerInterface, SetStateTable) {
 
 TEST_F(PlayerInterface, SendMessageWithoutControllerAnswers9) {
   BarePlayer p(&ctx_, MEDIA_PLAYER_FILE);
-  ctx_.gui = nullptr;
+  ctx_.playerHost = nullptr;
   EXPECT_EQ(p.SendMessage(KELVARO_MESSAGE_PLAYER_STATE, nullptr), RM_ERROR);
   std::string out = playertest::Stdout([&] { p.SetState(MEDIA_PLAYER_PLAY, nullptr); });
   EXPECT_EQ(p.GetState(), MEDIA_PLAYER_PLAY);

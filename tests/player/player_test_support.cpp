@@ -10,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "controller/gui_controller.h"
 #include "player/media_player_iface.h"
 
 namespace fs = std::filesystem;
@@ -178,26 +177,25 @@ size_t CountOf(const std::string& text, const std::string& part) {
   return n;
 }
 
-}  // namespace playertest
-
-// The controller seen by the players: it records what it is told.
-RMkelvaroGui::RMkelvaroGui(typeKelvaroContext* ctx) : m_context(ctx) {}
-RMkelvaroGui::~RMkelvaroGui() = default;
-
-RMstatus RMkelvaroGui::Notify(typeKelvaroMessage message, void* data) {
-  playertest::Notice n{message, 0, -1000, 0};
+RMstatus HostDouble::Notify(typeKelvaroMessage message, void* data) {
+  Notice n{message, 0, -1000, 0};
   if (message == KELVARO_MESSAGE_PLAYER_STATE && data) {
     const typePlayerStateMessage* m = static_cast<const typePlayerStateMessage*>(data);
     n.state = m->state;
     if (m->parameter) n.speed = *static_cast<const RMint8*>(m->parameter);
   }
   if (message == KELVARO_MESSAGE_MEDIA_INFO && data) n.word0 = static_cast<const typeKelvaroFileInfo*>(data)->playTime;
-  std::lock_guard<std::mutex> lock(playertest::g_noticeLock);
-  playertest::g_notices.push_back(n);
+  std::lock_guard<std::mutex> lock(g_noticeLock);
+  g_notices.push_back(n);
   return RM_OK;
 }
 
-void RMkelvaroGui::undisplay_bg() { ++playertest::g_backgroundHides; }
+RMstatus HostDouble::GetFileParameters(typeKelvaroFileParameters* parameters) {
+  if (!parameters) return RM_ERROR;
+  parameters->hardwarePictureDecoding = jpegDecode == kJpegDecodeOn ? 1 : 0;
+  return RM_OK;
+}
 
-// The media root the frame keeps ("/mnt/" before start-up sets it).
-char MOUNT_POINT[1024] = "/mnt/";
+void HostDouble::undisplay_bg() { ++g_backgroundHides; }
+
+}  // namespace playertest

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "app/context.h"
+#include "base/context.h"
+#include "base/player_host.h"
 #include "dcc.h"
 #include "rmremote.h"
 #include "rua.h"
@@ -54,6 +56,23 @@ void ClearNotices();
 std::vector<RMuint32> NoticeIds();
 // How often the controller was asked to hide the background picture.
 int BackgroundHides();
+
+// The controller as the players see it: it records every message into
+// Notices(), counts background hides, keeps the picture show state and
+// answers the file parameters from its JPEGDECODE value.
+class HostDouble : public RMplayerHost {
+ public:
+  RMstatus Notify(typeKelvaroMessage message, void* data) override;
+  RMuint32 GetSlideShowState() const override { return slideShow; }
+  void kq_setSlideShow(RMuint32 state) override { slideShow = state; }
+  RMstatus GetFileParameters(typeKelvaroFileParameters* parameters) override;
+  void undisplay_bg() override;
+  void SetJpegDecodeSetting(RMuint32 value) { jpegDecode = value; }
+
+ private:
+  std::atomic<RMuint32> slideShow{0};
+  std::atomic<RMuint32> jpegDecode{0};
+};
 
 // A remote whose words come from a script; an empty script gives no key,
 // and kNothing stands for a read that got nothing (a time-out).

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "common/process_runner.h"
-#include "controller/gui_controller.h"
+#include "player_test_support.h"
 #include "player/file_player.h"
 #include "player/test_rmfp_client.h"
 #include "player_test_support.h"
@@ -26,7 +26,7 @@ class Client : public testing::Test {
   void SetUp() override {
     tree_.reset(new playertest::DeviceTree("0.2"));
     InitContext(&ctx_);
-    ctx_.gui = &gui_;
+    ctx_.playerHost = &gui_;
     playertest::ClearNotices();
     client_.reset(new c_test_rmfp(&ctx_));
     ASSERT_EQ(client_->init("/tmp/test_rmfp_sock_path"), RM_OK);
@@ -51,7 +51,7 @@ class Client : public testing::Test {
 
   std::unique_ptr<playertest::DeviceTree> tree_;
   typeKelvaroContext ctx_{};
-  RMkelvaroGui gui_{&ctx_};
+  playertest::HostDouble gui_;
   std::unique_ptr<c_test_rmfp> client_;
 };
 

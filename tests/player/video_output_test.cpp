@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/video_output.h"
+#include "base/video_output.h"
 #include "player_test_support.h"
 #include "sim/sim_core.h"
 #include "sim/sim_hdmi.h"

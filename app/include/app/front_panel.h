@@ -1,7 +1,7 @@
 // The front panel: this box has none, so every operation answers at once.
 #pragma once
 
-#include "app/context.h"
+#include "base/context.h"
 
 RMstatus fipInit();
 RMstatus fipRelease();

@@ -1,7 +1,7 @@
 // Service hot keys: built, wired to no key.
 #pragma once
 
-#include "app/context.h"
+#include "base/context.h"
 
 void p_test_hdmi_audio(RMremoteKey key);
 void t_HotKey_wireless_test(RMremoteKey key);

@@ -3,7 +3,7 @@
 
 #include <sys/time.h>
 
-#include "app/context.h"
+#include "base/context.h"
 #include "rmcore.h"
 
 // Media root: "/mnt/" or, in folder mode, the folder path followed by "/".

@@ -5,22 +5,13 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <mutex>
-#include <vector>
 
-#include "app/context.h"
+#include "base/context.h"
+#include "base/player_host.h"
 #include "rmcore.h"
 
 struct RUA;
 class RMkelvaroGuiNavigation;
-
-// The settings a file player asks for.
-struct typeKelvaroFileParameters {
-  RMuint8 hardwarePictureDecoding;  // JPEG pictures go through the video decoder
-};
-
-// JPEGDECODE value that turns hardware picture decoding on.
-constexpr RMuint32 kJpegDecodeOn = 145;
 
 // What the navigation object is built with.
 struct typeGuiContext {
@@ -28,7 +19,7 @@ struct typeGuiContext {
   RUA* ruaInstance;
 };
 
-class RMkelvaroGui {
+class RMkelvaroGui : public RMplayerHost {
  public:
   explicit RMkelvaroGui(typeKelvaroContext* ctx);
   virtual ~RMkelvaroGui();
@@ -38,7 +29,7 @@ class RMkelvaroGui {
 
   RMstatus SendKey(RMremoteKey key);
   RMstatus InterpretCommand(RMremoteKey key);
-  RMstatus Notify(typeKelvaroMessage message, void* data);
+  RMstatus Notify(typeKelvaroMessage message, void* data) override;
   RMstatus Update();
   RMstatus CheckVisualEvents();
 
@@ -50,24 +41,13 @@ class RMkelvaroGui {
   RMstatus SetPlayerMode(typeKelvaroMode mode);
   typeKelvaroMode GetPlayerMode() const { return m_playerMode; }
 
-  // Picture show state: 0 none, 1 pictures advance by themselves, 2 the
-  // user steps. Read by the file player's threads.
-  RMuint32 GetSlideShowState() const { return slideShowState; }
-  void kq_setSlideShow(RMuint32 state);
-  // Fills the record from the settings; 6.
-  RMstatus GetFileParameters(typeKelvaroFileParameters* parameters);
+  RMuint32 GetSlideShowState() const override { return slideShowState; }
+  void kq_setSlideShow(RMuint32 state) override;
+  RMstatus GetFileParameters(typeKelvaroFileParameters* parameters) override;
   // The JPEGDECODE setting, until the settings file is read.
   void SetJpegDecodeSetting(RMuint32 value) { m_jpegDecode = value; }
-  // Takes the navigation's background picture off the screen (nothing to do
-  // while there is no navigation).
-  void undisplay_bg();
-
-  // For tests of the stand-ins: the last message, how many arrived, and all
-  // of them in order.
-  typeKelvaroMessage LastNotifyMessage() const { return m_lastNotify; }
-  RMuint32 NotifyCount() const { return m_notifyCount; }
-  void* LastNotifyData() const { return m_lastNotifyData; }
-  std::vector<typeKelvaroMessage> NotifySequence() const;
+  // Nothing to do while there is no navigation.
+  void undisplay_bg() override;
 
  private:
   typeKelvaroContext* m_context;
@@ -82,11 +62,6 @@ class RMkelvaroGui {
   RMcoreQueue m_timerQueue = nullptr;
   std::atomic<RMuint32> slideShowState{0};
   std::atomic<RMuint32> m_jpegDecode{0};
-  typeKelvaroMessage m_lastNotify = static_cast<typeKelvaroMessage>(0);
-  RMuint32 m_notifyCount = 0;
-  void* m_lastNotifyData = nullptr;
-  mutable std::mutex m_notifyLock;  // Notify also runs on the playback thread
-  std::vector<typeKelvaroMessage> m_notifySequence;
 };
 
 extern RMkelvaroGui* g_gui;

@@ -2,7 +2,7 @@
 // the chip through.
 #pragma once
 
-#include "app/context.h"
+#include "base/context.h"
 #include "dcc.h"
 
 struct RUA;

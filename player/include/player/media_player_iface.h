@@ -1,7 +1,7 @@
 // The abstract media player the main loop and the controller drive.
 #pragma once
 
-#include "app/context.h"
+#include "base/context.h"
 
 struct RMFileStreamInfo;
 
@@ -95,3 +95,7 @@ class RMmediaPlayerIface {
   typeMediaPlayerSate m_state = MEDIA_PLAYER_CLOSE;
   typeMediaPlayer m_type;
 };
+
+// 1 when the disc type needs a player of another kind than the current one
+// (or there is none), else 0.
+RMuint32 IsNewDiscMedia(typeKelvaroContext* ctx);

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/context.h"
+#include "base/context.h"
 #include "rmcore.h"
 
 // Answer record: four little-endian 32-bit words on the wire.

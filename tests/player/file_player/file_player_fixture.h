@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "controller/gui_controller.h"
+#include "player_test_support.h"
 #include "player/em86xx_decoder.h"
 #include "player/file_player.h"
 #include "player_test_support.h"
@@ -55,7 +55,7 @@ class FilePlayerRun : public testing::Test {
     sim_rua_reset();
     sim_dcc_reset();
     InitContext(&ctx_);
-    ctx_.gui = &gui_;
+    ctx_.playerHost = &gui_;
     playertest::Stdout([&] { decoder_.reset(new RMem86xxDecoder(&ctx_, 1)); });
     ctx_.decoder = decoder_.get();
     playertest::Stdout([&] { player_.reset(new RMfilePlayer(&ctx_)); });
@@ -122,7 +122,7 @@ class FilePlayerRun : public testing::Test {
 
   std::unique_ptr<playertest::DeviceTree> tree_;
   typeKelvaroContext ctx_{};
-  RMkelvaroGui gui_{&ctx_};
+  playertest::HostDouble gui_;
   std::unique_ptr<RMem86xxDecoder> decoder_;
   std::unique_ptr<RMfilePlayer> player_;
 };

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "controller/gui_controller.h"
+#include "player_test_support.h"
 #include "player/file_player.h"
 #include "player_test_support.h"
 
@@ -32,7 +32,7 @@ class FilePlayerKeys : public testing::Test {
   void SetUp() override {
     tree_.reset(new playertest::DeviceTree("0.2"));
     InitContext(&ctx_);
-    ctx_.gui = &gui_;
+    ctx_.playerHost = &gui_;
     playertest::Stdout([&] { player_.reset(new RMfilePlayer(&ctx_)); });
     ctx_.player = player_.get();
     p_media_type = 0;
@@ -63,7 +63,7 @@ class FilePlayerKeys : public testing::Test {
 
   std::unique_ptr<playertest::DeviceTree> tree_;
   typeKelvaroContext ctx_{};
-  RMkelvaroGui gui_{&ctx_};
+  playertest::HostDouble gui_;
   std::unique_ptr<RMfilePlayer> player_;
 };
 
@@ -226,8 +226,8 @@ TEST(FilePlayerHooks, WithoutAPlayerTheyAnswerAtOnce) {
   playertest::DeviceTree tree("0.2");
   typeKelvaroContext ctx{};
   InitContext(&ctx);
-  RMkelvaroGui gui(&ctx);
-  ctx.gui = &gui;
+  playertest::HostDouble gui;
+  ctx.playerHost = &gui;
   std::unique_ptr<RMfilePlayer> player;
   playertest::Stdout([&] { player.reset(new RMfilePlayer(&ctx)); });
   playertest::ClearNotices();

@@ -1,7 +1,7 @@
 // The keyboard on standard input standing in for the remote control.
 #pragma once
 
-#include "app/context.h"
+#include "base/context.h"
 
 // True when standard input becomes readable within the time.
 RMbool IsKeyAvailable(long microseconds);

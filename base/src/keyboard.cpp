@@ -1,4 +1,4 @@
-#include "app/keyboard.h"
+#include "base/keyboard.h"
 
 #include <poll.h>
 #include <unistd.h>

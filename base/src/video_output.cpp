@@ -1,6 +1,6 @@
 // Output set-up: runs the output script, turns its one-line answer into
 // display options, applies them and (re)starts the HDMI update thread.
-#include "app/video_output.h"
+#include "base/video_output.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

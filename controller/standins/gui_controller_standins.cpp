@@ -12,19 +12,8 @@ RMstatus RMkelvaroGui::Update() { return RM_OK; }
 
 RMstatus RMkelvaroGui::CheckVisualEvents() { return RM_OK; }
 
-RMstatus RMkelvaroGui::Notify(typeKelvaroMessage message, void* data) {
-  std::lock_guard<std::mutex> lock(m_notifyLock);
-  m_lastNotify = message;
-  m_lastNotifyData = data;
-  ++m_notifyCount;
-  m_notifySequence.push_back(message);
-  return RM_OK;
-}
-
-std::vector<typeKelvaroMessage> RMkelvaroGui::NotifySequence() const {
-  std::lock_guard<std::mutex> lock(m_notifyLock);
-  return m_notifySequence;
-}
+// Messages change nothing until the notification handling exists.
+RMstatus RMkelvaroGui::Notify(typeKelvaroMessage, void*) { return RM_OK; }
 
 // The background picture belongs to the navigation, which does not exist yet.
 void RMkelvaroGui::undisplay_bg() {}

@@ -1,0 +1,3 @@
+#include "base/mount_point.h"
+
+char MOUNT_POINT[1024] = "/mnt/";
