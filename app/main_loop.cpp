@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "app/front_panel.h"
 #include "base/keyboard.h"
@@ -10,7 +11,6 @@
 #include "player/file_player.h"
 #include "rmremote.h"
 
-char MOUNT_POINT[1024] = "/mnt/";
 RMuint8 g_useKeyboard = 0;
 RMthread upnpthread = nullptr;
 
@@ -68,23 +68,21 @@ void CheckPlayerMode(typeKelvaroContext* ctx) {
 RMstatus CreateMediaPlayer(RMdiscType* discType, typeKelvaroContext* ctx) {
   fprintf(stderr, "CreateMediaPlayer start\n");
   if (ctx->player) {
-    delete ctx->player;
-    ctx->player = nullptr;
+    ReplaceMediaPlayer(ctx, nullptr);
     fprintf(stderr, "Just killed the old player\n");
   }
   switch (*discType) {
     case DISC_TYPE_DVD_VIDEO: {
       fprintf(stderr, "rku it's a file player!\n");
-      auto* player = new RMfilePlayer(ctx);
       *discType = DISC_TYPE_ISO9660;
-      ctx->player = player;
-      RMstatus status = player->Open(ctx->mediaDevice);
+      ReplaceMediaPlayer(ctx, std::make_unique<RMfilePlayer>(ctx));
+      RMstatus status = ctx->player->Open(ctx->mediaDevice);
       if (status != RM_OK) return status;
       break;
     }
     case DISC_TYPE_ISO9660:
       printf("DiscType : ISO 9660\n");
-      ctx->player = new RMfilePlayer(ctx);
+      ReplaceMediaPlayer(ctx, std::make_unique<RMfilePlayer>(ctx));
       break;
     case DISC_TYPE_DVD_AUDIO:
     case DISC_TYPE_DVD_VR:

@@ -65,8 +65,7 @@ void Shutdown(StartupResources* res) {
   StopUpnp();
   if (context.player) {
     context.player->Close();
-    delete context.player;
-    context.player = nullptr;
+    ReplaceMediaPlayer(&context, nullptr);
   }
   if (!g_useKeyboard) ReleaseRemote(res);
   if (context.gui) {

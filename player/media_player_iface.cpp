@@ -36,6 +36,13 @@ RMuint32 IsNewDiscMedia(typeKelvaroContext* ctx) {
   return ctx->player->GetType() != fitting ? 1 : 0;
 }
 
+void ReplaceMediaPlayer(typeKelvaroContext* ctx, std::unique_ptr<RMmediaPlayerIface> next) {
+  std::unique_ptr<RMmediaPlayerIface> previous(ctx->player);
+  ctx->player = nullptr;
+  previous.reset();
+  ctx->player = next.release();
+}
+
 void RMmediaPlayerIface::SetState(typeMediaPlayerSate state, void* parameter) {
   RMint8 speed = 0;
   if (IsWinding(state) && parameter) speed = *static_cast<RMint8*>(parameter);

@@ -4,10 +4,9 @@
 #include <sys/time.h>
 
 #include "base/context.h"
+#include "base/mount_point.h"
 #include "rmcore.h"
 
-// Media root: "/mnt/" or, in folder mode, the folder path followed by "/".
-extern char MOUNT_POINT[1024];
 // 1 when no remote-control device was given.
 extern RMuint8 g_useKeyboard;
 extern RMthread upnpthread;
@@ -18,7 +17,8 @@ struct MainLoopClocks {
   timeval outputs;
 };
 
-// Step 2's key source: waits up to `timeoutUs` for a key; 0 or less is none.
+// Where a pass takes its key: waits up to `timeoutUs` for one; 0 or less is
+// none.
 using KeySource = RMremoteKey (*)(typeKelvaroContext* ctx, RMuint32 timeoutUs);
 RMremoteKey ReadInputKey(typeKelvaroContext* ctx, RMuint32 timeoutUs);
 

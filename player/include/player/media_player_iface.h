@@ -1,6 +1,8 @@
 // The abstract media player the main loop and the controller drive.
 #pragma once
 
+#include <memory>
+
 #include "base/context.h"
 
 struct RMFileStreamInfo;
@@ -99,3 +101,7 @@ class RMmediaPlayerIface {
 // 1 when the disc type needs a player of another kind than the current one
 // (or there is none), else 0.
 RMuint32 IsNewDiscMedia(typeKelvaroContext* ctx);
+
+// The context owns its player through `player`; this is the one place that
+// hands one over and deletes the previous one (null: none follows).
+void ReplaceMediaPlayer(typeKelvaroContext* ctx, std::unique_ptr<RMmediaPlayerIface> next);
