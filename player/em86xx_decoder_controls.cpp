@@ -6,6 +6,12 @@
 
 namespace {
 
+// The decoder's fixed SCART set-up: both control signals low, mode 1.
+constexpr RMuint32 kScartSignalA = 13;
+constexpr RMuint32 kScartSignalB = 14;
+constexpr RMuint32 kScartLow = 0;
+constexpr RMuint32 kScartMode = 1;
+
 // A chip instance for volume changes while no playback is open.
 RUA* pRUA = nullptr;
 
@@ -165,7 +171,10 @@ RMstatus RMem86xxDecoder::EnableVideoConnector(DCCVideoConnector* connector, RMu
   } else {
     GetTVOut(nullptr, &c, nullptr);
   }
-  if (c == DCCVideoConnector_SCART) return DCCSetSCART(m_pDCC, 0, 5, on, 13, 0, 14, 0, 1);
+  if (c == DCCVideoConnector_SCART) {
+    return DCCSetSCART(m_pDCC, 0, DCCVideoConnector_SCART, on, kScartSignalA, kScartLow, kScartSignalB, kScartLow,
+                       kScartMode);
+  }
   return DCCEnableVideoConnector(m_pDCC, 0, c, on);
 }
 
@@ -196,7 +205,7 @@ RMstatus RMem86xxDecoder::GetDualMode(OutputDualMode_type* mode) {
 
 RMstatus RMem86xxDecoder::SetDualMode(OutputDualMode_type mode) {
   m_dualMode = mode;
-  return m_audioCodec == 610 ? RM_OK : RM_ERROR;
+  return m_audioCodec == kAudioCodecNone ? RM_OK : RM_ERROR;
 }
 
 RMstatus RMem86xxDecoder::EnableSPUSurface(RMuint8 on) {

@@ -16,7 +16,7 @@ RMstatus RMem86xxDecoder::SetDecodingVideoStream(RMuint16 streamId, RMuint8 flag
 
 RMstatus RMem86xxDecoder::SetDecodingAudioStream(RMuint8 stream, RMuint8 flag) {
   (void)stream, (void)flag;
-  m_audioCodec = 610;
+  m_audioCodec = kAudioCodecNone;
   return RM_OK;
 }
 

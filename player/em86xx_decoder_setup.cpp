@@ -84,7 +84,7 @@ RMstatus RMem86xxDecoder::Close() {
     m_videoPool2 = nullptr;
   }
   m_sendEnabled = 0;
-  m_audioCodec = 610;
+  m_audioCodec = kAudioCodecNone;
   return status;
 }
 

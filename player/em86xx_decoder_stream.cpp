@@ -62,7 +62,7 @@ RUABufferPool* RMem86xxDecoder::PoolOf(RMSampleType type) {
 RMuint32 RMem86xxDecoder::ModuleOf(RMSampleType type) {
   switch (type) {
     case RM_SAMPLE_AUDIO:
-      return m_audioCodec == 610 || m_audioPaused ? 0 : m_audioDecoderModule;
+      return m_audioCodec == kAudioCodecNone || m_audioPaused ? 0 : m_audioDecoderModule;
     case RM_SAMPLE_VIDEO:
     case RM_SAMPLE_VIDEO_POOL2:
       return m_videoDecoderModule;

@@ -50,7 +50,7 @@ RMstatus RMem86xxDecoder::PlayEx(DCCVideoPlayCommand command) {
     status = DCCPlayVideoSource(m_pVideoSource, command);
     if (status != RM_OK) Fatal(status, "DCCPlayVideoSource");
   }
-  if (m_audioCodec != 610 && m_pAudioSource) {
+  if (m_audioCodec != kAudioCodecNone && m_pAudioSource) {
     status = DCCPlayAudioSource(m_pAudioSource);
     if (status != RM_OK) Fatal(status, "DCCPlayAudioSource");
   }
@@ -164,13 +164,13 @@ RMstatus RMem86xxDecoder::Step() {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   RMstatus status = RM_OK;
   if (!m_audioPaused) {
-    if (m_pAudioSource && m_audioCodec != 601 && m_audioCodec != 610) {
+    if (m_pAudioSource && m_audioCodec != kAudioCodecPlayedPerStep && m_audioCodec != kAudioCodecNone) {
       status = DCCStopAudioSource(m_pAudioSource);
       if (status != RM_OK) Fatal(status, "DCCStopAudioSource");
     }
     m_audioPaused = 1;
   }
-  if (m_audioCodec == 601 && m_pAudioSource) {
+  if (m_audioCodec == kAudioCodecPlayedPerStep && m_pAudioSource) {
     status = DCCPlayAudioSource(m_pAudioSource);
     if (status != RM_OK) Fatal(status, "DCCPlayAudioSource");
   }

@@ -272,8 +272,8 @@ RMstatus RMfilePlayer::GetInfo(typeKelvaroMessage query, void* data) {
   if (!data) return RM_ERROR;
   RMuint32* out = static_cast<RMuint32*>(data);
   std::lock_guard<std::mutex> lock(m_infoLock);
-  switch (static_cast<RMuint32>(query)) {
-    case 613:
+  switch (query) {
+    case KELVARO_MESSAGE_TOTAL_TIME:
       if (play_opt.duration_ms != 0) {
         *out = static_cast<RMuint32>(play_opt.duration_ms / 1000);
         return RM_OK;
@@ -287,13 +287,13 @@ RMstatus RMfilePlayer::GetInfo(typeKelvaroMessage query, void* data) {
         return RM_OK;
       }
       return RM_ERROR;
-    case 622: {
+    case KELVARO_MESSAGE_SEEK_POSITION: {
       RMuint32 position = 0;
       RMstatus status = asf_get_real_seek_position(app_params.asf_handle, *out, &position);
       if (status == RM_OK) *out = position;
       return status;
     }
-    case 627:
+    case KELVARO_MESSAGE_STREAM_COUNT:
       *out = m_streamInfoKind == 1 ? WordAt(m_streamInfo, 12) : 0;
       return RM_OK;
     default:
@@ -302,10 +302,10 @@ RMstatus RMfilePlayer::GetInfo(typeKelvaroMessage query, void* data) {
 }
 
 void RMfilePlayer::SetSampleType() {
-  m_sampleType = 852;
+  m_sampleType = RM_SAMPLE_AUDIO;
   RMuint64 time = 0;
   RMdecoderIface* decoder = m_context->decoder;
-  if (!decoder || decoder->GetTimeDisplayedFrame(static_cast<RMSampleType>(852), &time) != RM_OK) m_sampleType = 853;
+  if (!decoder || decoder->GetTimeDisplayedFrame(RM_SAMPLE_AUDIO, &time) != RM_OK) m_sampleType = RM_SAMPLE_VIDEO;
 }
 
 RMstatus RMfilePlayer::SetStreamInfo(RMFileStreamInfo* info) {

@@ -38,7 +38,7 @@ class RMdecoderIface {
   virtual RMstatus SetBrightness(RMint8 value) = 0;
   virtual RMstatus SetContrast(RMuint8 value) = 0;
   virtual RMstatus SetSaturation(RMuint8 value) = 0;
-  // Answers 7 or 12 when the outputs changed.
+  // Answers RM_PENDING or RM_OUTPUTS_CHANGED when the outputs changed.
   virtual RMstatus UpdateOutputs(RMuint8 autoSwitch) = 0;
   virtual RMstatus SetTVOut(RMuint32 standard, DCCVideoConnector connector, EMhwlibColorSpace colorSpace,
                             RMuint8 flag) = 0;

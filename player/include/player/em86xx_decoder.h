@@ -11,6 +11,11 @@
 #include "rua.h"
 
 // Highlight record sent with property 6206 (24 bytes).
+// Audio codec codes of m_audioCodec: none (nothing in this system sets
+// another), and the one whose audio is played again on every step.
+constexpr RMuint32 kAudioCodecNone = 610;
+constexpr RMuint32 kAudioCodecPlayedPerStep = 601;
+
 struct typeDecoderHighlight {
   RMuint16 value[6];
   RMuint8 on;
@@ -126,7 +131,7 @@ class RMem86xxDecoder : public RMdecoderIface {
   enum class KeyPoll { None, Stored, Ends };
   KeyPoll PollKey();
   RMbool PlayerIn(typeMediaPlayerSate a, typeMediaPlayerSate b, typeMediaPlayerSate c);
-  // Property writes, repeated while pending (bounded); 9 with a message
+  // Property writes, repeated while pending (bounded); RM_ERROR with a message
   // once the chip stays pending.
   RMstatus SetRetried(RMuint32 module, RMuint32 property, const void* value, RMuint32 size);
   RMstatus SetByte(RMuint32 module, RMuint32 property, RMuint8 value);
@@ -162,7 +167,7 @@ class RMem86xxDecoder : public RMdecoderIface {
   RMuint32 m_spuDecoderModule = 0;
   RUABufferPool* m_mainPool = nullptr;
   RUABufferPool* m_videoPool2 = nullptr;
-  RMuint32 m_audioCodec = 610;
+  RMuint32 m_audioCodec = kAudioCodecNone;
   RMuint8 m_setStcOnNextSample = 1;
   RMuint8 m_sendEnabled = 0;
   typeDecoderHighlight m_highlight{{0, 0, 0, 0, 0, 0}, 0, {0, 0, 0}, -1, 1};

@@ -53,7 +53,7 @@ extern osd_subt_record osd_subt;
 // Longest path Open takes (its buffer holds this and the 0).
 constexpr size_t kOpenPathMax = 1023;
 
-// Removes entries until the queue answers other than 6.
+// Removes entries until the queue answers other than RM_OK.
 void ClearCoreQueue(RMcoreQueue queue);
 
 class RMfilePlayer : public RMmediaPlayerIface {
@@ -109,7 +109,7 @@ class RMfilePlayer : public RMmediaPlayerIface {
   // The external player client, listening on "/tmp/test_rmfp_sock_path".
   c_test_rmfp m_external;
   // Sample kind of the displayed-frame time.
-  RMuint32 m_sampleType = 852;
+  RMuint32 m_sampleType = RM_SAMPLE_AUDIO;
   // Duration of the play options and the play position (milliseconds).
   RMuint64 m_durationMs = 0;
   RMuint64 m_positionMs = 0;

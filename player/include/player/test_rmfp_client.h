@@ -15,7 +15,7 @@
 // Answer record: four little-endian 32-bit words on the wire.
 struct c_test_rmfp_info {
   RMuint32 status;     // 66 has a meaning for the status polling; 58 before any answer
-  RMuint32 result;     // result of the last command, 9 before any answer
+  RMuint32 result;     // result of the last command, RM_ERROR before any answer
   RMuint32 totalMs;    // total play time
   RMuint32 currentMs;  // current play time
 };
@@ -36,7 +36,7 @@ void p_decode_rmfp_info(const RMuint8 in[16], c_test_rmfp_info* info);
 
 // Writes "q\n" into the external player's FIFO "/tmp/.sync_player_fifo":
 // write-only, non-blocking, never following a link and never creating a
-// file. 6 once written; 9 when there is no FIFO or no player reads it.
+// file. RM_OK once written; RM_ERROR when there is no FIFO or no player reads it.
 RMstatus p_quit_sync_player();
 
 class c_test_rmfp {
@@ -47,16 +47,16 @@ class c_test_rmfp {
   c_test_rmfp& operator=(const c_test_rmfp&) = delete;
 
   // Listens on the socket (a device path; the mapped path must fit 107
-  // characters). 6, or 9 with "\tc_test_rmfp::init bind error" / "listen error".
+  // characters). RM_OK, or RM_ERROR with "\tc_test_rmfp::init bind error" / "listen error".
   RMstatus init(const char* socketPath);
   // Starts the player on `url` (copied) and waits for its connection, at
-  // most 10 s. 6 once connected; 9 when it could not start, ended, or did
+  // most 10 s. RM_OK once connected; RM_ERROR when it could not start, ended, or did
   // not connect in time (it is then ended and reaped). With `wait`, returns
   // after the player ended.
   RMstatus play(const char* url, bool wait);
 
-  // Commands: 9 without a connection, 6 while not ready, else the answer's
-  // result word; 9 when an exchange fails or takes more than 2 s (a time-out
+  // Commands: RM_ERROR without a connection, RM_OK while not ready, else the answer's
+  // result word; RM_ERROR when an exchange fails or takes more than 2 s (a time-out
   // also drops the connection).
   RMstatus status_update();
   RMstatus percentage(RMuint32 percent);
