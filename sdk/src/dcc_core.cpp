@@ -89,28 +89,16 @@ void Trace(const char* call, RMstatus status) { sim_trace(call, "\"status\":\"%s
 extern "C" {
 
 RMstatus DCCOpen(struct RUA* pRUA, struct DCC** pDCC) {
-  RMstatus status = RM_OK;
   if (pDCC) *pDCC = nullptr;
-  if (!pDCC) {
-    status = RM_INVALID_PARAMETER;
-  } else if (sim_should_fail("DCCOpen", nullptr)) {
-    status = RM_ERROR;
-  } else {
-    std::lock_guard<std::mutex> lock(sdk::ChipLock());
-    if (!sdk::ChipOfLocked(pRUA)) {
-      status = RM_INVALID_PARAMETER;
-    } else {
-      DCC* dcc = new (std::nothrow) DCC;
-      if (!dcc) {
-        status = RM_INSUFFICIENT_MEMORY;
-      } else {
-        dcc->pRUA = pRUA;
-        dcc->board = pRUA->boardNumber;
-        sdk::LiveDccsLocked().insert(dcc);
-        *pDCC = dcc;
-      }
-    }
-  }
+  RMstatus status = sdk::OnLiveChip(pRUA, "DCCOpen", pDCC != nullptr, [&] {
+    DCC* dcc = new (std::nothrow) DCC;
+    if (!dcc) return RM_INSUFFICIENT_MEMORY;
+    dcc->pRUA = pRUA;
+    dcc->board = pRUA->boardNumber;
+    sdk::LiveDccsLocked().insert(dcc);
+    *pDCC = dcc;
+    return RM_OK;
+  });
   Trace("DCCOpen", status);
   return status;
 }

@@ -69,22 +69,13 @@ void hdmi_clear_context(rmdisplay_hdmi_context* context, RMuint32 reserved) {
 
 RMstatus rmdisplay_apply_options(struct RUA* pRUA, rmdisplay_hdmi_context* context, rmdisplay_video_opt* video,
                                  rmdisplay_audio_opt* audio) {
-  RMstatus status = RM_OK;
-  if (!context || !video || !audio) {
-    status = RM_INVALID_PARAMETER;
-  } else if (sim_should_fail("rmdisplay_apply_options", nullptr)) {
-    status = RM_ERROR;
-  } else {
-    std::lock_guard<std::mutex> lock(sdk::ChipLock());
-    if (!sdk::ChipOfLocked(pRUA)) {
-      status = RM_INVALID_PARAMETER;
-    } else {
-      sim_display_state& st = sdk::DisplayStateLocked();
-      ++st.applies;
-      st.outputs = video->outputs;
-      st.sampleRate = audio->sampleRate;
-    }
-  }
+  RMstatus status = sdk::OnLiveChip(pRUA, "rmdisplay_apply_options", context && video && audio, [&] {
+    sim_display_state& st = sdk::DisplayStateLocked();
+    ++st.applies;
+    st.outputs = video->outputs;
+    st.sampleRate = audio->sampleRate;
+    return RM_OK;
+  });
   const std::string outputs = video ? OutputsText(*video) : "";
   sim_trace("rmdisplay_apply_options", "\"outputs\":[%s],\"engine\":%lu,\"sf\":%lu,\"bits\":%lu,\"status\":\"%s\"",
             outputs.c_str(), static_cast<unsigned long>(audio ? audio->engine : 0),

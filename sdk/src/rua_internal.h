@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rua.h"
+#include "sim/sim_core.h"
 #include "sha256.h"
 
 namespace sdk {
@@ -114,5 +115,18 @@ long PoolBufferIndexLocked(RUABufferPool* pool, const RMuint8* p);
 void ClosePoolLocked(RUABufferPool* pool);
 // Caller holds ChipLock: the chip of a live instance, or null.
 Chip* ChipOfLocked(RUA* instance);
+
+// How a call on a chip instance begins: refused arguments answer
+// RM_INVALID_PARAMETER, then an injected failure of `call` (SIM_FAIL)
+// RM_ERROR; then, under ChipLock, a dead instance RM_INVALID_PARAMETER and a
+// live one runs `body`, which answers the status.
+template <typename Body>
+RMstatus OnLiveChip(RUA* instance, const char* call, bool argumentsValid, Body body) {
+  if (!argumentsValid) return RM_INVALID_PARAMETER;
+  if (sim_should_fail(call, nullptr)) return RM_ERROR;
+  std::lock_guard<std::mutex> lock(ChipLock());
+  if (!ChipOfLocked(instance)) return RM_INVALID_PARAMETER;
+  return body();
+}
 
 }  // namespace sdk

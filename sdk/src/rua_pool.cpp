@@ -56,33 +56,22 @@ extern "C" {
 
 RMstatus RUAOpenPool(struct RUA* pRUA, RMuint32 moduleID, RMuint32 count, RMuint32 log2Size,
                      RMuint32 memoryType, RUABufferPool** pool) {
-  RMstatus status = RM_OK;
   if (pool) *pool = nullptr;
-  if (!pool || count == 0 || count > 1024 || log2Size > 20) {
-    status = RM_INVALID_PARAMETER;
-  } else if (sim_should_fail("RUAOpenPool", nullptr)) {
-    status = RM_ERROR;
-  } else {
-    std::lock_guard<std::mutex> lock(sdk::ChipLock());
-    if (!sdk::ChipOfLocked(pRUA)) {
-      status = RM_INVALID_PARAMETER;
-    } else {
-      RUABufferPool* p = new (std::nothrow) RUABufferPool;
-      if (!p) {
-        status = RM_INSUFFICIENT_MEMORY;
-      } else {
-        p->owner = pRUA;
-        p->moduleID = moduleID;
-        p->bufferSize = 1u << log2Size;
-        p->memory.assign(static_cast<std::size_t>(count) * p->bufferSize, 0);
-        p->buffers.resize(count);
-        for (RMuint32 i = 0; i < count; ++i) p->buffers[i].data = p->memory.data() + i * p->bufferSize;
-        pRUA->pools.insert(p);
-        sdk::LivePools().insert(p);
-        *pool = p;
-      }
-    }
-  }
+  const bool valid = pool && count != 0 && count <= 1024 && log2Size <= 20;
+  RMstatus status = sdk::OnLiveChip(pRUA, "RUAOpenPool", valid, [&] {
+    RUABufferPool* p = new (std::nothrow) RUABufferPool;
+    if (!p) return RM_INSUFFICIENT_MEMORY;
+    p->owner = pRUA;
+    p->moduleID = moduleID;
+    p->bufferSize = 1u << log2Size;
+    p->memory.assign(static_cast<std::size_t>(count) * p->bufferSize, 0);
+    p->buffers.resize(count);
+    for (RMuint32 i = 0; i < count; ++i) p->buffers[i].data = p->memory.data() + i * p->bufferSize;
+    pRUA->pools.insert(p);
+    sdk::LivePools().insert(p);
+    *pool = p;
+    return RM_OK;
+  });
   sim_trace("RUAOpenPool", "\"module\":%lu,\"count\":%lu,\"log2size\":%lu,\"memory\":%lu,\"status\":\"%s\"",
             static_cast<unsigned long>(moduleID), static_cast<unsigned long>(count),
             static_cast<unsigned long>(log2Size), static_cast<unsigned long>(memoryType), RMstatusToString(status));
