@@ -76,11 +76,6 @@ RMstatus RMTermGetUint32(RMuint32* value) {
   return status;
 }
 
-void RMTermInit(void) {}
-void RMSignalInit(void) {}
-void RMTermExit(void) {}
-void RMSubtitleCallback(void* data) { (void)data; }
-RMbool RMPlayNonInterleavedAVI(void) { return 1; }
 
 void RMFileStreamInfoCallback(RMFileStreamInfo* info) {
   if (RMmediaPlayerIface* player = CurrentPlayer()) player->SetStreamInfo(info);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/read_exact.h"
 #include "player/detection.h"
 
 namespace {
@@ -17,13 +18,9 @@ constexpr RMuint32 kDirectoryBytes = 2 + kMaxEntries * 12;
 
 // Reads exactly `size` bytes; false on a short read.
 bool ReadExact(RMfile file, RMuint8* out, RMuint32 size) {
-  RMuint32 done = 0;
-  while (done < size) {
-    RMuint32 got = 0;
-    if (RMReadFile(file, out + done, size - done, &got) != RM_OK || got == 0) return false;
-    done += got;
-  }
-  return true;
+  return kv::ReadExactly([file](RMuint8* to, RMuint32 want, RMuint32* got) {
+    return RMReadFile(file, to, want, got) == RM_OK;
+  }, out, size);
 }
 
 bool ReadBe16(RMfile file, RMuint32* value) {

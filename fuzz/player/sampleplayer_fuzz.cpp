@@ -120,11 +120,6 @@ RMstatus RMTermGetUint32(RMuint32* value) {
   if (s == RM_OK && value) *value = static_cast<RMuint32>(v);
   return s;
 }
-void RMTermInit(void) {}
-void RMSignalInit(void) {}
-void RMTermExit(void) {}
-void RMSubtitleCallback(void*) {}
-RMbool RMPlayNonInterleavedAVI(void) { return 1; }
 void RMFileStreamInfoCallback(RMFileStreamInfo*) {}
 void RMEOSCallback(void) {}
 void RMDCCInfo(void*) {}

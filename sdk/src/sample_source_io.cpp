@@ -3,6 +3,8 @@
 
 #include <limits>
 
+#include "common/read_exact.h"
+
 namespace kv_sp {
 
 bool FileSize(RMfile file, RMuint64* size) {
@@ -17,13 +19,9 @@ bool FileSize(RMfile file, RMuint64* size) {
 bool ReadAt(RMfile file, RMuint64 offset, RMuint8* out, RMuint32 size) {
   if (offset > static_cast<RMuint64>(std::numeric_limits<RMint64>::max())) return false;
   if (RMSeekFile(file, static_cast<RMint64>(offset), RM_FILE_SEEK_START) != RM_OK) return false;
-  RMuint32 done = 0;
-  while (done < size) {
-    RMuint32 got = 0;
-    if (RMReadFile(file, out + done, size - done, &got) != RM_OK || got == 0) return false;
-    done += got;
-  }
-  return true;
+  return kv::ReadExactly([file](RMuint8* to, RMuint32 want, RMuint32* got) {
+    return RMReadFile(file, to, want, got) == RM_OK;
+  }, out, size);
 }
 
 bool ReadAt(RMfile file, RMuint64 offset, RMuint32 size, std::vector<RMuint8>* out) {

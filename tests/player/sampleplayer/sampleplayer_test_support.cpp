@@ -300,11 +300,6 @@ RMstatus RMTermGetUint32(RMuint32* value) {
   return s;
 }
 
-void RMTermInit(void) {}
-void RMSignalInit(void) {}
-void RMTermExit(void) {}
-void RMSubtitleCallback(void*) {}
-RMbool RMPlayNonInterleavedAVI(void) { return 1; }
 
 void RMFileStreamInfoCallback(RMFileStreamInfo* info) {
   sptest::HookEvent e{sptest::HookEvent::kStreamInfo, {}};
