@@ -68,19 +68,28 @@ void RMem86xxDecoder::Fatal(RMstatus status, const char* what) {
   CleanallAndExit(0);
 }
 
+namespace {
+
+// Clean-ups run every step; the first failure is their answer.
+void KeepFirstFailure(RMstatus* first, RMstatus step) {
+  if (*first == RM_OK && step != RM_OK) *first = step;
+}
+
+}  // namespace
+
 RMstatus RMem86xxDecoder::Close() {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   RMstatus status = RM_OK;
-  if (m_pAudioSource) status = DCCStopAudioSource(m_pAudioSource);
-  if (m_pVideoSource) status = DCCStopVideoSource(m_pVideoSource, 0);
+  if (m_pAudioSource) KeepFirstFailure(&status, DCCStopAudioSource(m_pAudioSource));
+  if (m_pVideoSource) KeepFirstFailure(&status, DCCStopVideoSource(m_pVideoSource, 0));
   m_setStcOnNextSample = 1;
-  status = CloseDecoder();
+  KeepFirstFailure(&status, CloseDecoder());
   if (m_mainPool) {
-    status = RUAClosePool(m_mainPool);
+    KeepFirstFailure(&status, RUAClosePool(m_mainPool));
     m_mainPool = nullptr;
   }
   if (m_videoPool2) {
-    status = RUAClosePool(m_videoPool2);
+    KeepFirstFailure(&status, RUAClosePool(m_videoPool2));
     m_videoPool2 = nullptr;
   }
   m_sendEnabled = 0;
@@ -92,15 +101,15 @@ RMstatus RMem86xxDecoder::CloseDecoder() {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   RMstatus status = RM_OK;
   if (m_pVideoSource) {
-    status = DCCCloseVideoSource(m_pVideoSource);
+    KeepFirstFailure(&status, DCCCloseVideoSource(m_pVideoSource));
     m_pVideoSource = nullptr;
   }
   if (m_pAudioSource) {
-    status = DCCCloseAudioSource(m_pAudioSource);
+    KeepFirstFailure(&status, DCCCloseAudioSource(m_pAudioSource));
     m_pAudioSource = nullptr;
   }
   if (m_pStcSource) {
-    status = DCCSTCClose(m_pStcSource);
+    KeepFirstFailure(&status, DCCSTCClose(m_pStcSource));
     m_pStcSource = nullptr;
   }
   return status;

@@ -113,9 +113,14 @@ void p_parse_outports_options(int argc, char** argv, rmdisplay_video_opt* video,
     const int before = i;
     RMstatus status = rmdisplay_parse_video(argc, argv, &i, video);
     if (status == RM_PENDING) status = rmdisplay_parse_audio(argc, argv, &i, audio);
-    // A word nobody took, or a parser that did not move on, is stepped over.
+    // A word nobody took, or a parser that did not move on, is stepped over;
+    // a parser that refused the word (a bad value) says so.
     if (i <= before || i > argc) {
-      printf("Unknown argument: [%s]\n", argv[before]);
+      if (status == RM_PENDING || status == RM_OK) {
+        printf("Unknown argument: [%s]\n", argv[before]);
+      } else {
+        printf("Refused argument: [%s] (%s)\n", argv[before], RMstatusToString(status));
+      }
       i = before + 1;
     }
   }

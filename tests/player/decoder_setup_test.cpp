@@ -121,6 +121,26 @@ TEST_F(DecoderTest, CloseStopsAndClosesTheBorrowedSources) {
   info_ = DCCContextInfo{};
 }
 
+// A failing step is the answer even when later steps succeed, and every
+// clean-up step still runs.
+TEST_F(DecoderTest, CloseAnswersTheFirstFailureAndFinishes) {
+  const char* failures[] = {"DCCStopAudioSource", "DCCStopVideoSource", "DCCCloseVideoSource"};
+  for (const char* failure : failures) {
+    SCOPED_TRACE(failure);
+    MakeDecoder();
+    Lend();
+    ASSERT_EQ(decoder_->Play(), RM_OK);
+    ASSERT_NE(decoder_->GetBuffer(RM_SAMPLE_VIDEO_POOL2), nullptr);
+    sim_fail_set(failure);
+    EXPECT_EQ(decoder_->Close(), RM_ERROR);
+    sim_fail_set(nullptr);
+    EXPECT_EQ(DecoderTestAccess::Pool2(*decoder_), nullptr);
+    EXPECT_EQ(DecoderTestAccess::Video(*decoder_), nullptr);
+    info_ = DCCContextInfo{};
+    CloseDecoder();
+  }
+}
+
 TEST_F(DecoderTest, MicrocodeReloadKeepsTheDisplay) {
   MakeDecoder();
   const RMuint32 reloads = sim_dcc_microcode_loads(1);

@@ -83,6 +83,7 @@ struct AnswerCase {
   std::vector<std::string> unknown;    // words printed as unknown
   RMuint32 outputs;
   RMuint32 rate;
+  std::vector<std::string> refused = {};  // words a parser refused (bad or missing values)
 };
 
 TEST_F(OutputTest, ScriptAnswers) {
@@ -96,8 +97,8 @@ TEST_F(OutputTest, ScriptAnswers) {
       {"Over255Characters", "long", "*", {"LLLL"}, 0x11, 48000},
       {"UnknownWords", "unknown", normal + " -frobnicate loud", {"-frobnicate", "loud"}, 0x11, 48000},
       {"BadValues", "text:-digital -f HDMI_bogus -sf 1234 -component -sf 44100", "*",
-       {"-f", "HDMI_bogus", "-sf", "1234"}, 0x3, 44100},
-      {"MissingValue", "text:-analog -f", "*", {"-f"}, 0x10, 48000},
+       {"HDMI_bogus", "1234"}, 0x3, 44100, {"-f", "-sf"}},
+      {"MissingValue", "text:-analog -f", "*", {}, 0x10, 48000, {"-f"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,6 +115,10 @@ TEST_F(OutputTest, ScriptAnswers) {
       } else {
         EXPECT_NE(out.find("Unknown argument: [" + w + "]\n"), std::string::npos) << out;
       }
+    }
+    EXPECT_EQ(playertest::CountOf(out, "Refused argument: ["), c.refused.size()) << out;
+    for (const auto& w : c.refused) {
+      EXPECT_NE(out.find("Refused argument: [" + w + "] (RM_INVALID_PARAMETER)\n"), std::string::npos) << out;
     }
     sim_display_state s{};
     sim_display_state_get(&s);
