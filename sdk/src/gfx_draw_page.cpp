@@ -4,6 +4,7 @@
 
 #include "gfx_internal.h"
 #include "gfxlib.h"
+#include "screen_watch.h"
 #include "sim/sim_core.h"
 #include "sim_internal.h"
 
@@ -91,6 +92,7 @@ extern "C" RMstatus gfxDrawPageWithBitmaps(struct RUA*, const tagRMPageBackgroun
   RMstatus status = RM_ERROR;
   if (page && gfx::TargetCanvas(&c)) {
     status = RM_OK;
+    gfx::NotePageChange();
     gfx::Fill(c, c.clip, 0);
     if (page->visible && page->file) {
       if (gfx::PicturePtr p = gfx::LoadPicture(page->file))

@@ -39,9 +39,12 @@ struct Canvas {
 std::recursive_mutex& Lock();
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-// The drawing target (under the lock). False when gfxInit / gfxSetOSDParams
+// The drawing target (under the lock), for a call that draws on it: the
+// screen watcher learns of the draw. False when gfxInit / gfxSetOSDParams
 // have not made one or its surface is gone.
 bool TargetCanvas(Canvas* canvas);
+// The same for reading it (snapshots, the composed screen).
+bool PeekTargetCanvas(Canvas* canvas);
 
 // ---- surface registry (gfx_surface.cpp) ------------------------------------
 

@@ -3,6 +3,7 @@
 
 #include "gfx_internal.h"
 #include "gfx_snapshot.h"
+#include "screen_watch.h"
 #include "gfxlib.h"
 #include "sim/sim_core.h"
 #include "sim/sim_gfx.h"
@@ -38,6 +39,12 @@ RMstatus ClearTarget(const char* call) {
 bool Tracing() { return sim_trace_active() != 0; }
 
 bool TargetCanvas(Canvas* canvas) {
+  if (!PeekTargetCanvas(canvas)) return false;
+  NoteDraw();
+  return true;
+}
+
+bool PeekTargetCanvas(Canvas* canvas) {
   const State& s = St();
   SurfaceView v;
   if (!s.initialised || s.target == 0 || !FindSurface(s.target, &v)) return false;
@@ -64,6 +71,7 @@ extern "C" RMstatus gfxInit(struct RUA*) {
   }
   gfx::St().initialised = true;
   gfx::StartSignalSnapshots();
+  gfx::StartScreenWatch();
   sim_trace("gfxInit", "\"status\":%d", RM_OK);
   return RM_OK;
 }
@@ -85,7 +93,9 @@ extern "C" RMstatus gfxSetOSDParams(struct RUA*, RMuint32 address, RMuint16 widt
 }
 
 extern "C" RMstatus gfxUnInit(struct RUA*) {
-  gfx::StopSignalSnapshots();  // outside the lock: the thread may be copying
+  // Outside the lock: the threads may be copying.
+  gfx::StopSignalSnapshots();
+  gfx::StopScreenWatch();
   Guard g(Lock());
   gfx::St() = gfx::State{};
   sim_trace("gfxUnInit", "\"status\":%d", RM_OK);

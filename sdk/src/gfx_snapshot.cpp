@@ -30,7 +30,7 @@ bool CopySurface(std::uint32_t address, bool target, std::vector<std::uint32_t>*
   Canvas c;
   SurfaceView v;
   if (target) {
-    if (!TargetCanvas(&c)) return false;
+    if (!PeekTargetCanvas(&c)) return false;
   } else {
     if (!FindSurface(address, &v)) return false;
     c.px = v.px;
@@ -46,9 +46,9 @@ bool CopySurface(std::uint32_t address, bool target, std::vector<std::uint32_t>*
   return true;
 }
 
-// Writes through "<path>.tmp.<pid>" and a rename, so a reader never sees a
-// partial file.
-RMstatus WriteAtomically(const char* path, const std::vector<std::uint32_t>& px, std::uint32_t w,
+}  // namespace
+
+RMstatus WritePngAtomically(const char* path, const std::vector<std::uint32_t>& px, std::uint32_t w,
                          std::uint32_t h) {
   if (!path || !*path) return RM_ERROR;
   const std::string tmp = std::string(path) + ".tmp." + std::to_string(::getpid());
@@ -63,10 +63,12 @@ RMstatus WriteAtomically(const char* path, const std::vector<std::uint32_t>& px,
   return RM_OK;
 }
 
+namespace {
+
 RMstatus Snapshot(std::uint32_t address, bool target, const char* path, const char* call) {
   std::vector<std::uint32_t> px;
   std::uint32_t w = 0, h = 0;
-  RMstatus status = CopySurface(address, target, &px, &w, &h) ? WriteAtomically(path, px, w, h) : RM_ERROR;
+  RMstatus status = CopySurface(address, target, &px, &w, &h) ? WritePngAtomically(path, px, w, h) : RM_ERROR;
   if (Tracing()) {
     sdk::JsonText name(path ? path : "");
     sim_trace(call, "\"path\":\"%s\",\"w\":%u,\"h\":%u,\"status\":%d", name.c_str(), w, h, status);

@@ -60,7 +60,7 @@ int BackgroundHides();
 // The controller as the players see it: it records every message into
 // Notices(), counts background hides, keeps the picture show state and
 // answers the file parameters from its JPEGDECODE value.
-class HostDouble : public RMplayerHost {
+class HostDouble final : public RMplayerHost {
  public:
   RMstatus Notify(typeKelvaroMessage message, void* data) override;
   RMuint32 GetSlideShowState() const override { return slideShow; }

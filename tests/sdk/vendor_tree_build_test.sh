@@ -3,7 +3,7 @@
 # include/, the library in lib/), then kelvaro configured and built against
 # that folder, with nothing of sdk/ compiled, and run.
 set -euo pipefail
-build=$1 source=$2 generator=$3
+build=$1 source=$2 generator=$3 system_libs=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -11,7 +11,7 @@ cmake --install "$build" --component sdk --prefix "$work/sdk" >/dev/null
 test -f "$work/sdk/include/rmdef.h" && test -f "$work/sdk/lib/libkvsdk_sim.a"
 
 cmake -S "$source" -B "$work/build" -G "$generator" -DCMAKE_BUILD_TYPE=Release \
-  -DKV_CHIP_SDK="$work/sdk" -DKV_CHIP_SDK_SYSTEM_LIBS="png;jpeg;freetype" -DKV_TESTS=OFF \
+  -DKV_CHIP_SDK="$work/sdk" -DKV_CHIP_SDK_SYSTEM_LIBS="$system_libs" -DKV_TESTS=OFF \
   -DKV_COMPONENTS="common;sdk;base;upnp;gui;player;controller;app" >"$work/configure.log"
 cmake --build "$work/build" --target kelvaro -j 4 >"$work/build.log" || { cat "$work/build.log"; exit 1; }
 

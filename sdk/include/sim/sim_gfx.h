@@ -6,6 +6,11 @@
  * SIM_SNAPSHOT names the PNG that SIGUSR1 makes the library write (the
  * handler only sets a flag; a thread of the library writes a temporary file
  * and renames it). Snapshot paths are host paths, not device paths.
+ * The screen as a user sees it (the OSD composed over black): with DISPLAY
+ * set (and SIM_WINDOW not "off") a window "kelvaro OSD" shows each frame
+ * once its drawing rests; with SIM_SNAPSHOT_DIR set, "page-NNNN.png" is
+ * written there after each page change (numbered from 1). Both are host
+ * paths and need a build with SDL2 for the window.
  * Fault injection (sim_fail_set / SIM_FAIL): "gfxInit", "gfxSetOSDParams",
  * "gfxLoadPicture:<device path>" (no detail: every picture). */
 #ifndef SIM_GFX_H
@@ -47,6 +52,11 @@ RMstatus sim_gfx_snapshot_surface(RMuint32 address, const char* path);
 RMstatus sim_png_write(const char* path, const RMuint32* argb, RMuint32 width, RMuint32 height);
 /* Snapshots written because of SIGUSR1 so far. */
 RMuint32 sim_gfx_signal_snapshots(void);
+/* The screen watcher: frames shown in the window, page snapshots written,
+ * and whether the window is open. */
+RMuint32 sim_screen_frames_presented(void);
+RMuint32 sim_screen_page_snapshots(void);
+RMbool sim_screen_window_open(void);
 
 /* ---- pictures ------------------------------------------------------------ */
 /* Decodes a picture file (device path) into ARGB, as the drawing does.

@@ -1,0 +1,150 @@
+// The screen watcher: a thread that follows the drawing counters, shows
+// each finished frame in the window and writes a PNG per page change.
+#include "screen_watch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "gfx_internal.h"
+#include "gfx_snapshot.h"
+#include "sim/sim_core.h"
+#include "sim/sim_gfx.h"
+#include "sim_internal.h"
+
+namespace gfx {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the watcher looks (real time), and how long the drawing must
+// rest before its frame counts as finished: a page is drawn by many calls,
+// and a half-drawn page is not shown or written. Drawing that never rests
+// is still shown at least every kLongestWait.
+constexpr auto kPoll = std::chrono::milliseconds(15);
+constexpr auto kQuiet = std::chrono::milliseconds(40);
+constexpr auto kLongestWait = std::chrono::milliseconds(250);
+
+std::atomic<std::uint32_t> g_draws{0};
+std::atomic<std::uint32_t> g_pages{0};
+std::atomic<std::uint32_t> g_presented{0};
+std::atomic<std::uint32_t> g_pageSnapshots{0};
+std::atomic<bool> g_stop{false};
+std::atomic<bool> g_windowOpen{false};
+std::mutex g_serviceMutex;
+std::thread g_thread;
+
+bool WantWindow() {
+  const char* display = std::getenv("DISPLAY");
+  const char* window = std::getenv("SIM_WINDOW");
+  return display && *display && !(window && std::string(window) == "off");
+}
+
+std::string SnapshotDir() {
+  const char* dir = std::getenv("SIM_SNAPSHOT_DIR");
+  return dir ? dir : "";
+}
+
+void WritePageSnapshot(const std::string& dir, const std::vector<std::uint32_t>& px, std::uint32_t w,
+                       std::uint32_t h) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/page-%04u.png", g_pageSnapshots.load() + 1);
+  const std::string path = dir + name;
+  const RMstatus status = WritePngAtomically(path.c_str(), px, w, h);
+  if (status == RM_OK) g_pageSnapshots.fetch_add(1);
+  sdk::JsonText json(path.c_str());
+  sim_trace("sim_screen_page_snapshot", "\"path\":\"%s\",\"w\":%u,\"h\":%u,\"status\":%d", json.c_str(), w, h, status);
+}
+
+// Starts from the counters as they were when the watch was asked for: what
+// is drawn before the thread first runs still counts.
+void WatchLoop(bool withWindow, std::string dir, std::uint32_t shownDraws, std::uint32_t snappedPages) {
+  ScreenWindow window;
+  bool windowOk = false;
+  std::uint32_t lastDraws = shownDraws;
+  Clock::time_point lastChange = Clock::now(), lastShown = lastChange;
+  std::vector<std::uint32_t> px;
+  while (!g_stop.load()) {
+    std::this_thread::sleep_for(kPoll);
+    const Clock::time_point now = Clock::now();
+    const std::uint32_t draws = g_draws.load();
+    if (draws != lastDraws) {
+      lastDraws = draws;
+      lastChange = now;
+    }
+    const bool rested = now - lastChange >= kQuiet;
+    const bool frameDue = draws != shownDraws && (rested || now - lastShown >= kLongestWait);
+    const std::uint32_t pages = g_pages.load();
+    const bool pageDue = !dir.empty() && pages != snappedPages && rested;
+    if (frameDue || pageDue) {
+      std::uint32_t w = 0, h = 0;
+      if (ComposeScreen(&px, &w, &h)) {
+        if (withWindow && frameDue) {
+          if (!windowOk) windowOk = window.Open(w, h);
+          g_windowOpen.store(windowOk);
+          window.Present(px.data(), w, h);
+          g_presented.fetch_add(1);
+        }
+        if (pageDue) WritePageSnapshot(dir, px, w, h);
+      }
+      if (frameDue) {
+        shownDraws = draws;
+        lastShown = now;
+      }
+      if (pageDue) snappedPages = pages;
+    }
+    if (windowOk) window.Pump();
+  }
+  g_windowOpen.store(false);
+}
+
+}  // namespace
+
+void NoteDraw() { g_draws.fetch_add(1); }
+void NotePageChange() { g_pages.fetch_add(1); }
+
+bool ComposeScreen(std::vector<std::uint32_t>* px, std::uint32_t* width, std::uint32_t* height) {
+  Guard g(Lock());
+  Canvas c;
+  if (!PeekTargetCanvas(&c)) return false;
+  *width = std::uint32_t(c.clip.w);
+  *height = std::uint32_t(c.clip.h);
+  px->resize(std::size_t(*width) * *height);
+  for (std::uint32_t y = 0; y < *height; ++y) {
+    const std::uint32_t* row = c.px + std::size_t(y) * c.stride;
+    std::uint32_t* out = px->data() + std::size_t(y) * *width;
+    for (std::uint32_t x = 0; x < *width; ++x) out[x] = Over(0xff000000u, row[x]);
+  }
+  return true;
+}
+
+void StartScreenWatch() {
+  const bool withWindow = WantWindow();
+  std::string dir = SnapshotDir();
+  if (!withWindow && dir.empty()) return;
+  std::lock_guard<std::mutex> l(g_serviceMutex);
+  if (g_thread.joinable()) return;
+  g_stop.store(false);
+  g_thread = std::thread(WatchLoop, withWindow, std::move(dir), g_draws.load(), g_pages.load());
+  static const bool stopsAtExit = std::atexit([] { StopScreenWatch(); }) == 0;
+  (void)stopsAtExit;
+}
+
+void StopScreenWatch() {
+  std::lock_guard<std::mutex> l(g_serviceMutex);
+  if (!g_thread.joinable()) return;
+  g_stop.store(true);
+  g_thread.join();
+}
+
+}  // namespace gfx
+
+extern "C" RMuint32 sim_screen_frames_presented(void) { return gfx::g_presented.load(); }
+extern "C" RMuint32 sim_screen_page_snapshots(void) { return gfx::g_pageSnapshots.load(); }
+extern "C" RMbool sim_screen_window_open(void) { return gfx::g_windowOpen.load() ? 1 : 0; }

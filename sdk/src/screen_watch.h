@@ -1,0 +1,46 @@
+// The screen as a user would see it, while the graphics library runs: a
+// window on the X display (DISPLAY set, SDL2 present) that shows each
+// composed frame once the drawing that made it is done, and a PNG of the
+// composed screen in $SIM_SNAPSHOT_DIR after each page change.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace gfx {
+
+// Starts the watcher when there is a display or SIM_SNAPSHOT_DIR is set (no
+// effect when already running). Called by gfxInit.
+void StartScreenWatch();
+// Stops and joins it (closing the window). Called by gfxUnInit and at exit.
+void StopScreenWatch();
+
+// What the drawing calls report, under the library lock: a draw on the
+// target, and the start of a new page.
+void NoteDraw();
+void NotePageChange();
+
+// The composed screen: the OSD target over opaque black, as the TV shows it
+// (false when there is no target). Takes the library lock.
+bool ComposeScreen(std::vector<std::uint32_t>* px, std::uint32_t* width, std::uint32_t* height);
+
+// A window that shows frames; Open fails where there is no display or the
+// build has no SDL2.
+class ScreenWindow {
+ public:
+  ScreenWindow() = default;
+  ~ScreenWindow();
+  ScreenWindow(const ScreenWindow&) = delete;
+  ScreenWindow& operator=(const ScreenWindow&) = delete;
+  bool Open(std::uint32_t width, std::uint32_t height);
+  // Shows ARGB pixels (rows top down), resizing the window to them.
+  void Present(const std::uint32_t* px, std::uint32_t width, std::uint32_t height);
+  // Handles the window's events; call regularly on the opening thread.
+  void Pump();
+
+ private:
+  struct Impl;
+  Impl* impl_ = nullptr;
+};
+
+}  // namespace gfx

@@ -1,0 +1,13 @@
+// The screen window of a build without SDL2: there is none.
+#include "screen_watch.h"
+
+namespace gfx {
+
+struct ScreenWindow::Impl {};
+
+ScreenWindow::~ScreenWindow() = default;
+bool ScreenWindow::Open(std::uint32_t, std::uint32_t) { return false; }
+void ScreenWindow::Present(const std::uint32_t*, std::uint32_t, std::uint32_t) {}
+void ScreenWindow::Pump() {}
+
+}  // namespace gfx

@@ -1,0 +1,149 @@
+// The screen watcher: a PNG of the composed screen after each page change
+// (SIM_SNAPSHOT_DIR) and, under an X server, the window that shows the same
+// frame.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/process_runner.h"
+#include "gfx_test_osd.h"
+#include "gui_test_tree.h"
+
+namespace {
+
+// Polls until `done` holds, at most `seconds` (generous: a loaded machine).
+template <typename Fn>
+bool WaitFor(Fn done, int seconds = 20) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+std::vector<RMuint32> DecodeFile(const std::string& path, RMuint32* w, RMuint32* h) {
+  const std::string bytes = guitest::ReadFile(path);
+  RMuint32* px = nullptr;
+  std::vector<RMuint32> out;
+  if (sim_gfx_decode_memory(bytes.data(), RMuint32(bytes.size()), &px, w, h) != RM_OK) return out;
+  out.assign(px, px + std::size_t(*w) * *h);
+  std::free(px);
+  return out;
+}
+
+// Straight alpha over opaque black, as the TV shows the OSD.
+RMuint32 OverBlack(RMuint32 p) {
+  const RMuint32 a = p >> 24;
+  auto ch = [a](RMuint32 v) { return (v * a + 127) / 255; };
+  return 0xff000000u | ch((p >> 16) & 0xff) << 16 | ch((p >> 8) & 0xff) << 8 | ch(p & 0xff);
+}
+
+class Screen : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = tree_.Root() + "/snapshots";
+    std::filesystem::create_directories(dir_);
+    setenv("SIM_SNAPSHOT_DIR", dir_.c_str(), 1);
+    gfxtest::WritePng(tree_.Host("/root/bg1.png"), 320, 180, [](unsigned x, unsigned) {
+      return x < 160 ? 0xff2060c0u : 0xffe0e0e0u;
+    });
+    gfxtest::WritePng(tree_.Host("/root/bg2.png"), 320, 180, [](unsigned, unsigned y) {
+      return y < 90 ? 0xff108030u : 0x80ff0000u;
+    });
+  }
+  void TearDown() override {
+    gfxUnInit(nullptr);
+    if (surface_) sim_surface_destroy(surface_);
+    unsetenv("SIM_SNAPSHOT_DIR");
+    unsetenv("SIM_WINDOW");
+  }
+  void Start(unsigned w, unsigned h) {
+    ASSERT_EQ(sim_surface_create(w, h, &surface_), RM_OK);
+    ASSERT_EQ(gfxInit(nullptr), RM_OK);
+    ASSERT_EQ(gfxSetOSDParams(nullptr, surface_, RMuint16(w), RMuint16(h)), RM_OK);
+  }
+  void Page(const char* file) {
+    std::string name = file;
+    tagRMPageBackground page{name.data(), 0, 0, 0, 1};
+    ASSERT_EQ(gfxDrawPageWithBitmaps(nullptr, &page, nullptr, 0, nullptr, 0), RM_OK);
+  }
+  std::string Snapshot(unsigned n) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "/page-%04u.png", n);
+    return dir_ + name;
+  }
+  std::vector<RMuint32> Expected() const {
+    RMuint32 w = 0, h = 0;
+    sim_surface_size(surface_, &w, &h);
+    std::vector<RMuint32> px(std::size_t(w) * h);
+    sim_surface_read(surface_, px.data(), RMuint32(px.size()));
+    for (RMuint32& p : px) p = OverBlack(p);
+    return px;
+  }
+
+  guitest::DeviceTree tree_;
+  std::string dir_;
+  RMuint32 surface_ = 0;
+};
+
+TEST_F(Screen, OnePngPerPageChangeOfTheFinishedFrame) {
+  setenv("SIM_WINDOW", "off", 1);
+  Start(320, 180);
+  Page("bg1.png");
+  // Drawn right after the page: part of the same frame.
+  ASSERT_EQ(gfxDrawRect(nullptr, 10, 10, 40, 20, 0xffffff00), RM_OK);
+  ASSERT_TRUE(WaitFor([] { return sim_screen_page_snapshots() >= 1; }));
+  RMuint32 w = 0, h = 0;
+  std::vector<RMuint32> first = DecodeFile(Snapshot(1), &w, &h);
+  ASSERT_EQ(w, 320u);
+  ASSERT_EQ(h, 180u);
+  EXPECT_EQ(first, Expected());
+  EXPECT_EQ(first[std::size_t(15) * 320 + 15], 0xffffff00u);
+
+  // Drawing on the same page writes nothing; the next page writes the next file.
+  ASSERT_EQ(gfxDrawRect(nullptr, 100, 100, 10, 10, 0xff00ffff), RM_OK);
+  Page("bg2.png");
+  ASSERT_TRUE(WaitFor([] { return sim_screen_page_snapshots() >= 2; }));
+  std::vector<RMuint32> second = DecodeFile(Snapshot(2), &w, &h);
+  EXPECT_EQ(second, Expected());
+  EXPECT_EQ(second[std::size_t(170) * 320 + 5], OverBlack(0x80ff0000u));
+  EXPECT_EQ(sim_screen_page_snapshots(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(Snapshot(3)));
+  EXPECT_FALSE(sim_screen_window_open());
+}
+
+// Run by its own CTest entry under xvfb-run (a 1280 x 720 screen): the
+// window's pixels on the X screen equal the page's PNG.
+TEST_F(Screen, WindowShowsThePageSnapshot) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  Start(1280, 720);
+  Page("bg1.png");
+  ASSERT_EQ(gfxDrawRect(nullptr, 600, 300, 200, 100, 0xffff8000), RM_OK);
+  ASSERT_TRUE(WaitFor([] { return sim_screen_page_snapshots() >= 1; }));
+  ASSERT_TRUE(WaitFor([] { return sim_screen_window_open() && sim_screen_frames_presented() >= 1; }))
+      << "the window did not show the frame";
+  const std::string shot = tree_.Root() + "/window.png";
+  // The X server draws the presented frame asynchronously: compare until it
+  // matches or the time is up.
+  double rmse = 1.0;
+  ASSERT_TRUE(WaitFor([&] {
+    if (!kv::Run({"import", "-window", "root", shot}).status.Ok()) return false;
+    kv::RunOptions toFile;
+    toFile.stderrPath = "/compare.txt";  // a device path: in the tree
+    kv::Run({"compare", "-metric", "RMSE", shot, Snapshot(1), "null:"}, toFile);
+    const std::string text = guitest::ReadFile(tree_.Host("/compare.txt"));
+    const std::size_t open = text.find('(');
+    if (open == std::string::npos) return false;
+    rmse = std::atof(text.c_str() + open + 1);
+    return rmse < 0.01;
+  })) << "window against snapshot: normalised RMSE " << rmse;
+}
+
+}  // namespace
