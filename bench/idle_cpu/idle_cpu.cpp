@@ -5,10 +5,12 @@
 // Builds a sample device tree (tools/make-demo-root into a temporary folder,
 // or takes DIR), runs "kelvaro /media/sample /tmp/remote.fifo" there with
 // DEVICE_ROOT set, the tree as working directory and the remote FIFO held
-// open, then "sleep" as the baseline. Each is measured for N seconds (10)
-// after S seconds (1) of start-up, from the user and system time in
-// /proc/<pid>/stat. Exit status: 0 when kelvaro's share of wall time is at
-// most PERCENT (1), 1 above it, 2 when the run itself failed.
+// open, and "sleep" as the baseline beside it: both run at once (inside a
+// network namespace of their own when run as root) and are measured over the
+// same N seconds (10) after S seconds (1) of start-up, from the run time of
+// every thread in /proc/<pid>/task/*/schedstat (nanoseconds). Exit status:
+// 0 when kelvaro's share of wall time is at most PERCENT (1), 1 above it, 2
+// when the run itself failed.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -44,14 +46,14 @@ struct Options {
   std::string kelvaro = KV_KELVARO_PATH;
 };
 
+// One program's CPU time over the measured window.
 struct Measure {
   bool ok = false;
-  double wall = 0;  // seconds
-  double user = 0;
-  double system = 0;
+  double wall = 0;            // seconds
+  std::uint64_t runNs = 0;    // on the CPU, every thread
   std::string error;
 
-  double Share() const { return wall > 0 ? 100.0 * (user + system) / wall : 0; }
+  double Share() const { return wall > 0 ? 100.0 * static_cast<double>(runNs) / 1e9 / wall : 0; }
 };
 
 volatile sig_atomic_t g_interrupted = 0;
@@ -138,54 +140,89 @@ std::vector<std::string> Words(const char* text) {
   return out;
 }
 
-// Runs a started program for the warm-up and the window, reads its CPU time
-// around the window and stops it.
-Measure MeasurePid(pid_t pid, const Options& o) {
+// A started program being measured.
+struct Subject {
+  explicit Subject(const char* name) : label(name) {}
+  const char* label;
+  pid_t pid = -1;
+  std::uint64_t before = 0;
   Measure m;
-  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-  kvbench::ProcCpu before, after;
-  auto alive = [&](const char* when) {
-    kv::ExitStatus st = kv::Wait(pid, 0);
-    if (st.kind == kv::ExitStatus::Kind::TimedOut) return true;
-    m.error = std::string("ended ") + when + " (" + st.Describe() + ")";
-    return false;
-  };
-  if (!SleepSeconds(o.warmup)) {
-    m.error = "interrupted";
-  } else if (alive("during start-up") && kvbench::ReadProcCpu(pid, &before)) {
-    std::uint64_t t0 = kv::MonotonicMicros();
-    if (!SleepSeconds(o.seconds)) {
-      m.error = "interrupted";
-    } else if (kvbench::ReadProcCpu(pid, &after) && after.state != 'Z' &&
-               alive("while measured")) {
-      m.wall = static_cast<double>(kv::MonotonicMicros() - t0) / 1e6;
-      m.user = static_cast<double>(after.utime - before.utime) / tick;
-      m.system = static_cast<double>(after.stime - before.stime) / tick;
-      m.ok = true;
-    } else if (m.error.empty()) {
-      m.error = "ended while measured";
-    }
-  } else if (m.error.empty()) {
-    m.error = "cannot read its /proc stat";
-  }
-  if (kv::IsOwnChild(pid)) kv::Stop(pid, 2000);
-  return m;
+};
+
+bool Alive(Subject* s, const char* when) {
+  kv::ExitStatus st = kv::Wait(s->pid, 0);
+  if (st.kind == kv::ExitStatus::Kind::TimedOut) return true;
+  s->m.error = std::string("ended ") + when + " (" + st.Describe() + ")";
+  return false;
 }
 
-Measure RunAndMeasure(const std::vector<std::string>& argv, const std::string& logPath,
-                      const Options& o) {
+bool StartSubject(Subject* s, const std::vector<std::string>& argv, const std::string& logPath) {
   kv::RunOptions ro;
   ro.stdoutPath = logPath;
   ro.stderrToStdout = true;
   int error = 0;
-  pid_t pid = kv::Start(argv, ro, &error);
-  if (pid < 0) {
-    Measure m;
-    m.error = std::string("cannot start: ") + std::strerror(error);
-    return m;
-  }
-  return MeasurePid(pid, o);
+  s->pid = kv::Start(argv, ro, &error);
+  if (s->pid < 0) s->m.error = std::string("cannot start: ") + std::strerror(error);
+  return s->pid >= 0;
 }
+
+// Both programs run at the same time, so the same machine load weighs on
+// both: after the warm-up their run times are read around one window.
+void MeasureSideBySide(Subject* a, Subject* b, const Options& o) {
+  Subject* both[] = {a, b};
+  bool ok = SleepSeconds(o.warmup);
+  if (!ok) a->m.error = b->m.error = "interrupted";
+  for (Subject* s : both) {
+    if (ok && !(Alive(s, "during start-up") && kvbench::ReadRunTimeNs(s->pid, &s->before))) ok = false;
+  }
+  const std::uint64_t t0 = kv::MonotonicMicros();
+  if (ok && !SleepSeconds(o.seconds)) {
+    ok = false;
+    a->m.error = b->m.error = "interrupted";
+  }
+  const double wall = static_cast<double>(kv::MonotonicMicros() - t0) / 1e6;
+  for (Subject* s : both) {
+    std::uint64_t after = 0;
+    kvbench::ProcCpu stat;
+    if (ok && kvbench::ReadRunTimeNs(s->pid, &after) && kvbench::ReadProcCpu(s->pid, &stat) && stat.state != 'Z' &&
+        Alive(s, "while measured")) {
+      s->m.wall = wall;
+      s->m.runNs = after - s->before;
+      s->m.ok = true;
+    } else if (s->m.error.empty()) {
+      s->m.error = "could not be measured";
+    }
+    if (kv::IsOwnChild(s->pid)) kv::Stop(s->pid, 2000);
+  }
+}
+
+// A network namespace of its own (as root), so that the programs' network
+// traffic stays inside it; its loopback is up.
+class Namespace {
+ public:
+  Namespace() {
+    if (geteuid() != 0) return;
+    const std::string name = "kv-idle-" + std::to_string(getpid());
+    if (!kv::Run({"ip", "netns", "add", name}).status.Ok()) return;
+    name_ = name;
+    kv::Run({"ip", "-n", name_, "link", "set", "lo", "up"});
+  }
+  ~Namespace() {
+    if (!name_.empty()) kv::Run({"ip", "netns", "delete", name_});
+  }
+  Namespace(const Namespace&) = delete;
+  Namespace& operator=(const Namespace&) = delete;
+  // The words that run a program inside it ("ip netns exec" executes the
+  // program in its own place, so the pid is the program's).
+  std::vector<std::string> Prefix() const {
+    if (name_.empty()) return {};
+    return {"ip", "netns", "exec", name_};
+  }
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::string name_;
+};
 
 // Makes the sample tree with the project's builder; answers its path.
 bool MakeTree(std::string* root) {
@@ -239,8 +276,8 @@ std::string RelativeProgram(const fs::path& target, const fs::path& root) {
 }
 
 void Print(const char* label, const Measure& m) {
-  std::printf("  %-18s user %6.2f s  system %6.2f s  %7.3f %% of %.2f s\n", label, m.user,
-              m.system, m.Share(), m.wall);
+  std::printf("  %-18s %10.3f ms on the CPU  %8.4f %% of %.2f s\n", label, static_cast<double>(m.runNs) / 1e6,
+              m.Share(), m.wall);
 }
 
 int Bench(const Options& o, const fs::path& kelvaro, const std::string& root) {
@@ -263,36 +300,44 @@ int Bench(const Options& o, const fs::path& kelvaro, const std::string& root) {
   kv::UniqueFd fifo = HoldFifo((rootPath / "tmp/remote.fifo").string());
   if (!fifo) return 2;
 
-  std::vector<std::string> argv = Words(KV_EMULATOR_WORDS);
+  Namespace ns;
+  std::vector<std::string> argv = ns.Prefix();
+  for (const std::string& w : Words(KV_EMULATOR_WORDS)) argv.push_back(w);
   argv.push_back(RelativeProgram(kelvaro, rootPath));
   argv.push_back("/media/sample");
   argv.push_back("/tmp/remote.fifo");
-  std::printf("idle_cpu: %s in %s, %.1f s each after %.1f s of start-up\n", kelvaro.c_str(),
-              rootPath.c_str(), o.seconds, o.warmup);
+  std::vector<std::string> sleepArgv = ns.Prefix();
+  sleepArgv.push_back("sleep");
+  sleepArgv.push_back(std::to_string(static_cast<long long>(o.warmup + o.seconds) + 30));
+  std::printf("idle_cpu: %s in %s beside sleep, %.1f s after %.1f s of start-up, %s\n", kelvaro.c_str(),
+              rootPath.c_str(), o.seconds, o.warmup,
+              ns.Name().empty() ? "in this network namespace (not root)" : ("in network namespace " + ns.Name()).c_str());
   std::fflush(stdout);
 
-  Measure k = RunAndMeasure(argv, "/tmp/idle_cpu-kelvaro.log", o);
-  if (!k.ok) {
-    std::fprintf(stderr, "idle_cpu: kelvaro %s; its output: %s\n", k.error.c_str(),
-                 (rootPath / "tmp/idle_cpu-kelvaro.log").c_str());
-    return 2;
-  }
-  const std::string span = std::to_string(static_cast<long long>(o.warmup + o.seconds) + 30);
-  Measure s = RunAndMeasure({"sleep", span}, "/tmp/idle_cpu-sleep.log", o);
-  if (!s.ok) {
-    std::fprintf(stderr, "idle_cpu: sleep %s\n", s.error.c_str());
-    return 2;
-  }
-  Print("sleep (baseline):", s);
-  Print("kelvaro:", k);
-  if (s.user + s.system > 0) {
-    std::printf("  kelvaro / sleep:   %.1f\n", (k.user + k.system) / (s.user + s.system));
+  Subject k("kelvaro"), s("sleep");
+  if (!StartSubject(&k, argv, "/tmp/idle_cpu-kelvaro.log") || !StartSubject(&s, sleepArgv, "/tmp/idle_cpu-sleep.log")) {
+    for (Subject* x : {&k, &s}) {
+      if (x->pid >= 0 && kv::IsOwnChild(x->pid)) kv::Stop(x->pid, 2000);
+    }
   } else {
-    std::printf("  kelvaro / sleep:   - (the baseline used no measurable CPU time)\n");
+    MeasureSideBySide(&k, &s, o);
   }
-  const bool met = k.Share() <= o.limitPercent;
-  std::printf("  target: kelvaro at most %.3g %% of wall time: %s\n", o.limitPercent,
-              met ? "met" : "MISSED");
+  for (Subject* x : {&k, &s}) {
+    if (!x->m.ok) {
+      std::fprintf(stderr, "idle_cpu: %s %s; its output: %s/tmp/idle_cpu-%s.log\n", x->label, x->m.error.c_str(),
+                   rootPath.c_str(), x->label);
+      return 2;
+    }
+  }
+  Print("sleep (baseline):", s.m);
+  Print("kelvaro:", k.m);
+  if (s.m.runNs > 0) {
+    std::printf("  kelvaro / sleep:   %.1f\n", static_cast<double>(k.m.runNs) / static_cast<double>(s.m.runNs));
+  } else {
+    std::printf("  kelvaro / sleep:   - (the baseline was never on the CPU in the window)\n");
+  }
+  const bool met = k.m.Share() <= o.limitPercent;
+  std::printf("  target: kelvaro at most %.3g %% of wall time: %s\n", o.limitPercent, met ? "met" : "MISSED");
   return met ? 0 : 1;
 }
 

@@ -1,5 +1,6 @@
 #include "proc_stat.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -34,6 +35,20 @@ bool ToU64(const std::string& s, std::uint64_t* out) {
   return true;
 }
 
+bool ReadSmallFile(const std::string& path, std::string* text) {
+  kv::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return false;
+  char buf[1024];
+  for (;;) {
+    ssize_t n = read(fd.Get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text->append(buf, static_cast<std::size_t>(n));
+    if (text->size() > 65536) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseProcStat(const std::string& text, ProcCpu* out) {
@@ -59,19 +74,31 @@ bool ParseProcStat(const std::string& text, ProcCpu* out) {
 }
 
 bool ReadProcCpu(pid_t pid, ProcCpu* out) {
-  std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  kv::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return false;
   std::string text;
-  char buf[1024];
-  for (;;) {
-    ssize_t n = read(fd.Get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-    if (text.size() > 65536) return false;
+  return ReadSmallFile("/proc/" + std::to_string(pid) + "/stat", &text) && ParseProcStat(text, out);
+}
+
+bool ReadRunTimeNs(pid_t pid, std::uint64_t* ns) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return false;
+  std::uint64_t total = 0;
+  bool any = false;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    std::string text, field;
+    std::size_t pos = 0;
+    std::uint64_t v = 0;
+    // "run_ns wait_ns slices": the first field.
+    if (ReadSmallFile(tasks + "/" + e->d_name + "/schedstat", &text) && NextField(text, &pos, &field) &&
+        ToU64(field, &v)) {
+      total += v;
+      any = true;
+    }
   }
-  return ParseProcStat(text, out);
+  closedir(dir);
+  *ns = total;
+  return any;
 }
 
 }  // namespace kvbench

@@ -20,4 +20,9 @@ bool ParseProcStat(const std::string& text, ProcCpu* out);
 // Reads /proc/<pid>/stat. False when the process is gone or the file is bad.
 bool ReadProcCpu(pid_t pid, ProcCpu* out);
 
+// Time on the CPU in nanoseconds of every thread of a process, from
+// /proc/<pid>/task/*/schedstat (finer than the clock ticks of the stat file).
+// False when the process is gone or no thread could be read.
+bool ReadRunTimeNs(pid_t pid, std::uint64_t* ns);
+
 }  // namespace kvbench
