@@ -117,8 +117,11 @@ bool JoinGroup(int fd, const std::string& url) {
 bool SetupNetwork(RMVODSession& v) {
   kv::UniqueFd fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (!fd) return false;
+  // Room for bursts: beyond rmem_max where the process may (root).
   int size = kReceiveBuffer;
-  setsockopt(fd.Get(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  if (setsockopt(fd.Get(), SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0) {
+    setsockopt(fd.Get(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  }
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -177,7 +180,7 @@ RMstatus ReadNetwork(RMVODSession& v, RMuint8* data, RMuint32 room, RMuint32 tim
   do ready = poll(&p, 1, static_cast<int>(waitMs));
   while (ready < 0 && errno == EINTR);
   if (ready < 0) return RM_ERROR;
-  if (ready == 0) return RM_TIMEOUT;
+  if (ready == 0) return RM_OK;  // nothing within the time-out
   v.datagram.resize(kMaxDatagram);
   ssize_t n;
   do n = recv(v.socket.Get(), v.datagram.data(), v.datagram.size(), 0);

@@ -9,7 +9,8 @@
  *   "file:<host path>"             the port is bound all the same; reads come
  *                                  from the file, RM_ERRORENDOFFILE at its end.
  * An occupied port fails the set-up. Reads wait up to their time-out
- * (scaled by SIM_TIME_SCALE) and answer RM_TIMEOUT with nothing.
+ * (scaled by SIM_TIME_SCALE) and answer RM_OK with a count of 0 when
+ * nothing came.
  *
  * Scripted mode answers every call from the scripts below, in order; a
  * function whose script ran out answers RM_OK (RMVODReadData: end of stream).
