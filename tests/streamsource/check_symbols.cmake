@@ -48,6 +48,10 @@ set(exports
   _ZTv0_n*_N5REDEV13CStreamSource4SeekEPvxbPNS_11IDataSource9EDSResultE
   _ZTv0_n*_N5REDEV13CStreamSource5FlushEPvb
   _ZTv0_n*_N5REDEV13CStreamSource5CloseEPv)
+# The interface's own inline parts: emitted (weak) only where the compiler
+# does not fold them away, e.g. in unoptimised builds.
+set(optional _ZTVN5REDEV11IDataSourceE _ZN5REDEV11IDataSourceD0Ev _ZN5REDEV11IDataSourceD1Ev
+    _ZN5REDEV11IDataSourceD2Ev)
 set(loader RMVODOpen RMVODSetup RMVODPlay RMVODPause RMVODResume RMVODStop RMVODGetPosition
     RMVODReadData RMVODClose)
 # Symbols the static linker and the ELF ABI put into every shared object.
@@ -99,6 +103,7 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
+list(REMOVE_ITEM defined ${optional})
 list(SORT defined)
 set(want_defined ${exports})
 list(SORT want_defined)

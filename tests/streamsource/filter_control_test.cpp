@@ -1,7 +1,11 @@
 // CFilterControl against the IP filter driver stand-in: the requests, their
 // records, and the exact texts of every path. Cases that join a group run in
 // a private network namespace, in a child whose output is compared whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <cstring>
@@ -194,6 +198,30 @@ TEST_F(FilterControlTest, RecordsOfAddAndRemoveAreZeroedWithHostOrderPort) {
   EXPECT_EQ(r.notes, "111 13 239.1.2.3 50000 r0;14 239.1.2.3 50000 r0 same same 0");
 }
 
+// The driver stand-in itself: a record without its NUL is refused, and
+// descriptors other than the node's reach the C library.
+TEST_F(FilterControlTest, DriverRefusesUnterminatedAddressAndForwardsOtherDescriptors) {
+  ASSERT_EQ(sim_ipfilter_install(kNode), 0);
+  int fd = open((root_ + "/dev/ipfilter").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  unsigned char record[40];
+  std::memset(record, 'a', sizeof record);
+  errno = 0;
+  EXPECT_EQ(ioctl(fd, SIM_IPFILTER_ADD_STREAM, record), -1);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(sim_ipfilter_stream_count(), 0u);
+  int pipes[2];
+  ASSERT_EQ(pipe(pipes), 0);
+  ASSERT_EQ(write(pipes[1], "xyz", 3), 3);
+  int queued = -1;
+  EXPECT_EQ(ioctl(pipes[0], FIONREAD, &queued), 0);
+  EXPECT_EQ(queued, 3);
+  close(pipes[0]);
+  close(pipes[1]);
+  close(fd);
+  sim_ipfilter_uninstall();
+}
+
 // One row: streams added first (output not compared), then one call.
 struct TextCase {
   const char* name;
@@ -262,6 +290,8 @@ std::vector<TextCase> TextCases() {
       {"RemoveTooLong", {}, false, g32, -1, "", Invalid(g32), ""},
   };
 }
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class StreamTextTable : public FilterControlTest, public ::testing::WithParamInterface<TextCase> {};
 

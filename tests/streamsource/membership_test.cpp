@@ -82,6 +82,8 @@ struct JoinFailure {
   unsigned holdPort = 0;  // bound first by a socket without SO_REUSEADDR
 };
 
+void PrintTo(const JoinFailure& j, std::ostream* os) { *os << j.name; }
+
 class MembershipFailure : public LabTest, public ::testing::WithParamInterface<JoinFailure> {};
 
 TEST_P(MembershipFailure, KernelTextAndNoDescriptorLeft) {

@@ -10,6 +10,7 @@
 
 #include "child_capture.h"
 #include "sim/sim_core.h"
+#include "streamsource/ip_filter_stream.h"
 #include "streamsource/stream_source.h"
 #include "vod_script.h"
 
@@ -17,7 +18,8 @@ namespace streamsource_test {
 namespace {
 
 using EDSResult = REDEV::IDataSource::EDSResult;
-constexpr EDSResult kUnset = static_cast<EDSResult>(77);
+// Within the enumeration's range (0-7), never written by the library.
+constexpr EDSResult kUnset = static_cast<EDSResult>(7);
 char kUrl[] = "vod://clip";
 
 std::string OpenCall(int port, int id) {
@@ -35,6 +37,7 @@ std::string Found(int port, int tries) {
 
 struct SessionRun {
   std::string out;
+  std::string err;
   std::string calls;
   std::string notes;
 };
@@ -59,6 +62,7 @@ SessionRun InSession(F scenario) {
   });
   SessionRun run;
   run.out = Normalised(r.out);
+  run.err = r.err;
   std::size_t bar = r.notes.find('|');
   std::size_t bar2 = r.notes.find('|', bar + 1);
   run.notes = r.notes.substr(0, bar2);
@@ -67,6 +71,14 @@ SessionRun InSession(F scenario) {
 }
 
 std::string Res(EDSResult r) { return std::to_string(static_cast<int>(r)); }
+
+// The loader constructs the object from the header: one pointer-sized
+// handle beside the interface's table pointer, 0 until a session opens.
+TEST(StreamSourceLayout, OneHandleBesideTheTablePointer) {
+  static_assert(sizeof(RMVODHandle) == sizeof(void*), "the handle is pointer-sized");
+  EXPECT_EQ(sizeof(REDEV::CStreamSource), 2 * sizeof(void*));
+  EXPECT_EQ(sizeof(SIpFilterStream), 40u);
+}
 
 TEST(StreamSourceOpen, FirstPortOpensSetsUpAndPlays) {
   SessionRun run = InSession([](REDEV::CStreamSource&, REDEV::IDataSource& s, auto begin) {
@@ -214,7 +226,7 @@ TEST(StreamSourceSession, OperationsLogTheirSuccessAndErrorTexts) {
            std::to_string(s.GetChannelParams(nullptr)) + Res(f);
     return out;
   });
-  EXPECT_EQ(run.notes, "00000 1234567890123 44444 -5 1077|live 1 bad 0");
+  EXPECT_EQ(run.notes, "00000 1234567890123 44444 -5 107|live 1 bad 0");
   EXPECT_EQ(run.out, L("Play", "success in play") + L("Pause", "success in pause") +
                          L("Resume", "success in resume") + L("Stop", "success in stop") +
                          L("GetPosition", "success in GetPosition") + L("Play", "error in play") +
@@ -233,7 +245,7 @@ struct ReadCase {
   std::vector<SimVodRead> reads;
   unsigned long size;
   RMint32 returned;
-  int result;        // 77: not written
+  int result;        // 7: not written
   std::string log;   // between the first line and the end; "" when not compared
   int calls;         // RMVODReadData calls made
 };
@@ -259,8 +271,8 @@ std::vector<ReadCase> ReadCases() {
       {"SizeZeroCallsNothing", {}, 0, -1, 4, Count(0) + kSourceError, 0},
       {"FullBuffer", {{6, 188, 188}, {6, 188, 188}}, 376, 376, 0, Got(376) + Count(376) + kOk, 2},
       {"RoomSmallerThanLastChunk", {{6, 188, 188}}, 300, 188, 0, Got(188) + Count(188) + kOk, 1},
-      {"EndOfStreamDiscardsEarlierChunks", {{6, 100, 100}, {165, 0, 0}}, 1000, 0, 77, kEos, 2},
-      {"CountAboveRoom", {{6, 50, 150}}, 100, -1, 77, L("Read", "ERROR reading from RTSP DATA SOCKET"), 1},
+      {"EndOfStreamDiscardsEarlierChunks", {{6, 100, 100}, {165, 0, 0}}, 1000, 0, 7, kEos, 2},
+      {"CountAboveRoom", {{6, 50, 150}}, 100, -1, 7, L("Read", "ERROR reading from RTSP DATA SOCKET"), 1},
       {"TimeoutWithNothing", {{13, 0, 0}}, 1000, -1, 4, Count(0) + kSourceError, 1},
       {"FailureAfterBytes", {{6, 100, 100}, {9, 0, 0}}, 1000, -1, 4, Count(100) + kSourceError, 2},
       {"EndOfFileWithBytesKeepsThem", {{6, 100, 100}, {49, 50, 50}}, 1000, 150, 0, Count(150) + kEof, 2},
@@ -272,6 +284,8 @@ std::vector<ReadCase> ReadCases() {
        20, 0, Count(20) + kOk, 20},
   };
 }
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class StreamSourceRead : public ::testing::TestWithParam<ReadCase> {};
 
@@ -295,7 +309,8 @@ TEST_P(StreamSourceRead, ResultLogAndCalls) {
            std::to_string(calls);
   });
   EXPECT_EQ(run.notes, std::to_string(rc.returned) + " " + std::to_string(rc.result) + " 11 " +
-                           std::to_string(rc.calls) + "|live 1 bad 0");
+                           std::to_string(rc.calls) + "|live 1 bad 0")
+      << run.err;
   EXPECT_EQ(run.out, Start(rc.size) + rc.log);
 }
 

@@ -50,6 +50,25 @@ TEST_F(UdpVodTest, TakenPortIsSkippedAndDatagramsArriveWhole) {
   EXPECT_NE(Normalised(r.out).find(L("Read", "reading from RTSP DATA SOCKET  EOS detected")), std::string::npos);
 }
 
+TEST_F(UdpVodTest, InjectedSetupFailureMovesToTheNextPort) {
+  const std::string ns = dev_;
+  ChildResult r = InChild([&](const Capture& c) {
+    kv_test::ScopedNetns in(ns);
+    if (!in.ok()) return std::string("setns failed");
+    sim_vod_reset();
+    sim_fail_set("RMVODSetup:53500,RMVODSetup:53501");
+    REDEV::CStreamSource object;
+    c.Begin();
+    void* h = static_cast<REDEV::IDataSource&>(object).Open(kUdpUrl, nullptr);
+    object.Close(nullptr);
+    sim_fail_set("");
+    return std::to_string(h != nullptr) + " " + std::to_string(sim_vod_live_sessions());
+  });
+  EXPECT_EQ(r.notes, "1 0");
+  EXPECT_NE(Normalised(r.out).find(L("Open", "Found a free data port:53502 after 3 tries\n")), std::string::npos)
+      << r.out;
+}
+
 TEST_F(UdpVodTest, StalledSenderEndsThroughTheBound) {
   const std::string ns = dev_;
   ChildResult r = InChild([&](const Capture& c) {
