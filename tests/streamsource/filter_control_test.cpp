@@ -44,6 +44,18 @@ std::string Requests(std::size_t from = 0) {
   return out;
 }
 
+// Whether an unknown request on a plain file reaches the kernel (qemu-user
+// keeps such requests to itself).
+bool KernelSeesUnknownRequests(const std::string& dir) {
+  std::string path = dir + "/probe";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  errno = 0;
+  bool reached = fd >= 0 && ioctl(fd, SIM_IPFILTER_STOP, nullptr) == -1 && errno == ENOTTY;
+  if (fd >= 0) close(fd);
+  std::remove(path.c_str());
+  return reached;
+}
+
 class FilterControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -106,6 +118,9 @@ TEST_F(FilterControlTest, FailingRequestsPrintTheirTextsCleanLikeStop) {
 // 4, 13 and 14 show ENOTTY).
 TEST_F(FilterControlTest, PlainFileNodeGivesTheKernelsEnotty) {
   if (!PrivateNetworkAvailable()) GTEST_SKIP() << kNoPrivateNetwork;
+  if (!KernelSeesUnknownRequests(root_)) {
+    GTEST_SKIP() << "qemu-user answers ENOSYS to ioctl requests it does not know instead of passing them on";
+  }
   ChildResult r = InChild([](const Capture& c) {
     sim_ipfilter_install(kNode);
     sim_ipfilter_uninstall();
