@@ -188,8 +188,10 @@ TEST_F(FilterControlTest, NodeOpenedAsDescriptorZeroIsStillUsed) {
 
 TEST_F(FilterControlTest, RecordsOfAddAndRemoveAreZeroedWithHostOrderPort) {
   if (!PrivateNetworkAvailable()) GTEST_SKIP() << kNoPrivateNetwork;
-  ChildResult r = InChild([](const Capture&) {
+  const std::string trace = root_ + "/trace";
+  ChildResult r = InChild([&trace](const Capture&) {
     if (!EnterPrivateNetwork(true)) return std::string("no net");
+    sim_trace_open(trace.c_str());
     sim_ipfilter_install(kNode);
     REDEV_DTV::CFilterControl f(kNode);
     char s[] = "239.1.2.3:50000";
@@ -211,6 +213,12 @@ TEST_F(FilterControlTest, RecordsOfAddAndRemoveAreZeroedWithHostOrderPort) {
            " " + bytes + std::to_string(sim_ipfilter_stream_count());
   });
   EXPECT_EQ(r.notes, "111 13 239.1.2.3 50000 r0;14 239.1.2.3 50000 r0 same same 0");
+  std::string lines = ReadWhole(trace);
+  std::remove(trace.c_str());
+  EXPECT_NE(lines.find("\"call\":\"ipfilter\""), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\"request\":13,\"reserved\":0,\"address\":\"239.1.2.3\",\"port\":50000,\"error\":0"),
+            std::string::npos)
+      << lines;
 }
 
 // The driver stand-in itself: a record without its NUL is refused, and

@@ -355,5 +355,36 @@ TEST(StreamSourceReadEdges, DestroyingTheObjectLeavesTheSessionOpen) {
   EXPECT_EQ(run.notes, "done|live 1 bad 0");
 }
 
+// SIM_TRACE: one line per VOD call, with the handle and the status.
+TEST(StreamSourceTrace, EveryVodCallIsTraced) {
+  char path[] = "/tmp/streamsource-trace-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const std::string trace = path;
+  SessionRun run = InSession([&trace](REDEV::CStreamSource&, REDEV::IDataSource& s, auto begin) {
+    sim_trace_open(trace.c_str());
+    ScriptReads({{6, 8, 8}, {49, 0, 0}});
+    begin();
+    s.Open(kUrl, nullptr);
+    unsigned char buf[16];
+    s.Read(nullptr, sizeof buf, buf, nullptr);
+    s.Close(nullptr);
+    sim_trace_open(nullptr);
+    return std::string("done");
+  });
+  std::string lines = ReadWhole(trace);
+  std::remove(path);
+  std::vector<std::string> calls;
+  for (std::size_t at = 0; (at = lines.find("\"call\":\"", at)) != std::string::npos;) {
+    at += 8;
+    calls.push_back(lines.substr(at, lines.find('"', at) - at));
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"RMVODOpen", "RMVODSetup", "RMVODPlay", "RMVODReadData",
+                                             "RMVODReadData", "RMVODStop", "RMVODClose"}))
+      << lines;
+  EXPECT_NE(lines.find("\"room\":16,\"status\":6,\"count\":8"), std::string::npos) << lines;
+}
+
 }  // namespace
 }  // namespace streamsource_test

@@ -69,6 +69,25 @@ TEST_F(UdpVodTest, InjectedSetupFailureMovesToTheNextPort) {
       << r.out;
 }
 
+// "udp://<group>": the data socket joins the group on the link, and the
+// close leaves it again.
+TEST_F(UdpVodTest, GroupUrlJoinsOnTheLinkUntilClosed) {
+  const std::string ns = dev_, device = device_;
+  ChildResult r = InChild([&](const Capture&) {
+    kv_test::ScopedNetns in(ns);
+    if (!in.ok()) return std::string("setns failed");
+    sim_vod_reset();
+    REDEV::CStreamSource object;
+    REDEV::IDataSource& s = object;
+    std::string before = std::to_string(IgmpUsers(device, "030201EF"));
+    void* h = s.Open(const_cast<char*>("udp://239.1.2.3"), nullptr);
+    std::string open = std::to_string(IgmpUsers(device, "030201EF"));
+    s.Close(nullptr);
+    return std::to_string(h != nullptr) + " " + before + open + std::to_string(IgmpUsers(device, "030201EF"));
+  });
+  EXPECT_EQ(r.notes, "1 010");
+}
+
 TEST_F(UdpVodTest, StalledSenderEndsThroughTheBound) {
   const std::string ns = dev_;
   ChildResult r = InChild([&](const Capture& c) {
