@@ -347,7 +347,7 @@ TEST_P(StreamTextTable, ExactOutputResultAndRequests) {
   EXPECT_EQ(r.err, tc.err);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, StreamTextTable, ::testing::ValuesIn(TextCases()),
+INSTANTIATE_TEST_SUITE_P(StreamTexts, StreamTextTable, ::testing::ValuesIn(TextCases()),
                          [](const ::testing::TestParamInfo<TextCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -34,7 +34,7 @@ bool LibraryLoaded() {
   return found;
 }
 
-TEST(LoadedLibrary, WholeSessionThroughTheLoadersFunctions) {
+TEST(StreamsourceLoaded, WholeSessionThroughTheLoadersFunctions) {
   if (!PrivateNetworkAvailable()) GTEST_SKIP() << kNoPrivateNetwork;
   char dir[] = "/tmp/streamsource-root-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);

@@ -113,7 +113,7 @@ TEST_P(MembershipFailure, KernelTextAndNoDescriptorLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Joins, MembershipFailure,
+    MembershipJoins, MembershipFailure,
     ::testing::Values(JoinFailure{"NoMulticastRoute", true, "239.1.2.3:5000", kBound + "mcast setsockopt: No such device\n"},
                       JoinFailure{"UnicastAddress", false, "198.18.0.2:5000", kBound + "mcast setsockopt: Invalid argument\n"},
                       JoinFailure{"PortHeldWithoutReuse", false, "239.1.2.3:5999", "mcast bind: Address already in use\n", 5999},

@@ -29,9 +29,9 @@ bool RunSocat(const std::string& ns, const std::vector<std::string>& args, const
   return kv::Run(argv, o).status.Ok();
 }
 
-using PeerTest = LabTest;
+using StreamsourcePeerTest = LabTest;
 
-TEST_F(PeerTest, GroupDatagramQueuesOnTheMembershipSocket) {
+TEST_F(StreamsourcePeerTest, GroupDatagramQueuesOnTheMembershipSocket) {
   std::ofstream(root_ + "/payload") << "hello group\n";
   const std::string dev = dev_, net = net_;
   ChildResult r = InChild([&](const Capture&) {
@@ -54,7 +54,7 @@ TEST_F(PeerTest, GroupDatagramQueuesOnTheMembershipSocket) {
   EXPECT_EQ(r.notes, "1 0 1 1");
 }
 
-TEST_F(PeerTest, TransportStreamFromSocatReadsBackWhole) {
+TEST_F(StreamsourcePeerTest, TransportStreamFromSocatReadsBackWhole) {
   const std::string clip = std::string(STREAMSOURCE_FIXTURES) + "/clip.ts";
   std::ifstream in(clip, std::ios::binary);
   std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

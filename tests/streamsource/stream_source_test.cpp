@@ -314,7 +314,7 @@ TEST_P(StreamSourceRead, ResultLogAndCalls) {
   EXPECT_EQ(run.out, Start(rc.size) + rc.log);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StreamSourceRead, ::testing::ValuesIn(ReadCases()),
+INSTANTIATE_TEST_SUITE_P(ReadCases, StreamSourceRead, ::testing::ValuesIn(ReadCases()),
                          [](const ::testing::TestParamInfo<ReadCase>& i) { return std::string(i.param.name); });
 
 TEST(StreamSourceReadEdges, EndOfFileWithBytesThenZeroOnTheNextRead) {
