@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "../support/netns_lab.h"
+
 namespace upnp_test {
+
+using kv_test::NetnsLab;
 
 // True when every program is found on PATH.
 bool HavePrograms(const std::vector<std::string>& names);
@@ -32,38 +36,6 @@ class NamespacePair {
   std::string server_;
   std::string client_;
   bool ok_ = false;
-};
-
-// Network namespaces joined by veth pairs, made by the test and deleted with
-// everything in them when the object goes (also when a test fails). Names
-// carry the pid; leftovers of a run that died are removed at the start.
-// Addresses are from 198.18.0.0/15 only; each namespace has lo up, IPv6 off
-// and a multicast route on its first link.
-class NetnsLab {
- public:
-  NetnsLab();
-  ~NetnsLab();
-  NetnsLab(const NetnsLab&) = delete;
-  NetnsLab& operator=(const NetnsLab&) = delete;
-
-  // A new namespace; answers its full name, "" on failure.
-  std::string Add(const std::string& tag);
-  // A veth pair between two namespaces, "198.18.x.y/24" addresses.
-  bool Link(const std::string& a, const std::string& addressA, const std::string& b,
-            const std::string& addressB);
-  // The first link device made in a namespace ("" when none).
-  std::string DeviceIn(const std::string& ns) const;
-  // Brings a namespace's links down or up again.
-  bool SetLinks(const std::string& ns, bool up);
-  std::vector<std::string> In(const std::string& ns, const std::vector<std::string>& argv) const;
-  bool ok() const { return ok_; }
-
- private:
-  std::string prefix_;
-  std::vector<std::string> made_;
-  std::vector<std::pair<std::string, std::string>> links_;  // namespace, device
-  int veths_ = 0;
-  bool ok_ = true;
 };
 
 // A background peer started by the test and stopped when the object goes.
