@@ -242,7 +242,7 @@ RMstatus RMfilePlayer::ProcessData() {
 
 void RMfilePlayer::SetState(typeMediaPlayerSate state, void* parameter) {
   if ((state == MEDIA_PLAYER_CLOSE || state == MEDIA_PLAYER_STOP) && SlideShowState() != 0) {
-    PlayerHost(m_context)->kq_setSlideShow(0);
+    if (RMplayerHost* host = PlayerHost(m_context)) host->kq_setSlideShow(0);
     // A picture run waits on the semaphore; on its own thread it is only woken.
     bool running = false;
     {

@@ -3,7 +3,7 @@
 # include/, the library in lib/), then kelvaro configured and built against
 # that folder, with nothing of sdk/ compiled, and run.
 set -euo pipefail
-build=$1 source=$2 generator=$3 system_libs=$4
+build=$1 source=$2 generator=$3 system_libs=${4// /;}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
