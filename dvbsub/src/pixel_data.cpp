@@ -16,6 +16,12 @@ constexpr RMuint8 kMap2To8 = 0x21;
 constexpr RMuint8 kMap4To8 = 0x22;
 constexpr RMuint8 kEndOfLine = 0xF0;
 
+// States of an 8-bit string between bytes.
+constexpr RMuint8 kCode = 0;
+constexpr RMuint8 kAfterZero = 1;
+constexpr RMuint8 kRunCode = 2;
+constexpr RMuint8 kAfterFullLineF0 = 3;
+
 // ---- bit reader (most significant bit first) -----------------------------
 
 inline RMuint32 Peek(const PixelDecoder& d, RMuint32 n) { return (d.bits >> (d.bitCount - n)) & ((1u << n) - 1); }
@@ -190,6 +196,15 @@ RMstatus String4(Handle* h) {
   }
 }
 
+bool IsDataType(RMuint8 b) {
+  switch (b) {
+    case kString2: case kString4: case kString8:
+    case kMap2To4: case kMap2To8: case kMap4To8:
+    case kEndOfLine: return true;
+    default: return false;
+  }
+}
+
 // 8-bit strings are byte aligned: a small state machine over whole bytes,
 // kept in locals (the pixel stores could alias the decoder's fields). The
 // line does not change inside a string.
@@ -224,7 +239,7 @@ RMstatus String8(Handle* h, const RMuint8* chunk, RMint32 size, RMint32* at) {
     return true;
   };
   while (i < size) {
-    if (state == 0 && row) {
+    if (state == kCode && row) {
       // a stretch of single-pixel codes, the common case
       while (i < size && column < room && chunk[i]) {
         RMuint8 code = chunk[i++];
@@ -234,37 +249,45 @@ RMstatus String8(Handle* h, const RMuint8* chunk, RMint32 size, RMint32* at) {
       if (i == size) break;
     }
     RMuint8 b = chunk[i++];
-    if (state == 0) {
+    if (state == kCode) {
       if (b) {
         if (!put(b, 1)) { below = true; break; }
       } else {
-        state = 1;
+        state = kAfterZero;
       }
-    } else if (state == 1) {
+    } else if (state == kAfterZero) {
       if (b == 0) {
         ended = true;
         break;
       }
       if (b == kEndOfLine && column >= room) {
         // libavcodec's encoder ends a full line's string with a single
-        // 0x00 before the end of line; a run there could not be drawn
-        ended = endOfLine = true;
-        break;
+        // 0x00 before the end of line; the next byte tells it from a run
+        // of 112 (which could not be drawn there)
+        state = kAfterFullLineF0;
+        continue;
       }
       if (b & 0x80) {
         run = (RMuint8)(b & 0x7F);
-        state = 2;
+        state = kRunCode;
       } else {
-        state = 0;
+        state = kCode;
         if (!put(0, b)) { below = true; break; }
       }
-    } else {
-      state = 0;
+    } else if (state == kRunCode) {
+      state = kCode;
       if (!put(b, run)) { below = true; break; }
+    } else if (IsDataType(b)) {  // after 0x00 0xf0: end of string and of line; b is looked at again
+      i--;
+      ended = endOfLine = true;
+      break;
+    } else {  // after 0x00 0xf0: a run of 112 pixels of code b
+      state = kCode;
+      if (!put(b, kEndOfLine & 0x7F)) { below = true; break; }
     }
   }
   d.column = column;
-  d.state8 = ended ? 0 : state;
+  d.state8 = ended ? kCode : state;
   d.run8 = run;
   if (ended) d.dataType = 0;
   *at = i;
@@ -288,7 +311,7 @@ RMstatus DataType(Handle* h, RMuint8 type) {
       d.dataType = type;
       d.bits = 0;
       d.bitCount = 0;
-      d.state8 = 0;
+      d.state8 = kCode;
       return kOk;
     }
     case kMap2To4: d.mapLeft = 2; return kOk;
@@ -309,6 +332,13 @@ void _start_pxdata_field(Handle* h, RMuint32 originX, RMuint32 line) {
   h->pixel.originX = originX;
   h->pixel.room = originX < r->width ? r->width - originX : 0;
   h->pixel.line = line;
+}
+
+RMstatus _end_pxdata_field(Handle* h) {
+  PixelDecoder& d = h->pixel;
+  if (d.dataType != kString8 || d.state8 != kAfterFullLineF0) return kOk;
+  EndString(d);  // 0x00 0xf0 was the field's last line end
+  return EndOfLine(h);
 }
 
 bool _pxdata_idle(const Handle* h) { return h->pixel.dataType == 0 && h->pixel.mapLeft == 0; }
