@@ -186,7 +186,7 @@ struct RMDVBSubsDecoder {
   dvbsub::ObjectScratch object;
   dvbsub::PixelDecoder pixel;
   RMuint8 waitingForAcquisition;
-  RMuint8 ptsSeen;      // payload pieces with a time stamp arrived: they start each PES
+  RMuint8 ptsSeen;      // payload pieces with a time stamp arrived: they mark each PES start
   RMuint8 inCallback;
   RMuint32 flushCount;  // changes when the content is flushed (also from the callback)
   char error[96];       // cause of the last parser error
