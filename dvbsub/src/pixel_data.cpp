@@ -22,15 +22,6 @@ constexpr RMuint8 kAfterZero = 1;
 constexpr RMuint8 kRunCode = 2;
 constexpr RMuint8 kAfterFullLineF0 = 3;
 
-// ---- bit reader (most significant bit first) -----------------------------
-
-inline RMuint32 Peek(const PixelDecoder& d, RMuint32 n) { return (d.bits >> (d.bitCount - n)) & ((1u << n) - 1); }
-
-inline void Take(PixelDecoder& d, RMuint32 n) {
-  d.bitCount -= n;
-  d.bits &= (1u << d.bitCount) - 1;
-}
-
 // The rest of the byte the end code ended in is stuffing.
 inline void EndString(PixelDecoder& d) {
   d.dataType = 0;
@@ -44,23 +35,6 @@ __attribute__((noinline, cold)) RMstatus BelowRegion(Handle* h) {
   const RMDVBSubsRegionDef* r = h->object.region;
   return _fail(h, "object %u: line %u is below region %u (height %u)", h->object.objectId, (unsigned)h->pixel.line,
                r->regionId, r->height);
-}
-
-inline RMstatus Run(Handle* h, RMuint32 code, RMuint32 count) {
-  PixelDecoder& d = h->pixel;
-  const RMDVBSubsRegionDef* r = h->object.region;
-  if (count == 0 || d.column + count > d.room) return kOk;  // runs past the right edge are dropped whole
-  if (d.line >= r->height) return BelowRegion(h);
-  if (!(h->object.nonModifying && code == 1)) {
-    RMuint8* at = r->pixels + (size_t)d.line * r->width + d.originX + d.column;
-    if (count <= 8) {
-      for (RMuint32 k = 0; k < count; k++) at[k] = (RMuint8)code;
-    } else {
-      RMMemset(at, (RMuint8)code, count);
-    }
-  }
-  d.column += count;
-  return kOk;
 }
 
 RMstatus EndOfLine(Handle* h) {
@@ -83,117 +57,106 @@ RMstatus EndOfLine(Handle* h) {
 
 // ---- code strings --------------------------------------------------------
 
-RMstatus String2(Handle* h) {
-  PixelDecoder& d = h->pixel;
-  while (true) {
-    RMuint32 code, count;
-    if (d.bitCount < 2) return kOk;
-    if ((code = Peek(d, 2)) != 0) {
-      Take(d, 2);
-      count = 1;
-    } else {
-      if (d.bitCount < 3) return kOk;
-      if (Peek(d, 3) & 1) {
-        if (d.bitCount < 8) return kOk;
-        RMuint32 v = Peek(d, 8);
-        Take(d, 8);
-        count = ((v >> 2) & 7) + 3, code = v & 3;
-      } else {
-        if (d.bitCount < 4) return kOk;
-        if (Peek(d, 4) & 1) {
-          Take(d, 4);
-          count = 1, code = 0;
-        } else {
-          if (d.bitCount < 6) return kOk;
-          switch (Peek(d, 6) & 3) {
-            case 0:
-              EndString(d);
-              return kOk;
-            case 1:
-              Take(d, 6);
-              count = 2, code = 0;
-              break;
-            case 2: {
-              if (d.bitCount < 12) return kOk;
-              RMuint32 v = Peek(d, 12);
-              Take(d, 12);
-              count = ((v >> 2) & 15) + 12, code = v & 3;
-              break;
-            }
-            default: {
-              if (d.bitCount < 16) return kOk;
-              RMuint32 v = Peek(d, 16);
-              Take(d, 16);
-              count = ((v >> 2) & 255) + 29, code = v & 3;
-              break;
-            }
-          }
-        }
-      }
-    }
-    RMstatus rc = Run(h, code, count);
-    if (rc != kOk) return rc;
+// One code of a 2- or 4-bit string: its length in bits, then a run (or the
+// end of the string).
+struct Code {
+  RMuint32 length;
+  RMuint32 count;
+  RMuint32 pixel;
+  bool end;
+};
+
+// The codes read from the string's next 16 bits (most significant first).
+// Bits past the reader's end read as 0: a code that needs them comes out
+// longer than the bits there are.
+inline Code Code2(RMuint32 v) {
+  if (RMuint32 c = v >> 14) return {2, 1, c, false};
+  if ((v >> 13) & 1) return {8, ((v >> 10) & 7) + 3, (v >> 8) & 3, false};
+  if ((v >> 12) & 1) return {4, 1, 0, false};
+  switch ((v >> 10) & 3) {
+    case 0: return {6, 0, 0, true};
+    case 1: return {6, 2, 0, false};
+    case 2: return {12, ((v >> 6) & 15) + 12, (v >> 4) & 3, false};
+    default: return {16, ((v >> 2) & 255) + 29, v & 3, false};
   }
 }
 
-RMstatus String4(Handle* h) {
+// The same for 4-bit strings, from the next 20 bits.
+inline Code Code4(RMuint32 v) {
+  if (RMuint32 c = v >> 16) return {4, 1, c, false};
+  if (((v >> 15) & 1) == 0) {
+    RMuint32 run = (v >> 12) & 7;
+    return {8, run ? run + 2 : 0, 0, run == 0};
+  }
+  if (((v >> 14) & 1) == 0) return {12, ((v >> 12) & 3) + 4, (v >> 8) & 15, false};
+  switch ((v >> 12) & 3) {
+    case 0: return {8, 1, 0, false};
+    case 1: return {8, 2, 0, false};
+    case 2: return {16, ((v >> 8) & 15) + 9, (v >> 4) & 15, false};
+    default: return {20, ((v >> 4) & 255) + 25, v & 15, false};
+  }
+}
+
+// 2- and 4-bit strings over the window: the bit reader, the column and the
+// row stay in locals (the pixel stores could alias the decoder's fields),
+// refilled a byte at a time up to 64 bits. A code is taken once all of its
+// bits are in; the bits of an unfinished code wait in the decoder for the
+// next chunk. Bytes read past the end code go back to the window.
+template <RMuint32 kBits>
+RMstatus StringBits(Handle* h, const RMuint8* chunk, RMint32 size, RMint32* at) {
+  constexpr RMuint32 kLongest = kBits == 2 ? 16 : 20;
   PixelDecoder& d = h->pixel;
+  const RMDVBSubsRegionDef* r = h->object.region;
+  const RMuint32 room = d.room;
+  const bool inside = d.line < r->height;
+  RMuint8* row = inside && room ? r->pixels + (size_t)d.line * r->width + d.originX : nullptr;
+  const bool keepOnes = h->object.nonModifying != 0;
+  RMuint64 bits = d.bits;
+  RMuint32 count = d.bitCount;
+  RMuint32 column = d.column;
+  RMint32 i = *at;
+  bool below = false, ended = false;
   while (true) {
-    RMuint32 code, count;
-    if (d.bitCount < 4) return kOk;
-    if ((code = Peek(d, 4)) != 0) {
-      Take(d, 4);
-      count = 1;
-    } else {
-      if (d.bitCount < 5) return kOk;
-      if ((Peek(d, 5) & 1) == 0) {
-        if (d.bitCount < 8) return kOk;
-        RMuint32 run = Peek(d, 8) & 7;
-        if (run == 0) {
-          EndString(d);
-          return kOk;
-        }
-        Take(d, 8);
-        count = run + 2, code = 0;
+    while (count <= 56 && i < size) {
+      bits = (bits << 8) | chunk[i++];
+      count += 8;
+    }
+    RMuint32 v = (RMuint32)(count >= kLongest ? bits >> (count - kLongest) : bits << (kLongest - count)) &
+                 ((1u << kLongest) - 1);
+    Code c = kBits == 2 ? Code2(v) : Code4(v);
+    if (c.length > count) break;  // the rest comes with the next chunk
+    count -= c.length;
+    if (c.end) {
+      i -= (RMint32)(count / 8);  // the rest of the end code's byte is stuffing
+      count = 0;
+      ended = true;
+      break;
+    }
+    if (column + c.count > room) continue;  // runs past the right edge are dropped whole
+    if (!inside) {
+      i -= (RMint32)(count / 8);  // the error is reported at the code's byte
+      count %= 8;
+      below = true;
+      break;
+    }
+    if (!(keepOnes && c.pixel == 1)) {
+      RMuint8* p = row + column;
+      if (c.count == 1) {
+        *p = (RMuint8)c.pixel;
+      } else if (c.count <= 8) {
+        for (RMuint32 k = 0; k < c.count; k++) p[k] = (RMuint8)c.pixel;
       } else {
-        if (d.bitCount < 6) return kOk;
-        if ((Peek(d, 6) & 1) == 0) {
-          if (d.bitCount < 12) return kOk;
-          RMuint32 v = Peek(d, 12);
-          Take(d, 12);
-          count = ((v >> 4) & 3) + 4, code = v & 15;
-        } else {
-          if (d.bitCount < 8) return kOk;
-          switch (Peek(d, 8) & 3) {
-            case 0:
-              Take(d, 8);
-              count = 1, code = 0;
-              break;
-            case 1:
-              Take(d, 8);
-              count = 2, code = 0;
-              break;
-            case 2: {
-              if (d.bitCount < 16) return kOk;
-              RMuint32 v = Peek(d, 16);
-              Take(d, 16);
-              count = ((v >> 4) & 15) + 9, code = v & 15;
-              break;
-            }
-            default: {
-              if (d.bitCount < 20) return kOk;
-              RMuint32 v = Peek(d, 20);
-              Take(d, 20);
-              count = ((v >> 4) & 255) + 25, code = v & 15;
-              break;
-            }
-          }
-        }
+        RMMemset(p, (RMuint8)c.pixel, c.count);
       }
     }
-    RMstatus rc = Run(h, code, count);
-    if (rc != kOk) return rc;
+    column += c.count;
   }
+  d.column = column;
+  d.bits = (RMuint32)(bits & ((1ull << count) - 1));
+  d.bitCount = count;
+  if (ended) EndString(d);
+  *at = i;
+  return below ? BelowRegion(h) : kOk;
 }
 
 bool IsDataType(RMuint8 b) {
@@ -357,9 +320,7 @@ RMstatus _decode_object_pxdata(Handle* h, const RMuint8* chunk, RMint32 size, RM
     } else if (d.dataType == kString8) {
       rc = String8(h, chunk, size, &i);
     } else {
-      d.bits = (d.bits << 8) | chunk[i++];
-      d.bitCount += 8;
-      rc = d.dataType == kString2 ? String2(h) : String4(h);
+      rc = d.dataType == kString2 ? StringBits<2>(h, chunk, size, &i) : StringBits<4>(h, chunk, size, &i);
     }
   }
   *counter += (RMuint32)(i - *pos);
