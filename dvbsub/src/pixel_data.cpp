@@ -55,6 +55,44 @@ RMstatus EndOfLine(Handle* h) {
   return kOk;
 }
 
+// The object's current line as a string writes it, held in locals (the
+// pixel stores could alias the decoder's fields). Runs past the right edge
+// are dropped whole; Put answers false for a run on a line below the region.
+struct LineWriter {
+  RMuint32 room;
+  bool inside;
+  bool keepOnes;
+  RMuint8* row;  // formed only once the line and the room are known to be inside
+  RMuint32 column;
+
+  explicit LineWriter(Handle* h) {
+    const PixelDecoder& d = h->pixel;
+    const RMDVBSubsRegionDef* r = h->object.region;
+    room = d.room;
+    inside = d.line < r->height;
+    keepOnes = h->object.nonModifying != 0;
+    row = inside && room ? r->pixels + (size_t)d.line * r->width + d.originX : nullptr;
+    column = d.column;
+  }
+
+  bool Put(RMuint8 code, RMuint32 count) {
+    if (count == 0 || column + count > room) return true;
+    if (!inside) return false;
+    if (!(keepOnes && code == 1)) {
+      RMuint8* p = row + column;
+      if (count == 1) {
+        *p = code;
+      } else if (count <= 8) {
+        for (RMuint32 k = 0; k < count; k++) p[k] = code;
+      } else {
+        RMMemset(p, code, count);
+      }
+    }
+    column += count;
+    return true;
+  }
+};
+
 // ---- code strings --------------------------------------------------------
 
 // One code of a 2- or 4-bit string: its length in bits, then a run (or the
@@ -97,23 +135,17 @@ inline Code Code4(RMuint32 v) {
   }
 }
 
-// 2- and 4-bit strings over the window: the bit reader, the column and the
-// row stay in locals (the pixel stores could alias the decoder's fields),
-// refilled a byte at a time up to 64 bits. A code is taken once all of its
+// 2- and 4-bit strings over the window: the bit reader and the line writer
+// stay in locals, the reader refilled a byte at a time up to 64 bits. A code is taken once all of its
 // bits are in; the bits of an unfinished code wait in the decoder for the
 // next chunk. Bytes read past the end code go back to the window.
 template <RMuint32 kBits>
 RMstatus StringBits(Handle* h, const RMuint8* chunk, RMint32 size, RMint32* at) {
   constexpr RMuint32 kLongest = kBits == 2 ? 16 : 20;
   PixelDecoder& d = h->pixel;
-  const RMDVBSubsRegionDef* r = h->object.region;
-  const RMuint32 room = d.room;
-  const bool inside = d.line < r->height;
-  RMuint8* row = inside && room ? r->pixels + (size_t)d.line * r->width + d.originX : nullptr;
-  const bool keepOnes = h->object.nonModifying != 0;
+  LineWriter w(h);
   RMuint64 bits = d.bits;
   RMuint32 count = d.bitCount;
-  RMuint32 column = d.column;
   RMint32 i = *at;
   bool below = false, ended = false;
   while (true) {
@@ -132,26 +164,14 @@ RMstatus StringBits(Handle* h, const RMuint8* chunk, RMint32 size, RMint32* at) 
       ended = true;
       break;
     }
-    if (column + c.count > room) continue;  // runs past the right edge are dropped whole
-    if (!inside) {
+    if (!w.Put((RMuint8)c.pixel, c.count)) {
       i -= (RMint32)(count / 8);  // the error is reported at the code's byte
       count %= 8;
       below = true;
       break;
     }
-    if (!(keepOnes && c.pixel == 1)) {
-      RMuint8* p = row + column;
-      if (c.count == 1) {
-        *p = (RMuint8)c.pixel;
-      } else if (c.count <= 8) {
-        for (RMuint32 k = 0; k < c.count; k++) p[k] = (RMuint8)c.pixel;
-      } else {
-        RMMemset(p, (RMuint8)c.pixel, c.count);
-      }
-    }
-    column += c.count;
   }
-  d.column = column;
+  d.column = w.column;
   d.bits = (RMuint32)(bits & ((1ull << count) - 1));
   d.bitCount = count;
   if (ended) EndString(d);
@@ -169,52 +189,28 @@ bool IsDataType(RMuint8 b) {
 }
 
 // 8-bit strings are byte aligned: a small state machine over whole bytes,
-// kept in locals (the pixel stores could alias the decoder's fields). The
-// line does not change inside a string.
+// its state in locals. The line does not change inside a string.
 RMstatus String8(Handle* h, const RMuint8* chunk, RMint32 size, RMint32* at) {
   PixelDecoder& d = h->pixel;
-  const RMDVBSubsRegionDef* r = h->object.region;
-  const RMuint32 room = d.room;
-  const bool inside = d.line < r->height;
-  // formed only once the line and the room are known to be inside
-  RMuint8* row = inside && room ? r->pixels + (size_t)d.line * r->width + d.originX : nullptr;
-  const bool keepOnes = h->object.nonModifying != 0;
-  RMuint32 column = d.column;
+  LineWriter w(h);
   RMuint8 state = d.state8;
   RMuint8 run = d.run8;
   RMint32 i = *at;
   bool below = false, endOfLine = false, ended = false;
-  // false when the run lies on a line below the region
-  auto put = [&](RMuint8 code, RMuint32 count) {
-    if (count == 0 || column + count > room) return true;  // dropped whole
-    if (!inside) return false;
-    if (!(keepOnes && code == 1)) {
-      RMuint8* p = row + column;
-      if (count == 1) {
-        *p = code;
-      } else if (count <= 8) {
-        for (RMuint32 k = 0; k < count; k++) p[k] = code;
-      } else {
-        RMMemset(p, code, count);
-      }
-    }
-    column += count;
-    return true;
-  };
   while (i < size) {
-    if (state == kCode && row) {
+    if (state == kCode && w.row) {
       // a stretch of single-pixel codes, the common case
-      while (i < size && column < room && chunk[i]) {
+      while (i < size && w.column < w.room && chunk[i]) {
         RMuint8 code = chunk[i++];
-        if (!(keepOnes && code == 1)) row[column] = code;
-        column++;
+        if (!(w.keepOnes && code == 1)) w.row[w.column] = code;
+        w.column++;
       }
       if (i == size) break;
     }
     RMuint8 b = chunk[i++];
     if (state == kCode) {
       if (b) {
-        if (!put(b, 1)) { below = true; break; }
+        if (!w.Put(b, 1)) { below = true; break; }
       } else {
         state = kAfterZero;
       }
@@ -223,7 +219,7 @@ RMstatus String8(Handle* h, const RMuint8* chunk, RMint32 size, RMint32* at) {
         ended = true;
         break;
       }
-      if (b == kEndOfLine && column >= room) {
+      if (b == kEndOfLine && w.column >= w.room) {
         // libavcodec's encoder ends a full line's string with a single
         // 0x00 before the end of line; the next byte tells it from a run
         // of 112 (which could not be drawn there)
@@ -235,21 +231,21 @@ RMstatus String8(Handle* h, const RMuint8* chunk, RMint32 size, RMint32* at) {
         state = kRunCode;
       } else {
         state = kCode;
-        if (!put(0, b)) { below = true; break; }
+        if (!w.Put(0, b)) { below = true; break; }
       }
     } else if (state == kRunCode) {
       state = kCode;
-      if (!put(b, run)) { below = true; break; }
+      if (!w.Put(b, run)) { below = true; break; }
     } else if (IsDataType(b)) {  // after 0x00 0xf0: end of string and of line; b is looked at again
       i--;
       ended = endOfLine = true;
       break;
     } else {  // after 0x00 0xf0: a run of 112 pixels of code b
       state = kCode;
-      if (!put(b, kEndOfLine & 0x7F)) { below = true; break; }
+      if (!w.Put(b, kEndOfLine & 0x7F)) { below = true; break; }
     }
   }
-  d.column = column;
+  d.column = w.column;
   d.state8 = ended ? kCode : state;
   d.run8 = run;
   if (ended) d.dataType = 0;
