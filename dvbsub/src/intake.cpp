@@ -203,7 +203,8 @@ bool OpensDataField(const RMuint8* chunk, RMuint32 size) {
 // A piece with a time stamp. A demultiplexer may repeat the stamp on every
 // piece of a PES: the same stamp starts a new PES only between segments, at
 // a data field's first bytes. A new stamp always starts one: a segment
-// still open was cut short; a data field without end marker simply ends.
+// still open was cut short (an end of display set's body is skipped by
+// count and simply ends); a data field without end marker simply ends.
 void Stamped(Handle* h, RMuint64 pts, const RMuint8* chunk, RMuint32 size) {
   bool repeated = h->ptsSeen && pts == h->pts;
   h->pts = pts;
@@ -215,7 +216,7 @@ void Stamped(Handle* h, RMuint64 pts, const RMuint8* chunk, RMuint32 size) {
   if (h->intake == Intake::SegmentHeader) {
     _fail(h, "partial segment header (%u of 5 bytes) cut by the next PES", (unsigned)h->segment.headerCount);
     IntakeError(h, "intake");
-  } else if (!BetweenSegments(h)) {
+  } else if (h->intake == Intake::SegmentBody) {
     _fail(h, "segment 0x%02x cut by the next PES", h->segment.type);
     IntakeError(h, "intake");
   }

@@ -193,6 +193,7 @@ TEST_F(dvbsubHostile, SegmentCutByTheNextPes) {
       {"four header bytes", {0x0F, 0x13, 0x00, 0x01, 0x00},
        "dvbsub intake: partial segment header (4 of 5 bytes) cut by the next PES\n"},
       {"body", {0x0F, 0x13, 0x00, 0x01, 0x00, 0x20, 0x00, 0x07}, "dvbsub intake: segment 0x13 cut by the next PES\n"},
+      {"end of display set body, skipped by count", {0x0F, 0x80, 0x00, 0x01, 0x00, 0x0A, 0x00, 0x00}, ""},
   };
   Bytes next = DataField({Page(), Region(), Object(Good()), EndOfDisplaySet(1)});
   for (const Cut& c : cuts) {
