@@ -28,3 +28,32 @@ fixture sub2bit --colours 4 --sets 5 --regions 3 --seed 2
 fixture sub4bit --colours 16 --sets 5 --regions 3 --seed 4
 fixture sub8bit --colours 256 --sets 4 --regions 2 --seed 8
 fixture sub4bit_hd --colours 16 --sets 4 --regions 2 --display 1920x1080 --seed 16
+
+# The intake fuzzer's seed for its data-field mode: mode byte 0x02, then the
+# PES data fields of the 4-bit stream, back to back.
+python3 - "$out/sub4bit.ts" "$out/sub4bit.fields" <<'PY'
+import sys
+ts = open(sys.argv[1], "rb").read()
+pes, cur = [], None
+for i in range(0, len(ts) - 187, 188):
+    p = ts[i:i + 188]
+    pid = ((p[1] & 0x1F) << 8) | p[2]
+    if pid == 0 or pid >= 0x1000 or not p[3] & 0x10:
+        continue
+    off = 5 + p[4] if p[3] & 0x20 else 4
+    if off >= 188:
+        continue
+    if p[1] & 0x40:
+        if p[off:off + 3] != b"\0\0\1":
+            continue
+        cur = bytearray()
+        pes.append(cur)
+    if cur is not None:
+        cur += p[off:]
+out = bytearray(b"\x02")
+for b in pes:
+    b = b[:6 + ((b[4] << 8) | b[5])]
+    out += b[9 + b[8]:]
+open(sys.argv[2], "wb").write(out)
+PY
+echo "sub4bit.fields: $(wc -c < "$out/sub4bit.fields") bytes"

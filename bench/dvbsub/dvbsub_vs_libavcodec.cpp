@@ -1,12 +1,13 @@
 // dvbsub_vs_libavcodec: display sets per second of this library against
 // libavcodec's dvbsub decoder on the same stream in the same run.
 //
-// A 256-colour stream (720x576, 8-bit regions, some hundred sets) comes
-// from dvbsub_mkstream, is demultiplexed into memory once with libavformat,
-// and each decoder runs over all its PES data fields again and again: eight
-// alternating rounds of at least 0.25 s each (two seconds or more per
-// decoder). The median round of each is printed, so that a load spike on
-// the machine in one round does not decide the ratio.
+// One stream per region depth (4, 16 and 256 colours: 2-, 4- and 8-bit
+// regions, 720x576, some hundred sets) comes from dvbsub_mkstream, is
+// demultiplexed into memory once with libavformat, and each decoder runs
+// over all its PES data fields again and again: eight alternating rounds of
+// at least 0.25 s each (two seconds or more per decoder). The median round
+// of each is printed, so that a load spike on the machine in one round does
+// not decide the ratio; one ratio per depth.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -123,31 +124,32 @@ double RunLibrary(const std::vector<Pes>& sets, double budget, std::uint64_t* do
   return seconds;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::string sets = argc > 1 ? argv[1] : "300";
+// Makes the stream of `colours` and demultiplexes it; false on failure.
+bool MakeStream(const std::string& sets, int colours, std::vector<Pes>* pes, AVCodecParameters** params) {
   char dir[] = "/tmp/dvbsub-bench-XXXXXX";
-  if (!mkdtemp(dir)) return 2;
+  if (!mkdtemp(dir)) return false;
   std::string ts = std::string(dir) + "/bench.ts";
-  kv::RunResult made = kv::Run({DVBSUB_MKSTREAM, ts, "--colours", "256", "--sets", sets, "--regions", "3",
-                                "--clear-every", "0", "--seed", "42"});
-  if (!made.status.Ok()) {
-    std::fprintf(stderr, "dvbsub_mkstream: %s\n", made.status.Describe().c_str());
-    return 2;
-  }
-  std::vector<Pes> pes;
-  AVCodecParameters* params = nullptr;
-  bool ok = Demux(ts, &pes, &params);
+  kv::RunResult made = kv::Run({DVBSUB_MKSTREAM, ts, "--colours", std::to_string(colours), "--sets", sets,
+                                "--regions", "3", "--clear-every", "0", "--seed", "42"});
+  bool ok = made.status.Ok();
+  if (!ok) std::fprintf(stderr, "dvbsub_mkstream: %s\n", made.status.Describe().c_str());
+  ok = ok && Demux(ts, pes, params);
   kv::Run({"rm", "-rf", "--", dir});
-  if (!ok) return 2;
-  std::size_t bytes = 0;
-  for (const Pes& p : pes) bytes += p.data.size();
-  std::printf("stream: %zu display sets, %zu bytes of PES data, 720x576, 8-bit regions\n", pes.size(), bytes);
+  return ok;
+}
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Alternating rounds on one stream; answers the ratio of the medians.
+double Compare(const std::vector<Pes>& pes, const AVCodecParameters* params) {
   const int kRounds = 8;
   std::vector<double> av, ours;
   double avTotal = 0, ourTotal = 0;
+  g_records = 0;
   for (int round = 0; round < kRounds; round++) {
     std::uint64_t avSets = 0, ourSets = 0;
     double a = RunLibavcodec(pes, params, 0.25, &avSets);
@@ -157,14 +159,34 @@ int main(int argc, char** argv) {
     avTotal += a;
     ourTotal += o;
   }
-  avcodec_parameters_free(&params);
-  std::sort(av.begin(), av.end());
-  std::sort(ours.begin(), ours.end());
-  double avRate = (av[kRounds / 2 - 1] + av[kRounds / 2]) / 2, ourRate = (ours[kRounds / 2 - 1] + ours[kRounds / 2]) / 2;
-  std::printf("%d rounds, %.1f s of libavcodec, %.1f s of dvbsublib, %llu records\n", kRounds, avTotal, ourTotal,
+  double avRate = Median(av), ourRate = Median(ours);
+  std::printf("  %d rounds, %.1f s of libavcodec, %.1f s of dvbsublib, %llu records\n", kRounds, avTotal, ourTotal,
               (unsigned long long)g_records);
-  std::printf("libavcodec: %.0f display sets/s\n", avRate);
-  std::printf("dvbsublib:  %.0f display sets/s\n", ourRate);
-  std::printf("ratio: %.2f (target >= 1.00)\n", ourRate / avRate);
+  std::printf("  libavcodec: %.0f display sets/s\n", avRate);
+  std::printf("  dvbsublib:  %.0f display sets/s\n", ourRate);
+  return ourRate / avRate;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string sets = argc > 1 ? argv[1] : "300";
+  struct Depth {
+    int colours;
+    int bits;
+    double ratio;
+  } depths[] = {{4, 2, 0}, {16, 4, 0}, {256, 8, 0}};
+  for (Depth& d : depths) {
+    std::vector<Pes> pes;
+    AVCodecParameters* params = nullptr;
+    if (!MakeStream(sets, d.colours, &pes, &params)) return 2;
+    std::size_t bytes = 0;
+    for (const Pes& p : pes) bytes += p.data.size();
+    std::printf("stream: %zu display sets, %zu bytes of PES data, 720x576, %d-bit regions\n", pes.size(), bytes,
+                d.bits);
+    d.ratio = Compare(pes, params);
+    avcodec_parameters_free(&params);
+  }
+  for (const Depth& d : depths) std::printf("ratio %d-bit: %.2f (target >= 1.00)\n", d.bits, d.ratio);
   return dvbsub_host::Memory().liveBlocks == 0 ? 0 : 3;
 }

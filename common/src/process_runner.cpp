@@ -120,8 +120,8 @@ void CloseRange(int low, int high) {
   for (long fd = low; fd <= high && fd < max; ++fd) close(static_cast<int>(fd));
 }
 
-// "Execve failure <errno>\n" on standard output (async-signal-safe).
-void ExecFailureNotice(int error) {
+// "Execve failure <errno>\n" on descriptor `fd` (async-signal-safe).
+void ExecFailureNotice(int error, int fd) {
   char text[40] = "Execve failure ";
   std::size_t len = std::strlen(text);
   char digits[12];
@@ -133,7 +133,7 @@ void ExecFailureNotice(int error) {
   } while (value != 0 && nd < sizeof digits);
   while (nd > 0) text[len++] = digits[--nd];
   text[len++] = '\n';
-  (void)!write(1, text, len);
+  (void)!write(fd, text, len);
 }
 
 // Moves a descriptor out of the way of 0-2 (async-signal-safe).
@@ -141,7 +141,7 @@ int Lift(int fd, int flags) { return fd < 0 ? -1 : fcntl(fd, flags, 10); }
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void ExecChild(const char* file, char* const* argv, int in, int out,
-                            int err, bool errToOut, int statusFd, bool notice) {
+                            int err, bool errToOut, int statusFd, int noticeFd) {
   setsid();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
@@ -167,7 +167,7 @@ int Lift(int fd, int flags) { return fd < 0 ? -1 : fcntl(fd, flags, 10); }
   char ok = 0;
   (void)!write(statusFd, &ok, 1);  // session made: the parent may go on
   execv(file, argv);
-  if (notice) ExecFailureNotice(errno);
+  if (noticeFd >= 0) ExecFailureNotice(errno, noticeFd);
   _exit(127);
 }
 
@@ -235,7 +235,7 @@ pid_t StartWithPipe(const std::vector<std::string>& argv, const RunOptions& o,
   if (pid < 0) return fail(errno);
   if (pid == 0) {
     ExecChild(file.c_str(), cargv.data(), in.Get(), out.Get(), err.Get(),
-              o.stderrToStdout, statusWrite.Get(), o.execFailureNotice);
+              o.stderrToStdout, statusWrite.Get(), o.execFailureNotice ? o.execFailureNoticeFd : -1);
   }
   Track(pid);
   statusWrite.Reset();

@@ -154,7 +154,8 @@ struct ObjectScratch {
 struct PixelDecoder {
   RMuint8 dataType;   // 0: waiting for a data type byte
   RMuint8 mapLeft;    // map table bytes still to skip
-  RMuint8 state8;     // 8-bit strings (byte aligned): 0 code, 1 after 0x00, 2 before the run's code
+  RMuint8 state8;     // 8-bit strings (byte aligned): 0 code, 1 after 0x00, 2 before the run's code,
+                      // 3 after 0x00 0xf0 at a full line
   RMuint8 run8;       // run length read in state 2
   RMuint32 bits;      // pending bits of 2- and 4-bit strings, right aligned
   RMuint32 bitCount;
@@ -185,7 +186,7 @@ struct RMDVBSubsDecoder {
   dvbsub::ObjectScratch object;
   dvbsub::PixelDecoder pixel;
   RMuint8 waitingForAcquisition;
-  RMuint8 ptsSeen;      // payload pieces with a time stamp arrived: they start each PES
+  RMuint8 ptsSeen;      // payload pieces with a time stamp arrived: they mark each PES start
   RMuint8 inCallback;
   RMuint32 flushCount;  // changes when the content is flushed (also from the callback)
   char error[96];       // cause of the last parser error
@@ -222,6 +223,8 @@ RMstatus _decode_object_pxdata(Handle* h, const RMuint8* chunk, RMint32 size, RM
 // Starts a field of the current object at `line` (origin from its entry).
 void _start_pxdata_field(Handle* h, RMuint32 originX, RMuint32 line);
 void _reset_pxdata(Handle* h);
+// At a field's end: a pending 0x00 0xf0 after a full line ends the line.
+RMstatus _end_pxdata_field(Handle* h);
 // True when the decoder waits for a data type byte (not inside a string or map table).
 bool _pxdata_idle(const Handle* h);
 

@@ -189,11 +189,34 @@ void Consume(Handle* h, const RMuint8* chunk, RMint32 size) {
   }
 }
 
-// A new PES begins (its first piece carries the PTS): a segment still open
-// was cut short; a data field without end marker simply ends.
-void NewPes(Handle* h) {
+// Nothing of a segment is open: its header and body were read whole.
+bool BetweenSegments(const Handle* h) {
+  return h->intake != Intake::SegmentHeader && h->intake != Intake::SegmentBody && h->intake != Intake::SkipBody;
+}
+
+// The piece opens a PES data field (a lone 0x20 is taken as its first byte;
+// the stream id state checks the next one).
+bool OpensDataField(const RMuint8* chunk, RMuint32 size) {
+  return chunk && size && chunk[0] == kDataIdentifier && (size == 1 || chunk[1] == kSubtitleStreamId);
+}
+
+// A piece with a time stamp. A demultiplexer may repeat the stamp on every
+// piece of a PES: the same stamp starts a new PES only between segments, at
+// a data field's first bytes. A new stamp always starts one: a segment
+// still open was cut short (an end of display set's body is skipped by
+// count and simply ends); a data field without end marker simply ends.
+void Stamped(Handle* h, RMuint64 pts, const RMuint8* chunk, RMuint32 size) {
+  bool repeated = h->ptsSeen && pts == h->pts;
+  h->pts = pts;
   h->ptsSeen = 1;
-  if (h->intake == Intake::SegmentHeader || h->intake == Intake::SegmentBody) {
+  if (repeated) {
+    if (BetweenSegments(h) && OpensDataField(chunk, size)) h->intake = Intake::Reset;
+    return;
+  }
+  if (h->intake == Intake::SegmentHeader) {
+    _fail(h, "partial segment header (%u of 5 bytes) cut by the next PES", (unsigned)h->segment.headerCount);
+    IntakeError(h, "intake");
+  } else if (h->intake == Intake::SegmentBody) {
     _fail(h, "segment 0x%02x cut by the next PES", h->segment.type);
     IntakeError(h, "intake");
   }
@@ -221,10 +244,7 @@ DVBSUB_EXPORT void parser_spu_rmvdemux_callback(const RMuint8* chunk, RMuint32 s
   (void)pid;
   Handle* h = static_cast<Handle*>(context);
   if (!h || h->inCallback) return;
-  if (ptsValid) {
-    h->pts = pts;
-    NewPes(h);
-  }
+  if (ptsValid) Stamped(h, pts, chunk, size);
   if (!chunk) return;
   // Positions are signed 32-bit: very large chunks go in slices.
   const RMuint32 kSlice = 1u << 30;

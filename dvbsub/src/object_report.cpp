@@ -32,6 +32,8 @@ void StartField(Handle* h, ObjectStage stage) {
 
 RMstatus EndField(Handle* h) {
   ObjectScratch& o = h->object;
+  RMstatus rc = _end_pxdata_field(h);
+  if (rc != kOk) return rc;
   if (!_pxdata_idle(h))
     return _fail(h, "object %u: %s field ends inside a code string or map table", o.objectId,
                  o.stage == ObjectStage::Top ? "top" : "bottom");

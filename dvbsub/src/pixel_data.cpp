@@ -16,14 +16,11 @@ constexpr RMuint8 kMap2To8 = 0x21;
 constexpr RMuint8 kMap4To8 = 0x22;
 constexpr RMuint8 kEndOfLine = 0xF0;
 
-// ---- bit reader (most significant bit first) -----------------------------
-
-inline RMuint32 Peek(const PixelDecoder& d, RMuint32 n) { return (d.bits >> (d.bitCount - n)) & ((1u << n) - 1); }
-
-inline void Take(PixelDecoder& d, RMuint32 n) {
-  d.bitCount -= n;
-  d.bits &= (1u << d.bitCount) - 1;
-}
+// States of an 8-bit string between bytes.
+constexpr RMuint8 kCode = 0;
+constexpr RMuint8 kAfterZero = 1;
+constexpr RMuint8 kRunCode = 2;
+constexpr RMuint8 kAfterFullLineF0 = 3;
 
 // The rest of the byte the end code ended in is stuffing.
 inline void EndString(PixelDecoder& d) {
@@ -38,23 +35,6 @@ __attribute__((noinline, cold)) RMstatus BelowRegion(Handle* h) {
   const RMDVBSubsRegionDef* r = h->object.region;
   return _fail(h, "object %u: line %u is below region %u (height %u)", h->object.objectId, (unsigned)h->pixel.line,
                r->regionId, r->height);
-}
-
-inline RMstatus Run(Handle* h, RMuint32 code, RMuint32 count) {
-  PixelDecoder& d = h->pixel;
-  const RMDVBSubsRegionDef* r = h->object.region;
-  if (count == 0 || d.column + count > d.room) return kOk;  // runs past the right edge are dropped whole
-  if (d.line >= r->height) return BelowRegion(h);
-  if (!(h->object.nonModifying && code == 1)) {
-    RMuint8* at = r->pixels + (size_t)d.line * r->width + d.originX + d.column;
-    if (count <= 8) {
-      for (RMuint32 k = 0; k < count; k++) at[k] = (RMuint8)code;
-    } else {
-      RMMemset(at, (RMuint8)code, count);
-    }
-  }
-  d.column += count;
-  return kOk;
 }
 
 RMstatus EndOfLine(Handle* h) {
@@ -75,140 +55,28 @@ RMstatus EndOfLine(Handle* h) {
   return kOk;
 }
 
-// ---- code strings --------------------------------------------------------
+// The object's current line as a string writes it, held in locals (the
+// pixel stores could alias the decoder's fields). Runs past the right edge
+// are dropped whole; Put answers false for a run on a line below the region.
+struct LineWriter {
+  RMuint32 room;
+  bool inside;
+  bool keepOnes;
+  RMuint8* row;  // formed only once the line and the room are known to be inside
+  RMuint32 column;
 
-RMstatus String2(Handle* h) {
-  PixelDecoder& d = h->pixel;
-  while (true) {
-    RMuint32 code, count;
-    if (d.bitCount < 2) return kOk;
-    if ((code = Peek(d, 2)) != 0) {
-      Take(d, 2);
-      count = 1;
-    } else {
-      if (d.bitCount < 3) return kOk;
-      if (Peek(d, 3) & 1) {
-        if (d.bitCount < 8) return kOk;
-        RMuint32 v = Peek(d, 8);
-        Take(d, 8);
-        count = ((v >> 2) & 7) + 3, code = v & 3;
-      } else {
-        if (d.bitCount < 4) return kOk;
-        if (Peek(d, 4) & 1) {
-          Take(d, 4);
-          count = 1, code = 0;
-        } else {
-          if (d.bitCount < 6) return kOk;
-          switch (Peek(d, 6) & 3) {
-            case 0:
-              EndString(d);
-              return kOk;
-            case 1:
-              Take(d, 6);
-              count = 2, code = 0;
-              break;
-            case 2: {
-              if (d.bitCount < 12) return kOk;
-              RMuint32 v = Peek(d, 12);
-              Take(d, 12);
-              count = ((v >> 2) & 15) + 12, code = v & 3;
-              break;
-            }
-            default: {
-              if (d.bitCount < 16) return kOk;
-              RMuint32 v = Peek(d, 16);
-              Take(d, 16);
-              count = ((v >> 2) & 255) + 29, code = v & 3;
-              break;
-            }
-          }
-        }
-      }
-    }
-    RMstatus rc = Run(h, code, count);
-    if (rc != kOk) return rc;
+  explicit LineWriter(Handle* h) {
+    const PixelDecoder& d = h->pixel;
+    const RMDVBSubsRegionDef* r = h->object.region;
+    room = d.room;
+    inside = d.line < r->height;
+    keepOnes = h->object.nonModifying != 0;
+    row = inside && room ? r->pixels + (size_t)d.line * r->width + d.originX : nullptr;
+    column = d.column;
   }
-}
 
-RMstatus String4(Handle* h) {
-  PixelDecoder& d = h->pixel;
-  while (true) {
-    RMuint32 code, count;
-    if (d.bitCount < 4) return kOk;
-    if ((code = Peek(d, 4)) != 0) {
-      Take(d, 4);
-      count = 1;
-    } else {
-      if (d.bitCount < 5) return kOk;
-      if ((Peek(d, 5) & 1) == 0) {
-        if (d.bitCount < 8) return kOk;
-        RMuint32 run = Peek(d, 8) & 7;
-        if (run == 0) {
-          EndString(d);
-          return kOk;
-        }
-        Take(d, 8);
-        count = run + 2, code = 0;
-      } else {
-        if (d.bitCount < 6) return kOk;
-        if ((Peek(d, 6) & 1) == 0) {
-          if (d.bitCount < 12) return kOk;
-          RMuint32 v = Peek(d, 12);
-          Take(d, 12);
-          count = ((v >> 4) & 3) + 4, code = v & 15;
-        } else {
-          if (d.bitCount < 8) return kOk;
-          switch (Peek(d, 8) & 3) {
-            case 0:
-              Take(d, 8);
-              count = 1, code = 0;
-              break;
-            case 1:
-              Take(d, 8);
-              count = 2, code = 0;
-              break;
-            case 2: {
-              if (d.bitCount < 16) return kOk;
-              RMuint32 v = Peek(d, 16);
-              Take(d, 16);
-              count = ((v >> 4) & 15) + 9, code = v & 15;
-              break;
-            }
-            default: {
-              if (d.bitCount < 20) return kOk;
-              RMuint32 v = Peek(d, 20);
-              Take(d, 20);
-              count = ((v >> 4) & 255) + 25, code = v & 15;
-              break;
-            }
-          }
-        }
-      }
-    }
-    RMstatus rc = Run(h, code, count);
-    if (rc != kOk) return rc;
-  }
-}
-
-// 8-bit strings are byte aligned: a small state machine over whole bytes,
-// kept in locals (the pixel stores could alias the decoder's fields). The
-// line does not change inside a string.
-RMstatus String8(Handle* h, const RMuint8* chunk, RMint32 size, RMint32* at) {
-  PixelDecoder& d = h->pixel;
-  const RMDVBSubsRegionDef* r = h->object.region;
-  const RMuint32 room = d.room;
-  const bool inside = d.line < r->height;
-  // formed only once the line and the room are known to be inside
-  RMuint8* row = inside && room ? r->pixels + (size_t)d.line * r->width + d.originX : nullptr;
-  const bool keepOnes = h->object.nonModifying != 0;
-  RMuint32 column = d.column;
-  RMuint8 state = d.state8;
-  RMuint8 run = d.run8;
-  RMint32 i = *at;
-  bool below = false, endOfLine = false, ended = false;
-  // false when the run lies on a line below the region
-  auto put = [&](RMuint8 code, RMuint32 count) {
-    if (count == 0 || column + count > room) return true;  // dropped whole
+  bool Put(RMuint8 code, RMuint32 count) {
+    if (count == 0 || column + count > room) return true;
     if (!inside) return false;
     if (!(keepOnes && code == 1)) {
       RMuint8* p = row + column;
@@ -222,49 +90,163 @@ RMstatus String8(Handle* h, const RMuint8* chunk, RMint32 size, RMint32* at) {
     }
     column += count;
     return true;
-  };
+  }
+};
+
+// ---- code strings --------------------------------------------------------
+
+// One code of a 2- or 4-bit string: its length in bits, then a run (or the
+// end of the string).
+struct Code {
+  RMuint32 length;
+  RMuint32 count;
+  RMuint32 pixel;
+  bool end;
+};
+
+// The codes read from the string's next 16 bits (most significant first).
+// Bits past the reader's end read as 0: a code that needs them comes out
+// longer than the bits there are.
+inline Code Code2(RMuint32 v) {
+  if (RMuint32 c = v >> 14) return {2, 1, c, false};
+  if ((v >> 13) & 1) return {8, ((v >> 10) & 7) + 3, (v >> 8) & 3, false};
+  if ((v >> 12) & 1) return {4, 1, 0, false};
+  switch ((v >> 10) & 3) {
+    case 0: return {6, 0, 0, true};
+    case 1: return {6, 2, 0, false};
+    case 2: return {12, ((v >> 6) & 15) + 12, (v >> 4) & 3, false};
+    default: return {16, ((v >> 2) & 255) + 29, v & 3, false};
+  }
+}
+
+// The same for 4-bit strings, from the next 20 bits.
+inline Code Code4(RMuint32 v) {
+  if (RMuint32 c = v >> 16) return {4, 1, c, false};
+  if (((v >> 15) & 1) == 0) {
+    RMuint32 run = (v >> 12) & 7;
+    return {8, run ? run + 2 : 0, 0, run == 0};
+  }
+  if (((v >> 14) & 1) == 0) return {12, ((v >> 12) & 3) + 4, (v >> 8) & 15, false};
+  switch ((v >> 12) & 3) {
+    case 0: return {8, 1, 0, false};
+    case 1: return {8, 2, 0, false};
+    case 2: return {16, ((v >> 8) & 15) + 9, (v >> 4) & 15, false};
+    default: return {20, ((v >> 4) & 255) + 25, v & 15, false};
+  }
+}
+
+// 2- and 4-bit strings over the window: the bit reader and the line writer
+// stay in locals, the reader refilled a byte at a time up to 64 bits. A code is taken once all of its
+// bits are in; the bits of an unfinished code wait in the decoder for the
+// next chunk. Bytes read past the end code go back to the window.
+template <RMuint32 kBits>
+RMstatus StringBits(Handle* h, const RMuint8* chunk, RMint32 size, RMint32* at) {
+  constexpr RMuint32 kLongest = kBits == 2 ? 16 : 20;
+  PixelDecoder& d = h->pixel;
+  LineWriter w(h);
+  RMuint64 bits = d.bits;
+  RMuint32 count = d.bitCount;
+  RMint32 i = *at;
+  bool below = false, ended = false;
+  while (true) {
+    while (count <= 56 && i < size) {
+      bits = (bits << 8) | chunk[i++];
+      count += 8;
+    }
+    RMuint32 v = (RMuint32)(count >= kLongest ? bits >> (count - kLongest) : bits << (kLongest - count)) &
+                 ((1u << kLongest) - 1);
+    Code c = kBits == 2 ? Code2(v) : Code4(v);
+    if (c.length > count) break;  // the rest comes with the next chunk
+    count -= c.length;
+    if (c.end) {
+      i -= (RMint32)(count / 8);  // the rest of the end code's byte is stuffing
+      count = 0;
+      ended = true;
+      break;
+    }
+    if (!w.Put((RMuint8)c.pixel, c.count)) {
+      i -= (RMint32)(count / 8);  // the error is reported at the code's byte
+      count %= 8;
+      below = true;
+      break;
+    }
+  }
+  d.column = w.column;
+  d.bits = (RMuint32)(bits & ((1ull << count) - 1));
+  d.bitCount = count;
+  if (ended) EndString(d);
+  *at = i;
+  return below ? BelowRegion(h) : kOk;
+}
+
+bool IsDataType(RMuint8 b) {
+  switch (b) {
+    case kString2: case kString4: case kString8:
+    case kMap2To4: case kMap2To8: case kMap4To8:
+    case kEndOfLine: return true;
+    default: return false;
+  }
+}
+
+// 8-bit strings are byte aligned: a small state machine over whole bytes,
+// its state in locals. The line does not change inside a string.
+RMstatus String8(Handle* h, const RMuint8* chunk, RMint32 size, RMint32* at) {
+  PixelDecoder& d = h->pixel;
+  LineWriter w(h);
+  RMuint8 state = d.state8;
+  RMuint8 run = d.run8;
+  RMint32 i = *at;
+  bool below = false, endOfLine = false, ended = false;
   while (i < size) {
-    if (state == 0 && row) {
+    if (state == kCode && w.row) {
       // a stretch of single-pixel codes, the common case
-      while (i < size && column < room && chunk[i]) {
+      while (i < size && w.column < w.room && chunk[i]) {
         RMuint8 code = chunk[i++];
-        if (!(keepOnes && code == 1)) row[column] = code;
-        column++;
+        if (!(w.keepOnes && code == 1)) w.row[w.column] = code;
+        w.column++;
       }
       if (i == size) break;
     }
     RMuint8 b = chunk[i++];
-    if (state == 0) {
+    if (state == kCode) {
       if (b) {
-        if (!put(b, 1)) { below = true; break; }
+        if (!w.Put(b, 1)) { below = true; break; }
       } else {
-        state = 1;
+        state = kAfterZero;
       }
-    } else if (state == 1) {
+    } else if (state == kAfterZero) {
       if (b == 0) {
         ended = true;
         break;
       }
-      if (b == kEndOfLine && column >= room) {
+      if (b == kEndOfLine && w.column >= w.room) {
         // libavcodec's encoder ends a full line's string with a single
-        // 0x00 before the end of line; a run there could not be drawn
-        ended = endOfLine = true;
-        break;
+        // 0x00 before the end of line; the next byte tells it from a run
+        // of 112 (which could not be drawn there)
+        state = kAfterFullLineF0;
+        continue;
       }
       if (b & 0x80) {
         run = (RMuint8)(b & 0x7F);
-        state = 2;
+        state = kRunCode;
       } else {
-        state = 0;
-        if (!put(0, b)) { below = true; break; }
+        state = kCode;
+        if (!w.Put(0, b)) { below = true; break; }
       }
-    } else {
-      state = 0;
-      if (!put(b, run)) { below = true; break; }
+    } else if (state == kRunCode) {
+      state = kCode;
+      if (!w.Put(b, run)) { below = true; break; }
+    } else if (IsDataType(b)) {  // after 0x00 0xf0: end of string and of line; b is looked at again
+      i--;
+      ended = endOfLine = true;
+      break;
+    } else {  // after 0x00 0xf0: a run of 112 pixels of code b
+      state = kCode;
+      if (!w.Put(b, kEndOfLine & 0x7F)) { below = true; break; }
     }
   }
-  d.column = column;
-  d.state8 = ended ? 0 : state;
+  d.column = w.column;
+  d.state8 = ended ? kCode : state;
   d.run8 = run;
   if (ended) d.dataType = 0;
   *at = i;
@@ -288,7 +270,7 @@ RMstatus DataType(Handle* h, RMuint8 type) {
       d.dataType = type;
       d.bits = 0;
       d.bitCount = 0;
-      d.state8 = 0;
+      d.state8 = kCode;
       return kOk;
     }
     case kMap2To4: d.mapLeft = 2; return kOk;
@@ -311,6 +293,13 @@ void _start_pxdata_field(Handle* h, RMuint32 originX, RMuint32 line) {
   h->pixel.line = line;
 }
 
+RMstatus _end_pxdata_field(Handle* h) {
+  PixelDecoder& d = h->pixel;
+  if (d.dataType != kString8 || d.state8 != kAfterFullLineF0) return kOk;
+  EndString(d);  // 0x00 0xf0 was the field's last line end
+  return EndOfLine(h);
+}
+
 bool _pxdata_idle(const Handle* h) { return h->pixel.dataType == 0 && h->pixel.mapLeft == 0; }
 
 RMstatus _decode_object_pxdata(Handle* h, const RMuint8* chunk, RMint32 size, RMint32* pos, RMuint32* counter) {
@@ -327,9 +316,7 @@ RMstatus _decode_object_pxdata(Handle* h, const RMuint8* chunk, RMint32 size, RM
     } else if (d.dataType == kString8) {
       rc = String8(h, chunk, size, &i);
     } else {
-      d.bits = (d.bits << 8) | chunk[i++];
-      d.bitCount += 8;
-      rc = d.dataType == kString2 ? String2(h) : String4(h);
+      rc = d.dataType == kString2 ? StringBits<2>(h, chunk, size, &i) : StringBits<4>(h, chunk, size, &i);
     }
   }
   *counter += (RMuint32)(i - *pos);

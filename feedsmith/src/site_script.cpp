@@ -14,6 +14,9 @@
 
 namespace {
 
+// The runner's exit code for a program that could not be executed.
+constexpr int kExecFailedCode = 127;
+
 std::int64_t ScaledMs(long long nominalMs) {
   return static_cast<std::int64_t>(kv::ScaledMicros(static_cast<std::uint64_t>(nominalMs) * 1000) / 1000);
 }
@@ -34,6 +37,8 @@ bool run_site_script(const char* script, const std::vector<std::string>& args) {
   o.stderrTruncate = true;
   o.timeoutMs = ScaledMs(kScriptLimitMs);
   o.killGraceMs = ScaledMs(kScriptKillGraceMs);
+  o.execFailureNotice = true;  // into the error file, shown below
+  o.execFailureNoticeFd = 2;
   kv::RunResult r = kv::Run(argv, o);
   if (r.status.kind == kv::ExitStatus::Kind::NotStarted) {
     unlink(kv::DevicePath(kListPath).c_str());
@@ -41,6 +46,10 @@ bool run_site_script(const char* script, const std::vector<std::string>& args) {
   }
   if (r.status.kind == kv::ExitStatus::Kind::TimedOut) {
     std::printf("script (%s) timed out\n", script);
+  }
+  if (r.status.kind == kv::ExitStatus::Kind::Exited && r.status.code == kExecFailedCode) {
+    std::printf("script (%s) could not be run\n", script);
+    print_error_block();
   }
   return true;
 }

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr const char* kLocaleDir = "/etc/kelvaro_locale";
+constexpr const char* kNoMemory = "no memory for the root's texts";
 
 // The resource base: the working directory (as a device path), "/", url; the
 // url alone when the directory cannot be read, does not fit 1024 bytes or
@@ -62,13 +63,14 @@ RMstatus RMkelvaroGuiParser::DoParsing(unsigned char* path) {
   if (!path) return RM_ERROR;
   const char* file = reinterpret_cast<const char*>(path);
   m_bandWarned = 0;
+  m_silentFailure = nullptr;
   TiXmlDocument doc;
   if (!doc.LoadFile(kv::DevicePath(file).c_str())) {
     std::fprintf(stderr, "Failed parsing %s in (row, col) (%d, %d)\n", file, doc.ErrorRow(), doc.ErrorCol());
     return RM_ERROR;
   }
   TiXmlElement* root = doc.FirstChildElement("RMPLAYER_GUI");
-  if (!root) return RM_ERROR;
+  if (!root) return Silent("no RMPLAYER_GUI root element");
 
   // A second reading replaces the parameters and the base of the first.
   FreePlayerParams(&m_playerParams);
@@ -78,13 +80,16 @@ RMstatus RMkelvaroGuiParser::DoParsing(unsigned char* path) {
   m_localeDir = nullptr;
 
   const char* mainPage = gui::Attr(root, "mainPage");
-  if (!mainPage || !(m_playerParams.mainPage = gui::StrDup(mainPage))) return RM_ERROR;
+  if (!mainPage) return Silent("the root element has no mainPage attribute");
+  if (!(m_playerParams.mainPage = gui::StrDup(mainPage))) return Silent(kNoMemory);
   const char* initLangPage = gui::Attr(root, "initLangPage");
-  if (!initLangPage || !(m_playerParams.initLangPage = gui::StrDup(initLangPage))) return RM_ERROR;
+  if (!initLangPage) return Silent("the root element has no initLangPage attribute");
+  if (!(m_playerParams.initLangPage = gui::StrDup(initLangPage))) return Silent(kNoMemory);
   const char* url = gui::Attr(root, "url");
-  if (!url || !(m_resourceBase = gui::StrDup(ResourceBase(url).c_str()))) return RM_ERROR;
+  if (!url) return Silent("the root element has no url attribute");
+  if (!(m_resourceBase = gui::StrDup(ResourceBase(url).c_str()))) return Silent(kNoMemory);
 
-  if (!(m_localeDir = gui::StrDup(kLocaleDir))) return RM_ERROR;
+  if (!(m_localeDir = gui::StrDup(kLocaleDir))) return Silent(kNoMemory);
   std::printf("rku locale path set to %s\n", m_localeDir);
 
   m_playerParams.messagePopup = gui::StrDup(gui::Attr(root, "messagePopup"));

@@ -103,11 +103,19 @@ TEST_F(ProcessRunnerTest, FailedExecStillGivesAPidThatEndsWith127) {
   EXPECT_EQ(st.kind, Kind::Exited);
   EXPECT_EQ(st.code, 127);
   EXPECT_EQ(Out(), "Execve failure " + std::to_string(ENOENT) + "\n");
-  // Without the notice the child says nothing.
-  o.execFailureNotice = false;
+  // On standard error when asked, its standard output left alone.
+  o.stderrPath = "/err.txt";
+  o.execFailureNoticeFd = 2;
   kv::RunResult r = kv::Run({"/no/such/program"}, o);
   EXPECT_EQ(r.status.code, 127);
   EXPECT_EQ(Out(), "");
+  EXPECT_EQ(ReadFile(root_ / "err.txt"), "Execve failure " + std::to_string(ENOENT) + "\n");
+  // Without the notice the child says nothing.
+  o.execFailureNotice = false;
+  r = kv::Run({"/no/such/program"}, o);
+  EXPECT_EQ(r.status.code, 127);
+  EXPECT_EQ(Out(), "");
+  EXPECT_EQ(ReadFile(root_ / "err.txt"), "");
 }
 
 TEST_F(ProcessRunnerTest, ChildHasOwnSessionNullInputAndOnlyThreeDescriptors) {

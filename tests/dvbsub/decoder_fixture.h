@@ -40,15 +40,18 @@ class Decoder {
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
 
-  // One PES data field, cut into pieces of `piece` bytes (0: whole); the
-  // first piece carries the PTS.
-  void Feed(const Bytes& field, std::uint64_t pts = 0, std::size_t piece = 0, bool withPts = true) {
+  // Which pieces of a PES carry its time stamp: the first (a demultiplexer
+  // that marks the PES start), every one (one that repeats it), or none.
+  enum class Stamp { First, Every, None };
+
+  // One PES data field, cut into pieces of `piece` bytes (0: whole).
+  void Feed(const Bytes& field, std::uint64_t pts = 0, std::size_t piece = 0, Stamp stamp = Stamp::First) {
     std::size_t pos = 0;
     bool first = true;
     do {
       std::size_t n = piece && piece < field.size() - pos ? piece : field.size() - pos;
-      api_.Payload(field.data() + pos, (RMuint32)n, pts, first && withPts ? 1 : 0, RM_VDEMUX_KIND_PRIVATE, 0xBD, 0,
-                   handle_);
+      bool stamped = stamp == Stamp::Every || (stamp == Stamp::First && first);
+      api_.Payload(field.data() + pos, (RMuint32)n, pts, stamped ? 1 : 0, RM_VDEMUX_KIND_PRIVATE, 0xBD, 0, handle_);
       pos += n;
       first = false;
     } while (pos < field.size());

@@ -264,20 +264,28 @@ TEST_F(dvbsubDecode, PixelStrings) {
        {3, 2, 2, 2, 2, 3}, {}},
       {"non-modifying colour, 8-bit", 3, 6, 0, 50, field({0x12, 0x07, 0x01, 0x00, 0x82, 0x01, 0x08, 0x00, 0x00}), {},
        true, {7, 50, 50, 50, 8, 50}, {}},
+      // 0x00 0xf0 after a full line: the end of the line where a data type
+      // or the field's end follows, else a run of 112 (dropped at the edge)
+      {"8-bit 0x00 0xf0 after a full line, then a data type or the field end", 3, 4, 0, 50,
+       {0x12, 1, 2, 3, 4, 0x00, 0xF0, 0xF0}, {0x12, 5, 6, 7, 8, 0x00, 0xF0}, false, {1, 2, 3, 4}, {5, 6, 7, 8}},
+      {"8-bit run of 112 after a full line", 3, 4, 0, 50,
+       {0x12, 1, 2, 3, 4, 0x00, 0xF0, 0x05, 0x00, 0x00, 0xF0}, {}, false, {1, 2, 3, 4}, {1, 2, 3, 4}},
       {"object outside its region draws nothing", 2, 4, 6, 14, field(CodeString(0x11, "0011 0000 0000")), {}, false,
        {14, 14, 14, 14}, {}},
   };
   for (const PixelCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Decoder d(kLinked);
-    std::string out = CaptureOutput([&] {
-      d.Feed(OneObjectSet(c.depth, c.width, 2, c.x, c.bg, c.top, c.bottom, c.nonModifying), 0);
-    });
-    EXPECT_EQ(out, "");
-    ASSERT_EQ(d.records().size(), 1u);
-    EXPECT_EQ(Row(d.records()[0], 0), c.row0);
-    if (!c.row1.empty()) {
-      EXPECT_EQ(Row(d.records()[0], 1), c.row1);
+    for (std::size_t piece : {std::size_t{0}, std::size_t{1}}) {
+      SCOPED_TRACE(std::string(c.name) + (piece ? ", byte by byte" : ""));
+      Decoder d(kLinked);
+      std::string out = CaptureOutput([&] {
+        d.Feed(OneObjectSet(c.depth, c.width, 2, c.x, c.bg, c.top, c.bottom, c.nonModifying), 0, piece);
+      });
+      EXPECT_EQ(out, "");
+      ASSERT_EQ(d.records().size(), 1u);
+      EXPECT_EQ(Row(d.records()[0], 0), c.row0);
+      if (!c.row1.empty()) {
+        EXPECT_EQ(Row(d.records()[0], 1), c.row1);
+      }
     }
   }
 }

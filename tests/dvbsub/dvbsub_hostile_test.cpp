@@ -150,6 +150,71 @@ TEST_F(dvbsubHostile, SameCasesCutByteByByte) {
   }
 }
 
+std::string Lines(const std::vector<dvbsub_host::Record>& records) {
+  std::string out;
+  for (const dvbsub_host::Record& r : records) out += dvbsub_host::FormatRecord(r, false) + "\n";
+  return out;
+}
+
+// The same cases, each followed by a good display set, from a demultiplexer
+// that repeats the time stamp on every piece: the records and error lines of
+// whole PES.
+TEST_F(dvbsubHostile, SameCasesWithTheStampOnEveryPiece) {
+  Bytes next = DataField({Page(), Region(), Object(Good()), EndOfDisplaySet(1)});
+  for (const Case& c : Cases()) {
+    Decoder whole(kLinked);
+    std::string a = CaptureOutput([&] {
+      whole.Feed(c.field, 90 * 1000);
+      whole.Feed(next, 90 * 9000);
+    });
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{188}}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+      Decoder cut(kLinked);
+      std::string b = CaptureOutput([&] {
+        cut.Feed(c.field, 90 * 1000, piece, Decoder::Stamp::Every);
+        cut.Feed(next, 90 * 9000, piece, Decoder::Stamp::Every);
+      });
+      EXPECT_EQ(Lines(cut.records()), Lines(whole.records()));
+      EXPECT_EQ(b, a);
+    }
+  }
+}
+
+// A PES that ends inside a segment: the next PES (a new time stamp) names
+// what was cut and decodes.
+TEST_F(dvbsubHostile, SegmentCutByTheNextPes) {
+  struct Cut {
+    const char* name;
+    Bytes tail;
+    const char* error;
+  };
+  const Cut cuts[] = {
+      {"one header byte", {0x0F, 0x13}, "dvbsub intake: partial segment header (1 of 5 bytes) cut by the next PES\n"},
+      {"four header bytes", {0x0F, 0x13, 0x00, 0x01, 0x00},
+       "dvbsub intake: partial segment header (4 of 5 bytes) cut by the next PES\n"},
+      {"body", {0x0F, 0x13, 0x00, 0x01, 0x00, 0x20, 0x00, 0x07}, "dvbsub intake: segment 0x13 cut by the next PES\n"},
+      {"end of display set body, skipped by count", {0x0F, 0x80, 0x00, 0x01, 0x00, 0x0A, 0x00, 0x00}, ""},
+  };
+  Bytes next = DataField({Page(), Region(), Object(Good()), EndOfDisplaySet(1)});
+  for (const Cut& c : cuts) {
+    for (Decoder::Stamp stamp : {Decoder::Stamp::First, Decoder::Stamp::Every}) {
+      SCOPED_TRACE(std::string(c.name) + (stamp == Decoder::Stamp::Every ? ", stamp on every piece" : ""));
+      Bytes field = {0x20, 0x00};
+      Append(field, Page());
+      Append(field, Region());
+      Append(field, c.tail);
+      Decoder d(kLinked);
+      std::string out = CaptureOutput([&] {
+        d.Feed(field, 90 * 1000, 3, stamp);
+        d.Feed(next, 90 * 9000, 3, stamp);
+      });
+      EXPECT_EQ(out, c.error);
+      ASSERT_EQ(d.records().size(), 1u);
+      EXPECT_EQ(d.records().back().startMs, 9000u);
+    }
+  }
+}
+
 TEST_F(dvbsubHostile, RefusedRegionKeepsTheOldOne) {
   Decoder d(kLinked);
   d.Feed(DataField({Page(), Region(16, 4), Object(Good())}));

@@ -124,18 +124,30 @@ TEST_F(dvbsubStreams, SameRecordsFromTs192AndProgramStreams) {
   EXPECT_EQ(Decode(packed, RM_VDEMUX_TYPE_PS, [&] { return std::size_t(1 + rng() % 300); }), whole) << "program stream";
 }
 
+// A demultiplexer may mark only a PES's first piece with its time stamp or
+// repeat the stamp on every piece: the records are those of whole PES.
 TEST_F(dvbsubStreams, PayloadCallbackCutAnywhere) {
-  Bytes ts = ReadFile(Fixture("sub8bit.ts"));
-  std::string whole = DecodeWhole(ts);
-  for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{4096}}) {
-    Decoder d(Loaded());
-    for (const Bytes& pes : PesPackets(ts)) {
-      std::size_t header = 9u + pes[8];
-      std::uint64_t pts = ((std::uint64_t)((pes[9] >> 1) & 7) << 30) | ((std::uint64_t)pes[10] << 22) |
-                          ((std::uint64_t)(pes[11] >> 1) << 15) | ((std::uint64_t)pes[12] << 7) | (pes[13] >> 1);
-      d.Feed(Bytes(pes.begin() + (long)header, pes.end()), pts, piece);
+  using Stamp = Decoder::Stamp;
+  for (const char* name : kStreams) {
+    Bytes ts = ReadFile(Fixture(std::string(name) + ".ts"));
+    std::string whole = DecodeWhole(ts);
+    ASSERT_NE(whole, "") << name;
+    for (Stamp stamp : {Stamp::First, Stamp::Every}) {
+      for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{188}, std::size_t{4096}}) {
+        Decoder d(Loaded());
+        std::string out = CaptureOutput([&] {
+          for (const Bytes& pes : PesPackets(ts)) {
+            std::size_t header = 9u + pes[8];
+            std::uint64_t pts = ((std::uint64_t)((pes[9] >> 1) & 7) << 30) | ((std::uint64_t)pes[10] << 22) |
+                                ((std::uint64_t)(pes[11] >> 1) << 15) | ((std::uint64_t)pes[12] << 7) | (pes[13] >> 1);
+            d.Feed(Bytes(pes.begin() + (long)header, pes.end()), pts, piece, stamp);
+          }
+        });
+        EXPECT_EQ(out, "") << name << ", pieces of " << piece;
+        EXPECT_EQ(FormatAll(d.records()), whole)
+            << name << ", pieces of " << piece << (stamp == Stamp::Every ? ", stamp on every piece" : "");
+      }
     }
-    EXPECT_EQ(FormatAll(d.records()), whole) << "pieces of " << piece;
   }
 }
 

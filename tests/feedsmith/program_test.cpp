@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "feedsmith_harness.h"
@@ -211,7 +212,7 @@ TEST(FeedsmithProgramTest, NumbersOutOfRangeClearNothing) {
   }
 }
 
-TEST(FeedsmithProgramTest, WithoutPythonTheFeedIsClearedAndLeftEmpty) {
+TEST(FeedsmithProgramTest, WithoutPythonTheFeedIsClearedAndTheNoticeShown) {
   FeedTree tree;
   // PATH with the emulator only.
   const std::string bin = tree / "emptybin";
@@ -228,7 +229,12 @@ TEST(FeedsmithProgramTest, WithoutPythonTheFeedIsClearedAndLeftEmpty) {
   kvtest::ScopedEnv path("PATH", bin);
   kv::RunResult r = tree.Run({"0", "0"});
   EXPECT_EQ(r.status.code, 0);
-  EXPECT_EQ(tree.Out(), "");
+  const std::string notice = "Execve failure " + std::to_string(ENOENT) + "\n";
+  EXPECT_EQ(tree.Out(),
+            "script (/opt/youtube/m.py) could not be run\n"
+            "------------error message---------------\n" +
+                notice + "----------------------------------------\n");
+  EXPECT_EQ(kvtest::ReadFile(tree / "tmp/.yt_error"), notice);
   const TreeMap got = tree.YouTube();
   EXPECT_EQ(got.count("most_viewed/All/Old clip"), 0u);
   EXPECT_EQ(got.count("most_viewed/All/STALE"), 0u) << "no earlier list is converted";

@@ -55,18 +55,39 @@ TEST(GuidescDump, AllKindsTable) {
   EXPECT_EQ(guitest::ReadFile(out), guitest::ReadFile(guitest::Fixture("all_kinds.dump")));
 }
 
-TEST(GuidescDump, BrokenDescriptionFails) {
-  guitest::DeviceTree tree;
-  tree.Description("<?xml version=\"1.0\"?>\n<RMPLAYER_GUI mainPage=\"M\" initLangPage=\"L\" url=\"gui\">\n"
-                   "  <osdPageList x=\"1/>\n</RMPLAYER_GUI>\n");
-  kv::RunOptions o;
-  o.stdoutPath = "/dev/null";
-  o.stderrPath = tree.Host("/err.txt");
-  o.timeoutMs = 60000;
-  const kv::RunResult r = RunTool({"gui/kelvaro.xml"}, o);
-  EXPECT_EQ(r.status.kind, kv::ExitStatus::Kind::Exited);
-  EXPECT_NE(r.status.code, 0);
-  EXPECT_EQ(guitest::ReadFile(tree.Host("/err.txt")), "Failed parsing gui/kelvaro.xml in (row, col) (3, 16)\n");
+// A description that does not read exits 1 and says why: the reader's
+// message for a document that does not load, the tool's own line where the
+// reader is silent.
+TEST(GuidescDump, FailedDescriptionsSayWhy) {
+  struct Case {
+    const char* description;
+    const char* error;
+  } cases[] = {
+      {"<?xml version=\"1.0\"?>\n<RMPLAYER_GUI mainPage=\"M\" initLangPage=\"L\" url=\"gui\">\n"
+       "  <osdPageList x=\"1/>\n</RMPLAYER_GUI>\n",
+       "Failed parsing gui/kelvaro.xml in (row, col) (3, 16)\n"},
+      {"<rmplayer_gui mainPage=\"M\" initLangPage=\"L\" url=\"gui\"/>",
+       "guidesc_dump: gui/kelvaro.xml: no RMPLAYER_GUI root element\n"},
+      {"<RMPLAYER_GUI initLangPage=\"L\" url=\"gui\"/>",
+       "guidesc_dump: gui/kelvaro.xml: the root element has no mainPage attribute\n"},
+      {"<RMPLAYER_GUI mainPage=\"M\" url=\"gui\"/>",
+       "guidesc_dump: gui/kelvaro.xml: the root element has no initLangPage attribute\n"},
+      {"<RMPLAYER_GUI mainPage=\"M\" initLangPage=\"L\"/>",
+       "guidesc_dump: gui/kelvaro.xml: the root element has no url attribute\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    guitest::DeviceTree tree;
+    tree.Description(c.description);
+    kv::RunOptions o;
+    o.stdoutPath = "/dev/null";
+    o.stderrPath = tree.Host("/err.txt");
+    o.timeoutMs = 60000;
+    const kv::RunResult r = RunTool({"gui/kelvaro.xml"}, o);
+    EXPECT_EQ(r.status.kind, kv::ExitStatus::Kind::Exited);
+    EXPECT_EQ(r.status.code, 1);
+    EXPECT_EQ(guitest::ReadFile(tree.Host("/err.txt")), c.error);
+  }
 }
 
 }  // namespace

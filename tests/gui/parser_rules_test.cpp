@@ -35,6 +35,7 @@ TEST(ParserRules, RootRules) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(Parse(p), RM_ERROR);  // the root is found by its exact name, silently
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_STREQ(p.SilentFailure(), "no RMPLAYER_GUI root element");
   }
   {
     tree.Description(Doc(Page("M"), "mainPage=\"M\" url=\"gui\""));
@@ -46,17 +47,20 @@ TEST(ParserRules, RootRules) {
     EXPECT_STREQ(params.mainPage, "M");
     EXPECT_EQ(params.initLangPage, nullptr);
     EXPECT_EQ(GetPages(p).n, 0);
+    EXPECT_STREQ(p.SilentFailure(), "the root element has no initLangPage attribute");
   }
   {
     tree.Description(Doc(Page("M"), "mainPage=\"M\" initLangPage=\"L\""));
     RMkelvaroGuiParser p;
     EXPECT_EQ(Parse(p), RM_ERROR);  // no url
+    EXPECT_STREQ(p.SilentFailure(), "the root element has no url attribute");
   }
   {
     // Every child dropped: the read still succeeds, without pages.
     tree.Description(Doc("<osdPageList><osdPage name=\"x\"/></osdPageList>"));
     RMkelvaroGuiParser p;
     EXPECT_EQ(Parse(p), RM_OK);
+    EXPECT_EQ(p.SilentFailure(), nullptr);
     Pages pages = GetPages(p);
     EXPECT_EQ(p.GetPages(pages.p, &pages.n), RM_ERROR);
   }

@@ -3,7 +3,8 @@
 // Reads a GUI description as kelvaro does (paths under DEVICE_ROOT, texts
 // from /etc/kelvaro_locale/message2.def) and prints one line per record;
 // the reader's own messages (failures, locale misses) come out as they
-// would in kelvaro.
+// would in kelvaro. A failure the reader does not report (no root element,
+// a missing root attribute) is named on standard error.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
   std::string path = argv[1];
   if (parser.DoParsing(reinterpret_cast<unsigned char*>(&path[0])) != RM_OK) {
     std::fflush(stdout);
+    // the reader is silent on these; a load failure has its own message
+    if (const char* cause = parser.SilentFailure()) std::fprintf(stderr, "guidesc_dump: %s: %s\n", path.c_str(), cause);
     return 1;
   }
   std::fflush(stdout);

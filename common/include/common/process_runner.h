@@ -30,9 +30,11 @@ struct RunOptions {
   std::size_t captureLimit = 255;   // bytes of the first line kept
   std::int64_t timeoutMs = -1;      // Run only: -1 waits without limit
   std::int64_t killGraceMs = 2000;  // after a time-out: SIGTERM, then SIGKILL
-  // The child writes "Execve failure <errno>\n" to its standard output when
-  // the program cannot be executed (it still ends with exit code 127).
+  // The child writes "Execve failure <errno>\n" to its standard output (or
+  // to its standard error: descriptor 2) when the program cannot be
+  // executed (it still ends with exit code 127).
   bool execFailureNotice = false;
+  int execFailureNoticeFd = 1;
 };
 
 struct ExitStatus {

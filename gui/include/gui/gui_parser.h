@@ -31,6 +31,9 @@ class RMkelvaroGuiParser {
   RMkelvaroGuiParser& operator=(const RMkelvaroGuiParser&) = delete;
 
   RMstatus DoParsing(unsigned char* path);
+  // What made the last DoParsing fail without a message (no root element,
+  // a missing root attribute, no memory), else null.
+  const char* SilentFailure() const { return m_silentFailure; }
   RMstatus Close();
 
   // Copy-outs: whole pointer tables and counts. Except GetPages, a table
@@ -75,6 +78,12 @@ class RMkelvaroGuiParser {
   struct Counters {
     RMuint32 buttons, bitmaps, menus, menuButtons, lists, strings, chapters;
   };
+
+  // A failure without a message: `cause` is kept for SilentFailure.
+  RMstatus Silent(const char* cause) {
+    m_silentFailure = cause;
+    return RM_ERROR;
+  }
 
   // Root lists.
   RMstatus ParsePageList(TiXmlElement* list);
@@ -163,5 +172,6 @@ class RMkelvaroGuiParser {
       m_nbMedia, m_nbEvents;
   Counters m_counters;
   unsigned m_bandWarned;  // kinds whose band overflow was reported in this reading
+  const char* m_silentFailure = nullptr;
   std::map<std::string, std::string> m_localeMap;
 };
