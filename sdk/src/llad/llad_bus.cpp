@@ -71,12 +71,15 @@ void Bus::Settle() {
   auto masterLow = [this](int pin) {
     return (direction & (1u << pin)) && !(level & (1u << pin));
   };
+  auto masterHigh = [this](int pin) {
+    return (direction & (1u << pin)) && (level & (1u << pin));
+  };
   for (int round = 0; round < 16; ++round) {
     bool slaveScl = false;
     bool slaveSda = false;
     for (auto& s : slaves) {
       slaveScl |= s->PullsScl();
-      slaveSda |= s->PullsSda();
+      slaveSda |= s->PullsSda(masterHigh(sdaPin), scl);
     }
     bool nowScl = !(masterLow(sclPin) || slaveScl);
     bool nowSda = !(masterLow(sdaPin) || slaveSda);
@@ -102,11 +105,8 @@ void Bus::Settle() {
   bool slaveSda = false;
   for (auto& s : slaves) {
     slaveScl |= s->PullsScl();
-    slaveSda |= s->PullsSda();
+    slaveSda |= s->PullsSda(masterHigh(sdaPin), scl);
   }
-  auto masterHigh = [this](int pin) {
-    return (direction & (1u << pin)) && (level & (1u << pin));
-  };
   bool c0 = masterHigh(sclPin) && slaveScl;
   bool c1 = masterHigh(sdaPin) && slaveSda;
   if (c0 && !sclContention) contentions.push_back({ticks, 0, Stretching()});

@@ -52,7 +52,12 @@ class I2cSlave {
   void MasterReleasedScl();
 
   bool PullsScl() const { return holdScl_; }
-  bool PullsSda() const { return driveSda_ || stuckSda; }
+  // A slave changes SDA only after the master lets go of it while the clock
+  // is low (its data hold time); a held line or a clash with SCL high pulls
+  // at once.
+  bool PullsSda(bool masterDrivesHigh, bool sclHigh) const {
+    return stuckSda || (driveSda_ && (!masterDrivesHigh || sclHigh));
+  }
   bool Stretching() const { return holdScl_; }
 
   // Faults.

@@ -56,9 +56,12 @@ class Checker {
       return;
     }
     if (now.sda == prev.sda || !now.scl) return;
+    // The START or STOP follows its own clock rise: at a byte boundary the
+    // rises since the START are 9n + 1 (or none at all).
+    const bool boundary = rises_ % 9 == 1 || rises_ == 0;
     if (!now.sda) {  // START
       if (busy_) {
-        if (rises_ % 9 != 0) Violation(t, "START inside a byte");
+        if (!boundary) Violation(t, "START inside a byte");
         if (haveRise_ && Shorter(t - lastRise_, kSetupStartMin)) Violation(t, "tSU;STA", t - lastRise_);
       } else if (haveStop_ && Shorter(t - lastStop_, kBufferMin)) {
         Violation(t, "tBUF", t - lastStop_);
@@ -68,7 +71,7 @@ class Checker {
       startTick_ = t;
       rises_ = 0;
     } else if (busy_) {  // STOP
-      if (rises_ % 9 != 0) Violation(t, "STOP inside a byte");
+      if (!boundary) Violation(t, "STOP inside a byte");
       if (haveRise_ && Shorter(t - lastRise_, kSetupStopMin)) Violation(t, "tSU;STO", t - lastRise_);
       busy_ = false;
       haveStop_ = true;
