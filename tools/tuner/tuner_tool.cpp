@@ -14,14 +14,6 @@
 #include "sim/sim_llad.h"
 #include "tunerapi.h"
 
-// The logging switches a program loading the library defines.
-extern "C" {
-RMuint32 g_enable_redev_logging = 0;
-RMuint32 REDEV_DBG_ACTIVE_MODULES = 0;
-RMuint32 REDEV_DBG_ACTIVE_LOG_TYPES = 0;
-RMuint64 gStartTime = 0;
-}
-
 namespace {
 
 // The class hands out the API's first handle to the one tuner this tool opens.

@@ -3,6 +3,7 @@
 // and answers nothing.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "llad.h"
 #include "llad_internal.h"
@@ -24,14 +25,15 @@ bool Has(const std::vector<void*>& list, const void* h) {
   return std::find(list.begin(), list.end(), h) != list.end();
 }
 
-// Closed handles are kept, never freed, so that a later open cannot get the
-// same address and a stale handle stays recognisable.
-bool Remove(std::vector<void*>& list, void* h) {
-  static std::vector<void*> retired;
-  auto it = std::find(list.begin(), list.end(), h);
+// Closed handles are kept (freed at exit), never reused, so that a later
+// open cannot get the same address and a stale handle stays recognisable.
+template <typename T>
+bool Remove(std::vector<void*>& list, T* h) {
+  static std::vector<std::unique_ptr<T>> retired;
+  auto it = std::find(list.begin(), list.end(), static_cast<void*>(h));
   if (it == list.end()) return false;
   list.erase(it);
-  retired.push_back(h);
+  retired.emplace_back(h);
   return true;
 }
 

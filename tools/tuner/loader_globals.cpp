@@ -1,5 +1,5 @@
 // The logging switches a program loading the tuner library defines.
-#include "rmdef.h"
+#include "CTuner.h"
 
 extern "C" {
 RMuint32 g_enable_redev_logging = 0;
