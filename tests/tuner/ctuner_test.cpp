@@ -60,6 +60,8 @@ class TunerClass : public ::testing::Test {
     Fq1216meOnBus();
   }
   void TearDown() override {
+    EXPECT_EQ(tunertest::Violations(), std::vector<std::string>{}) << "wire checker";
+    EXPECT_EQ(sim_llad_open_count(), 0u) << "register access left open";
     tunerapi::ClearTable();
     sim_fail_set(nullptr);
     Logging(0, 0, 0);

@@ -3,6 +3,8 @@
 // a counter wrap, each checked on the slave's log and by the wire checker.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -292,6 +294,28 @@ TEST_F(LineTest, NullPointersFailWithoutTraffic) {
   }
   EXPECT_EQ(sim_llad_wire_edges(0), 0u);
   EXPECT_EQ(sim_llad_wire_edges(1), 0u);
+}
+
+TEST_F(LineTest, TraceHoldsOpensClosesAndDecodedTransfers) {
+  const std::string path = testing::TempDir() + "tuner_trace.jsonl";
+  std::remove(path.c_str());
+  sim_trace_open(path.c_str());
+  struct llad* l = llad_open("0");
+  const RMuint8 v = 0x3c;
+  RMuint32 count = 1;
+  EXPECT_EQ(I2Cal_Write_Subaddress(&bus_, kDev, 0x01, &v, &count), RM_OK);
+  llad_close(l);
+  llad_close(l);
+  sim_trace_open(nullptr);
+  std::ifstream in(path);
+  std::string text;
+  for (std::string line; std::getline(in, line);) text += line + "\n";
+  EXPECT_NE(text.find("\"call\":\"llad_open\""), std::string::npos);
+  EXPECT_NE(text.find("\"call\":\"llad_close\""), std::string::npos);
+  EXPECT_NE(text.find("\"call\":\"llad_bad_handle\""), std::string::npos);
+  EXPECT_NE(text.find("Address write: 50, ACK, Data write: 01, ACK, Data write: 3C, ACK, Stop"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("SCL"), std::string::npos) << "no line per edge";
 }
 
 // ---- GPIO and device access ----
