@@ -76,6 +76,8 @@ foreach(line IN LISTS lines)
     else()
       list(APPEND foreign ${name})
     endif()
+  elseif(base MATCHES "^__odr_asan[.]")
+    # AddressSanitizer's marker beside each exported variable
   elseif(NOT base IN_LIST linker_made AND NOT type STREQUAL "SECTION")
     list(APPEND defined ${base})
   endif()
