@@ -2,6 +2,7 @@
 // a mixed run must see exactly the transfers the slave logged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -73,5 +74,31 @@ TEST_F(SigrokPeer, DecodesTheSameTransfersTheSlaveLogged) {
   EXPECT_GT(logged.size(), 40u);
   EXPECT_EQ(decoded, logged);
 }
+
+#ifdef TUNER_TOOL
+// The tool's own VCD: the FQ1216ME's PLL bytes for BG 471.25 MHz as sigrok
+// reads them.
+TEST(SigrokTool, DecodesThePllBytesOfATune) {
+  const std::string dir = testing::TempDir();
+  const std::string vcd = dir + "tuner_tool.vcd";
+  kv::RunOptions opts;
+  opts.stdoutPath = dir + "tuner_tool.out";
+  opts.timeoutMs = 60000;
+  kv::RunResult r = kv::Run({TUNER_TOOL, "--model", "0x10203", "--standard", "0x10101", "--tune", "471250000",
+                             "--vcd", vcd},
+                            opts);
+  ASSERT_TRUE(r.status.Ok()) << r.status.Describe();
+  std::ifstream out(opts.stdoutPath);
+  std::string printed;
+  for (std::string line; std::getline(out, line);) printed += line + "\n";
+  EXPECT_NE(printed.find("lock: 1\nAFC: 0"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("bus check: 0 violation(s)"), std::string::npos) << printed;
+
+  std::vector<std::string> events = Decode(vcd, dir + "tuner_tool.txt");
+  const std::vector<std::string> pll = {"Address write: 61", "ACK", "Data write: 1F", "ACK", "Data write: E2",
+                                        "ACK", "Data write: CE", "ACK", "Data write: 04", "ACK", "Stop"};
+  EXPECT_NE(std::search(events.begin(), events.end(), pll.begin(), pll.end()), events.end());
+}
+#endif
 
 }  // namespace
