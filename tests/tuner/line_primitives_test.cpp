@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -136,6 +137,90 @@ TEST_F(LineTest, StopAfterSubAddressFlagSplitsTheRead) {
   Log log = SlaveLog(kDev);
   EXPECT_EQ(std::count(log.begin(), log.end(), "Stop"), 2);
   EXPECT_EQ(std::count(log.begin(), log.end(), "Start"), 2);
+}
+
+// Every transfer function once, as the slave saw it.
+struct TransferCase {
+  const char* what;
+  std::function<RMstatus(const SGpioI2cBus*, const SEmi2cLine*)> call;
+  RMstatus status;
+  Log log;
+};
+
+TEST_F(LineTest, EveryTransferFunction) {
+  static const RMuint8 two[2] = {0xa1, 0xb2};
+  static RMuint8 in[2];
+  SI2cDevice dev = bus_;
+  dev.addressWord = kDev | ((kDev | 1u) << 8);
+  SI2cDevice dev16 = bus_;
+  dev16.addressWord = kDev16 | ((kDev16 | 1u) << 8);
+  const Log w = {"Start", "Address write: 50", "ACK"};
+  auto with = [](Log head, std::initializer_list<std::string> tail) {
+    head.insert(head.end(), tail);
+    return head;
+  };
+  const TransferCase cases[] = {
+      {"I2C_Write", [&](auto, auto) { return I2C_Write(&dev, 0x05, two, 2); }, RM_OK,
+       with(w, {"Data write: 05", "ACK", "Data write: A1", "ACK", "Data write: B2", "ACK", "Stop"})},
+      {"I2C_Write_NoSubAddr", [&](auto, auto) { return I2C_Write_NoSubAddr(&dev, two, 2); }, RM_OK,
+       with(w, {"Data write: A1", "ACK", "Data write: B2", "ACK", "Stop"})},
+      {"I2C_Read_NoSubAddr", [&](auto, auto) { return I2C_Read_NoSubAddr(&dev, in, 2); }, RM_OK,
+       {"Start", "Address read: 50", "ACK", "Data read: 00", "ACK", "Data read: 00", "NACK", "Stop"}},
+      {"I2C_Read", [&](auto, auto) { return I2C_Read(&dev, 0x05, in, 1); }, RM_OK,
+       with(w, {"Data write: 05", "ACK", "Start repeat", "Address read: 50", "ACK", "Data read: A1", "NACK",
+                "Stop"})},
+      {"emi2c_setRegister without stop, then a stop",
+       [&](auto, const SEmi2cLine* l) {
+         RMstatus r = emi2c_setRegister(l, kDev, 0x06, 0);
+         return r == RM_OK ? emi2c_stop(l) : r;
+       },
+       RM_OK, with(w, {"Data write: FB", "ACK", "Data write: 06", "ACK", "Stop"})},
+      {"emi2c_setRegister with stop", [&](auto, const SEmi2cLine* l) {
+         return emi2c_setRegister(l, kDev, 0x06, EMI2C_STOP_AFTER_SUBADDRESS);
+       },
+       RM_OK, with(w, {"Data write: FB", "ACK", "Data write: 06", "ACK", "Stop"})},
+      {"emi2c_read_subaddress keeping the last ACK",
+       [&](auto, const SEmi2cLine* l) {
+         RMuint32 n = 1;
+         return emi2c_read_subaddress(l, kDev, 0x05, in, &n, EMI2C_ACK_LAST);
+       },
+       RM_OK,
+       with(w, {"Data write: 05", "ACK", "Start repeat", "Address read: 50", "ACK", "Data read: A1", "ACK",
+                "Stop"})},
+      {"emi2c_readbyte NACK unless the expected byte",
+       [&](auto, const SEmi2cLine* l) {
+         RMuint8 b = 0;
+         RMuint8 ack = 1;
+         sim_llad_read_script(kDev, two, 2);
+         if (emi2c_start(l) != RM_OK || emi2c_sendbyte(l, kDev | 1, &ack) != RM_OK) return RMstatus(-1);
+         emi2c_readbyte(l, &b, EMI2C_READ_NACK_UNLESS | 0xa1);  // matches: ACK
+         emi2c_readbyte(l, &b, EMI2C_READ_NACK_UNLESS | 0x00);  // differs: NACK
+         sim_llad_read_script(kDev, nullptr, 0);
+         return emi2c_stop(l);
+       },
+       RM_OK,
+       {"Start", "Address read: 50", "ACK", "Data read: A1", "ACK", "Data read: B2", "NACK", "Stop"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim_llad_log_clear();
+    SEmi2cLine line = Line();
+    EXPECT_EQ(c.call(&bus_, &line), c.status);
+    EXPECT_EQ(SlaveLog(kDev), c.log);
+  }
+  // The 16-bit forms on the 16-bit register file.
+  sim_llad_log_clear();
+  EXPECT_EQ(I2C_Write_16bit(&dev16, 0x0102, two, 2), RM_OK);
+  EXPECT_EQ(sim_llad_reg_get(kDev16, 0x0103), 0xb2);
+  RMuint8 got[2] = {0, 0};
+  EXPECT_EQ(I2C_Read_16bit(&dev16, 0x0102, got, 2), RM_OK);
+  EXPECT_EQ(got[1], 0xb2);
+  SEmi2cLine line = Line();
+  RMuint32 n = 2;
+  EXPECT_EQ(emi2c_read_subaddress_16bit(&line, kDev16, 0x0102, got, &n, 0), RM_OK);
+  EXPECT_EQ(n, 2u);
+  EXPECT_EQ(emi2c_write_subaddress_16bit(&line, kDev16, 0x0200, two, 1), RM_OK);
+  EXPECT_EQ(sim_llad_reg_get(kDev16, 0x0200), 0xa1);
 }
 
 struct NackCase {
