@@ -77,9 +77,9 @@ class TUNER_EXPORT CTuner {
   // The first seven fields are the open request of tunerapiOpen.
   RMuint32 m_model;
   RMuint32 m_standard;
-  RMuint32 m_input;
+  [[maybe_unused]] RMuint32 m_input;  // read by tunerapiOpen through the layout
   RMuint8 m_bandwidth;
-  SGpioI2cBus* m_pBus;
+  [[maybe_unused]] SGpioI2cBus* m_pBus;
   RMuint8 m_demodAddress;
   RMuint8 m_rfAddress;
   RMuint32 m_handle;
