@@ -213,7 +213,7 @@ long long NowMillisDocumented() {
   return static_cast<std::int32_t>(ms);
 }
 
-TEST(RedevLog, GatingStreamsAndPrefixes) {
+TEST(TunerRedevLog, GatingStreamsAndPrefixes) {
   const LogCase cases[] = {
       {0x80000, 33, 0x80000, 0x21, 1, true},   // trace in full
       {0x80000, 33, 0x00001, 0x21, 0, false},  // module excluded
@@ -256,7 +256,7 @@ TEST(RedevLog, GatingStreamsAndPrefixes) {
   gStartTime = 0;
 }
 
-TEST(RedevLog, LongMessagesArriveWhole) {
+TEST(TunerRedevLog, LongMessagesArriveWhole) {
   std::string big(5000, 'x');
   Captured out = Capture([&] { redev_log(1, 9, "m", 1, "%s|\n", big.c_str()); });
   EXPECT_EQ(out.err, "[m:1] " + big + "|\n");
@@ -328,7 +328,7 @@ const RMuint32 kVsb[68] = {
     785, 791, 797, 803,
 };
 
-TEST(ChannelTables, MatchTheWrittenOutCopies) {
+TEST(TunerChannelTables, MatchTheWrittenOutCopies) {
   for (int i = 0; i < 141; ++i) {
     SCOPED_TRACE(i);
     EXPECT_STREQ(ChannelTable[i].name, kChannels[i].name);

@@ -55,7 +55,7 @@ struct ScanCase {
   std::vector<RMuint32> tuned;
 };
 
-TEST(GenericScan, Cases) {
+TEST(TunerGenericScan, Cases) {
   const ScanCase cases[] = {
       {"start 0 without a current frequency", 0, 0, 100, 0, 1000, 0, {}, RM_ERROR, 777, {}},
       {"start 0 continues after the current", 500, 0, 100, 0, 800, 0, {{}, 700}, RM_OK, 700, {600, 700}},
@@ -89,7 +89,7 @@ TEST(GenericScan, Cases) {
   }
 }
 
-TEST(GenericScan, ChannelSpacingGetter) {
+TEST(TunerGenericScan, ChannelSpacingGetter) {
   STunerInstance inst{};
   inst.defaultStep = 250000;
   RMuint32 v = 0;
@@ -100,7 +100,7 @@ TEST(GenericScan, ChannelSpacingGetter) {
   EXPECT_EQ(v, 8000000u);
 }
 
-TEST(TemplateDriver, DoesNothingAndWritesNothing) {
+TEST(TunerTemplateDriver, DoesNothingAndWritesNothing) {
   STunerInstance inst{};
   RMuint32 value = 1234;
   RMuint32 result = 99;
@@ -119,7 +119,7 @@ constexpr RMuint8 kRegs = 0xa0;
 constexpr RMuint8 kIf = 0x86;
 constexpr RMuint8 kPll = 0xc2;
 
-class RegisterFunctions : public BusTest {
+class TunerRegisterFunctions : public BusTest {
  protected:
   void SetUp() override {
     BusTest::SetUp();
@@ -135,7 +135,7 @@ class RegisterFunctions : public BusTest {
   }
 };
 
-TEST_F(RegisterFunctions, ReadAndWriteOneRegister) {
+TEST_F(TunerRegisterFunctions, ReadAndWriteOneRegister) {
   EXPECT_EQ(tuner_write_i2c(&bus_, kRegs, 0x05, 0xab), RM_OK);
   RMuint8 v = 0;
   EXPECT_EQ(tuner_read_i2c(&bus_, kRegs | 1, 0x05, &v), RM_OK);
@@ -149,7 +149,7 @@ TEST_F(RegisterFunctions, ReadAndWriteOneRegister) {
             "Fail to Read reg 0x1234 \n");
 }
 
-TEST_F(RegisterFunctions, InitTableStopsAtTheFirstFailure) {
+TEST_F(TunerRegisterFunctions, InitTableStopsAtTheFirstFailure) {
   // The IF demodulator refuses data for registers above 2.
   const RMuint8 table[] = {0x00, 0x16, 0x05, 0x01, 0x01, 0x70};
   std::string out = Stdout([&] { EXPECT_EQ(tuner_init_i2c(&bus_, kIf, table, 3), RM_ERROR); });
@@ -160,7 +160,7 @@ TEST_F(RegisterFunctions, InitTableStopsAtTheFirstFailure) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "Start"), 2);
 }
 
-TEST_F(RegisterFunctions, PllReadAndWrite) {
+TEST_F(TunerRegisterFunctions, PllReadAndWrite) {
   const RMuint8 bytes[4] = {0x1f, 0xe2, 0xce, 0x04};
   std::string out = Stdout([&] { EXPECT_EQ(write_PLL(&bus_, kPll, bytes, 4), RM_OK); });
   EXPECT_EQ(out, "write pData[0]= 0x1f \nwrite pData[1]= 0xe2 \nwrite pData[2]= 0xce \nwrite pData[3]= 0x4 \n");
@@ -185,7 +185,7 @@ struct Tda9885NackCase {
   int position;
 };
 
-TEST_F(RegisterFunctions, Tda9885WriteReportsANackOnAnyByte) {
+TEST_F(TunerRegisterFunctions, Tda9885WriteReportsANackOnAnyByte) {
   EXPECT_EQ(tda9885_write_i2c(&bus_, kIf, 1, 0x70), RM_OK);
   EXPECT_EQ(sim_llad_reg_get(kIf, 1), 0x70);
   const Tda9885NackCase cases[] = {{"address", 0}, {"register", 1}, {"value", 2}};
@@ -202,7 +202,7 @@ TEST_F(RegisterFunctions, Tda9885WriteReportsANackOnAnyByte) {
   }
 }
 
-TEST_F(RegisterFunctions, Tda9885AndLgdt3304Reads) {
+TEST_F(TunerRegisterFunctions, Tda9885AndLgdt3304Reads) {
   RMuint8 v = 0;
   EXPECT_EQ(tda9885_read_i2c(&bus_, kIf, &v), RM_OK);
   EXPECT_EQ(v & 0x01, 0x01) << "power-on flag on the first read";
@@ -216,7 +216,7 @@ TEST_F(RegisterFunctions, Tda9885AndLgdt3304Reads) {
             "Fail to connect to dev 0x86\n");
 }
 
-TEST_F(RegisterFunctions, BusyFlagKeepsTwoThreadsApart) {
+TEST_F(TunerRegisterFunctions, BusyFlagKeepsTwoThreadsApart) {
   constexpr int kRounds = 150;
   std::vector<RMstatus> a(kRounds), b(kRounds);
   std::thread t1([&] {

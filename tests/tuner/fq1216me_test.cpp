@@ -27,7 +27,7 @@ Bytes PllLast() {
   return Bytes(b, b + n);
 }
 
-class Fq1216me : public BusTest {
+class TunerFq1216me : public BusTest {
  protected:
   void SetUp() override {
     BusTest::SetUp();
@@ -55,7 +55,7 @@ struct SystemCase {
   RMuint32 ifHz;
 };
 
-TEST_F(Fq1216me, InitPerSystem) {
+TEST_F(TunerFq1216me, InitPerSystem) {
   const SystemCase cases[] = {
       {TunerMode_Analog_BG, {0x16, 0x70, 0x49}, 0x40, 38900000},
       {TunerMode_Analog_I, {0x16, 0x70, 0x4a}, 0x40, 38900000},
@@ -81,7 +81,7 @@ TEST_F(Fq1216me, InitPerSystem) {
   }
 }
 
-TEST_F(Fq1216me, PllBytesForBgAndLPrime) {
+TEST_F(TunerFq1216me, PllBytesForBgAndLPrime) {
   RMuint32 h = Open(TunerMode_Analog_BG);
   ASSERT_EQ(tunerapiTune(h, 471250000), RM_OK);
   EXPECT_EQ(PllLast(), (Bytes{0x1f, 0xe2, 0xce, 0x04}));
@@ -96,7 +96,7 @@ struct BandCase {
   RMuint8 band;
 };
 
-TEST_F(Fq1216me, BandEdgesAndLimits) {
+TEST_F(TunerFq1216me, BandEdgesAndLimits) {
   RMuint32 h = Open(TunerMode_Analog_BG);
   const BandCase cases[] = {{48250000, 1},  {159999999, 1}, {160000000, 2},
                             {441999999, 2}, {442000000, 4}, {863250000, 4}};
@@ -119,7 +119,7 @@ TEST_F(Fq1216me, BandEdgesAndLimits) {
   EXPECT_EQ(sim_llad_wire_edges(0), 0u);
 }
 
-TEST_F(Fq1216me, RefusedSystemsAndMissingChips) {
+TEST_F(TunerFq1216me, RefusedSystemsAndMissingChips) {
   STunerInstance inst{};
   inst.bus = &bus_;
   inst.ifDemodAddress = kIf;
@@ -152,7 +152,7 @@ struct StatusCase {
   RMuint8 status;
 };
 
-TEST_F(Fq1216me, LockAndAfcFromTheStatusBytes) {
+TEST_F(TunerFq1216me, LockAndAfcFromTheStatusBytes) {
   const StatusCase cases[] = {
       {0x40, 0x5c, 1, 0x0e},  // AFC nibble 14 = -2
       {0x40, 0x5a, 1, 0x0d},  // -3: still in the window
@@ -184,7 +184,7 @@ TEST_F(Fq1216me, LockAndAfcFromTheStatusBytes) {
   EXPECT_EQ(v, 250000u);
 }
 
-TEST_F(Fq1216me, ScanFindsTheSimulatedCarrier) {
+TEST_F(TunerFq1216me, ScanFindsTheSimulatedCarrier) {
   sim_rf_add_channel(471250000, SIM_RF_ANALOG, 60, 45);
   RMuint32 h = Open(TunerMode_Analog_BG);
   RMuint32 result = 0;
@@ -219,7 +219,7 @@ std::string RunAndDump(const char* path) {
   return ss.str();
 }
 
-TEST_F(Fq1216me, SameRunGivesTheSameVcd) {
+TEST_F(TunerFq1216me, SameRunGivesTheSameVcd) {
   std::string dir = testing::TempDir();
   std::string a = RunAndDump((dir + "fq_a.vcd").c_str());
   std::string b = RunAndDump((dir + "fq_b.vcd").c_str());

@@ -23,7 +23,7 @@ using Log = std::vector<std::string>;
 constexpr RMuint8 kDev = 0xa0;  // 7-bit 0x50
 constexpr RMuint8 kDev16 = 0xa2;
 
-class LineTest : public BusTest {
+class TunerLine : public BusTest {
  protected:
   void SetUp() override {
     BusTest::SetUp();
@@ -32,7 +32,7 @@ class LineTest : public BusTest {
   }
 };
 
-TEST_F(LineTest, WritesWithEightBitSubAddress) {
+TEST_F(TunerLine, WritesWithEightBitSubAddress) {
   const RMuint8 data[3] = {0x11, 0x22, 0x33};
   RMuint32 count = 3;
   EXPECT_EQ(I2Cal_Write_Subaddress(&bus_, kDev, 0x10, data, &count), RM_OK);
@@ -48,7 +48,7 @@ struct SubAddress16Case {
   Log bytes;  // data bytes on the wire
 };
 
-TEST_F(LineTest, SixteenBitWriteDropsAZeroHighByte) {
+TEST_F(TunerLine, SixteenBitWriteDropsAZeroHighByte) {
   const SubAddress16Case cases[] = {
       {0x8012, {"Data write: 80", "Data write: 12", "Data write: AA"}},
       {0x0012, {"Data write: 12", "Data write: AA"}},
@@ -67,7 +67,7 @@ TEST_F(LineTest, SixteenBitWriteDropsAZeroHighByte) {
   }
 }
 
-TEST_F(LineTest, ReadsWithRepeatedStartAndNackOnTheLast) {
+TEST_F(TunerLine, ReadsWithRepeatedStartAndNackOnTheLast) {
   for (int i = 0; i < 4; ++i) sim_llad_reg_set(kDev, static_cast<RMuint16>(0x20 + i), static_cast<RMuint8>(0xc0 + i));
   RMuint8 out[4] = {0, 0, 0, 0};
   RMuint32 count = 4;
@@ -81,7 +81,7 @@ TEST_F(LineTest, ReadsWithRepeatedStartAndNackOnTheLast) {
                  "NACK", "Stop"}));
 }
 
-TEST_F(LineTest, SixteenBitReadSendsBothSubAddressBytes) {
+TEST_F(TunerLine, SixteenBitReadSendsBothSubAddressBytes) {
   sim_llad_reg_set(kDev16, 0x0012, 0x5a);
   RMuint8 out = 0;
   RMuint32 count = 1;
@@ -93,7 +93,7 @@ TEST_F(LineTest, SixteenBitReadSendsBothSubAddressBytes) {
   EXPECT_EQ(log[5], "Data write: 12");
 }
 
-TEST_F(LineTest, ReadThroughThePointerCommand) {
+TEST_F(TunerLine, ReadThroughThePointerCommand) {
   sim_llad_reg_set(kDev, 0x07, 0x77);
   sim_llad_reg_set(kDev, 0x08, 0x88);
   RMuint8 out[2] = {0, 0};
@@ -109,7 +109,7 @@ TEST_F(LineTest, ReadThroughThePointerCommand) {
                  "Address read: 50", "ACK", "Data read: 77", "ACK", "Data read: 88", "NACK", "Stop"}));
 }
 
-TEST_F(LineTest, OddAndEvenAddressGiveTheSameTransfer) {
+TEST_F(TunerLine, OddAndEvenAddressGiveTheSameTransfer) {
   sim_llad_read_script(kDev, nullptr, 0);
   RMuint8 a[2] = {0, 0};
   RMuint8 b[2] = {0, 0};
@@ -129,7 +129,7 @@ TEST_F(LineTest, OddAndEvenAddressGiveTheSameTransfer) {
   EXPECT_EQ(SlaveLog(kDev).at(1), "Address write: 50");
 }
 
-TEST_F(LineTest, StopAfterSubAddressFlagSplitsTheRead) {
+TEST_F(TunerLine, StopAfterSubAddressFlagSplitsTheRead) {
   SEmi2cLine line = Line();
   RMuint8 out = 0;
   RMuint32 count = 1;
@@ -147,7 +147,7 @@ struct TransferCase {
   Log log;
 };
 
-TEST_F(LineTest, EveryTransferFunction) {
+TEST_F(TunerLine, EveryTransferFunction) {
   static const RMuint8 two[2] = {0xa1, 0xb2};
   static RMuint8 in[2];
   SI2cDevice dev = bus_;
@@ -228,7 +228,7 @@ struct NackCase {
   int position;
 };
 
-TEST_F(LineTest, WriteNackAtEachBytePosition) {
+TEST_F(TunerLine, WriteNackAtEachBytePosition) {
   const NackCase cases[] = {{"address", 0}, {"sub-address", 1}, {"first data", 2}, {"last data", 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -250,7 +250,7 @@ TEST_F(LineTest, WriteNackAtEachBytePosition) {
   sim_llad_fault_nack(kDev, -1);
 }
 
-TEST_F(LineTest, ReadNackAtEachBytePosition) {
+TEST_F(TunerLine, ReadNackAtEachBytePosition) {
   const NackCase cases[] = {{"write address", 0}, {"sub-address", 1}, {"read address", 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -273,7 +273,7 @@ struct StretchCase {
   bool ok;
 };
 
-TEST_F(LineTest, ClockStretchUpToTheLimit) {
+TEST_F(TunerLine, ClockStretchUpToTheLimit) {
   const StretchCase cases[] = {
       {0x0000, 25, true}, {0x0000, 26, false},  // limit 0 means 25
       {0x8000, 128, true}, {0x8000, 129, false},
@@ -293,7 +293,7 @@ TEST_F(LineTest, ClockStretchUpToTheLimit) {
   EXPECT_GT(sim_llad_contentions(0), 0u) << "the master drove SCL against the stretch";
 }
 
-TEST_F(LineTest, HeldDataLineFailsTheStartWithoutAClock) {
+TEST_F(TunerLine, HeldDataLineFailsTheStartWithoutAClock) {
   sim_llad_fault_stuck_sda(kDev, 1);
   SEmi2cLine line = Line();
   EXPECT_EQ(emi2c_start(&line), -1);
@@ -308,7 +308,7 @@ TEST_F(LineTest, HeldDataLineFailsTheStartWithoutAClock) {
   sim_llad_fault_stuck_sda(kDev, 0);
 }
 
-TEST_F(LineTest, ReadFailingAtTheThirdOfFourBytes) {
+TEST_F(TunerLine, ReadFailingAtTheThirdOfFourBytes) {
   // Positions: write address 0, sub-address 1, read address 2, data 3-6.
   for (int i = 0; i < 4; ++i) sim_llad_reg_set(kDev, static_cast<RMuint16>(i), 0xff);
   sim_llad_fault_stretch(kDev, 5, 200);
@@ -324,7 +324,7 @@ TEST_F(LineTest, ReadFailingAtTheThirdOfFourBytes) {
   EXPECT_EQ(I2C_Read(&bus_, 0, out, 4), RM_ERROR);
 }
 
-TEST_F(LineTest, CounterWrapDuringAWait) {
+TEST_F(TunerLine, CounterWrapDuringAWait) {
   const RMuint8 v[2] = {7, 8};
   RMuint32 count = 2;
   RMuint64 t0 = sim_llad_virtual_ticks();
@@ -339,7 +339,7 @@ TEST_F(LineTest, CounterWrapDuringAWait) {
   EXPECT_LT(gbus_read_uint32(gbus_, 0x10048), 0x10000000u) << "the counter wrapped";
 }
 
-TEST_F(LineTest, BitTimingIsAboutTenMicroseconds) {
+TEST_F(TunerLine, BitTimingIsAboutTenMicroseconds) {
   std::vector<RMuint8> data(64, 0x55);
   RMuint32 count = static_cast<RMuint32>(data.size());
   RMuint64 t0 = sim_llad_virtual_ticks();
@@ -356,7 +356,7 @@ struct NullCase {
   bool count;
 };
 
-TEST_F(LineTest, NullPointersFailWithoutTraffic) {
+TEST_F(TunerLine, NullPointersFailWithoutTraffic) {
   const NullCase cases[] = {{"bus", false, true, true}, {"data", true, false, true}, {"count", true, true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -381,7 +381,7 @@ TEST_F(LineTest, NullPointersFailWithoutTraffic) {
   EXPECT_EQ(sim_llad_wire_edges(1), 0u);
 }
 
-TEST_F(LineTest, TraceHoldsOpensClosesAndDecodedTransfers) {
+TEST_F(TunerLine, TraceHoldsOpensClosesAndDecodedTransfers) {
   const std::string path = testing::TempDir() + "tuner_trace.jsonl";
   std::remove(path.c_str());
   sim_trace_open(path.c_str());
@@ -405,9 +405,9 @@ TEST_F(LineTest, TraceHoldsOpensClosesAndDecodedTransfers) {
 
 // ---- GPIO and device access ----
 
-class GpioTest : public BusTest {};
+class TunerGpio : public BusTest {};
 
-TEST_F(GpioTest, BanksWriteOnlyTheirPin) {
+TEST_F(TunerGpio, BanksWriteOnlyTheirPin) {
   SGpioRecord bank1{gbus_, 0x40002};
   EXPECT_EQ(mum_gpioSet(&bank1, 6, 1), TUNER_INVALID_ARGUMENT);
   EXPECT_EQ(gbus_read_uint32(gbus_, 0x6c134), 0u);
@@ -426,7 +426,7 @@ TEST_F(GpioTest, BanksWriteOnlyTheirPin) {
   EXPECT_EQ(sim_llad_unknown_access_count(), 0u);
 }
 
-TEST_F(GpioTest, MainBankDrivesAndReadsPins) {
+TEST_F(TunerGpio, MainBankDrivesAndReadsPins) {
   SGpioRecord bank0{gbus_, 0x40001};
   RMuint8 level = 0;
   EXPECT_EQ(mum_gpioGet(&bank0, 7, &level), RM_OK);
@@ -439,7 +439,7 @@ TEST_F(GpioTest, MainBankDrivesAndReadsPins) {
   EXPECT_EQ(gbus_read_uint32(gbus_, 0x10500), 0x80u);
 }
 
-TEST(DeviceAccess, OpenFailuresHoldNoHandle) {
+TEST(TunerDeviceAccess, OpenFailuresHoldNoHandle) {
   struct Case {
     const char* fail;
     RMuint8 device;
@@ -459,7 +459,7 @@ TEST(DeviceAccess, OpenFailuresHoldNoHandle) {
   sim_fail_set(nullptr);
 }
 
-TEST(DeviceAccess, ExitPassesTheCloseResult) {
+TEST(TunerDeviceAccess, ExitPassesTheCloseResult) {
   struct llad* l = nullptr;
   struct gbus* g = nullptr;
   ASSERT_EQ(mum_init(0, &l, &g), RM_OK);

@@ -39,7 +39,7 @@ std::vector<std::string> Decode(const std::string& vcd, const std::string& outPa
   return events;
 }
 
-class SigrokPeer : public BusTest {
+class TunerSigrokPeer : public BusTest {
  protected:
   void SetUp() override {
     BusTest::SetUp();
@@ -47,7 +47,7 @@ class SigrokPeer : public BusTest {
   }
 };
 
-TEST_F(SigrokPeer, DecodesTheSameTransfersTheSlaveLogged) {
+TEST_F(TunerSigrokPeer, DecodesTheSameTransfersTheSlaveLogged) {
   for (int i = 0; i < 8; ++i) sim_llad_reg_set(kDev, static_cast<RMuint16>(i), static_cast<RMuint8>(0x31 * i));
   const RMuint8 data[3] = {0xde, 0xad, 0x5a};
   RMuint32 n = 3;
@@ -78,7 +78,7 @@ TEST_F(SigrokPeer, DecodesTheSameTransfersTheSlaveLogged) {
 #ifdef TUNER_TOOL
 // The tool's own VCD: the FQ1216ME's PLL bytes for BG 471.25 MHz as sigrok
 // reads them.
-TEST(SigrokTool, DecodesThePllBytesOfATune) {
+TEST(TunerSigrokTool, DecodesThePllBytesOfATune) {
   const std::string dir = testing::TempDir();
   const std::string vcd = dir + "tuner_tool.vcd";
   kv::RunOptions opts;

@@ -13,7 +13,7 @@ using Bytes = std::vector<RMuint8>;
 constexpr RMuint8 kPll = 0xc6;
 constexpr RMuint8 kIf = 0x86;
 
-class SimModels : public BusTest {
+class TunerSimModels : public BusTest {
  protected:
   void SetUp() override {
     BusTest::SetUp();
@@ -33,7 +33,7 @@ class SimModels : public BusTest {
   }
 };
 
-TEST_F(SimModels, PllTakesFourOrFiveBytes) {
+TEST_F(TunerSimModels, PllTakesFourOrFiveBytes) {
   EXPECT_EQ(Status(kPll), 0) << "not programmed: no lock";
   Write({0x1f, 0xe2, 0xce, 0x04, 0x50});
   RMuint8 last[5] = {};
@@ -55,7 +55,7 @@ struct AfcCase {
   RMuint8 status;  // after the power-on read
 };
 
-TEST_F(SimModels, Tda9885AfcFollowsTheTunedOffset) {
+TEST_F(TunerSimModels, Tda9885AfcFollowsTheTunedOffset) {
   EXPECT_EQ(Status(kIf) & 0x01, 0x01);
   EXPECT_EQ(Status(kIf) & 0x01, 0x00) << "the power-on flag clears on read";
   Write({0x1f, 0xe2, 0xce, 0x04});  // tuned 471225000 Hz
@@ -75,7 +75,7 @@ TEST_F(SimModels, Tda9885AfcFollowsTheTunedOffset) {
   EXPECT_EQ(Status(kIf), 0x00) << "a digital channel gives no picture carrier";
 }
 
-TEST_F(SimModels, UnknownRegistersReadZeroAndAreCounted) {
+TEST_F(TunerSimModels, UnknownRegistersReadZeroAndAreCounted) {
   EXPECT_EQ(gbus_read_uint32(gbus_, 0x20000), 0u);
   gbus_write_uint32(gbus_, 0x20004, 1);
   EXPECT_EQ(sim_llad_unknown_access_count(), 2u);

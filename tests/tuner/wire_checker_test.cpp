@@ -11,7 +11,7 @@ constexpr RMuint32 kDir = 0x10500;
 constexpr RMuint32 kData = 0x10504;
 constexpr RMuint32 kCounter = 0x10048;
 
-class CheckerTest : public BusTest {
+class TunerWireChecker : public BusTest {
  protected:
   void Drive(int pin, bool high) {
     gbus_write_uint32(gbus_, kData, ((high ? 1u : 0u) | 0x10000u) << pin);
@@ -47,14 +47,14 @@ class CheckerTest : public BusTest {
   }
 };
 
-TEST_F(CheckerTest, CleanTransferPasses) {
+TEST_F(TunerWireChecker, CleanTransferPasses) {
   Start();
   for (int i = 0; i < 9; ++i) Clock(i % 2 == 0);
   Stop();
   EXPECT_EQ(tunertest::Violations(), std::vector<std::string>{});
 }
 
-TEST_F(CheckerTest, RepeatedStartWithoutSetUpTime) {
+TEST_F(TunerWireChecker, RepeatedStartWithoutSetUpTime) {
   Start();
   for (int i = 0; i < 9; ++i) Clock(true);
   Drive(1, true);
@@ -67,7 +67,7 @@ TEST_F(CheckerTest, RepeatedStartWithoutSetUpTime) {
   ExpectViolation("tSU;STA");
 }
 
-TEST_F(CheckerTest, ShortClockHighAndLow) {
+TEST_F(TunerWireChecker, ShortClockHighAndLow) {
   Start();
   Drive(1, true);
   Micros(1);
@@ -85,7 +85,7 @@ TEST_F(CheckerTest, ShortClockHighAndLow) {
   ExpectViolation("tLOW");
 }
 
-TEST_F(CheckerTest, DataChangeWhileClockHighInsideAByte) {
+TEST_F(TunerWireChecker, DataChangeWhileClockHighInsideAByte) {
   Start();
   Clock(true);
   Clock(true);
@@ -100,7 +100,7 @@ TEST_F(CheckerTest, DataChangeWhileClockHighInsideAByte) {
   ExpectViolation("START inside a byte");
 }
 
-TEST_F(CheckerTest, StopTooSoonAfterClockAndStartTooSoonAfterStop) {
+TEST_F(TunerWireChecker, StopTooSoonAfterClockAndStartTooSoonAfterStop) {
   Start();
   for (int i = 0; i < 9; ++i) Clock(true);
   Drive(1, false);
