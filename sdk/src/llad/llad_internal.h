@@ -1,0 +1,191 @@
+// The simulated chip bus: register file, wired-AND I2C lines and the slave
+// framework the models build on. One bus per process, under one mutex.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace llad_sim {
+
+// A change of the wire levels (SCL, SDA) at a virtual tick.
+struct WireSample {
+  std::uint64_t tick;
+  bool scl;
+  bool sda;
+  bool stretching;  // a slave holds SCL low to stretch the clock
+};
+
+// The master drove a line high while a slave pulled it low.
+struct Contention {
+  std::uint64_t tick;
+  int line;  // 0 SCL, 1 SDA
+  bool stretching;
+};
+
+// Bit-level I2C slave: the framework follows START, STOP, address, data,
+// ACK and read-back on the line edges; a model answers the byte hooks.
+class I2cSlave {
+ public:
+  explicit I2cSlave(std::uint8_t address) : address_(address & 0xfe) {}
+  virtual ~I2cSlave() = default;
+  I2cSlave(const I2cSlave&) = delete;
+  I2cSlave& operator=(const I2cSlave&) = delete;
+
+  std::uint8_t Address() const { return address_; }
+
+  // Byte hooks of a model. `index` counts the data bytes since the address.
+  virtual void OnStart() {}
+  virtual bool OnWrite(unsigned index, std::uint8_t byte) = 0;  // true: ACK
+  virtual std::uint8_t OnRead(unsigned index) = 0;
+  virtual void OnStop() {}
+  // Register access for the test controls.
+  virtual void SetReg(std::uint16_t, std::uint8_t) {}
+  virtual std::uint8_t GetReg(std::uint16_t) { return 0; }
+
+  // Line events from the bus.
+  void SclRise(bool sda);
+  void SclFall();
+  void SdaChange(bool sda, bool sclHigh);
+  void MasterReleasedScl();
+
+  bool PullsScl() const { return holdScl_; }
+  // A slave changes SDA only after the master lets go of it while the clock
+  // is low (its data hold time); a held line or a clash with SCL high pulls
+  // at once.
+  bool PullsSda(bool masterDrivesHigh, bool sclHigh) const {
+    return stuckSda || (driveSda_ && (!masterDrivesHigh || sclHigh));
+  }
+  bool Stretching() const { return holdScl_; }
+
+  // Faults.
+  int nackAt = -1;
+  int stretchAt = -1;
+  std::uint32_t stretchReleases = 0;
+  bool stuckSda = false;
+  bool absent = false;
+  bool stuckPor = false;
+
+  // Reads answered from a script instead of the model.
+  std::vector<std::uint8_t> script;
+  std::size_t scriptPos = 0;
+
+  std::vector<std::string> log;
+
+ protected:
+  std::uint8_t NextReadByte(unsigned index);
+
+ private:
+  enum class State { Idle, Receive, Transmit, Ignore };
+  void BeginByte();
+  void ByteReceived();
+  void Log(const char* format, unsigned value);
+  void Log(const char* text);
+  void TraceTransfer();
+
+  std::uint8_t address_;
+  State state_ = State::Idle;
+  bool addressPhase_ = false;
+  bool active_ = false;   // addressed in this transfer
+  bool reading_ = false;  // master reads
+  bool acked_ = false;
+  bool masterAck_ = false;
+  bool startPending_ = false;
+  bool repeated_ = false;
+  unsigned bits_ = 0;       // clock rises of the byte's eight bits
+  bool ackPhase_ = false;   // between the eighth falling edge and the ninth
+  bool ackClock_ = false;   // the ninth rising edge was seen
+  bool stretchArmed_ = false;
+  std::uint8_t shift_ = 0;
+  std::uint8_t out_ = 0;
+  unsigned position_ = 0;  // byte position since the START
+  unsigned dataIndex_ = 0;
+  bool driveSda_ = false;
+  bool holdScl_ = false;
+  std::uint32_t releasesSeen_ = 0;
+  std::size_t transferLogStart_ = 0;
+};
+
+// What the RF world holds.
+struct RfChannel {
+  std::uint32_t hz;
+  int kind;
+  std::int32_t level;
+  std::int32_t snr;
+};
+
+class RfWorld {
+ public:
+  void Clear() { channels.clear(); tunedHz = 0; }
+  // The channel nearest to `hz` within `window` Hz, or null.
+  const RfChannel* Near(std::uint32_t hz, std::uint32_t window) const;
+  std::vector<RfChannel> channels;
+  std::uint32_t tunedHz = 0;
+};
+
+struct Bus {
+  std::recursive_mutex mutex;
+
+  // Handles.
+  std::vector<void*> lladOpen;
+  std::vector<void*> gbusOpen;
+  std::uint32_t badHandle = 0;
+  std::uint32_t unknownAccess = 0;
+
+  // GPIO block 0 and the two small banks.
+  std::uint32_t direction = 0;  // bit p: pin p is an output
+  std::uint32_t level = 0;      // bit p: latched output level
+  std::uint32_t bank[2][2] = {{0, 0}, {0, 0}};  // [bank][direction, data]
+
+  // Counter.
+  std::uint64_t ticks = 0;        // virtual time since the reset
+  std::uint32_t counterBase = 0;  // register = base + ticks
+  std::uint32_t step = 9;
+  std::uint32_t counterReads = 0;
+
+  // I2C.
+  int sclPin = 0;
+  int sdaPin = 1;
+  bool scl = true;
+  bool sda = true;
+  bool sclContention = false;
+  bool sdaContention = false;
+  std::vector<std::unique_ptr<I2cSlave>> slaves;
+  std::vector<WireSample> wire;
+  std::vector<Contention> contentions;
+  RfWorld rf;
+
+  I2cSlave* Find(std::uint8_t address);
+  bool Add(std::unique_ptr<I2cSlave> slave);
+  void Reset();
+  // Registers.
+  std::uint32_t Read(std::uint32_t address);
+  void Write(std::uint32_t address, std::uint32_t value);
+  // Lets the slaves follow the wire after a change of the master's pins.
+  void Settle();
+  bool Stretching() const;
+};
+
+Bus& TheBus();
+
+// Models.
+std::unique_ptr<I2cSlave> MakeRegisterFile(std::uint8_t address, int subaddressBits, bool pointerCommand);
+std::unique_ptr<I2cSlave> MakePll(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf);
+std::unique_ptr<I2cSlave> MakeTda9885(std::uint8_t address, RfWorld& rf);
+
+// PLL state for the controls (null when `slave` is no PLL).
+struct PllState {
+  std::uint8_t last[5] = {0, 0, 0, 0, 0};
+  std::size_t lastCount = 0;
+  std::uint32_t writes = 0;
+};
+PllState* AsPll(I2cSlave* slave);
+
+// Checker over the wire trace; answers the violations as "<µs>: <rule>".
+std::vector<std::string> CheckWire(const std::vector<WireSample>& wire,
+                                   const std::vector<Contention>& contentions);
+bool WriteVcd(const std::vector<WireSample>& wire, const char* path);
+
+}  // namespace llad_sim

@@ -1,0 +1,104 @@
+// An independent decoder reads the bus: sigrok's I2C decoder on the VCD of
+// a mixed run must see exactly the transfers the slave logged.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bus_fixture.h"
+#include "common/process_runner.h"
+#include "gpio_i2c.h"
+
+namespace {
+
+using tunertest::BusTest;
+using tunertest::Lines;
+using tunertest::SlaveLog;
+
+constexpr RMuint8 kDev = 0xa0;
+
+// sigrok's annotations without the channel prefix, bits and direction rows.
+std::vector<std::string> Decode(const std::string& vcd, const std::string& outPath) {
+  kv::RunOptions opts;
+  opts.stdoutPath = outPath;
+  opts.timeoutMs = 60000;
+  kv::RunResult r = kv::Run({"sigrok-cli", "-i", vcd, "-I", "vcd", "-P", "i2c:scl=scl:sda=sda", "-A",
+                             "i2c=start:repeat-start:stop:ack:nack:address-read:address-write:data-read:data-write"},
+                            opts);
+  EXPECT_TRUE(r.status.Ok()) << r.status.Describe();
+  std::ifstream in(outPath);
+  std::vector<std::string> events;
+  for (std::string line; std::getline(in, line);) {
+    const std::string prefix = "i2c-1: ";
+    if (line.rfind(prefix, 0) != 0) continue;
+    std::string e = line.substr(prefix.size());
+    if (e != "Write" && e != "Read") events.push_back(e);  // the direction bit's own row
+  }
+  return events;
+}
+
+class TunerSigrokPeer : public BusTest {
+ protected:
+  void SetUp() override {
+    BusTest::SetUp();
+    ASSERT_EQ(sim_llad_add_regfile(kDev, 8, 1), 0);
+  }
+};
+
+TEST_F(TunerSigrokPeer, DecodesTheSameTransfersTheSlaveLogged) {
+  for (int i = 0; i < 8; ++i) sim_llad_reg_set(kDev, static_cast<RMuint16>(i), static_cast<RMuint8>(0x31 * i));
+  const RMuint8 data[3] = {0xde, 0xad, 0x5a};
+  RMuint32 n = 3;
+  ASSERT_EQ(I2Cal_Write_Subaddress(&bus_, kDev, 0x10, data, &n), RM_OK);
+  RMuint8 back[4] = {};
+  n = 4;
+  ASSERT_EQ(I2Cal_Read_Subaddress(&bus_, kDev, 0x02, back, &n), RM_OK);  // repeated START
+  sim_llad_fault_nack(kDev, 3);
+  n = 3;
+  EXPECT_EQ(I2Cal_Write_Subaddress(&bus_, kDev, 0x20, data, &n), RM_ERROR);  // NACK on the second data byte
+  sim_llad_fault_nack(kDev, -1);
+  sim_llad_fault_stretch(kDev, 1, 40);
+  n = 2;
+  EXPECT_EQ(I2Cal_Write_Subaddress(&bus_, kDev, 0x30, data, &n), RM_OK);  // stretched sub-address
+  sim_llad_fault_stretch(kDev, -1, 0);
+  n = 2;
+  ASSERT_EQ(I2Cal_Read(&bus_, kDev, back, &n), RM_OK);
+
+  const std::string dir = testing::TempDir();
+  const std::string vcd = dir + "tuner_mixed.vcd";
+  ASSERT_EQ(sim_llad_write_vcd(vcd.c_str()), 0);
+  std::vector<std::string> decoded = Decode(vcd, dir + "tuner_mixed.txt");
+  std::vector<std::string> logged = SlaveLog(kDev);
+  EXPECT_GT(logged.size(), 40u);
+  EXPECT_EQ(decoded, logged);
+}
+
+#ifdef TUNER_TOOL
+// The tool's own VCD: the FQ1216ME's PLL bytes for BG 471.25 MHz as sigrok
+// reads them.
+TEST(TunerSigrokTool, DecodesThePllBytesOfATune) {
+  const std::string dir = testing::TempDir();
+  const std::string vcd = dir + "tuner_tool.vcd";
+  kv::RunOptions opts;
+  opts.stdoutPath = dir + "tuner_tool.out";
+  opts.timeoutMs = 60000;
+  kv::RunResult r = kv::Run({TUNER_TOOL, "--model", "0x10203", "--standard", "0x10101", "--tune", "471250000",
+                             "--vcd", vcd},
+                            opts);
+  ASSERT_TRUE(r.status.Ok()) << r.status.Describe();
+  std::ifstream out(opts.stdoutPath);
+  std::string printed;
+  for (std::string line; std::getline(out, line);) printed += line + "\n";
+  EXPECT_NE(printed.find("lock: 1\nAFC: 0"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("bus check: 0 violation(s)"), std::string::npos) << printed;
+
+  std::vector<std::string> events = Decode(vcd, dir + "tuner_tool.txt");
+  const std::vector<std::string> pll = {"Address write: 61", "ACK", "Data write: 1F", "ACK", "Data write: E2",
+                                        "ACK", "Data write: CE", "ACK", "Data write: 04", "ACK", "Stop"};
+  EXPECT_NE(std::search(events.begin(), events.end(), pll.begin(), pll.end()), events.end());
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,176 @@
+// tuner_tool: drives a tuner module through libtunerlib.so on the simulated
+// chip bus, as a device program would: opens the model through the tuner
+// class, tunes, scans or reads properties, and can write the bus as a VCD.
+#include <sys/time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CTuner.h"
+#include "sim/sim_llad.h"
+#include "tunerapi.h"
+
+namespace {
+
+// The class hands out the API's first handle to the one tuner this tool opens.
+constexpr RMuint32 kFirstHandle = 0x80800000;
+
+struct Options {
+  RMuint32 model = TunerModel_Philips_FQ1216ME;
+  RMuint32 standard = TunerMode_Analog_BG;
+  RMuint32 tune = 0;
+  RMuint32 bandwidth = 0;
+  RMuint32 scanStart = 0;
+  RMuint32 scanEnd = 0;
+  bool scan = false;
+  std::vector<RMuint32> properties;
+  std::vector<RMuint32> carriers;
+  const char* vcd = nullptr;
+  bool log = false;
+};
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: tuner_tool [--model ID] [--standard ID] [--tune HZ [--bandwidth HZ]]\n"
+               "                  [--scan START END] [--property ID]... [--carrier HZ]...\n"
+               "                  [--vcd FILE] [--log]\n"
+               "  Numbers in decimal or 0x hex. Without --carrier the simulated RF world\n"
+               "  holds one analogue carrier at the tuned frequency.\n");
+}
+
+bool Number(const char* text, RMuint32* out) {
+  if (!text || !*text) return false;
+  errno = 0;
+  char* end = nullptr;
+  unsigned long v = std::strtoul(text, &end, 0);
+  if (errno || *end || v > 0xffffffffUL) return false;
+  *out = static_cast<RMuint32>(v);
+  return true;
+}
+
+bool Parse(int argc, char** argv, Options* o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+    RMuint32 v = 0;
+    if (a == "--log") {
+      o->log = true;
+      continue;
+    }
+    if (a == "--vcd" && next) {
+      o->vcd = argv[++i];
+      continue;
+    }
+    if (a == "--scan" && i + 2 < argc) {
+      if (!Number(argv[i + 1], &o->scanStart) || !Number(argv[i + 2], &o->scanEnd)) return false;
+      o->scan = true;
+      i += 2;
+      continue;
+    }
+    if (!Number(next, &v)) return false;
+    ++i;
+    if (a == "--model") {
+      o->model = v;
+    } else if (a == "--standard") {
+      o->standard = v;
+    } else if (a == "--tune") {
+      o->tune = v;
+    } else if (a == "--bandwidth") {
+      o->bandwidth = v;
+    } else if (a == "--property") {
+      o->properties.push_back(v);
+    } else if (a == "--carrier") {
+      o->carriers.push_back(v);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The chips of the model on the simulated bus.
+void Populate(const Options& o) {
+  sim_llad_reset();
+  if (o.model == TunerModel_Philips_FQ1216ME) {
+    sim_llad_add_tda9885(0x86);
+    sim_llad_add_pll(0xc2, o.standard == TunerMode_Analog_Lp ? 33950000 : 38900000);
+  }
+  if (o.carriers.empty() && o.tune) sim_rf_add_channel(o.tune, SIM_RF_ANALOG, 60, 45);
+  for (RMuint32 c : o.carriers) sim_rf_add_channel(c, SIM_RF_ANALOG, 60, 45);
+}
+
+long NowMillis() {
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  std::uint32_t ms = static_cast<std::uint32_t>(tv.tv_sec) * 1000u + static_cast<std::uint32_t>(tv.tv_usec) / 1000u;
+  return static_cast<std::int32_t>(ms);
+}
+
+void PrintProperty(RMuint32 handle, RMuint32 id) {
+  RMuint32 v = 0;
+  RMstatus r = tunerapiGetProperty(handle, id, &v);
+  if (r == RM_OK) {
+    std::printf("property 0x%05x: %u (0x%x)\n", id, v, v);
+  } else {
+    std::printf("property 0x%05x: status %d\n", id, static_cast<int>(r));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!Parse(argc, argv, &o)) {
+    Usage();
+    return 2;
+  }
+  if (o.log) {
+    g_enable_redev_logging = 1;
+    REDEV_DBG_ACTIVE_MODULES = 0xffffffffu;
+    REDEV_DBG_ACTIVE_LOG_TYPES = 0xffffffffu;
+  }
+  gStartTime = static_cast<RMuint64>(static_cast<long long>(NowMillis()));
+  Populate(o);
+
+  REDEV_TUNER::CTuner tuner;
+  if (tuner.Open(STunerOpenConfig{o.model, o.standard, 0}) != RM_OK) {
+    std::printf("open of model 0x%x failed\n", o.model);
+    return 1;
+  }
+  const RMuint32 handle = kFirstHandle;
+  int rc = 0;
+  if (o.tune) {
+    RMstatus r = o.bandwidth ? tuner.Tune(o.tune, o.bandwidth) : tuner.Tune(o.tune);
+    std::printf("tune %u Hz: status %d\n", o.tune, static_cast<int>(r));
+    if (r != RM_OK) rc = 1;
+    bool locked = tuner.IsLocked();
+    RMuint32 analog = 0;
+    if (tunerapiGetProperty(handle, AnalogStatus, &analog) == RM_OK) {
+      int afc = static_cast<int>(analog & 0x0f);
+      if (afc >= 8) afc -= 16;
+      std::printf("lock: %d\nAFC: %d (status byte 0x%02x)\n", locked ? 1 : 0, afc, analog);
+    } else {
+      std::printf("lock: %d\n", locked ? 1 : 0);
+    }
+  }
+  if (o.scan) {
+    RMuint32 found = 0;
+    RMstatus r = tunerapiScan(handle, o.scanStart, o.scanEnd, &found);
+    std::printf("scan %u-%u Hz: status %d, found %u Hz\n", o.scanStart, o.scanEnd, static_cast<int>(r), found);
+  }
+  for (RMuint32 id : o.properties) PrintProperty(handle, id);
+  tuner.Close();
+
+  char violations[4096];
+  int n = sim_llad_check(violations, sizeof violations);
+  std::printf("bus check: %d violation(s)\n%s", n, violations);
+  if (o.vcd && sim_llad_write_vcd(o.vcd) != 0) {
+    std::fprintf(stderr, "cannot write %s\n", o.vcd);
+    return 1;
+  }
+  return rc;
+}

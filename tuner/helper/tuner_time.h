@@ -1,0 +1,14 @@
+// The one sleep seam of the library and its nominal millisecond clock:
+// every pause of the helpers and drivers goes through here, so
+// SIM_TIME_SCALE shortens it while the code keeps its nominal values.
+#pragma once
+
+#include <cstdint>
+
+namespace tuner {
+
+void SleepMicros(std::uint64_t nominal);
+// Monotonic milliseconds divided by the time scale.
+std::uint64_t NominalMillis();
+
+}  // namespace tuner

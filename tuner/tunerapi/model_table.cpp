@@ -1,0 +1,45 @@
+#include "model_table.h"
+
+#include "fq1216me.h"
+#include "tunerapi.h"
+
+namespace tunerapi {
+
+namespace {
+
+constexpr RMuint32 kFm2050Lowest = 212500000;
+constexpr RMuint32 kFm2050Highest = 858000000;
+constexpr RMuint32 kAu8524Lowest = 57000000;
+constexpr RMuint32 kAu8524Highest = 803000000;
+
+// Models whose drivers are not in the library yet carry no entry points and
+// answer 15 like a model without a driver.
+ModelRow g_modelTable[] = {
+    {TunerModel_Philips_TUV1236D, nullptr, nullptr, nullptr, nullptr, nullptr, AddressMap::DemodAndSecondTuner, 0,
+     0, UnitRule::None, false},
+    {TunerModel_Philips_FQ1216ME, fq1216me_Init, fq1216me_SetFrequency, fq1216me_GetData, fq1216me_Scan,
+     fq1216me_Close, AddressMap::IfDemodAndTuner, 0, 0, UnitRule::None, false},
+    {TunerModel_Philips_TU1216, nullptr, nullptr, nullptr, nullptr, nullptr, AddressMap::TunerAndDemod, 0, 0,
+     UnitRule::TU1216, false},
+    {TunerModel_Samsung_TDTE9251, nullptr, nullptr, nullptr, nullptr, nullptr, AddressMap::TunerAndDemod, 0, 0,
+     UnitRule::SharedTU, false},
+    {TunerModel_Sharp_TDA6650, nullptr, nullptr, nullptr, nullptr, nullptr, AddressMap::TunerAndDemod, 0, 0,
+     UnitRule::SharedTU, false},
+    {TunerModel_Fresco_TD1716F, nullptr, nullptr, nullptr, nullptr, nullptr, AddressMap::Kit, kFm2050Lowest,
+     kFm2050Highest, UnitRule::None, true},
+    {TunerModel_Fresco_DTT71300, nullptr, nullptr, nullptr, nullptr, nullptr, AddressMap::Kit, kFm2050Lowest,
+     kFm2050Highest, UnitRule::None, false},
+    {TunerModel_Auvitek_DTT768XX, nullptr, nullptr, nullptr, nullptr, nullptr, AddressMap::Kit, kAu8524Lowest,
+     kAu8524Highest, UnitRule::None, true},
+};
+
+}  // namespace
+
+ModelRow* FindModelRow(RMuint32 model) {
+  for (auto& row : g_modelTable) {
+    if (row.model == model) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace tunerapi
