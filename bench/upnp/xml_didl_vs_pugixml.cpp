@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -99,36 +100,6 @@ struct PugiWalker : pugi::xml_tree_walker {
   }
 };
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t m = v.size() / 2;
-  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
-// Seconds of each of `rounds` runs per side, after a warm-up run of each;
-// `prepare` runs before every run, outside the timing.
-template <typename Prepare, typename Ours, typename Theirs>
-void Rounds(int rounds, Prepare prepare, Ours ours, Theirs theirs, std::vector<double>* tOurs,
-            std::vector<double>* tTheirs) {
-  auto time = [&](auto& run) {
-    prepare();
-    auto t0 = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  };
-  time(ours);
-  time(theirs);
-  for (int i = 0; i < rounds; ++i) {
-    if (i % 2 == 0) {
-      tOurs->push_back(time(ours));
-      tTheirs->push_back(time(theirs));
-    } else {
-      tTheirs->push_back(time(theirs));
-      tOurs->push_back(time(ours));
-    }
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,8 +137,17 @@ int main(int argc, char** argv) {
     doc.traverse(w);
     theirs = w.c;
   };
-  std::vector<double> tOurs, tTheirs;
-  Rounds(rounds, copy, runOurs, runTheirs, &tOurs, &tTheirs);
+  auto timed = [&](const std::function<void()>& run) {
+    return [&, run] {
+      copy();
+      auto t0 = std::chrono::steady_clock::now();
+      run();
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+  };
+  auto seconds = kv_bench::TakeTurns(rounds, {timed(runOurs), timed(runTheirs)});
+  const std::vector<double>& tOurs = seconds[0];
+  const std::vector<double>& tTheirs = seconds[1];
   std::printf("elements %zu/%zu, attributes %zu/%zu, decoded value bytes %zu/%zu\n",
               ours.elements, theirs.elements, ours.attributes, theirs.attributes,
               ours.valueBytes, theirs.valueBytes);
@@ -182,7 +162,7 @@ int main(int argc, char** argv) {
               rounds, *std::min_element(tOurs.begin(), tOurs.end()) * 1e3,
               *std::min_element(tTheirs.begin(), tTheirs.end()) * 1e3);
   double ratio = kv_bench::Report("DIDL-Lite parse and walk", "pugixml", text.size(),
-                                  Median(tOurs), Median(tTheirs));
+                                  kv_bench::Median(tOurs), kv_bench::Median(tTheirs));
   std::printf("target 1.00: %s\n", ratio >= 1.0 ? "met" : "not met");
   return 0;
 }
