@@ -1,5 +1,6 @@
 #include "bench_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -25,6 +26,27 @@ double Report(const char* what, const char* peer, std::size_t bytes, double ours
   std::printf("  %-8s %8.1f MB/s  (%.3f ms)\n", peer, mb / theirs, theirs * 1e3);
   std::printf("ratio %.2f\n", ratio);
   return ratio;
+}
+
+std::vector<std::vector<double>> TakeTurns(int rounds,
+                                           const std::vector<std::function<double()>>& sides) {
+  const std::size_t n = sides.size();
+  std::vector<std::vector<double>> seconds(n);
+  for (const auto& side : sides) side();  // warm-up
+  for (int r = 0; r < rounds; ++r) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t i = (static_cast<std::size_t>(r) + k) % n;
+      seconds[i].push_back(sides[i]());
+    }
+  }
+  return seconds;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
 void Keep(std::size_t value) { g_sink = g_sink + value; }

@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace kv_bench {
 
@@ -28,6 +30,16 @@ void Alternate(int rounds, Prepare prepare, Ours ours, Theirs theirs, double* be
     time(theirs, bestTheirs);
   }
 }
+
+// Seconds of every run of each side: one warm-up run of each side, then
+// `rounds` rounds in which every side runs once, the side that starts
+// moving on by one each round (two sides swap every round). Each side times
+// itself and answers its seconds; result[i] holds side i's rounds.
+std::vector<std::vector<double>> TakeTurns(int rounds,
+                                           const std::vector<std::function<double()>>& sides);
+
+// The median (the mean of the middle two for an even count); 0 when empty.
+double Median(std::vector<double> v);
 
 // Prints both rates and "ratio X.XX" (ours / peer); answers the ratio.
 double Report(const char* what, const char* peer, std::size_t bytes, double ours, double theirs);

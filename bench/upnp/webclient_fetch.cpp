@@ -1,9 +1,13 @@
-// The web client fetching a big folder from minidlna in a network
+// The web client fetching a big folder from a media server in a network
 // namespace: 40 Browse requests of 256 items each, queued at once, against
 // the same 40 POSTs with python's http.client on one connection and with
-// one curl run (--next). Median of 5 runs each, and the ratio to the
-// fastest plain client. Needs root (namespaces), minidlna, ffmpeg, curl and
-// python3; without them it says so and ends with 0.
+// one curl run (--next). Two servers in turn: minidlna, which closes after
+// every answer, and rygel, which keeps the connection open, so that reuse
+// is measured too. After a warm-up run of each side, the three sides take
+// turns (the first one moving on every round); the median of each side is
+// compared with the fastest plain client's. Needs root (namespaces),
+// ffmpeg, curl, python3 and minidlna and/or rygel; a missing server is
+// skipped with a word, and without any it ends with 0.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -16,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -35,7 +40,7 @@ namespace {
 constexpr int kItems = 10240;
 constexpr int kPages = 40;
 constexpr int kPerPage = 256;
-constexpr int kRuns = 5;
+constexpr int kRounds = 9;
 const char kServer[] = "198.18.3.1";
 const char kClient[] = "198.18.3.2";
 constexpr unsigned short kPort = 8200;
@@ -121,23 +126,33 @@ std::string Curl(const Namespaces& ns, const TempTree& tmp, const std::vector<st
   return ReadAll(tmp.path + "/curl.out");
 }
 
-std::string CurlBrowse(const Namespaces& ns, const TempTree& tmp, const std::string& object,
-                       int page) {
+std::string CurlBrowse(const Namespaces& ns, const TempTree& tmp, const std::string& path,
+                       const std::string& object, int page) {
   return Curl(
       ns, tmp,
       {"-X", "POST", "-H", "Content-Type: text/xml; charset=\"utf-8\"", "-H",
        "SOAPACTION: \"urn:schemas-upnp-org:service:ContentDirectory:1#Browse\"", "--data-binary",
-       Body(object, page), "http://" + std::string(kServer) + ":8200/ctl/ContentDir"});
+       Body(object, page), "http://" + std::string(kServer) + ":8200" + path});
 }
 
-// The id of the folder container titled "items" under "Browse Folders".
+// The id of the container titled "items" in a Browse answer. The DIDL-Lite
+// text is escaped once inside the SOAP answer; quotes may be escaped too
+// (rygel) or not (minidlna).
 std::string FolderId(const std::string& answer) {
   std::size_t t = answer.find("&gt;items&lt;");
   if (t == std::string::npos) return "";
-  std::size_t c = answer.rfind("container id=\"", t);
+  std::size_t c = answer.rfind("&lt;container ", t);
   if (c == std::string::npos) return "";
-  c += 14;
-  return answer.substr(c, answer.find('"', c) - c);
+  const std::string tag = answer.substr(c, t - c);
+  for (const char* quote : {"\"", "&quot;"}) {
+    const std::string key = std::string(" id=") + quote;
+    std::size_t at = tag.find(key);
+    if (at == std::string::npos) continue;
+    at += key.size();
+    std::size_t end = tag.find(quote, at);
+    if (end != std::string::npos) return tag.substr(at, end - at);
+  }
+  return "";
 }
 
 // ---- the web client on a chain in the client namespace --------------------
@@ -199,7 +214,7 @@ class ClientChain {
   bool ok() const { return chain_ && client_; }
 
   // Seconds for all pages, queued at once.
-  double Fetch(const std::string& object, Fetcher* f) {
+  double Fetch(const std::string& path, const std::string& object, Fetcher* f) {
     f->pages.assign(kPages, Page{});
     f->left = kPages;
     sockaddr_in to{};
@@ -211,7 +226,7 @@ class ClientChain {
     auto t0 = std::chrono::steady_clock::now();
     pthread_mutex_lock(&upnp_mutex);
     for (int i = 0; i < kPages; ++i) {
-      std::string head = "POST /ctl/ContentDir HTTP/1.1\r\nHost: " + std::string(kServer) +
+      std::string head = "POST " + path + " HTTP/1.1\r\nHost: " + std::string(kServer) +
                          ":8200\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nSOAPACTION: "
                          "\"urn:schemas-upnp-org:service:ContentDirectory:1#Browse\"\r\n"
                          "Content-Length: " +
@@ -238,9 +253,202 @@ class ClientChain {
   std::thread thread_;
 };
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+// ---- the servers ------------------------------------------------------------
+
+// A media server started in the server namespace on port 8200, serving
+// `items`. `browseRoot` is the container that holds the folder titled
+// "items"; `path` the ContentDirectory's control URL.
+struct Server {
+  const char* name;
+  const char* program;
+  const char* path;
+  const char* browseRoot;
+  const char* reuse;  // what the server does with the connection
+  std::function<pid_t(const Namespaces&, const TempTree&, const std::string& media)> start;
+};
+
+pid_t StartMiniDlna(const Namespaces& ns, const TempTree& tmp, const std::string& media) {
+  const std::string dir = tmp.path + "/minidlna";
+  Run({"mkdir", "-p", dir});
+  const std::string conf = dir + "/minidlna.conf";
+  FILE* f = std::fopen(conf.c_str(), "w");
+  if (!f) return -1;
+  std::fprintf(f,
+               "media_dir=A,%s\ndb_dir=%s\nlog_dir=%s\nport=8200\n"
+               "network_interface=kvba\nfriendly_name=kvbench\ninotify=no\n",
+               media.c_str(), dir.c_str(), dir.c_str());
+  std::fclose(f);
+  kv::RunOptions po;
+  po.stdoutPath = dir + "/minidlna.log";
+  po.stderrToStdout = true;
+  return kv::Start(
+      In(ns.server, {"timeout", "900", "minidlnad", "-d", "-f", conf, "-P", dir + "/minidlna.pid"}),
+      po);
+}
+
+// rygel reads its settings from $XDG_CONFIG_HOME/rygel.conf; media-export
+// only, without metadata extraction or monitoring.
+pid_t StartRygel(const Namespaces& ns, const TempTree& tmp, const std::string& media) {
+  const std::string home = tmp.path + "/rygel";
+  Run({"mkdir", "-p", home + "/config", home + "/cache"});
+  FILE* f = std::fopen((home + "/config/rygel.conf").c_str(), "w");
+  if (!f) return -1;
+  std::fprintf(f,
+               "[general]\nipv6=false\nenable-transcoding=false\ninterface=kvba\nport=8200\n"
+               "log-level=*:3\nallow-upload=false\nallow-deletion=false\n"
+               "[Tracker3]\nenabled=false\n[Tracker]\nenabled=false\n[LMS]\nenabled=false\n"
+               "[Playbin]\nenabled=false\n[GstLaunch]\nenabled=false\n"
+               "[MediaExport]\nenabled=true\ntitle=kvbench\nuris=%s/items\n"
+               "extract-metadata=false\nmonitor-changes=false\nvirtual-folders=false\n",
+               media.c_str());
+  std::fclose(f);
+  kv::RunOptions po;
+  po.stdoutPath = home + "/rygel.log";
+  po.stderrToStdout = true;
+  return kv::Start(In(ns.server, {"env", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                                  "XDG_CACHE_HOME=" + home + "/cache", "timeout", "900", "rygel",
+                                  "-p", "8200"}),
+                   po);
+}
+
+// TCP connections opened so far from the namespace (its ActiveOpens).
+long ActiveOpens(const Namespaces& ns, const TempTree& tmp) {
+  const std::string out = tmp.path + "/snmp";
+  if (!Run(In(ns.client, {"cat", "/proc/net/snmp"}), out)) return -1;
+  std::istringstream text(ReadAll(out));
+  std::string names, values, line;
+  while (std::getline(text, line)) {
+    if (line.rfind("Tcp: ", 0) != 0) continue;
+    if (names.empty()) {
+      names = line;
+    } else {
+      values = line;
+      break;
+    }
+  }
+  std::istringstream n(names), v(values);
+  std::string name, value;
+  while (n >> name && v >> value) {
+    if (name == "ActiveOpens") return std::atol(value.c_str());
+  }
+  return -1;
+}
+
+struct Medians {
+  double ours = 0, python = 0, curl = 0;
+};
+
+// The three sides taking turns against the running server.
+int Measure(const Server& server, const Namespaces& ns, const TempTree& tmp,
+            const std::string& script, const std::string& folder, ClientChain* chain) {
+  int result = 0;
+  std::size_t bytes = 0;
+  long ourConnections = 0;
+  int pythonConnections = 0, curlConnections = 0;
+  std::vector<std::string> curlArgs{"curl", "-s", "--max-time", "60"};
+  for (int i = 0; i < kPages; ++i) {
+    if (i) curlArgs.push_back("--next");
+    curlArgs.insert(curlArgs.end(),
+                    {"-X", "POST", "-H", "Content-Type: text/xml; charset=\"utf-8\"", "-H",
+                     "SOAPACTION: \"urn:schemas-upnp-org:service:ContentDirectory:1#Browse\"",
+                     "--data-binary", Body(folder, i), "-o", "/dev/null", "-w",
+                     "%{time_total} %{size_download} %{num_connects}\\n",
+                     "http://" + std::string(kServer) + ":8200" + server.path});
+  }
+  auto ours = [&] {
+    Fetcher f;
+    const long before = ActiveOpens(ns, tmp);
+    double seconds = chain->Fetch(server.path, folder, &f);
+    ourConnections = ActiveOpens(ns, tmp) - before;
+    bytes = 0;
+    for (const Page& p : f.pages) {
+      if (!p.done || p.status != 200) result = 1;
+      bytes += p.bytes;
+    }
+    return seconds;
+  };
+  auto python = [&] {
+    std::string out = tmp.path + "/python.out";
+    Run(In(ns.client, {"python3", script, "--host", kServer, "--port", "8200", "--path",
+                       server.path, "--object", folder, "--pages", std::to_string(kPages),
+                       "--count", std::to_string(kPerPage)}),
+        out, 120000);
+    std::istringstream line(ReadAll(out));
+    double seconds = 0;
+    std::size_t size = 0;
+    if (!(line >> seconds >> size >> pythonConnections)) result = 1;
+    return seconds;
+  };
+  auto curl = [&] {
+    Run(In(ns.client, curlArgs), tmp.path + "/curl.times", 120000);
+    std::istringstream times(ReadAll(tmp.path + "/curl.times"));
+    double total = 0, t = 0;
+    std::size_t size = 0;
+    int connects = 0, lines = 0;
+    curlConnections = 0;
+    while (times >> t >> size >> connects) {
+      total += t;
+      curlConnections += connects;
+      ++lines;
+    }
+    if (lines != kPages) result = 1;
+    return total;
+  };
+  auto seconds = kv_bench::TakeTurns(kRounds, {ours, python, curl});
+  Medians m{kv_bench::Median(seconds[0]), kv_bench::Median(seconds[1]),
+            kv_bench::Median(seconds[2])};
+  const double fastest = std::min(m.python, m.curl);
+  const double ratio = fastest > 0 ? m.ours / fastest : 0;
+  std::printf(
+      "webclient_fetch: %s (%s), %d Browse pages of %d items (%d in the folder, %zu bytes), "
+      "median of %d rounds taking turns after a warm-up\n",
+      server.name, server.reuse, kPages, kPerPage, kItems, bytes, kRounds);
+  std::printf("  web client (queued at once)     %8.1f ms  (%ld connections)\n", m.ours * 1000,
+              ourConnections);
+  std::printf("  python http.client (1 conn.)    %8.1f ms  (%d connections)\n", m.python * 1000,
+              pythonConnections);
+  std::printf("  curl --next (one run)           %8.1f ms  (%d connections)\n", m.curl * 1000,
+              curlConnections);
+  std::printf("  ratio %.2f (web client / fastest plain client), target <= 1.10: %s\n", ratio,
+              ratio <= 1.10 ? "met" : "missed");
+  if (result) std::printf("  some pages failed\n");
+  return result;
+}
+
+// Starts the server, waits until it lists the whole folder, measures, stops it.
+int AgainstServer(const Server& server, const Namespaces& ns, const TempTree& tmp,
+                  const std::string& script, const std::string& media) {
+  if (!Have(server.program)) {
+    std::printf("webclient_fetch: %s missing, %s skipped\n", server.program, server.name);
+    return 0;
+  }
+  pid_t pid = server.start(ns, tmp, media);
+  if (pid <= 0) {
+    std::printf("webclient_fetch: %s not started\n", server.name);
+    return 1;
+  }
+  std::string folder;
+  for (int i = 0; i < 600; ++i) {
+    if (folder.empty()) folder = FolderId(CurlBrowse(ns, tmp, server.path, server.browseRoot, 0));
+    if (!folder.empty() && CurlBrowse(ns, tmp, server.path, folder, 0)
+                                   .find("<TotalMatches>" + std::to_string(kItems) + "<") !=
+                               std::string::npos) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  int result = 0;
+  {
+    ClientChain chain(ns.client);
+    if (folder.empty() || !chain.ok()) {
+      std::printf("webclient_fetch: %s did not list the folder\n", server.name);
+      result = 1;
+    } else {
+      result = Measure(server, ns, tmp, script, folder, &chain);
+    }
+  }
+  kv::Stop(pid, 3000, 5000);
+  return result;
 }
 
 }  // namespace
@@ -251,7 +459,7 @@ int main(int argc, char** argv) {
     std::printf("webclient_fetch: needs root for network namespaces, skipped\n");
     return 0;
   }
-  for (const char* p : {"ip", "minidlnad", "ffmpeg", "curl", "python3"}) {
+  for (const char* p : {"ip", "ffmpeg", "curl", "python3"}) {
     if (!Have(p)) {
       std::printf("webclient_fetch: %s missing, skipped\n", p);
       return 0;
@@ -264,14 +472,15 @@ int main(int argc, char** argv) {
   pthread_mutex_init(&sem_response, &attr);
 
   TempTree tmp;
-  const std::string items = tmp.path + "/media/items";
-  Run({"mkdir", "-p", items, tmp.path + "/db"});
+  const std::string media = tmp.path + "/media";
+  const std::string items = media + "/items";
+  Run({"mkdir", "-p", items});
   if (!Run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.1",
             "-metadata", "title=Tone", tmp.path + "/tone.mp3"})) {
     std::printf("webclient_fetch: ffmpeg failed\n");
     return 1;
   }
-  // One file under 10,240 names: minidlna lists every path.
+  // One file under 10,240 names: the servers list every path.
   for (int i = 0; i < kItems; ++i) {
     char name[64];
     std::snprintf(name, sizeof(name), "/item%05d.mp3", i);
@@ -285,87 +494,15 @@ int main(int argc, char** argv) {
     std::printf("webclient_fetch: cannot make the namespaces\n");
     return 1;
   }
-  const std::string conf = tmp.path + "/minidlna.conf";
-  {
-    FILE* f = std::fopen(conf.c_str(), "w");
-    std::fprintf(f,
-                 "media_dir=A,%s/media\ndb_dir=%s/db\nlog_dir=%s/db\nport=8200\n"
-                 "network_interface=kvba\nfriendly_name=kvbench\ninotify=no\n",
-                 tmp.path.c_str(), tmp.path.c_str(), tmp.path.c_str());
-    std::fclose(f);
-  }
-  kv::RunOptions po;
-  po.stdoutPath = tmp.path + "/minidlna.log";
-  po.stderrToStdout = true;
-  pid_t server = kv::Start(In(ns.server, {"timeout", "900", "minidlnad", "-d", "-f", conf, "-P",
-                                          tmp.path + "/minidlna.pid"}),
-                           po);
-  // Wait until the whole folder is scanned.
-  std::string folder;
-  for (int i = 0; i < 600; ++i) {
-    if (folder.empty()) folder = FolderId(CurlBrowse(ns, tmp, "64", 0));
-    if (!folder.empty() &&
-        CurlBrowse(ns, tmp, folder, 0).find("<TotalMatches>" + std::to_string(kItems) + "<") !=
-            std::string::npos) {
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  }
+  const Server servers[] = {
+      {"minidlna", "minidlnad", "/ctl/ContentDir", "64", "closes after every answer",
+       StartMiniDlna},
+      {"rygel", "rygel", "/Control/MediaExport/RygelContentDirectory", "Filesystem",
+       "keeps the connection open", StartRygel},
+  };
   int result = 0;
-  {
-    ClientChain chain(ns.client);
-    if (folder.empty() || !chain.ok()) {
-      std::printf("webclient_fetch: minidlna did not list the folder\n");
-      result = 1;
-    } else {
-      std::vector<double> ours, python, curl;
-      std::size_t bytes = 0;
-      std::vector<std::string> curlArgs{"curl", "-s", "--max-time", "60"};
-      for (int i = 0; i < kPages; ++i) {
-        if (i) curlArgs.push_back("--next");
-        curlArgs.insert(curlArgs.end(),
-                        {"-X", "POST", "-H", "Content-Type: text/xml; charset=\"utf-8\"", "-H",
-                         "SOAPACTION: \"urn:schemas-upnp-org:service:ContentDirectory:1#Browse\"",
-                         "--data-binary", Body(folder, i), "-o", "/dev/null", "-w",
-                         "%{time_total} %{size_download}\\n",
-                         "http://" + std::string(kServer) + ":8200/ctl/ContentDir"});
-      }
-      for (int run = 0; run < kRuns; ++run) {
-        Fetcher f;
-        ours.push_back(chain.Fetch(folder, &f));
-        bytes = 0;
-        for (const Page& p : f.pages) {
-          if (!p.done || p.status != 200) result = 1;
-          bytes += p.bytes;
-        }
-        std::string out = tmp.path + "/python.out";
-        Run(In(ns.client,
-               {"python3", script, "--host", kServer, "--port", "8200", "--object", folder,
-                "--pages", std::to_string(kPages), "--count", std::to_string(kPerPage)}),
-            out, 120000);
-        python.push_back(std::atof(ReadAll(out).c_str()));
-        Run(In(ns.client, curlArgs), tmp.path + "/curl.times", 120000);
-        std::istringstream times(ReadAll(tmp.path + "/curl.times"));
-        double total = 0, t = 0;
-        std::size_t size = 0;
-        while (times >> t >> size) total += t;
-        curl.push_back(total);
-      }
-      double mo = Median(ours), mp = Median(python), mc = Median(curl);
-      double fastest = std::min(mp, mc);
-      double ratio = fastest > 0 ? mo / fastest : 0;
-      std::printf(
-          "webclient_fetch: minidlna, %d Browse pages of %d items (%d in the folder, %zu bytes), "
-          "median of %d runs\n",
-          kPages, kPerPage, kItems, bytes, kRuns);
-      std::printf("  web client (queued at once)     %8.1f ms\n", mo * 1000);
-      std::printf("  python http.client (1 conn.)    %8.1f ms\n", mp * 1000);
-      std::printf("  curl --next (one run)           %8.1f ms\n", mc * 1000);
-      std::printf("  ratio %.2f (web client / fastest plain client), target <= 1.10: %s\n", ratio,
-                  ratio <= 1.10 ? "met" : "missed");
-      if (result) std::printf("  some pages failed\n");
-    }
+  for (const Server& server : servers) {
+    if (AgainstServer(server, ns, tmp, script, media) != 0) result = 1;
   }
-  if (server > 0) kv::Stop(server, 3000, 5000);
   return result;
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The plain client of the webclient_fetch benchmark: the same Browse POSTs
 with python's http.client on one connection (reopened when the server
-closes it). Prints the seconds taken and the bytes received.
+closes it). Prints the seconds taken, the bytes received and the number of
+connections opened.
 
-  webclient_fetch_peer.py --host H --port P --object ID --pages N --count C
+  webclient_fetch_peer.py --host H --port P --path CONTROL --object ID --pages N --count C
 """
 import argparse
 import http.client
@@ -24,6 +25,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--host", required=True)
     ap.add_argument("--port", type=int, required=True)
+    ap.add_argument("--path", default="/ctl/ContentDir")
     ap.add_argument("--object", required=True)
     ap.add_argument("--pages", type=int, required=True)
     ap.add_argument("--count", type=int, required=True)
@@ -36,9 +38,12 @@ def main():
               for i in range(a.pages)]
     conn = http.client.HTTPConnection(a.host, a.port, timeout=30)
     total = 0
+    connections = 0
     t0 = time.perf_counter()
     for body in bodies:
-        conn.request("POST", "/ctl/ContentDir", body=body, headers=headers)
+        if conn.sock is None:
+            connections += 1  # the first, or the server closed the last one
+        conn.request("POST", a.path, body=body, headers=headers)
         r = conn.getresponse()
         data = r.read()
         if r.status != 200:
@@ -47,7 +52,7 @@ def main():
         total += len(data)
     seconds = time.perf_counter() - t0
     conn.close()
-    print("%.6f %d" % (seconds, total))
+    print("%.6f %d %d" % (seconds, total, connections))
     return 0
 
 

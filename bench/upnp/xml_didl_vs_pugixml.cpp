@@ -1,7 +1,10 @@
 // DIDL-Lite Browse result: ILibParseXML + ILibProcessXMLNodeList + a walk
 // reading every attribute and leaf text, against pugixml's
-// load_buffer_inplace (default flags) + the same walk. Copies of the input
-// are made outside the timing. After one warm-up run of each side, the sides
+// load_buffer_inplace (default flags) + the same walk. pugixml decodes the
+// entities while it parses; our walk copies every value and leaf it reads
+// and unescapes it (ILibInPlaceXmlUnEscape), as a DIDL-Lite consumer must,
+// and both sides must give the same decoded text. Copies of the input are
+// made outside the timing. After one warm-up run of each side, the sides
 // take turns (the first one swapping every round) and the median of each
 // side's rounds is compared.
 #include <algorithm>
@@ -9,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -21,30 +25,52 @@ namespace {
 struct Counts {
   std::size_t elements = 0;
   std::size_t attributes = 0;
-  std::size_t bytes = 0;
+  std::size_t bytes = 0;  // names and decoded values
+  std::size_t valueBytes = 0;  // decoded values and leaf texts
+  std::size_t checksum = 0;    // of the decoded values and leaf texts, in any order
 };
+
+// Our attribute lists come in reverse order, so the values are summed.
+void CountValue(const char* text, std::size_t length, Counts* c) {
+  c->bytes += length;
+  c->valueBytes += length;
+  std::size_t h = length;
+  for (std::size_t i = 0; i < length; i += 8) h = h * 31 + static_cast<unsigned char>(text[i]);
+  c->checksum += h;
+}
+
+// The value copied, zero-terminated and unescaped in `scratch`.
+void Decode(const char* value, int length, std::string* scratch, Counts* c) {
+  scratch->assign(value, static_cast<std::size_t>(length));
+  int n = ILibInPlaceXmlUnEscape(&(*scratch)[0]);
+  CountValue(scratch->data(), static_cast<std::size_t>(n), c);
+}
 
 // Preorder over the element tree (first child, then next siblings), as the
 // pugixml side walks its tree.
-void Visit(ILibXMLNode* n, Counts* c) {
+void Visit(ILibXMLNode* n, std::string* scratch, Counts* c) {
   ++c->elements;
   ILibXMLAttribute* attrs = ILibGetXMLAttributes(n);
   for (ILibXMLAttribute* a = attrs; a; a = a->Next) {
     ++c->attributes;
-    c->bytes += static_cast<std::size_t>(a->NameLength + a->ValueLength);
+    c->bytes += static_cast<std::size_t>(a->NameLength);
+    Decode(a->Value, a->ValueLength, scratch, c);
   }
   ILibDestructXMLAttributeList(attrs);
   if (n->Next == n->ClosingNode) {  // a leaf
     char* text = nullptr;
-    c->bytes += static_cast<std::size_t>(ILibReadInnerXML(n, &text));
+    int length = ILibReadInnerXML(n, &text);
+    if (length > 0) Decode(text, length, scratch, c);
   }
 }
 
 Counts WalkOurs(ILibXMLNode* root) {
   Counts c;
+  std::string scratch;
+  scratch.reserve(4096);
   ILibXMLNode* n = root;
   while (n) {
-    Visit(n, &c);
+    Visit(n, &scratch, &c);
     if (n->Next != n->ClosingNode) {  // descend to the first child
       n = n->Next;
       continue;
@@ -62,45 +88,17 @@ struct PugiWalker : pugi::xml_tree_walker {
     ++c.elements;
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
       ++c.attributes;
-      c.bytes += std::strlen(a.name()) + std::strlen(a.value());
+      c.bytes += std::strlen(a.name());
+      CountValue(a.value(), std::strlen(a.value()), &c);
     }
     if (!n.first_child() || (n.first_child().type() == pugi::node_pcdata &&
                              !n.first_child().next_sibling())) {
-      c.bytes += std::strlen(n.child_value());
+      const char* text = n.child_value();
+      CountValue(text, std::strlen(text), &c);
     }
     return true;
   }
 };
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t m = v.size() / 2;
-  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
-// Seconds of each of `rounds` runs per side, after a warm-up run of each;
-// `prepare` runs before every run, outside the timing.
-template <typename Prepare, typename Ours, typename Theirs>
-void Rounds(int rounds, Prepare prepare, Ours ours, Theirs theirs, std::vector<double>* tOurs,
-            std::vector<double>* tTheirs) {
-  auto time = [&](auto& run) {
-    prepare();
-    auto t0 = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  };
-  time(ours);
-  time(theirs);
-  for (int i = 0; i < rounds; ++i) {
-    if (i % 2 == 0) {
-      tOurs->push_back(time(ours));
-      tTheirs->push_back(time(theirs));
-    } else {
-      tTheirs->push_back(time(theirs));
-      tOurs->push_back(time(ours));
-    }
-  }
-}
 
 }  // namespace
 
@@ -139,11 +137,22 @@ int main(int argc, char** argv) {
     doc.traverse(w);
     theirs = w.c;
   };
-  std::vector<double> tOurs, tTheirs;
-  Rounds(rounds, copy, runOurs, runTheirs, &tOurs, &tTheirs);
-  std::printf("elements %zu/%zu, attributes %zu/%zu\n", ours.elements, theirs.elements,
-              ours.attributes, theirs.attributes);
+  auto timed = [&](const std::function<void()>& run) {
+    return [&, run] {
+      copy();
+      auto t0 = std::chrono::steady_clock::now();
+      run();
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+  };
+  auto seconds = kv_bench::TakeTurns(rounds, {timed(runOurs), timed(runTheirs)});
+  const std::vector<double>& tOurs = seconds[0];
+  const std::vector<double>& tTheirs = seconds[1];
+  std::printf("elements %zu/%zu, attributes %zu/%zu, decoded value bytes %zu/%zu\n",
+              ours.elements, theirs.elements, ours.attributes, theirs.attributes,
+              ours.valueBytes, theirs.valueBytes);
   if (ours.elements != theirs.elements || ours.attributes != theirs.attributes ||
+      ours.valueBytes != theirs.valueBytes || ours.checksum != theirs.checksum ||
       ours.bytes == 0) {
     std::fprintf(stderr, "the two walks disagree\n");
     return 1;
@@ -153,7 +162,7 @@ int main(int argc, char** argv) {
               rounds, *std::min_element(tOurs.begin(), tOurs.end()) * 1e3,
               *std::min_element(tTheirs.begin(), tTheirs.end()) * 1e3);
   double ratio = kv_bench::Report("DIDL-Lite parse and walk", "pugixml", text.size(),
-                                  Median(tOurs), Median(tTheirs));
+                                  kv_bench::Median(tOurs), kv_bench::Median(tTheirs));
   std::printf("target 1.00: %s\n", ratio >= 1.0 ? "met" : "not met");
   return 0;
 }

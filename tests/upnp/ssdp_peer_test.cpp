@@ -136,7 +136,8 @@ TEST_F(SsdpPeer, SpoofedAndMalformedAnswersAreNotReported) {
   runner->Locked([&] {
     std::set<std::string> udns;
     for (const auto& r : reports) udns.insert(r.udn);
-    EXPECT_EQ(udns, std::set<std::string>{"control"}) << "only the good answer";
+    EXPECT_EQ(udns, (std::set<std::string>{"bare", "control", "root"}))
+        << "the good answers, whatever their search target";
     EXPECT_EQ(reports[0].location, "http://198.18.1.1:8200/rootDesc.xml");
     EXPECT_EQ(reports[0].maxAge, 1800);
   });

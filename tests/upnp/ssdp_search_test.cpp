@@ -1,6 +1,8 @@
 // The SSDP client in a namespace with two links: one M-SEARCH per local
 // address per search, new sockets for each search, the 60 s search, a
 // forced one, answers read back, and no search while no address is up.
+// The stack's tick is the test's own, so the 60 s rule is checked against
+// the clock the module reads, whatever the load on the machine.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 
 #include "chain_runner.h"
 #include "peer_support.h"
+#include "upnp/ilib_lifetime.h"
 #include "upnp/ssdp_client.h"
 
 namespace {
@@ -31,7 +34,6 @@ using upnp_test::ChainRunner;
 using upnp_test::NetnsLab;
 using upnp_test::WaitFor;
 
-constexpr double kScale = 0.01;
 const bool kScaled = [] {
   setenv("SIM_TIME_SCALE", "0.01", 1);
   return true;
@@ -119,13 +121,27 @@ class Listener {
   std::thread thread_;
 };
 
+// The stack's millisecond tick, moved by the test only.
+constexpr std::uint32_t kStart = 5000000;
+std::atomic<std::uint32_t> g_tick{kStart};
+std::uint32_t TestTick() { return g_tick.load(); }
+
 // Keeps the select wait short, as the control point's timers do, so a
-// search that falls due is made soon.
+// search that falls due is made soon; counts the loop's passes.
 struct ShortWait {
   ILibChainModule hooks;
 };
+std::atomic<unsigned> g_passes{0};
 void ShortWaitPre(void*, fd_set*, fd_set*, fd_set*, int* blockTime) {
+  ++g_passes;
   if (*blockTime > 50) *blockTime = 50;
+}
+
+// Waits until the loop has made a whole pass, post-select hooks included,
+// that began after the call.
+bool WholePass() {
+  const unsigned seen = g_passes.load();
+  return WaitFor([&] { return g_passes.load() >= seen + 2; });
 }
 
 struct Report {
@@ -146,6 +162,8 @@ class SsdpSearch : public ::testing::Test {
     if (geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces";
     if (!upnp_test::HavePrograms({"ip", "sysctl"})) GTEST_SKIP() << "needs iproute2";
     if (!upnp_test::MulticastInterfaceSelectable()) GTEST_SKIP() << upnp_test::kNoMulticastIf;
+    g_tick = kStart;
+    ILibLifeTime_TickSource = TestTick;  // before the chain thread starts
     lab = std::make_unique<NetnsLab>();
     client = lab->Add("client");
     a = lab->Add("a");
@@ -171,10 +189,13 @@ class SsdpSearch : public ::testing::Test {
   }
   void TearDown() override {
     runner.reset();
+    ILibLifeTime_TickSource = nullptr;  // the chain thread has ended
     la.reset();
     lb.reset();
     lab.reset();
   }
+  // Each search sends one datagram to each link.
+  bool Searches(std::size_t n) { return la->Seen().size() >= n && lb->Seen().size() >= n; }
   // Searches, each a set of datagrams from one source port.
   std::map<unsigned short, std::vector<Datagram>> Rounds() {
     std::map<unsigned short, std::vector<Datagram>> out;
@@ -193,13 +214,12 @@ class SsdpSearch : public ::testing::Test {
 
 TEST_F(SsdpSearch, OneSearchPerLocalAddressAndNewSocketsEachTime) {
   Start();
-  ASSERT_TRUE(WaitFor([&] { return la->Seen().size() >= 2 && lb->Seen().size() >= 2; }));
+  ASSERT_TRUE(WaitFor([&] { return Searches(2); }));
   UPNP_FORCE_REQUEST_SSDP.store(1);
   ILibForceUnBlockChain(runner->chain());
-  ASSERT_TRUE(WaitFor([&] { return la->Seen().size() >= 3 && lb->Seen().size() >= 3; }));
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(WaitFor([&] { return Searches(3); }));
   auto rounds = Rounds();
-  ASSERT_GE(rounds.size(), 3u) << "creation, the poller's first request, the forced one";
+  ASSERT_EQ(rounds.size(), 3u) << "creation, the poller's first request, the forced one";
   for (const auto& r : rounds) {
     ASSERT_EQ(r.second.size(), 2u) << "one per address";
     std::vector<std::string> from;
@@ -221,32 +241,49 @@ TEST_F(SsdpSearch, OneSearchPerLocalAddressAndNewSocketsEachTime) {
 
 TEST_F(SsdpSearch, SearchesAgainAfterSixtySeconds) {
   Start();
-  ASSERT_TRUE(WaitFor([&] { return Rounds().size() >= 2; }));
-  auto first = la->Seen().back().at;
-  ASSERT_TRUE(WaitFor([&] { return Rounds().size() >= 3; }, 10000));
-  auto next = la->Seen().back().at;
-  double nominal = std::chrono::duration<double>(next - first).count() / kScale;
-  EXPECT_GE(nominal, 59.0);
-  EXPECT_LE(nominal, 150.0);
+  // Creation and the poller's first request, both at the start tick.
+  ASSERT_TRUE(WaitFor([&] { return Searches(2); }));
+  ASSERT_TRUE(WholePass());
+  ASSERT_TRUE(Searches(2) && !Searches(3));
+
+  g_tick = kStart + 60000;
+  ASSERT_TRUE(WholePass());
+  EXPECT_FALSE(Searches(3)) << "60 s to the millisecond is not yet more than 60 s";
+
+  g_tick = kStart + 60001;
+  ASSERT_TRUE(WaitFor([&] { return Searches(3); }));
+  ASSERT_TRUE(WholePass());
+  EXPECT_FALSE(Searches(4)) << "one search per interval";
+
+  g_tick = kStart + 60001 + 59000;
+  ASSERT_TRUE(WholePass());
+  EXPECT_FALSE(Searches(4)) << "the interval counts from the last search";
+
+  g_tick = kStart - 1;  // the clock set back by more than 60 s
+  ASSERT_TRUE(WaitFor([&] { return Searches(4); }));
+  EXPECT_EQ(Rounds().size(), 4u) << "new sockets for each search";
 }
 
 TEST_F(SsdpSearch, NoAddressNoSearchAndNoExit) {
   Start();
-  ASSERT_TRUE(WaitFor([&] { return Rounds().size() >= 2; }));
+  ASSERT_TRUE(WaitFor([&] { return Searches(2); }));
   ASSERT_TRUE(lab->SetLinks(client, false));
   std::size_t before = la->Seen().size() + lb->Seen().size();
   UPNP_FORCE_REQUEST_SSDP.store(1);
   ILibForceUnBlockChain(runner->chain());
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(WholePass());
   EXPECT_EQ(la->Seen().size() + lb->Seen().size(), before);
   ASSERT_TRUE(lab->SetLinks(client, true));
   ASSERT_TRUE(lab->SetLinks(a, true));
   ASSERT_TRUE(lab->SetLinks(b, true));
-  std::this_thread::sleep_for(200ms);  // links settle
-  UPNP_FORCE_REQUEST_SSDP.store(1);
-  ILibForceUnBlockChain(runner->chain());
-  EXPECT_TRUE(WaitFor([&] { return la->Seen().size() + lb->Seen().size() >= before + 2; }))
-      << "the addresses that came back take part";
+  // Forced again until the links have settled and the addresses are read.
+  bool searched = false;
+  for (int i = 0; i < 50 && !searched; ++i) {
+    UPNP_FORCE_REQUEST_SSDP.store(1);
+    ILibForceUnBlockChain(runner->chain());
+    searched = WaitFor([&] { return la->Seen().size() + lb->Seen().size() >= before + 2; }, 200);
+  }
+  EXPECT_TRUE(searched) << "the addresses that came back take part";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // SSDP datagrams: answers and announcements that are reported, those that
-// are not (spoofed, malformed, other types), max-age bounds, and reading at
+// are not (spoofed, malformed; announcements of other types), max-age bounds, and reading at
 // most 64 datagrams of a socket per pass (loopback UDP).
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -87,6 +87,38 @@ TEST(SsdpDatagram, AnswerFromTheLocationHostIsReported) {
   EXPECT_EQ(r[0].kind, 1);
 }
 
+// The search target is not examined: every kind of target a server may
+// answer with reports the device.
+TEST(SsdpDatagram, AnswersAreReportedWhateverTheirSearchTarget) {
+  const std::string loc = "LOCATION: http://198.18.1.1:8200/d.xml\r\n";
+  const std::string uuid = "uuid:abcdef-1";
+  struct Case {
+    const char* name;
+    std::string st, usn;
+  } cases[] = {
+      {"device type", kType, uuid + "::" + kType},
+      {"root device", "upnp:rootdevice", uuid + "::upnp:rootdevice"},
+      {"uuid", uuid, uuid},
+      {"service", "urn:schemas-upnp-org:service:ContentDirectory:1",
+       uuid + "::urn:schemas-upnp-org:service:ContentDirectory:1"},
+      {"another device type", "urn:schemas-upnp-org:device:MediaRenderer:1",
+       uuid + "::urn:schemas-upnp-org:device:MediaRenderer:1"},
+      {"a lower version", "urn:schemas-upnp-org:device:MediaServer:0",
+       uuid + "::urn:schemas-upnp-org:device:MediaServer:0"},
+      {"no search target", "", uuid + "::" + kType},
+  };
+  for (const auto& c : cases) {
+    std::string fields = loc + "USN: " + c.usn + "\r\n";
+    if (!c.st.empty()) fields = "ST: " + c.st + "\r\n" + fields;
+    std::vector<Report> r = Read(AnswerWith(fields));
+    ASSERT_EQ(r.size(), 1u) << c.name;
+    EXPECT_EQ(r[0].udn, "abcdef-1") << c.name;
+    EXPECT_EQ(r[0].location, "http://198.18.1.1:8200/d.xml") << c.name;
+    EXPECT_EQ(r[0].alive, -1) << c.name;
+    EXPECT_EQ(r[0].kind, 1) << c.name;
+  }
+}
+
 TEST(SsdpDatagram, AnswersThatAreNotReported) {
   const std::string usn = "USN: uuid:abcdef-1::urn:schemas-upnp-org:device:MediaServer:1\r\n";
   const std::string st = "ST: urn:schemas-upnp-org:device:MediaServer:1\r\n";
@@ -103,10 +135,6 @@ TEST(SsdpDatagram, AnswersThatAreNotReported) {
       {"no USN", AnswerWith(st + loc)},
       {"short USN", AnswerWith(st + loc + "USN: uuid:\r\n")},
       {"five characters before ::", AnswerWith(st + loc + "USN: uuid:::urn:x\r\n")},
-      {"lower version",
-       AnswerWith("ST: urn:schemas-upnp-org:device:MediaServer:0\r\n" + usn + loc)},
-      {"other type", AnswerWith("ST: urn:schemas-upnp-org:device:MediaRenderer:1\r\n" + usn + loc)},
-      {"no search target", AnswerWith(usn + loc)},
       {"zero byte in the location",
        AnswerWith(st + usn + std::string("LOCATION: http://198.18.1.1/d.xml\0http://x/", 44) +
                   "\r\n")},

@@ -1,7 +1,8 @@
 // The web server on a running chain, driven over raw loopback sockets:
 // keep-alive rules, streamed and chunked answers, virtual directories,
 // header folding, refusals of malformed and oversize requests, and the
-// idle and request time-outs.
+// idle, request and read time-outs, and the share of the slots one peer
+// address may hold.
 #include "upnp/web_server.h"
 
 #include <arpa/inet.h>
@@ -11,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -126,8 +128,15 @@ void Directory(WebSession* s, PacketHeader* h, char*, int* begin, int end, int d
   ILibWebServer_Send(s, Reply(200, "dir" + target));
 }
 
-kv::UniqueFd Dial(unsigned short port) {
+// From `local` (another loopback address is another peer) when given.
+kv::UniqueFd Dial(unsigned short port, const char* local = nullptr) {
   kv::UniqueFd s(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (local) {
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, local, &from.sin_addr);
+    bind(s.Get(), reinterpret_cast<sockaddr*>(&from), sizeof(from));
+  }
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -172,11 +181,27 @@ bool ClosedWithin(int fd, int ms) {
   return closed;
 }
 
+// The stack's millisecond tick, moved by the test only, and a module that
+// counts the loop's passes and keeps its wait short.
+std::atomic<std::uint32_t> g_tick{1000000};
+std::uint32_t TestTick() { return g_tick.load(); }
+std::atomic<unsigned> g_passes{0};
+struct PassCounter {
+  ILibChainModule hooks;
+};
+void CountPass(void*, fd_set*, fd_set*, fd_set*, int* blockTime) {
+  ++g_passes;
+  if (*blockTime > 50) *blockTime = 50;
+}
+
 class WebServer : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(kScaled);
     runner = std::make_unique<ChainRunner>([&](ILibChain* chain) {
+      auto* counter = static_cast<PassCounter*>(std::calloc(1, sizeof(PassCounter)));
+      counter->hooks.PreSelect = CountPass;
+      ILibAddToChain(chain, counter);
       server = ILibWebServer_Create(chain, 5, 0, OnSession, &state);
       ILibWebServer_RegisterVirtualDirectory(server, "dev", 3, Directory, &state);
     });
@@ -190,6 +215,35 @@ class WebServer : public ::testing::Test {
   WebServerModule* server = nullptr;
   unsigned short port = 0;
   std::unique_ptr<ChainRunner> runner;
+};
+
+// The server's timers on a tick the test sets: time passes for the server
+// only when the test says so, whatever the load on the machine.
+class WebServerOnTestTick : public WebServer {
+ protected:
+  void SetUp() override {
+    g_tick = 1000000;
+    ILibLifeTime_TickSource = TestTick;  // before the chain thread starts
+    WebServer::SetUp();
+  }
+  void TearDown() override {
+    WebServer::TearDown();
+    ILibLifeTime_TickSource = nullptr;  // the chain thread has ended
+  }
+  // Moves the tick and waits for a whole pass of the loop after it, timers
+  // and hooks included.
+  void Advance(std::uint32_t ms) {
+    g_tick += ms;
+    const unsigned seen = g_passes.load();
+    ILibForceUnBlockChain(runner->chain());
+    ASSERT_TRUE(WaitFor([&] { return g_passes.load() >= seen + 2; }));
+  }
+  // Pieces the server has read of its latest request.
+  int Pieces() {
+    int n = 0;
+    runner->Locked([&] { n = state.requests.empty() ? 0 : state.requests.back().pieces; });
+    return n;
+  }
 };
 
 TEST_F(WebServer, Http11KeepsTheConnectionUntilIdle) {
@@ -338,7 +392,7 @@ TEST_F(WebServer, OversizeRequestsAreRefusedAndClosed) {
       << "a body under the limit is read";
 }
 
-TEST_F(WebServer, SilentClientAndDrippingBodyAreClosed) {
+TEST_F(WebServer, SilentClientIsClosed) {
   kv::UniqueFd silent = Dial(port);
   auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(ClosedWithin(silent.Get(), 3000));
@@ -346,20 +400,81 @@ TEST_F(WebServer, SilentClientAndDrippingBodyAreClosed) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kScale;
   EXPECT_GE(nominal, 2.5);
   EXPECT_LE(nominal, 60.0);
+}
 
+// A byte every nominal second keeps the read limit away; the request limit
+// ends it.
+TEST_F(WebServerOnTestTick, DrippingBodyIsClosedAtTheRequestLimit) {
   kv::UniqueFd drip = Dial(port);
-  Put(drip.Get(), "POST /size HTTP/1.1\r\nContent-Length: 1000\r\n\r\n");
-  start = std::chrono::steady_clock::now();
+  Put(drip.Get(), "POST /size HTTP/1.1\r\nContent-Length: 1000\r\n\r\nd");
+  ASSERT_TRUE(WaitFor([&] { return Pieces() == 1; }));
+  std::uint32_t elapsed = 0;
   bool closed = false;
-  for (int i = 0; i < 400 && !closed; ++i) {
+  while (!closed && elapsed < 40000) {
+    Advance(1000);
+    elapsed += 1000;
+    closed = ClosedWithin(drip.Get(), 1);
+    if (closed) break;
+    const int before = Pieces();
     Put(drip.Get(), "d");
-    closed = ClosedWithin(drip.Get(), static_cast<int>(500 * kScale * 4));
+    ASSERT_TRUE(WaitFor([&] { return Pieces() > before; })) << "at " << elapsed;
   }
-  nominal =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kScale;
-  EXPECT_TRUE(closed);
-  EXPECT_GE(nominal, 28.0) << "the request time-out, not the idle one";
-  EXPECT_LE(nominal, 200.0);
+  EXPECT_TRUE(closed || ClosedWithin(drip.Get(), 2000));
+  EXPECT_GE(elapsed, static_cast<std::uint32_t>(kWebServerRequestMs));
+  EXPECT_LE(elapsed, static_cast<std::uint32_t>(kWebServerRequestMs) + 1000);
+}
+
+// Every read of a request's body re-arms the limit; a few seconds without
+// a byte close the connection, long before the request limit.
+TEST_F(WebServerOnTestTick, StalledBodyIsClosedAfterTheReadLimit) {
+  kv::UniqueFd c = Dial(port);
+  Put(c.Get(), "POST /size HTTP/1.1\r\nContent-Length: 1000\r\n\r\n0123456789");
+  ASSERT_TRUE(WaitFor([&] { return Pieces() == 1; }));
+  Advance(kWebServerReadIdleMs - 1000);
+  EXPECT_FALSE(ClosedWithin(c.Get(), 20));
+  Put(c.Get(), "abcdefghij");
+  ASSERT_TRUE(WaitFor([&] { return Pieces() == 2; }));
+  Advance(kWebServerReadIdleMs - 1000);
+  EXPECT_FALSE(ClosedWithin(c.Get(), 20)) << "counted from the last byte, not the first";
+  Advance(1001);
+  EXPECT_TRUE(ClosedWithin(c.Get(), 2000)) << "no byte for longer than the read limit";
+
+  // A request read whole and waiting for its answer is not reading.
+  kv::UniqueFd later = Dial(port);
+  Put(later.Get(), "GET /later HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(WaitFor([&] { return state.waiting != nullptr; }));
+  Advance(kWebServerReadIdleMs + 1000);
+  runner->Locked([&] { ILibWebServer_Send(state.waiting, Reply(200, "late")); });
+  EXPECT_NE(ReadUntil(later.Get(), "late", 2000).find("\r\n\r\nlate"), std::string::npos);
+}
+
+// Five clients of one address that hold their requests open get at most
+// half the slots; a request from another address is answered at once. The
+// tick stands still, so no time-out frees a slot.
+TEST_F(WebServerOnTestTick, OnePeerCannotHoldEverySlot) {
+  const int share = ILibWebServer_MaxPerPeer(5);
+  ASSERT_EQ(share, 3);
+  std::vector<kv::UniqueFd> drip;
+  for (int i = 0; i < 5; ++i) {
+    drip.push_back(Dial(port, "127.0.0.2"));
+    Put(drip.back().Get(), "POST /size HTTP/1.1\r\nContent-Length: 1000\r\n\r\nd");
+  }
+  // The ones over the share are closed at once.
+  int closed = 0;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (closed < 5 - share && std::chrono::steady_clock::now() < until) {
+    closed = 0;
+    for (const auto& d : drip) closed += ClosedWithin(d.Get(), 2) ? 1 : 0;
+  }
+  EXPECT_EQ(closed, 5 - share);
+  for (const auto& d : drip) Put(d.Get(), "d");
+
+  kv::UniqueFd other = Dial(port, "127.0.0.1");
+  Put(other.Get(), "GET /plain HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(ReadUntil(other.Get(), "ok", 5000), "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+      << "a slot is left for another address";
+  kv::UniqueFd more = Dial(port, "127.0.0.2");
+  EXPECT_TRUE(ClosedWithin(more.Get(), 5000)) << "the first address is still at its share";
 }
 
 TEST_F(WebServer, ExpectContinueAndChunkedUpload) {

@@ -234,6 +234,9 @@ TEST(Xml, EscapeAndUnescape) {
   const std::pair<const char*, const char*> cases[] = {
       {"&amp", "&amp"}, {"&#60;", "&#60;"}, {"&#x3C;", "&#x3C;"}, {"&AMP;", "&AMP;"},
       {"&", "&"}, {"&amp;lt;", "&lt;"}, {"x&gt", "x&gt"}, {"&quot;&apos;", "\"'"},
+      {"", ""}, {"no entity here", "no entity here"},
+      {"Blue &amp; Night, Rain &lt;3&gt; end", "Blue & Night, Rain <3> end"},
+      {"a&b&amp;c&", "a&b&c&"}, {"&amp;&amp;&amp;", "&&&"}, {"tail &apos;", "tail '"},
   };
   for (const auto& c : cases) {
     ExactCopy buf(std::string(c.first) + '\0');

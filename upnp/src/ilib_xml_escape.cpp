@@ -78,19 +78,26 @@ int ILibXmlEscape(char* output, const char* input) {
 
 int ILibInPlaceXmlUnEscape(char* text) {
   if (!text) return 0;
-  char* in = text;
-  char* out = text;
-  // Comparisons stop at the first byte that differs, so none reads past the
-  // terminating zero.
-  while (*in) {
+  // Most texts hold no entity: the runs between "&"s are found with strchr
+  // and moved whole. Entity comparisons stop at the first byte that
+  // differs, so none reads past the terminating zero.
+  char* in = std::strchr(text, '&');
+  if (!in) return static_cast<int>(std::strlen(text));
+  char* out = in;
+  while (in) {
     char value;
-    int n = *in == '&' ? EntityAt(in, &value) : 0;
+    int n = EntityAt(in, &value);
     if (n) {
       *out++ = value;
       in += n;
     } else {
       *out++ = *in++;
     }
+    char* next = std::strchr(in, '&');
+    std::size_t run = next ? static_cast<std::size_t>(next - in) : std::strlen(in);
+    if (out != in) std::memmove(out, in, run);
+    out += run;
+    in = next;
   }
   *out = '\0';
   return static_cast<int>(out - text);

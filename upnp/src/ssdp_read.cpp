@@ -128,18 +128,14 @@ int TypeMatch(const ILibSSDPClientModule* m, const char* value, int length) {
   return version >= m->BaseVersion ? 1 : 0;
 }
 
+// The search target of an answer is not examined: a server may answer with
+// its root device, its UDN or a service, and the control point decides from
+// the description.
 void ReadAnswer(ILibSSDPClientModule* m, PacketHeader* p, const sockaddr_in* sender) {
   if (p->StatusCode != 200) return;
   Datagram d;
-  bool typeMatches = false;
-  for (HeaderField* f = p->FirstField; f; f = f->Next) {
-    // An answer for another type, or an older version, is not ours.
-    if (f->NameLength == 2 && StartsWithNoCase(f->Name, 2, "ST")) {
-      typeMatches = TypeMatch(m, f->Value, f->ValueLength) == 1;
-    }
-    SharedField(f, &d);
-  }
-  if (!typeMatches || !d.Location || !d.Udn || !FromLocationHost(d.Location, sender)) return;
+  for (HeaderField* f = p->FirstField; f; f = f->Next) SharedField(f, &d);
+  if (!d.Location || !d.Udn || !FromLocationHost(d.Location, sender)) return;
   if (m->Callback) m->Callback(m, d.Udn, -1, d.Location, d.MaxAge, 1, m->User);
 }
 

@@ -28,13 +28,45 @@ void RequestTimeoutSink(void* data) {
   Close(s);
 }
 
+void ReadTimeoutSink(void* data) {
+  WebSession* s = static_cast<WebSessionTimer*>(data)->Session;
+  std::printf("ILibWebServer: no request bytes in time, connection closed\n");
+  Close(s);
+}
+
 void CloseSink(void* data) { Close(static_cast<WebSessionTimer*>(data)->Session); }
 
 void RemoveTimers(WebSession* s) {
   LifeTimeModule* lt = s->Parent->LifeTime;
   ILibLifeTime_Remove(lt, s);
   ILibLifeTime_Remove(lt, &s->RequestTimer);
+  ILibLifeTime_Remove(lt, &s->ReadTimer);
   ILibLifeTime_Remove(lt, &s->CloseTimer);
+}
+
+// While a request is read (its header is in, its body not yet whole), every
+// received byte re-arms the read limit; a complete or answered request
+// stops it.
+void WatchReading(WebSession* s) {
+  LifeTimeModule* lt = s->Parent->LifeTime;
+  ILibLifeTime_Remove(lt, &s->ReadTimer);
+  if (s->RequestStarted && !s->RequestRead && !s->Answered) {
+    ILibLifeTime_AddEx(lt, &s->ReadTimer, kWebServerReadIdleMs, ReadTimeoutSink, nullptr);
+  }
+}
+
+// Connections in use from the address of `connection`, itself included.
+int ConnectionsOf(AsyncServerSocketModule* module, AsyncSocketModule* connection) {
+  const std::uint32_t peer = ILibAsyncSocket_GetRemoteInterface(connection);
+  int n = 0;
+  for (int i = 0; i < module->MaxConnections; ++i) {
+    AsyncSocketModule* slot = module->Slots[i];
+    if (slot == connection ||
+        (!ILibAsyncSocket_IsFree(slot) && ILibAsyncSocket_GetRemoteInterface(slot) == peer)) {
+      ++n;
+    }
+  }
+  return n;
 }
 
 void EndSession(WebSession* s) {
@@ -184,6 +216,11 @@ std::uint32_t ILibWebServer_GetRemoteInterface(WebSession* s) {
 void ILibWebServer_OnConnect(AsyncServerSocketModule* module, AsyncSocketModule* connection,
                              void** user) {
   WebServerModule* server = ServerOf(module);
+  if (ConnectionsOf(module, connection) > ILibWebServer_MaxPerPeer(module->MaxConnections)) {
+    std::printf("ILibWebServer: too many connections from one address, connection closed\n");
+    ILibAsyncSocket_Disconnect(connection);
+    return;
+  }
   auto* s = server ? static_cast<WebSession*>(std::calloc(1, sizeof(WebSession))) : nullptr;
   if (s) s->Reader = ILibCreateWebClientEx(ILibWebServer_OnResponse, connection, server, s);
   if (!s || !s->Reader) {
@@ -196,6 +233,7 @@ void ILibWebServer_OnConnect(AsyncServerSocketModule* module, AsyncSocketModule*
   s->ServerSocket = module;
   s->Connection = connection;
   s->RequestTimer.Session = s;
+  s->ReadTimer.Session = s;
   s->CloseTimer.Session = s;
   s->User = server->User;
   *user = s;
@@ -214,7 +252,9 @@ void ILibWebServer_OnReceive(AsyncServerSocketModule*, AsyncSocketModule* connec
     return;
   }
   void* reader = s->Reader;
+  const std::uint32_t generation = connection->Generation;
   ILibWebClient_OnData(connection, buffer, beginPointer, endPointer, nullptr, &reader, paused);
+  if (connection->Generation == generation) WatchReading(s);  // else the session has ended
 }
 
 void ILibWebServer_OnResponse(void* connection, int interruptCode, PacketHeader* header, char* body,
@@ -226,6 +266,7 @@ void ILibWebServer_OnResponse(void* connection, int interruptCode, PacketHeader*
     // The reader refused the request and answered it: close after a while.
     ILibLifeTime_Remove(server->LifeTime, s);
     ILibLifeTime_Remove(server->LifeTime, &s->RequestTimer);
+    ILibLifeTime_Remove(server->LifeTime, &s->ReadTimer);
     ILibLifeTime_Remove(server->LifeTime, &s->CloseTimer);
     ILibLifeTime_AddEx(server->LifeTime, &s->CloseTimer, kWebServerLingerMs, CloseSink, nullptr);
     return;
@@ -257,6 +298,7 @@ int ILibWebServer_RequestAnswered(WebSession* s) {
   s->Answered = 1;
   WebServerModule* server = s->Parent;
   ILibLifeTime_Remove(server->LifeTime, &s->RequestTimer);
+  ILibLifeTime_Remove(server->LifeTime, &s->ReadTimer);
   if (CloseAfter(s, ILibWebClient_GetHeaderFromDataObject(s->Reader))) {
     // At the next check of the lifetime module, not inside this callback.
     ILibLifeTime_AddEx(server->LifeTime, &s->CloseTimer, 0, CloseSink, nullptr);

@@ -5,7 +5,8 @@
 
 Listens on 239.255.255.250:1900 on address A and answers every M-SEARCH
 for the MediaServer type:
-  rows   spoofed and malformed answers, then one good answer (udn "control")
+  rows   spoofed and malformed answers, answers for the root device and the
+         UDN (udns "root", "bare"), then one good answer (udn "control")
   flood  N good answers with distinct UDNs spread over one second
   many   N good answers whose locations are N small HTTP servers on A
 """
@@ -52,8 +53,8 @@ def rows(address):
         answer(here, None),                                            # no USN
         answer(here, "uuid:"),                                         # short USN
         answer(here, "uuid::" + TYPE),                                 # nothing before ::
-        answer(here, usn % 4, st="urn:schemas-upnp-org:device:MediaServer:0"),  # lower version
-        answer(here, usn % 5, st="urn:schemas-upnp-org:device:MediaRenderer:1"),
+        answer(here, "uuid:root::upnp:rootdevice", st="upnp:rootdevice"),  # reported: any ST
+        answer(here, "uuid:bare", st="uuid:bare"),                     # reported: any ST
         padded(answer(elsewhere, usn % 6), 4096),                      # full size
         padded(answer(elsewhere, usn % 7), 5000),                      # cut to 4096
         answer(here, usn % 8).replace(b"rootDesc", b"root\0Desc"),     # NUL in the location

@@ -52,6 +52,7 @@ struct WebSession {
   int CloseAfterResponse;
   int RequestRead;               // the last piece of the current request has been delivered
   WebSessionTimer RequestTimer;  // from the start of a request to its answer
+  WebSessionTimer ReadTimer;     // a request being read: re-armed by every received byte
   WebSessionTimer CloseTimer;    // deferred close after an answer or a refusal
 };
 
@@ -72,7 +73,11 @@ struct WebServerModule {
 // reception: kWebServerMaxRequestHeader, kWebServerMaxRequestBody).
 constexpr int kWebServerIdleMs = 3000;      // no request after connecting or answering
 constexpr int kWebServerRequestMs = 30000;  // from the start of a request to the answer
+constexpr int kWebServerReadIdleMs = 5000;  // no byte while a request's body is read
 constexpr int kWebServerLingerMs = 1000;    // reading on after a refusal before closing
+// One peer address holds at most half the slots (rounded up): a client that
+// holds its connections open cannot keep the others out.
+constexpr int ILibWebServer_MaxPerPeer(int slots) { return (slots + 1) / 2; }
 
 // Results of the send operations.
 constexpr int ILibWebServer_SendOK = 0;
