@@ -1,12 +1,18 @@
 #include "common/time_scale.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
 namespace kv {
 
-double TimeScale() {
+namespace {
+
+// 0: not read yet.
+std::atomic<double> g_scale{0.0};
+
+double ReadScale() {
   const char* env = std::getenv("SIM_TIME_SCALE");
   if (!env || !*env) return 1.0;
   char* end = nullptr;
@@ -14,6 +20,18 @@ double TimeScale() {
   if (end == env || !(v > 0.0) || v > 1e6) return 1.0;
   return v;
 }
+
+}  // namespace
+
+double TimeScale() {
+  double v = g_scale.load(std::memory_order_relaxed);
+  if (v > 0.0) return v;
+  v = ReadScale();
+  g_scale.store(v, std::memory_order_relaxed);
+  return v;
+}
+
+void ReloadTimeScale() { g_scale.store(0.0, std::memory_order_relaxed); }
 
 std::uint64_t ScaledMicros(std::uint64_t nominal) {
   if (nominal == 0) return 0;

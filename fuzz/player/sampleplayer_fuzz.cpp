@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "memfd_file.h"
+#include "common/time_scale.h"
 #include "dcc.h"
 #include "rmsampleplayer.h"
 #include "rua.h"
@@ -126,6 +127,7 @@ void RMDCCInfo(void*) {}
 
 int LLVMFuzzerInitialize(int*, char***) {
   setenv("SIM_TIME_SCALE", "0.0001", 1);
+  kv::ReloadTimeScale();
   return 0;
 }
 

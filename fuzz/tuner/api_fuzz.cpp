@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "common/time_scale.h"
 #include "llad.h"
 #include "model_table.h"
 #include "sim/sim_llad.h"
@@ -23,6 +24,7 @@ const RMuint32 kStandards[] = {0x10101, 0x10102, 0x10103, 0x10104, 0x10105, 0x10
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("SIM_TIME_SCALE", "0.000001", 1);
+  kv::ReloadTimeScale();
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "gpio_i2c.h"
+#include "common/time_scale.h"
 #include "fuzz_input.h"
 #include "llad.h"
 #include "sim/sim_llad.h"
@@ -26,6 +27,7 @@ void Check(bool ok) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("SIM_TIME_SCALE", "0.000001", 1);  // busy-flag sleeps
+  kv::ReloadTimeScale();
   return 0;
 }
 

@@ -14,6 +14,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+
+#include "common/time_scale.h"
 #include <thread>
 #include <vector>
 
@@ -47,10 +49,12 @@ class ScopedEnv {
     if (const char* old = getenv(name)) old_ = old;
     if (value) setenv(name, value->c_str(), 1);
     else unsetenv(name);
+    kv::ReloadTimeScale();
   }
   ~ScopedEnv() {
     if (old_) setenv(name_.c_str(), old_->c_str(), 1);
     else unsetenv(name_.c_str());
+    kv::ReloadTimeScale();
   }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;

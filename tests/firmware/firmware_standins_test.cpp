@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "common/process_runner.h"
+#include "common/time_scale.h"
 
 namespace fs = std::filesystem;
 
@@ -65,6 +66,7 @@ class Tree {
     setenv("DEVICE_ROOT", root_.c_str(), 1);
     setenv("PATH", ((root_ / "usr/bin").string() + ":" + oldPath_).c_str(), 1);
     unsetenv("SIM_TIME_SCALE");
+    kv::ReloadTimeScale();
   }
   ~Tree() {
     if (hadRoot_) setenv("DEVICE_ROOT", oldRoot_.c_str(), 1);
@@ -232,10 +234,12 @@ TEST(FirmwareStandIns, DelayFileIsWaitedScaledBySimTimeScale) {
 
   tree.Write("/tmp/firmware-delay/suspend.sh", "40\n");
   setenv("SIM_TIME_SCALE", "0.01", 1);
+  kv::ReloadTimeScale();
   t0 = std::chrono::steady_clock::now();
   EXPECT_TRUE(tree.Run(suspend, {}).status.Ok());
   took = std::chrono::steady_clock::now() - t0;
   unsetenv("SIM_TIME_SCALE");
+  kv::ReloadTimeScale();
   EXPECT_GE(took, std::chrono::milliseconds(400));
   EXPECT_LT(took, std::chrono::seconds(20));
 

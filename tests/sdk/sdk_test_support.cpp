@@ -1,4 +1,5 @@
 #include "sdk_test_support.h"
+#include "common/time_scale.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -239,11 +240,13 @@ ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
   if (old) old_ = old;
   if (value) setenv(name, value, 1);
   else unsetenv(name);
+  kv::ReloadTimeScale();
 }
 
 ScopedEnv::~ScopedEnv() {
   if (had_) setenv(name_.c_str(), old_.c_str(), 1);
   else unsetenv(name_.c_str());
+  kv::ReloadTimeScale();
 }
 
 }  // namespace sdktest

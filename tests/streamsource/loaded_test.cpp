@@ -7,6 +7,7 @@
 #include <string>
 
 #include "child_capture.h"
+#include "common/time_scale.h"
 #include "private_net.h"
 #include "sim/sim_core.h"
 #include "sim/sim_ipfilter.h"
@@ -43,6 +44,7 @@ TEST(StreamsourceLoaded, WholeSessionThroughTheLoadersFunctions) {
   ChildResult r = InChild([&](const Capture&) {
     setenv("DEVICE_ROOT", root.c_str(), 1);
     setenv("SIM_TIME_SCALE", "0.01", 1);
+    kv::ReloadTimeScale();
     if (!EnterPrivateNetwork(true)) return std::string("no net");
     std::string notes = std::to_string(LibraryLoaded());
     sim_ipfilter_install(kNode);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/process_runner.h"
+#include "common/time_scale.h"
 #include "lab_fixture.h"
 #include "sim/sim_vod.h"
 #include "streamsource/filter_control.h"
@@ -62,6 +63,7 @@ TEST_F(StreamsourcePeerTest, TransportStreamFromSocatReadsBackWhole) {
   const std::string dev = dev_;
   ChildResult r = InChild([&](const Capture&) {
     setenv("SIM_TIME_SCALE", "0.01", 1);
+    kv::ReloadTimeScale();
     kv_test::ScopedNetns ns(dev);
     if (!ns.ok()) return std::string("setns failed");
     sim_vod_reset();

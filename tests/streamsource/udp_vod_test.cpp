@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lab_fixture.h"
+#include "common/time_scale.h"
 #include "sim/sim_vod.h"
 #include "udp_session.h"
 #include "vod_script.h"
@@ -23,6 +24,7 @@ TEST_F(UdpVodTest, TakenPortIsSkippedAndDatagramsArriveWhole) {
   const std::string ns = dev_;
   ChildResult r = InChild([&](const Capture& c) {
     setenv("SIM_TIME_SCALE", "0.01", 1);
+    kv::ReloadTimeScale();
     kv_test::ScopedNetns in(ns);
     if (!in.ok()) return std::string("setns failed");
     sim_vod_reset();
@@ -92,6 +94,7 @@ TEST_F(UdpVodTest, StalledSenderEndsThroughTheBound) {
   const std::string ns = dev_;
   ChildResult r = InChild([&](const Capture& c) {
     setenv("SIM_TIME_SCALE", "0.01", 1);
+    kv::ReloadTimeScale();
     kv_test::ScopedNetns in(ns);
     if (!in.ok()) return std::string("setns failed");
     sim_vod_reset();

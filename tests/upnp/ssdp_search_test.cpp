@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "chain_runner.h"
+#include "common/time_scale.h"
 #include "peer_support.h"
 #include "upnp/ilib_lifetime.h"
 #include "upnp/ssdp_client.h"
@@ -36,6 +37,7 @@ using upnp_test::WaitFor;
 
 const bool kScaled = [] {
   setenv("SIM_TIME_SCALE", "0.01", 1);
+  kv::ReloadTimeScale();
   return true;
 }();
 

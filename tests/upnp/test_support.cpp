@@ -1,4 +1,5 @@
 #include "test_support.h"
+#include "common/time_scale.h"
 
 #include <dirent.h>
 #include <ftw.h>
@@ -32,6 +33,7 @@ ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
     old_ = old;
   }
   setenv(name, value.c_str(), 1);
+  kv::ReloadTimeScale();
 }
 
 ScopedEnv::~ScopedEnv() {
@@ -40,6 +42,7 @@ ScopedEnv::~ScopedEnv() {
   } else {
     unsetenv(name_.c_str());
   }
+  kv::ReloadTimeScale();
 }
 
 std::string ReadFile(const std::string& path) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "chain_runner.h"
+#include "common/time_scale.h"
 #include "peer_support.h"
 #include "reception_rig.h"
 #include "test_support.h"
@@ -33,6 +34,7 @@ using upnp_test::WaitFor;
 constexpr double kScale = 0.05;
 const bool kScaled = [] {
   setenv("SIM_TIME_SCALE", "0.05", 1);
+  kv::ReloadTimeScale();
   return true;
 }();
 

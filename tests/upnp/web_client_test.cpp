@@ -2,6 +2,7 @@
 // one request on the wire, the pool, retries, time-outs, idle parking,
 // the Browse connection and the connection that moved to another server.
 #include "upnp/web_client.h"
+#include "common/time_scale.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ using upnp_test::WaitFor;
 constexpr double kScale = 0.02;
 const bool kScaled = [] {
   setenv("SIM_TIME_SCALE", "0.02", 1);
+  kv::ReloadTimeScale();
   return true;
 }();
 

@@ -4,6 +4,7 @@
 // idle, request and read time-outs, and the share of the slots one peer
 // address may hold.
 #include "upnp/web_server.h"
+#include "common/time_scale.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ using upnp_test::WaitFor;
 constexpr double kScale = 0.02;
 const bool kScaled = [] {
   setenv("SIM_TIME_SCALE", "0.02", 1);
+  kv::ReloadTimeScale();
   return true;
 }();
 

@@ -7,8 +7,11 @@
 
 namespace kv {
 
-// The factor, > 0. "0.01" makes a nominal 5 s wait last 50 ms.
+// The factor, > 0. "0.01" makes a nominal 5 s wait last 50 ms. Read from
+// the environment at the first use; later changes of the variable count
+// only after ReloadTimeScale (tests that change it in-process call it).
 double TimeScale();
+void ReloadTimeScale();
 
 // Nominal microseconds -> real microseconds (at least 1 for a non-zero wait).
 std::uint64_t ScaledMicros(std::uint64_t nominal);
