@@ -101,7 +101,10 @@ TEST_F(SamplePlayerTest, ContainerLoopsPlayToTheirEnd) {
   struct Case {
     RMint32 (*loop)(mono_info*);
     const char* file;
-  } cases[] = {{main_mp4, "mp4.mp4"}, {main_avi_push, "avi.avi"}, {main_asf, "asf.asf"}};
+  } cases[] = {{main_mp4, "mp4.mp4"},
+               {main_avi_push, "avi.avi"},
+               {main_asf, "asf.asf"},
+               {main_asf, "asf_piped.asf"}};  // written to a pipe: broadcast, no sizes
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     HooksReset();

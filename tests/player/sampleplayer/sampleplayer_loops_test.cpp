@@ -35,6 +35,7 @@ const LoopCase kLoops[] = {
     {"audio_mp3", main_audio, "audio.mp3", 0, Expect::kAudioOnly, true},
     {"audio_aac", main_audio, "audio.aac", 0, Expect::kAudioOnly, true},
     {"audio_wav", main_audio, "audio.wav", 0, Expect::kAudioOnly, false},
+    {"audio_wav_piped", main_audio, "audio_piped.wav", 0, Expect::kAudioOnly, false},
 };
 
 void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.label; }
