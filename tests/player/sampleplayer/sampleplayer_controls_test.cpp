@@ -43,7 +43,7 @@ TEST_F(SlowQuit, QuitTakesEffectOnlyAfterTheIgnoreTime) {
   EXPECT_FALSE(run.Join(50));
   ASSERT_TRUE(run.Join(5000));
   EXPECT_EQ(run.Result(), 0);
-  EXPECT_GE(run.ElapsedMs(), 90.0);
+  EXPECT_GE(run.ElapsedMs(), 100.0);  // never before the ignore time
   ExpectHookOrder(false);
   std::vector<std::string> actions;
   for (const auto& line : trace.Calls("sampleplayer_key")) actions.push_back(line.at("action"));
