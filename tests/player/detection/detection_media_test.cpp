@@ -211,4 +211,20 @@ TEST(MediaDetection, ShortFileWindowStartsAtZero) {
   EXPECT_GT(r.play.duration_ms, 1800u);
 }
 
+TEST(MediaDetection, LpcmReportEndsTheStartScan) {
+  // The LPCM header names the audio, so the start scan ends after its 16
+  // blocks instead of feeding the audio detector 64 KiB of PCM first; what
+  // the demultiplexer delivers is then about the 256 KiB end window alone.
+  const std::string path = MediaDir() + "/vob_pcm_s16be.vob";
+  sim_vdemux_reset();
+  dettest::Run r = Detect(path);
+  SimVdemuxCounters c{};
+  sim_vdemux_counters(&c);
+  EXPECT_LT(c.bytes, 262144u + 65536u);
+  EXPECT_EQ(r.info.audio_type, RM_AUDIO_PCM) << r.err;
+  EXPECT_EQ(r.audio[0].sample_rate, 48000u);
+  EXPECT_EQ(r.audio[0].pcm_bits, 16u);
+  EXPECT_GT(r.play.duration_ms, 1800u);
+}
+
 }  // namespace
