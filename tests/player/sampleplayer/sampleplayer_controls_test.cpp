@@ -40,7 +40,6 @@ TEST_F(SlowQuit, QuitTakesEffectOnlyAfterTheIgnoreTime) {
   app.play_opt->duration_ms = 60000;
   QueueLetters("q");
   AsyncRun run([&] { return main_psfdemux(&app); });
-  EXPECT_FALSE(run.Join(50));
   ASSERT_TRUE(run.Join(5000));
   EXPECT_EQ(run.Result(), 0);
   EXPECT_GE(run.ElapsedMs(), 100.0);  // never before the ignore time

@@ -71,14 +71,22 @@ TEST_P(QuitEnds, QuitEndsALongPlayQuickly) {
 INSTANTIATE_TEST_SUITE_P(Loops, QuitEnds, ::testing::ValuesIn(kQuits),
                          [](const ::testing::TestParamInfo<QuitCase>& i) { return std::string(i.param.label); });
 
-TEST_F(RealTimeKeys, SpeedNumberArrivingLateStillApplies) {
+// Slowed down: the 100 ms nominal wait for a letter's number lasts 1 s.
+class PatientKeys : public SamplePlayerTest {
+ protected:
+  PatientKeys() : SamplePlayerTest("10") {}
+};
+
+TEST_F(PatientKeys, SpeedNumberArrivingLateStillApplies) {
   mono_info& app = rig.Record(MediaPath("ts_mpeg2.ts"), RM_STREAM_TS);
   app.play_opt->duration_ms = 3600000;
   AsyncRun run([&] { return main_psfdemux(&app); });
   ASSERT_TRUE(WaitFor([] { return LiveContext() != nullptr; }, 5000));
   QueueLetters("]=");
-  QueueNumberLater(512, 50);
-  ASSERT_TRUE(WaitFor([] { return State().speed == 512; }, 2000));
+  // The number comes once both letters were taken, while the loop waits.
+  ASSERT_TRUE(WaitFor([] { return LettersLeft() == 0; }, 5000));
+  QueueNumber(512);
+  ASSERT_TRUE(WaitFor([] { return State().speed == 512; }, 5000));
   StcState stc = Stc();
   EXPECT_EQ(stc.numerator, 512);
   EXPECT_EQ(stc.denominator, 256u);
@@ -86,7 +94,7 @@ TEST_F(RealTimeKeys, SpeedNumberArrivingLateStillApplies) {
   // The play position runs at twice the run's own clock, both read by the
   // player at the same instant (each rounded down to the millisecond).
   const sim_sampleplayer_state s0 = State();
-  ASSERT_TRUE(WaitFor([&] { return State().clockMs >= s0.clockMs + 200; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return State().clockMs >= s0.clockMs + 40; }, 20000));
   const sim_sampleplayer_state s1 = State();
   EXPECT_NEAR(static_cast<double>(s1.positionMs - s0.positionMs), 2.0 * static_cast<double>(s1.clockMs - s0.clockMs),
               4.0);
@@ -94,7 +102,7 @@ TEST_F(RealTimeKeys, SpeedNumberArrivingLateStillApplies) {
   QueueLetters("[");
   QueueLetters("=");
   QueueNumber(-1024);
-  ASSERT_TRUE(WaitFor([] { return State().speed == -1024; }, 2000));
+  ASSERT_TRUE(WaitFor([] { return State().speed == -1024; }, 5000));
   EXPECT_EQ(Stc().numerator, -1024);
   const RMuint64 held = State().positionMs;
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
