@@ -118,19 +118,22 @@ TEST_F(RealTimeKeys, LetterWithoutItsNumberIsIgnored) {
   app.play_opt->duration_ms = 3600000;
   AsyncRun run([&] { return main_video(&app); });
   ASSERT_TRUE(WaitFor([] { return LiveContext() != nullptr; }, 5000));
+  auto ignored = [&] {
+    int n = 0;
+    for (const auto& line : trace.Calls("sampleplayer_key"))
+      if (line.at("letter") == "=" && line.at("action") == "ignored") ++n;
+    return n;
+  };
   QueueLetters("]=");
-  ASSERT_TRUE(WaitFor([] { return LettersLeft() == 0; }, 2000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));  // past the 100 ms wait
-  QueueNumber(1024);                                             // too late: nothing takes it
+  // The 100 ms wait for the number ends: the letter is traced as ignored.
+  ASSERT_TRUE(WaitFor([&] { return ignored() == 1; }, 5000));
+  QueueNumber(1024);  // too late: nothing takes it
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(State().speed, 256);
   QueueLetters("fq");  // the stray number waits for the next letter that takes one
   ASSERT_TRUE(run.Join(5000));
   EXPECT_EQ(run.Result(), 0);
-  int ignored = 0;
-  for (const auto& line : trace.Calls("sampleplayer_key"))
-    if (line.at("letter") == "=" && line.at("action") == "ignored") ++ignored;
-  EXPECT_EQ(ignored, 1);
+  EXPECT_EQ(ignored(), 1);
 }
 
 class PausedKeys : public SamplePlayerTest {
