@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "app/time_hooks.h"
 #include "common/time_scale.h"
 #include "rmhooks.h"
 
@@ -14,7 +15,15 @@ const std::uint64_t& Origin() {
   return origin;
 }
 
+SleepCall g_sleep = ::nanosleep;
+
 }  // namespace
+
+SleepCall SetSleepCall(SleepCall call) {
+  const SleepCall old = g_sleep;
+  g_sleep = call ? call : ::nanosleep;
+  return old;
+}
 
 extern "C" {
 
@@ -32,7 +41,7 @@ void LocalMicroSecondSleep(RMuint64 microseconds) {
   }
   timespec ts{static_cast<time_t>(microseconds / 1000000u),
               static_cast<long>((microseconds % 1000000u) * 1000u)};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  while (g_sleep(&ts, &ts) != 0 && errno == EINTR) {
   }
 }
 

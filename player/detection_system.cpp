@@ -307,6 +307,15 @@ void LPCMCallback(void* context, RMuint32 subId, RMuint32 sampleRate, RMuint32 c
   rec->lpcm_channels = static_cast<RMuint8>(channels);
   rec->lpcm_rate = sampleRate;
   rec->lpcm_bits = bitsPerSample;
+  // The LPCM header names the audio: the start scan need not go on feeding
+  // the audio detector, which finds no frame in PCM (only, after 64 KiB, an
+  // unconfirmed guess).
+  if (!rec->audio_found) {
+    rec->audio_found = 1;
+    rec->audio_type = RM_AUDIO_PCM;
+    if (!rec->sample_rate) rec->sample_rate = sampleRate;
+    rec->audio_channels = channels;
+  }
 }
 
 RMstatus detect_system_stream(RMFDetector detector, RMfile file, mono_info* app, const rfp_detect_options* options,

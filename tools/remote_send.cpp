@@ -99,7 +99,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
 
 // Opens a FIFO for writing once a reader has it open, waiting at most waitMs.
 kv::UniqueFd OpenFifo(const std::string& path, std::uint64_t waitMs) {
-  const std::uint64_t start = kv::MonotonicMillis();
+  const std::uint64_t start = kv::MonotonicMicros();  // never gives up before its time
   for (;;) {
     int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
@@ -113,7 +113,7 @@ kv::UniqueFd OpenFifo(const std::string& path, std::uint64_t waitMs) {
                    std::strerror(errno));
       return kv::UniqueFd();
     }
-    if (kv::MonotonicMillis() - start >= waitMs) {
+    if (kv::MonotonicMicros() - start >= waitMs * 1000u) {
       std::fprintf(stderr, "kv-remote-send: no reader on FIFO %s after %llu ms\n", path.c_str(),
                    static_cast<unsigned long long>(waitMs));
       return kv::UniqueFd();

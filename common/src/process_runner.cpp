@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -266,7 +268,8 @@ ExitStatus Wait(pid_t pid, std::int64_t timeoutMs) {
     st.error = ECHILD;
     return st;
   }
-  const std::uint64_t start = MonotonicMillis();
+  // In microseconds, so that a time-out never ends before its time.
+  const std::uint64_t start = MonotonicMicros();
   std::uint64_t pauseUs = 500;
   for (;;) {
     int ws = 0;
@@ -281,7 +284,7 @@ ExitStatus Wait(pid_t pid, std::int64_t timeoutMs) {
       return st;
     }
     if (r == 0) {
-      if (MonotonicMillis() - start >= static_cast<std::uint64_t>(timeoutMs)) {
+      if (MonotonicMicros() - start >= static_cast<std::uint64_t>(timeoutMs) * 1000u) {
         st.kind = ExitStatus::Kind::TimedOut;
         return st;
       }
@@ -317,15 +320,17 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     return res;
   }
   const bool limited = options.timeoutMs >= 0;
-  const std::uint64_t deadline = MonotonicMillis() + (limited ? options.timeoutMs : 0);
+  const std::uint64_t deadline = MonotonicMicros() + (limited ? static_cast<std::uint64_t>(options.timeoutMs) * 1000u : 0);
+  // Milliseconds to the deadline, rounded up.
+  auto msLeft = [deadline] {
+    const std::uint64_t now = MonotonicMicros();
+    return now >= deadline ? std::int64_t{0} : static_cast<std::int64_t>((deadline - now + 999u) / 1000u);
+  };
   FirstLineCapture line(options.captureLimit);
   // Drain the whole output so the child never blocks on a full pipe.
   while (capture) {
     int waitMs = -1;
-    if (limited) {
-      std::uint64_t now = MonotonicMillis();
-      waitMs = now >= deadline ? 0 : static_cast<int>(deadline - now);
-    }
+    if (limited) waitMs = static_cast<int>(std::min<std::int64_t>(msLeft(), INT32_MAX));
     pollfd p{capture.Get(), POLLIN, 0};
     int r = poll(&p, 1, waitMs);
     if (r < 0 && errno == EINTR) continue;
@@ -339,10 +344,7 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
   res.firstLine = line.Line();
   res.lineComplete = line.Complete();
   std::int64_t left = -1;
-  if (limited) {
-    std::uint64_t now = MonotonicMillis();
-    left = now >= deadline ? 0 : static_cast<std::int64_t>(deadline - now);
-  }
+  if (limited) left = msLeft();
   res.status = Wait(pid, left);
   if (res.status.kind == ExitStatus::Kind::TimedOut) {
     ExitStatus killed = Stop(pid, options.killGraceMs);

@@ -19,12 +19,17 @@ RMuint32 DetectAsf(const Head& h) {
   return RM_DETECT_ASF;
 }
 
+// The RIFF size a writer that cannot seek back (a pipe) leaves: the form
+// runs to the end of the file.
+constexpr RMuint32 kRiffStreamedSize = 0xFFFFFFFFu;
+
 RMuint32 DetectRiff(const Head& h) {
   if (h.size < 12 || std::memcmp(h.data, "RIFF", 4) != 0) return 0;
   RMuint64 size = Le32(h.data + 4);
+  const RMuint8* form = h.data + 8;
+  if (size == kRiffStreamedSize && std::memcmp(form, "WAVE", 4) == 0) return RM_DETECT_WAV;
   // the form must fit into the file (a pad byte may be missing)
   if (size < 4 || size + 8 > static_cast<RMuint64>(h.fileSize) + 1) return RM_DETECT_UNKNOWN;
-  const RMuint8* form = h.data + 8;
   if (std::memcmp(form, "AVI ", 4) == 0) return RM_DETECT_AVI;
   if (std::memcmp(form, "WAVE", 4) == 0) return RM_DETECT_WAV;
   if (std::memcmp(form, "CDXA", 4) == 0) return RM_DETECT_CDXA;

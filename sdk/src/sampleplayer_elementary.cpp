@@ -24,6 +24,10 @@ struct Range {
 
 enum class Wav { kNot, kBad, kGood };
 
+// The RIFF and data sizes a writer that cannot seek back (a pipe) leaves:
+// the chunk runs to the end of the file.
+constexpr RMuint32 kStreamedSize = 0xFFFFFFFFu;
+
 // A RIFF WAVE file: its data chunk, every size checked against the RIFF
 // size and the file.
 Wav WavData(RMfile file, RMuint64 fileSize, Range* range) {
@@ -33,7 +37,8 @@ Wav WavData(RMfile file, RMuint64 fileSize, Range* range) {
       head[10] != 'V' || head[11] != 'E') {
     return Wav::kNot;
   }
-  const RMuint64 riffEnd = 8u + static_cast<RMuint64>(Le32(head + 4));
+  const RMuint32 riffSize = Le32(head + 4);
+  const RMuint64 riffEnd = riffSize == kStreamedSize ? fileSize : 8u + static_cast<RMuint64>(riffSize);
   if (riffEnd > fileSize || riffEnd < 12) return Wav::kBad;
   RMuint64 at = 12;
   RMuint32 byteRate = 0;
@@ -41,15 +46,17 @@ Wav WavData(RMfile file, RMuint64 fileSize, Range* range) {
   while (at + 8 <= riffEnd) {
     RMuint8 chunk[8];
     if (!ReadAt(file, at, chunk, 8)) return Wav::kBad;
-    const RMuint64 size = Le32(chunk + 4);
+    const bool isData = chunk[0] == 'd' && chunk[1] == 'a' && chunk[2] == 't' && chunk[3] == 'a';
     const RMuint64 body = at + 8;
+    RMuint64 size = Le32(chunk + 4);
+    if (isData && size == kStreamedSize) size = riffEnd - body;
     if (size > riffEnd - body) return Wav::kBad;
     if (chunk[0] == 'f' && chunk[1] == 'm' && chunk[2] == 't' && chunk[3] == ' ') {
       RMuint8 fmt[16];
       if (size < 16 || !ReadAt(file, body, fmt, 16)) return Wav::kBad;
       byteRate = Le32(fmt + 8);
       haveFormat = true;
-    } else if (chunk[0] == 'd' && chunk[1] == 'a' && chunk[2] == 't' && chunk[3] == 'a') {
+    } else if (isData) {
       if (!haveFormat || size == 0) return Wav::kBad;
       range->begin = body;
       range->end = body + size;

@@ -31,6 +31,8 @@ class PlayClock {
   RMint32 Speed() const { return speed_; }
   // Nominal microseconds since the clock was made (wall time, not media time).
   RMuint64 ElapsedNominalUs() const;
+  // The same at the last tick, the instant PositionUs last read.
+  RMuint64 TickedNominalUs() const;
 
  private:
   RMuint64 startReal_;
@@ -71,6 +73,7 @@ void CountContext(int delta);
 struct LiveState {
   char loop[16] = {};
   RMuint64 positionMs = 0;
+  RMuint64 clockMs = 0;  // nominal time since the run began, when positionMs was read
   RMint32 speed = 256;
   bool paused = false;
   RMuint32 audioTrack = 0;

@@ -45,6 +45,10 @@ RMuint64 PlayClock::ElapsedNominalUs() const {
   return static_cast<RMuint64>(static_cast<double>(real) / kv::TimeScale());
 }
 
+RMuint64 PlayClock::TickedNominalUs() const {
+  return static_cast<RMuint64>(static_cast<double>(lastReal_ - startReal_) / kv::TimeScale());
+}
+
 RMuint64 EvenDueUs(RMuint64 offset, RMuint64 total, RMuint64 durationUs) {
   if (total == 0) return 0;
   return static_cast<RMuint64>(static_cast<double>(offset) / static_cast<double>(total) *

@@ -226,8 +226,10 @@ KeyRequests Run::TakeRequests() {
 
 void Run::Publish() {
   const RMuint64 position = clock_.PositionUs();
+  const RMuint64 ticked = clock_.TickedNominalUs();
   std::lock_guard<std::mutex> lock(LiveLock());
   live_.positionMs = position / 1000u;
+  live_.clockMs = ticked / 1000u;
   live_.speed = clock_.Speed();
   live_.paused = clock_.Paused();
   live_.videoBytes = video_.bytes;

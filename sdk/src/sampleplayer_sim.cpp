@@ -170,6 +170,7 @@ void sim_sampleplayer_state_get(sim_sampleplayer_state* out) {
   std::memcpy(out->loop, s.loop, sizeof out->loop);
   out->loop[sizeof out->loop - 1] = '\0';
   out->positionMs = s.positionMs;
+  out->clockMs = s.clockMs;
   out->speed = s.speed;
   out->paused = s.paused ? 1 : 0;
   out->audioTrack = s.audioTrack;

@@ -14,6 +14,7 @@ namespace asf {
 namespace {
 
 constexpr std::size_t kObjectHeader = 24;
+constexpr RMuint32 kBroadcastFlag = 0x01;  // File Properties flags
 constexpr std::size_t kMaxLanguages = 1024;
 constexpr std::size_t kMaxStreams = 127;
 constexpr std::size_t kMaxIndexEntries = 4u << 20;
@@ -46,6 +47,7 @@ bool ParseFileProperties(ByteView o, Layout* l) {
   if (!o.Has(0, 104)) return false;
   l->playDuration = Le64(o.p + 64);
   l->preroll = Le64(o.p + 80);
+  l->broadcast = (Le32(o.p + 88) & kBroadcastFlag) != 0;
   const RMuint32 minSize = Le32(o.p + 92), maxSize = Le32(o.p + 96);
   if (minSize != maxSize || minSize == 0 || minSize > kMaxPacketSize) return false;
   l->packetSize = minSize;
@@ -167,9 +169,13 @@ bool ReadLayout(RMfile file, RMuint64 fileSize, Layout* out) {
     if (!ReadAt(file, at, b, kObjectHeader)) return false;
     RMuint64 size = Le64(b + 16);
     const bool isData = Is(b, kv_asf::kDataGuid);
-    // A Data object past the end of the file is a partial copy: its whole
-    // packets play. Anything else damaged after the data means no index.
-    if (isData && !data && size > fileSize - at) size = fileSize - at;
+    // A Data object past the end of the file is a partial copy, and one
+    // written live (broadcast, or too small for a packet, as a pipe leaves
+    // it) runs to the end of the file: its whole packets play. Anything else
+    // damaged after the data means no index.
+    if (isData && !data && (size > fileSize - at || out->broadcast || size < 50 + out->packetSize)) {
+      size = fileSize - at;
+    }
     if (size < kObjectHeader || size > fileSize - at) {
       if (!data) return false;
       break;
@@ -180,7 +186,7 @@ bool ReadLayout(RMfile file, RMuint64 fileSize, Layout* out) {
       out->firstPacket = at + 50;
       out->packets = (size - 50) / out->packetSize;
       const RMuint64 declared = Le64(b + 40);
-      if (declared != 0 && declared < out->packets) out->packets = declared;
+      if (!out->broadcast && declared != 0 && declared < out->packets) out->packets = declared;
     } else if (Is(b, kv_asf::kSimpleIndexGuid) && out->indexPackets.empty()) {
       if (!ReadSimpleIndex(file, at, size, out)) out->indexPackets.clear();
     }

@@ -24,6 +24,7 @@ struct Layout {
   RMuint32 packetSize = 0;
   RMuint64 preroll = 0;          // ms
   RMuint64 playDuration = 0;     // 100 ns, preroll included
+  bool broadcast = false;        // written live: the file's sizes and counts are not valid
   std::vector<Stream> streams;   // video and audio, in header order
   std::vector<std::string> languages;  // UTF-16LE, without terminators
   RMuint64 firstPacket = 0;      // file offset

@@ -1,12 +1,15 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <cerrno>
+
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/time_hooks.h"
 #include "rmhooks.h"
 #include "test_support.h"
 
@@ -100,30 +103,72 @@ TEST_F(DebugHooks, ThreadsWriteWholeLines) {
   EXPECT_EQ(count, 8 * 200);
 }
 
-std::uint64_t ThreadCpuMicros() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
+// Records the sleeps asked for; the first `interruptions` calls end early
+// with EINTR and half the time left, as a signal would leave them.
+struct SleepLog {
+  std::vector<timespec> asked;
+  int interruptions = 0;
+};
+SleepLog* g_log = nullptr;
+
+int RecordSleep(const timespec* request, timespec* remaining) {
+  g_log->asked.push_back(*request);
+  if (g_log->interruptions > 0) {
+    --g_log->interruptions;
+    const long long ns = (request->tv_sec * 1000000000LL + request->tv_nsec) / 2;
+    *remaining = timespec{static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)};
+    errno = EINTR;
+    return -1;
+  }
+  return 0;
 }
 
-TEST(TimeHooks, ShortSleepsBusyWaitLongOnesSleep) {
-  LocalGetTimeInMicroSeconds();
-  std::uint64_t cpu = ThreadCpuMicros();
-  std::uint64_t start = LocalGetTimeInMicroSeconds();
-  LocalMicroSecondSleep(19999);
-  std::uint64_t busyWall = LocalGetTimeInMicroSeconds() - start;
-  std::uint64_t busyCpu = ThreadCpuMicros() - cpu;
-  EXPECT_GE(busyWall, 19999u);
-  EXPECT_GE(busyCpu, 19999u / 2);  // spent running
+class TimeHooks : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_log = &log_;
+    old_ = SetSleepCall(RecordSleep);
+  }
+  void TearDown() override {
+    SetSleepCall(old_);
+    g_log = nullptr;
+  }
+  std::vector<long long> AskedMicros() const {
+    std::vector<long long> out;
+    for (const timespec& t : log_.asked) out.push_back(t.tv_sec * 1000000LL + t.tv_nsec / 1000);
+    return out;
+  }
+  SleepLog log_;
+  SleepCall old_ = nullptr;
+};
 
-  cpu = ThreadCpuMicros();
-  start = LocalGetTimeInMicroSeconds();
+TEST_F(TimeHooks, ShortSleepsBusyWaitLongOnesSleep) {
+  // Below 20 ms the wait spins on the clock: no sleep call, and at least the
+  // time asked has passed.
+  const std::uint64_t start = LocalGetTimeInMicroSeconds();
+  LocalMicroSecondSleep(19999);
+  EXPECT_GE(LocalGetTimeInMicroSeconds() - start, 19999u);
+  LocalMicroSecondSleep(0);
+  EXPECT_TRUE(log_.asked.empty());
+  // From 20 ms on, one sleep for the whole time.
+  LocalMicroSecondSleep(20000);
+  LocalMicroSecondSleep(2500001);
+  EXPECT_EQ(AskedMicros(), (std::vector<long long>{20000, 2500001}));
+}
+
+TEST_F(TimeHooks, AnInterruptedSleepSleepsTheRest) {
+  log_.interruptions = 2;
+  LocalMicroSecondSleep(800000);
+  EXPECT_EQ(AskedMicros(), (std::vector<long long>{800000, 400000, 200000}));
+}
+
+TEST(TimeHooksReal, TheLongSleepLastsAtLeastItsTime) {
+  const std::uint64_t start = LocalGetTimeInMicroSeconds();
   LocalMicroSecondSleep(20000);
   EXPECT_GE(LocalGetTimeInMicroSeconds() - start, 20000u);
-  EXPECT_LT(ThreadCpuMicros() - cpu, 5000u);  // spent asleep
 }
 
-TEST(TimeHooks, TimeStartsNearZeroAndNeverGoesBack) {
+TEST_F(TimeHooks, TimeStartsNearZeroAndNeverGoesBack) {
   std::uint64_t last = LocalGetTimeInMicroSeconds();
   for (int i = 0; i < 1000; ++i) {
     std::uint64_t now = LocalGetTimeInMicroSeconds();

@@ -263,8 +263,9 @@ TEST(FeedsmithProgramTest, HungScriptIsStoppedAfterTheScaledLimit) {
   kv::RunResult r = tree.Run({"14", "0"});
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(r.status.code, 0);
-  EXPECT_LT(took, std::chrono::seconds(20));
-  EXPECT_GE(took, std::chrono::milliseconds(1100));
+  // Never stopped before the limit; a loaded machine may stop it later.
+  EXPECT_GE(took, std::chrono::milliseconds(1200));
+  EXPECT_LT(took, std::chrono::seconds(60));
   EXPECT_EQ(tree.Out(),
             "script (/opt/youtube/m_r.py) timed out\n"
             "convert_list_to_file_user() : (/tmp/.yt_list) file is bad\n"

@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "kelvaro_harness.h"
 
@@ -41,22 +43,49 @@ std::string Word(unsigned w) {
   return s;
 }
 
+// Waits until `done` holds, or fails after a generous time-out.
+template <typename Done>
+bool Eventually(Done done, std::chrono::milliseconds timeout = 30s) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
 class RemoteWriter {
  public:
   explicit RemoteWriter(const std::string& fifo) : fd_(open(fifo.c_str(), O_WRONLY)) {}
   ~RemoteWriter() {
     if (fd_ >= 0) close(fd_);
   }
+  // Writes one word and waits until kelvaro has read it from the FIFO.
   void Send(unsigned w) {
     std::string b = Word(w);
     ASSERT_EQ(write(fd_, b.data(), 4), 4);
-    // One word per wait of kelvaro's.
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Eventually([this] {
+      int unread = -1;
+      return ioctl(fd_, FIONREAD, &unread) == 0 && unread == 0;
+    })) << "word " << w << " not read after 30 s";
   }
 
  private:
   int fd_;
 };
+
+// The traced waits once at least `count` have ended.
+bool WaitsSeen(const DeviceTree& tree, size_t count) {
+  return Eventually([&] { return RemoteWaits(tree).size() >= count; });
+}
+
+size_t AfterKey(const DeviceTree& tree, long long key) {
+  std::vector<Wait> waits = RemoteWaits(tree);
+  for (size_t i = 0; i < waits.size(); ++i) {
+    if (waits[i].key == key) return i + 1;
+  }
+  return 0;
+}
 
 TEST(KelvaroRemote, KeysRepeatsStandbyAndPacing) {
   DeviceTree tree;
@@ -69,13 +98,15 @@ TEST(KelvaroRemote, KeysRepeatsStandbyAndPacing) {
   ASSERT_NE(at, std::string::npos);
   {
     RemoteWriter remote(fifo);
-    std::this_thread::sleep_for(1500ms);  // idle: the wait grows
+    ASSERT_TRUE(WaitsSeen(tree, 2)) << "idle: the wait grows";
     remote.Send(0x23);  // PLAY
     remote.Send(0x23);  // a repeat: dropped
     remote.Send(0);     // release
     remote.Send(0x23);  // PLAY again
     remote.Send(0x24);  // STOP
-    std::this_thread::sleep_for(1500ms);
+    // Three idle waits after the STOP show the pacing.
+    ASSERT_TRUE(Eventually([&] { return AfterKey(tree, 0x24) != 0; }));
+    ASSERT_TRUE(WaitsSeen(tree, AfterKey(tree, 0x24) + 3));
     remote.Send(10);  // POWER
     at = run.WaitFor("Standby Mode: press POWER to restart", 30s, at);
     ASSERT_NE(at, std::string::npos) << run.Output();

@@ -1,4 +1,7 @@
+#include <sys/stat.h>
+
 #include <csignal>
+#include <cstdio>
 
 #include "kelvaro_harness.h"
 
@@ -32,16 +35,29 @@ TEST(KelvaroStartup, UsageAndRefusals) {
   }
 }
 
-TEST(KelvaroStartup, MissingGuiDescriptionShutsDown) {
-  DeviceTree tree;
-  std::remove(tree.Path("/gui/kelvaro.xml").c_str());
-  KelvaroRun run(tree, {"/media/sample"});
-  EXPECT_EQ(run.WaitExit(60s), 1);
-  std::string out = run.Output();
-  EXPECT_NE(out.find("Reading XML file"), std::string::npos);
-  EXPECT_NE(out.find("Cannot Initialize gui -> EXIT"), std::string::npos);
-  EXPECT_NE(out.find("Zone statistics: "), std::string::npos);
-  EXPECT_NE(out.find("interface closed, no error"), std::string::npos) << out;
+TEST(KelvaroStartup, GuiDescriptionThatIsNoFileShutsDown) {
+  struct Case {
+    const char* what;
+    int (*make)(const char* path);
+  };
+  const Case cases[] = {
+      {"missing", [](const char* path) { return std::remove(path); }},
+      {"a folder", [](const char* path) { return std::remove(path) || mkdir(path, 0755) ? -1 : 0; }},
+      {"a FIFO without writer", [](const char* path) { return std::remove(path) || mkfifo(path, 0644) ? -1 : 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceTree tree;
+    ASSERT_EQ(c.make(tree.Path("/gui/kelvaro.xml").c_str()), 0);
+    KelvaroRun run(tree, {"/media/sample"});
+    EXPECT_EQ(run.WaitExit(60s), 1);
+    std::string out = run.Output();
+    EXPECT_NE(out.find("Reading XML file"), std::string::npos);
+    EXPECT_NE(out.find("Failed parsing gui/kelvaro.xml in (row, col) (0, 0)"), std::string::npos) << out;
+    EXPECT_NE(out.find("Cannot Initialize gui -> EXIT"), std::string::npos);
+    EXPECT_NE(out.find("Zone statistics: "), std::string::npos);
+    EXPECT_NE(out.find("interface closed, no error"), std::string::npos) << out;
+  }
 }
 
 TEST(KelvaroStartup, BrokenGuiDescriptionNamesTheSpot) {

@@ -1,8 +1,9 @@
-// detect_vs_ffprobe: the player's detection, in-process, against
-// `ffprobe -show_format -show_streams` on every media fixture, in one run.
-// Detection: median of 20 runs; ffprobe: median of 5 runs (a process each,
-// which is what a tool asking ffprobe pays). Prints each ratio and the
-// minimum; exits 1 when the minimum is below 10.
+// detect_vs_ffprobe: the player's detection against
+// `ffprobe -show_format -show_streams` on every media fixture, in one run:
+// in-process (median of 20 runs) and as a process like ffprobe's,
+// `rmfdetect -q FILE` (median of 5 runs, alternating with ffprobe's 5).
+// Prints both ratios per file and the minimum of each; exits 1 when the
+// in-process minimum is below 10.
 //
 //   detect_vs_ffprobe [media-dir]   (default: made by make_media.sh)
 #include <dirent.h>
@@ -37,13 +38,14 @@ double DetectOnceMs(const std::string& path, std::FILE* sink) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double ProbeOnceMs(const std::string& path) {
+// One run of a program on the file, in ms; -1 when it failed.
+double ProcessOnceMs(const std::vector<std::string>& argv) {
   kv::RunOptions o;
   o.stdoutPath = "/dev/null";
   o.stderrPath = "/dev/null";
   o.timeoutMs = 30000;
   auto start = Clock::now();
-  kv::RunResult r = kv::Run({"ffprobe", "-show_format", "-show_streams", path}, o);
+  kv::RunResult r = kv::Run(argv, o);
   double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   return r.status.Ok() ? ms : -1;
 }
@@ -79,22 +81,34 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "detect_vs_ffprobe: no media in %s\n", dir.c_str());
     return 2;
   }
-  double minimum = 1e9;
-  std::printf("%-24s %12s %12s %8s\n", "fixture", "detect ms", "ffprobe ms", "ratio");
+  double minimum = 1e9, processMinimum = 1e9;
+  std::string worst;
+  std::printf("%-24s %12s %14s %12s %8s %8s\n", "fixture", "detect ms", "rmfdetect ms", "ffprobe ms", "ratio",
+              "process");
   for (const std::string& path : files) {
-    std::vector<double> ours, peer;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    std::vector<double> ours, process, peer;
     for (int i = 0; i < 20; i++) ours.push_back(DetectOnceMs(path, sink));
-    for (int i = 0; i < 5; i++) peer.push_back(ProbeOnceMs(path));
-    const double a = Median(ours), b = Median(peer);
-    if (b < 0) {
-      std::printf("%-24s %12.3f %12s %8s\n", path.substr(path.rfind('/') + 1).c_str(), a, "failed", "-");
+    for (int i = 0; i < 5; i++) {
+      peer.push_back(ProcessOnceMs({"ffprobe", "-show_format", "-show_streams", path}));
+      process.push_back(ProcessOnceMs({KV_RMFDETECT, "-q", path}));
+    }
+    const double a = Median(ours), p = Median(process), b = Median(peer);
+    if (b < 0 || p < 0) {
+      std::printf("%-24s %12.3f %14s %12s %8s %8s\n", name.c_str(), a, p < 0 ? "failed" : "-",
+                  b < 0 ? "failed" : "-", "-", "-");
       continue;
     }
-    const double ratio = b / std::max(a, 1e-3);
+    const double ratio = b / std::max(a, 1e-3), processRatio = b / std::max(p, 1e-3);
     minimum = std::min(minimum, ratio);
-    std::printf("%-24s %12.3f %12.3f %8.1f\n", path.substr(path.rfind('/') + 1).c_str(), a, b, ratio);
+    if (processRatio < processMinimum) {
+      processMinimum = processRatio;
+      worst = name;
+    }
+    std::printf("%-24s %12.3f %14.3f %12.3f %8.1f %8.1f\n", name.c_str(), a, p, b, ratio, processRatio);
   }
   std::printf("minimum ratio: %.1f (target 10)\n", minimum);
+  std::printf("worst process ratio: %.1f (%s)\n", processMinimum, worst.c_str());
   std::fclose(sink);
   return minimum >= 10 ? 0 : 1;
 }

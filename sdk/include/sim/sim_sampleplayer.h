@@ -45,6 +45,7 @@ typedef struct {
   RMbool live;            /* 0: no run; the other fields are zero */
   char loop[16];
   RMuint64 positionMs;    /* play position (nominal) */
+  RMuint64 clockMs;       /* nominal time since the run began, at the same instant */
   RMint32 speed;          /* 256 x factor, negative backwards */
   RMbool paused;
   RMuint32 audioTrack;    /* index of the selected audio track */

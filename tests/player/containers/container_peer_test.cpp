@@ -4,6 +4,7 @@
 // h264_mp4toannexb, the m4v and adts muxers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "containers_test_support.h"
@@ -119,10 +120,7 @@ void CompareStream(const std::string& path, const std::vector<kv_sp::Sample>& ou
   }
 }
 
-class ContainerPeer : public ::testing::TestWithParam<PeerCase> {};
-
-TEST_P(ContainerPeer, SamplesMatchFfmpeg) {
-  const PeerCase& c = GetParam();
+void ExpectSamplesMatchFfmpeg(const PeerCase& c) {
   const std::string path = sptest::MediaPath(c.file);
   for (RMuint32 track = 0; track < c.audioTracks; track++) {
     SCOPED_TRACE("audio track " + std::to_string(track));
@@ -143,6 +141,23 @@ TEST_P(ContainerPeer, SamplesMatchFfmpeg) {
     SCOPED_TRACE("audio");
     CompareStream(path, got.audio, c.audio, "a:" + std::to_string(track), false);
   }
+}
+
+class ContainerPeer : public ::testing::TestWithParam<PeerCase> {};
+
+TEST_P(ContainerPeer, SamplesMatchFfmpeg) { ExpectSamplesMatchFfmpeg(GetParam()); }
+
+// Written to a pipe, the file keeps the sizes the muxer could not go back to
+// fill in (an ASF with the broadcast flag, a Data object of 50 bytes and no
+// packet count): every packet to the end of the file plays.
+TEST(ContainerPeerPiped, AsfPlaysEveryPacketToTheEnd) {
+  const std::vector<RMuint8> file = sptest::ReadFileBytes(sptest::MediaPath("asf_piped.asf"));
+  const RMuint8 data[16] = {0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                            0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+  const auto at = std::search(file.begin(), file.end(), data, data + 16);
+  ASSERT_LT(at + 50, file.end());
+  EXPECT_EQ(at[16], 50) << "the fixture's Data object has a size";
+  ExpectSamplesMatchFfmpeg({"asf_piped.asf", Container::kAsf, Oracle::kPackets, Oracle::kPackets, 1});
 }
 
 TEST_P(ContainerPeer, DurationAndTracks) {

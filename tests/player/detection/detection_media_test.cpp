@@ -74,6 +74,7 @@ const Row kRows[] = {
     {"big.ts", 615, 1, 4755, 1, 1, 2, true, "audio type is mpeg1\n"},
     {"mp4.mp4", 619, 7, 4759, 0, 0, 0, false, "mp4\n"},
     {"asf.asf", 636, 6, 4776, 0, 0, 0, true, "asf\n"},
+    {"asf_piped.asf", 636, 6, 4776, 0, 0, 0, false, "asf\n"},  // no duration, as for ffprobe
     {"avi.avi", 621, 0, 4753, 0, 0, 0, false, "unknown type 1!\n"},
     {"mkv.mkv", 623, 0, 4753, 0, 0, 0, false, "unknown type 1!\n"},
     {"es.m2v", 602, 2, 4779, 1, 0, 0, false, "video type is mpeg2 HD\n"},
@@ -81,6 +82,7 @@ const Row kRows[] = {
     {"es.h264", 607, 2, 4779, 4, 0, 0, false, "video type is h264 HD\n"},
     {"audio.mp3", 625, 0, 4753, 0, 0, 0, false, "unknown type 1!\n"},
     {"audio.wav", 624, 0, 4753, 0, 0, 0, false, "unknown type 1!\n"},
+    {"audio_piped.wav", 624, 0, 4753, 0, 0, 0, false, "unknown type 1!\n"},
     {"audio.aac", 626, 0, 4753, 0, 0, 0, false, "unknown type 1!\n"},
     {"jpeg_420.jpg", 609, 4, 4779, 11, 0, 0, false, "jpg\n"},
     {"jpeg_progressive.jpg", 609, 4, 4779, 11, 0, 0, false, "jpg\n"},
@@ -206,6 +208,22 @@ TEST(MediaDetection, ShortFileWindowStartsAtZero) {
   // duration spans the whole clip, not just its first blocks
   dettest::Run r = Detect(MediaDir() + "/ps_ac3.mpg");
   ASSERT_LT(dettest::ReadAll(MediaDir() + "/ps_ac3.mpg").size(), 262144u);
+  EXPECT_GT(r.play.duration_ms, 1800u);
+}
+
+TEST(MediaDetection, LpcmReportEndsTheStartScan) {
+  // The LPCM header names the audio, so the start scan ends after its 16
+  // blocks instead of feeding the audio detector 64 KiB of PCM first; what
+  // the demultiplexer delivers is then about the 256 KiB end window alone.
+  const std::string path = MediaDir() + "/vob_pcm_s16be.vob";
+  sim_vdemux_reset();
+  dettest::Run r = Detect(path);
+  SimVdemuxCounters c{};
+  sim_vdemux_counters(&c);
+  EXPECT_LT(c.bytes, 262144u + 65536u);
+  EXPECT_EQ(r.info.audio_type, RM_AUDIO_PCM) << r.err;
+  EXPECT_EQ(r.audio[0].sample_rate, 48000u);
+  EXPECT_EQ(r.audio[0].pcm_bits, 16u);
   EXPECT_GT(r.play.duration_ms, 1800u);
 }
 

@@ -115,6 +115,22 @@ unsigned ApplicationOf(const std::string& container) {
   return it == kMap.end() ? 0 : it->second;
 }
 
+// The stream-type code of each container's play.
+unsigned StreamTypeOf(const std::string& container) {
+  static const std::map<std::string, unsigned> kMap = {
+      {"m1s", 4754}, {"m2p", 4756}, {"m4p", 4756}, {"vob", 4757}, {"m2t", 4755}, {"m4t", 4755},
+      {"m2t_192", 4777}, {"mp4", 4759}, {"asf", 4776}, {"m2v", 4779}, {"m4v", 4779}, {"h264", 4779},
+      {"vc1", 4779}, {"jpg", 4779}, {"bmp", 4779}, {"png", 4779}, {"gif", 4779}, {"tiff", 4779}};
+  auto it = kMap.find(container);
+  return it == kMap.end() ? 4753 : it->second;
+}
+
+unsigned PictureKindOf(const std::string& container) {
+  if (container == "jpg") return RM_PICTURE_JPEG;
+  if (container == "bmp" || container == "png" || container == "gif" || container == "tiff") return RM_PICTURE_BITMAP;
+  return RM_PICTURE_NONE;
+}
+
 std::set<unsigned> SamplingOf(const std::string& pixFmt) {
   if (pixFmt == "yuvj420p" || pixFmt == "yuv420p") return {2211};
   if (pixFmt == "yuvj422p" || pixFmt == "yuv422p") return {2111, 2212};
@@ -147,8 +163,9 @@ TEST(DetectionPeer, RmfdetectAgreesWithFfprobe) {
   for (size_t i = 0; i < files.size(); i++) {
     SCOPED_TRACE(lines[i]);
     std::vector<std::string> f = Split(lines[i], '\t');
-    ASSERT_EQ(f.size(), 12u);
+    ASSERT_EQ(f.size(), 16u);
     EXPECT_EQ(f[0], files[i]);
+    EXPECT_EQ(f[15], std::to_string(RM_OK));
     const bool jpeg = f[2] == "jpg";
     Json probe = Probe(files[i], jpeg);
     EXPECT_EQ(FormatNames(f[2]).count(probe["format"]["format_name"].str()), 1u)
@@ -182,6 +199,15 @@ TEST(DetectionPeer, RmfdetectAgreesWithFfprobe) {
       unsigned expected = orientation.empty() ? 1 : static_cast<unsigned>(std::stoul(orientation));
       EXPECT_EQ(std::stoul(f[10]), expected);
     }
+    // The first presentation time of a system stream, as ffprobe's start.
+    const unsigned long start = std::stoul(f[11]);
+    if (ApplicationOf(f[2]) == 1) {
+      const double peer = probe["format"]["start_time"].number() * 1000.0;
+      EXPECT_LE(std::fabs(peer - static_cast<double>(start)), 100.0) << "ffprobe " << peer;
+    }
+    EXPECT_EQ(std::stoul(f[12]), PictureKindOf(f[2]));
+    EXPECT_EQ(std::stoul(f[13]), StreamTypeOf(f[2]));
+    EXPECT_EQ(f[14], files[i].find(".mkv") != std::string::npos ? "5" : "1");
   }
 }
 
@@ -192,7 +218,7 @@ TEST(DetectionPeer, SystemStreamsHaveDurations) {
   for (const std::string& line : Split(RunToText(argv), '\n')) {
     if (line.empty()) continue;
     std::vector<std::string> f = Split(line, '\t');
-    ASSERT_EQ(f.size(), 12u);
+    ASSERT_EQ(f.size(), 16u);
     EXPECT_GT(std::stoul(f[6]), 1500u) << line;
   }
 }

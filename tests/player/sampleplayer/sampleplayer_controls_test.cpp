@@ -40,10 +40,9 @@ TEST_F(SlowQuit, QuitTakesEffectOnlyAfterTheIgnoreTime) {
   app.play_opt->duration_ms = 60000;
   QueueLetters("q");
   AsyncRun run([&] { return main_psfdemux(&app); });
-  EXPECT_FALSE(run.Join(50));
   ASSERT_TRUE(run.Join(5000));
   EXPECT_EQ(run.Result(), 0);
-  EXPECT_GE(run.ElapsedMs(), 90.0);
+  EXPECT_GE(run.ElapsedMs(), 100.0);  // never before the ignore time
   ExpectHookOrder(false);
   std::vector<std::string> actions;
   for (const auto& line : trace.Calls("sampleplayer_key")) actions.push_back(line.at("action"));
@@ -101,7 +100,10 @@ TEST_F(SamplePlayerTest, ContainerLoopsPlayToTheirEnd) {
   struct Case {
     RMint32 (*loop)(mono_info*);
     const char* file;
-  } cases[] = {{main_mp4, "mp4.mp4"}, {main_avi_push, "avi.avi"}, {main_asf, "asf.asf"}};
+  } cases[] = {{main_mp4, "mp4.mp4"},
+               {main_avi_push, "avi.avi"},
+               {main_asf, "asf.asf"},
+               {main_asf, "asf_piped.asf"}};  // written to a pipe: broadcast, no sizes
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     HooksReset();

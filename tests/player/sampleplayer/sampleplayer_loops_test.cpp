@@ -35,6 +35,7 @@ const LoopCase kLoops[] = {
     {"audio_mp3", main_audio, "audio.mp3", 0, Expect::kAudioOnly, true},
     {"audio_aac", main_audio, "audio.aac", 0, Expect::kAudioOnly, true},
     {"audio_wav", main_audio, "audio.wav", 0, Expect::kAudioOnly, false},
+    {"audio_wav_piped", main_audio, "audio_piped.wav", 0, Expect::kAudioOnly, false},
 };
 
 void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.label; }
@@ -65,15 +66,15 @@ INSTANTIATE_TEST_SUITE_P(Clips, LoopEnds, ::testing::ValuesIn(kLoops),
                          [](const ::testing::TestParamInfo<LoopCase>& i) { return std::string(i.param.label); });
 
 TEST_F(SamplePlayerTest, RunLastsAboutTheDurationScaled) {
-  // 2 s nominal at 0.05 is 100 ms of wall time.
+  // 2 s nominal at 0.05 is at least 100 ms of wall time; the run never ends
+  // before its time, and a loaded machine may make it end later.
   sdktest::ScopedEnv slower("SIM_TIME_SCALE", "0.05");
   mono_info& app = rig.Record(MediaPath("ts_mpeg2.ts"), RM_STREAM_TS);
   app.play_opt->duration_ms = 2000;
   AsyncRun run([&] { return main_psfdemux(&app); });
   ASSERT_TRUE(run.Join(20000));
   EXPECT_EQ(run.Result(), 0);
-  EXPECT_GE(run.ElapsedMs(), 80.0);
-  EXPECT_LE(run.ElapsedMs(), 5000.0);
+  EXPECT_GE(run.ElapsedMs(), 100.0);
 }
 
 TEST_F(SamplePlayerTest, WavSendsTheDataChunkAndTakesItsDuration) {

@@ -74,14 +74,6 @@ void QueueLettersLater(const std::string& letters, int ms) {
   });
 }
 
-void QueueNumberLater(RMint32 number, int ms) {
-  std::lock_guard<std::mutex> lock(H().lock);
-  H().later.emplace_back([number, ms] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    QueueNumber(number);
-  });
-}
-
 size_t LettersLeft() {
   std::lock_guard<std::mutex> lock(H().lock);
   return H().letters.size();

@@ -32,7 +32,6 @@ void QueueLetters(const std::string& letters);
 void QueueNumber(RMint32 number);
 // The same after `ms` of wall time, from a helper thread (joined by HooksReset).
 void QueueLettersLater(const std::string& letters, int ms);
-void QueueNumberLater(RMint32 number, int ms);
 // Letters still waiting.
 size_t LettersLeft();
 std::vector<HookEvent> Events();

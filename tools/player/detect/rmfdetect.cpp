@@ -1,7 +1,8 @@
 // rmfdetect: runs the file player's detection on each file argument and
 // prints one tab-separated line per file:
 //   path, detector result, container, application, video codec, audio codec,
-//   duration (ms), JPEG width, height, sampling, orientation, status
+//   duration (ms), JPEG width, height, sampling, orientation, start time
+//   (ms), picture kind, stream-type code, special-video answer, status
 // Detection's own trace goes to standard error (-q silences it). Exits 1
 // when a file could not be read, 2 on a usage error.
 #include <fcntl.h>
@@ -84,14 +85,16 @@ bool DetectOne(const char* path, bool quiet) {
   rfp_application application = RFP_APP_NONE;
   rfp_stream_info info{};
   RMuint32 raw = 0;
+  RMuint32 special = 0;
   RMstatus status;
   {
     QuietStderr quietness(quiet);
     raw = RawResult(path);
     status = p_rfp_detect(&app, &options, &application, &info);
+    special = p_detect_special_video(path);
   }
   if (raw == 0) {
-    std::printf("%s\t-\tunreadable\t-\t-\t-\t-\t-\t-\t-\t-\t%d\n", path, static_cast<int>(status));
+    std::printf("%s\t-\tunreadable\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t%d\n", path, static_cast<int>(status));
     return false;
   }
   const bool jpeg = info.stream_type == RM_STREAM_ELEMENTARY && info.format == RM_FORMAT_JPEG;
@@ -104,7 +107,9 @@ bool DetectOne(const char* path, bool quiet) {
                 static_cast<unsigned>(run.video.jpeg_orientation));
   else
     std::printf("-\t-\t-\t-");
-  std::printf("\t%d\n", static_cast<int>(status));
+  std::printf("\t%llu\t%u\t%u\t%u\t%d\n", static_cast<unsigned long long>(run.video.start_time_ms),
+              static_cast<unsigned>(app.picture_kind), static_cast<unsigned>(info.stream_type),
+              static_cast<unsigned>(special), static_cast<int>(status));
   return true;
 }
 
