@@ -4,6 +4,7 @@
 
 #include "memfd_file.h"
 #include "player/detection.h"
+#include "player/run_blocks.h"
 
 namespace {
 

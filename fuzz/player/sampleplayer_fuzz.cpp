@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "memfd_file.h"
 #include "common/time_scale.h"
 #include "dcc.h"
+#include "memfd_file.h"
+#include "player/run_blocks.h"
 #include "rmsampleplayer.h"
 #include "rua.h"
 #include "sim/sim_core.h"

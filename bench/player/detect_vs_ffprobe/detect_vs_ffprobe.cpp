@@ -16,6 +16,7 @@
 
 #include "common/process_runner.h"
 #include "player/detection.h"
+#include "player/run_blocks.h"
 
 namespace {
 

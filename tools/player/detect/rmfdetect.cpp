@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "player/detection.h"
+#include "player/run_blocks.h"
 
 namespace {
 
