@@ -37,7 +37,7 @@ void SetPicture(mono_info* app, rfp_stream_info* info, RMuint32 format, const ch
   app->picture_kind = RM_PICTURE_BITMAP;
 }
 
-// Step 1: the result table.
+// The detector's result, as container, application and codecs.
 void ApplyResult(RMuint32 result, RMFDetector detector, RMfile file, mono_info* app,
                  const rfp_detect_options* options, rfp_stream_info* info) {
   video_options* video = app->video_opt;
@@ -84,7 +84,7 @@ bool IsSystemType(RMuint32 type) {
          type == RM_STREAM_TS192;
 }
 
-// Step 3: the application for the stream type and format.
+// The application that plays the stream type and format.
 rfp_application ApplicationOf(const rfp_stream_info* info) {
   switch (info->stream_type) {
     case RM_STREAM_M1S:

@@ -33,7 +33,7 @@ struct DemuxHandle {
   }
 };
 
-// The streams taken in step 4.
+// The streams the stream table gave.
 struct Taken {
   bool video = false;
   RMuint32 videoFormat = 0;
@@ -80,33 +80,35 @@ bool FirstAudio(const Taken& t) {
 RMstatus SelectStream(RMuint32 type, RMuint32 pid, RMuint32 sub, Taken* t, detection_record* rec, mono_info* app,
                       const rfp_detect_options* options, rfp_stream_info* info) {
   switch (type) {
-    case 1:
-    case 2:
+    case RM_VDEMUX_STREAM_MPEG1_VIDEO:
+    case RM_VDEMUX_STREAM_MPEG2_VIDEO:
       std::fputs("system video mpeg12\n", DetectionLog());
       TakeVideo(t, app, options, info, RM_FORMAT_MPEG2, type, pid, sub);
       break;
-    case 16:
+    case RM_VDEMUX_STREAM_MPEG4_VIDEO:
       std::fputs("system video mpeg4\n", DetectionLog());
       TakeVideo(t, app, options, info, RM_FORMAT_MPEG4, type, pid, sub);
       break;
-    case 27:
+    case RM_VDEMUX_STREAM_H264:
       std::fputs("system video h264\n", DetectionLog());
       TakeVideo(t, app, options, info, RM_FORMAT_H264, type, pid, sub);
       break;
-    case 234:
+    case RM_VDEMUX_STREAM_VC1:
       std::fputs("system video vc1\n", DetectionLog());
       TakeVideo(t, app, options, info, RM_FORMAT_VC1, type, pid, sub);
       break;
-    case 3:
-    case 4:
-    case 230: {
+    case RM_VDEMUX_STREAM_MPEG1_AUDIO:
+    case RM_VDEMUX_STREAM_MPEG2_AUDIO:
+    case RM_VDEMUX_STREAM_WMA: {
       static const char* const kText[] = {"system audio mpeg1\n", "system audio mpeg2\n", "system audio wmats\n"};
-      std::fputs(kText[type == 3 ? 0 : type == 4 ? 1 : 2], DetectionLog());
-      RMuint32 audioType = type == 3 ? RM_AUDIO_MPEG1 : type == 4 ? RM_AUDIO_MPEG2 : RM_AUDIO_WMATS;
+      std::fputs(kText[type == RM_VDEMUX_STREAM_MPEG1_AUDIO ? 0 : type == RM_VDEMUX_STREAM_MPEG2_AUDIO ? 1 : 2], DetectionLog());
+      RMuint32 audioType = type == RM_VDEMUX_STREAM_MPEG1_AUDIO   ? RM_AUDIO_MPEG1
+                         : type == RM_VDEMUX_STREAM_MPEG2_AUDIO ? RM_AUDIO_MPEG2
+                                                                : RM_AUDIO_WMATS;
       if (FirstAudio(*t)) TakeAudio(t, rec, app, audioType, pid, sub);
       break;
     }
-    case 15: {
+    case RM_VDEMUX_STREAM_AAC_ADTS: {
       std::fputs("system audio aac_adts\n", DetectionLog());
       if (!FirstAudio(*t)) break;
       RMFAudioSpecificInfo aac{};
@@ -117,22 +119,22 @@ RMstatus SelectStream(RMuint32 type, RMuint32 pid, RMuint32 sub, Taken* t, detec
       }
       break;
     }
-    case 17:
+    case RM_VDEMUX_STREAM_AAC_LATM:
       std::fputs("system audio latm\n", DetectionLog());
       TakeAudio(t, rec, app, RM_AUDIO_AAC_LATM, pid, sub);  // replaces an earlier track
       break;
-    case 129:
-    case 136:
-      std::fprintf(DetectionLog(), "system audio %s\n", type == 129 ? "ac3" : "dts");
+    case RM_VDEMUX_STREAM_AC3:
+    case RM_VDEMUX_STREAM_DTS:
+      std::fprintf(DetectionLog(), "system audio %s\n", type == RM_VDEMUX_STREAM_AC3 ? "ac3" : "dts");
       if (!FirstAudio(*t)) break;
       if (rec->sample_rate == 0) {
         std::fputs("ignore this audio stream, couldn't detect params\n", DetectionLog());
         break;
       }
-      TakeAudio(t, rec, app, type == 129 ? RM_AUDIO_AC3 : RM_AUDIO_DTS, pid, sub);
+      TakeAudio(t, rec, app, type == RM_VDEMUX_STREAM_AC3 ? RM_AUDIO_AC3 : RM_AUDIO_DTS, pid, sub);
       break;
-    case 130:
-    case 132: {
+    case RM_VDEMUX_STREAM_LPCM:
+    case RM_VDEMUX_STREAM_LPCM_ALT: {
       std::fputs("system audio pcm\n", DetectionLog());
       if (!FirstAudio(*t) || !rec->lpcm_seen) break;
       TakeAudio(t, rec, app, RM_AUDIO_PCM, pid, sub);
@@ -151,8 +153,9 @@ RMstatus SelectStream(RMuint32 type, RMuint32 pid, RMuint32 sub, Taken* t, detec
       }
       break;
     }
-    case 0: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14:
-    case 18: case 19: case 20: case 128: case 131: case 133:
+    // The other ISO/IEC 13818-1 and private types the player does not play.
+    case 0: case 5: case RM_VDEMUX_STREAM_PRIVATE_PES: case 7: case 8: case 9: case 10: case 11: case 12: case 13:
+    case 14: case 18: case 19: case 20: case 128: case 131: case 133:
       std::fputs("system: unsupported stream\n", DetectionLog());
       break;
     default:
@@ -161,7 +164,7 @@ RMstatus SelectStream(RMuint32 type, RMuint32 pid, RMuint32 sub, Taken* t, detec
   return RM_OK;
 }
 
-// Step 5: the audio options for the chosen audio type.
+// The audio options for the chosen audio type.
 void SetAudioOptions(const Taken& t, detection_record* rec, mono_info* app, rfp_stream_info* info) {
   audio_options* a = app->audio_opt;
   RMuint32 codec = 0;
@@ -197,7 +200,7 @@ void SetAudioOptions(const Taken& t, detection_record* rec, mono_info* app, rfp_
   if ((codec == 1 || codec == 6) && app->compressed_audio_out) a->output_mode = 165;
 }
 
-// Step 3: the file's start until the streams and the audio are known.
+// The file's start, until the streams and the audio are known.
 void FeedStart(RMvdemux demux, RMfile file, const detection_record* rec) {
   RMuint8 block[kBlock];
   RMuint32 blocks = 0, count = 0;
@@ -210,7 +213,7 @@ void FeedStart(RMvdemux demux, RMfile file, const detection_record* rec) {
   }
 }
 
-// Step 4: the stream table.
+// The stream table: the video and audio streams to play.
 RMstatus SelectStreams(RMvdemux demux, detection_record* rec, mono_info* app, const rfp_detect_options* options,
                        rfp_stream_info* info, Taken* t) {
   RMuint32 count = 0;
@@ -248,7 +251,7 @@ bool ScanWindow(RMvdemux demux, RMfile file, RMFDetector detector, detection_rec
   return rec->pts_seen && status != kReadFailed;
 }
 
-// Step 6: windows from the end of the file towards its start.
+// The end of the file, window by window towards its start, for the last time stamp.
 void ScanDuration(RMvdemux demux, RMfile file, RMFDetector detector, detection_record* rec) {
   RMint64 size = 0;
   if (RMSeekFile(file, 0, RM_FILE_SEEK_END) != RM_OK || RMGetCurrentPositionOfFile(file, &size) != RM_OK) return;
@@ -260,7 +263,7 @@ void ScanDuration(RMvdemux demux, RMfile file, RMFDetector detector, detection_r
   }
 }
 
-// Step 7: duration and start time.
+// Duration and start time from the first and last time stamps.
 void SetDuration(const detection_record& rec, mono_info* app) {
   const RMuint64 lowest = rec.lowest_pts == ~0ull ? 0 : rec.lowest_pts;
   const RMuint64 span = rec.highest_pts > lowest ? rec.highest_pts - lowest : 0;

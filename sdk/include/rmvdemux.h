@@ -81,8 +81,10 @@ RMstatus RMvdemuxSetAudioCallbacks(RMvdemux demux, void* reserved1, RMvdemuxLPCM
 #define RM_VDEMUX_STREAM_MPEG4_VIDEO 16u
 #define RM_VDEMUX_STREAM_AAC_LATM 17u
 #define RM_VDEMUX_STREAM_H264 27u
+#define RM_VDEMUX_STREAM_HEVC 36u
 #define RM_VDEMUX_STREAM_AC3 129u
 #define RM_VDEMUX_STREAM_LPCM 130u
+#define RM_VDEMUX_STREAM_LPCM_ALT 132u  /* LPCM under the other private code */
 #define RM_VDEMUX_STREAM_DTS 136u
 #define RM_VDEMUX_STREAM_WMA 230u
 #define RM_VDEMUX_STREAM_VC1 234u

@@ -114,7 +114,7 @@ RMuint32 KindOfType(RMuint32 type) {
     case RM_VDEMUX_STREAM_MPEG4_VIDEO:
     case RM_VDEMUX_STREAM_H264:
     case RM_VDEMUX_STREAM_VC1:
-    case 36:  // HEVC
+    case RM_VDEMUX_STREAM_HEVC:
       return RM_VDEMUX_KIND_VIDEO;
     case RM_VDEMUX_STREAM_MPEG1_AUDIO:
     case RM_VDEMUX_STREAM_MPEG2_AUDIO:
@@ -122,7 +122,7 @@ RMuint32 KindOfType(RMuint32 type) {
     case RM_VDEMUX_STREAM_AAC_LATM:
     case RM_VDEMUX_STREAM_AC3:
     case RM_VDEMUX_STREAM_LPCM:
-    case 132:
+    case RM_VDEMUX_STREAM_LPCM_ALT:
     case RM_VDEMUX_STREAM_DTS:
     case RM_VDEMUX_STREAM_WMA:
       return RM_VDEMUX_KIND_AUDIO;
