@@ -19,6 +19,7 @@
 #include "common/time_scale.h"
 #include "peer_support.h"
 #include "reception_rig.h"
+#include "web_client_rig.h"
 #include "test_support.h"
 #include "upnp/web_client.h"
 
@@ -32,32 +33,14 @@ using upnp_test::TempDir;
 using upnp_test::WaitFor;
 
 constexpr double kScale = 0.05;
-const bool kScaled = [] {
-  setenv("SIM_TIME_SCALE", "0.05", 1);
-  kv::ReloadTimeScale();
-  return true;
-}();
+const bool kScaled = upnp_test::ScaleTimeForProgram("0.05");
 
-sockaddr_in To(unsigned short port) {
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  to.sin_port = htons(port);
-  return to;
-}
-
-class WebClientPeer : public ::testing::Test {
+class WebClientPeer : public upnp_test::WebClientRig {
  protected:
   void SetUp() override {
     ASSERT_TRUE(kScaled);
     if (!upnp_test::HavePrograms({"python3"})) GTEST_SKIP() << "needs python3";
   }
-  void Start(int pool = 5) {
-    runner = std::make_unique<ChainRunner>(
-        [&, pool](ILibChain* chain) { client = ILibCreateWebClient(pool, chain); });
-    ASSERT_TRUE(runner->ok());
-  }
-  void TearDown() override { runner.reset(); }
 
   void Get(unsigned short port, const std::string& path, ResponseLog* log,
            const std::string& method = "GET", const std::string& body = "") {
@@ -71,7 +54,7 @@ class WebClientPeer : public ::testing::Test {
         b = static_cast<char*>(std::malloc(body.size()));
         std::memcpy(b, body.data(), body.size());
       }
-      sockaddr_in to = To(port);
+      sockaddr_in to = upnp_test::Loopback(port);
       ILibWebClient_PipelineRequestEx(client, &to, h, static_cast<int>(head.size()), 0, b,
                                       static_cast<int>(body.size()), 0, upnp_test::RecordResponse,
                                       log, nullptr);
@@ -89,8 +72,6 @@ class WebClientPeer : public ::testing::Test {
   }
 
   TempDir dir;
-  std::unique_ptr<ChainRunner> runner;
-  ILibWebClientModule* client = nullptr;
 };
 
 TEST_F(WebClientPeer, Http11HandlerSeesOneConnectionAndNoRequestAhead) {

@@ -23,6 +23,7 @@
 #include "reception_rig.h"
 #include "script_server.h"
 #include "upnp/browse_sink_standin.h"
+#include "web_client_rig.h"
 
 namespace {
 
@@ -37,30 +38,13 @@ using upnp_test::WaitFor;
 // Nominal times run 50 times faster: the 3 s idle time is 60 ms, the 30 s
 // header time-out 600 ms.
 constexpr double kScale = 0.02;
-const bool kScaled = [] {
-  setenv("SIM_TIME_SCALE", "0.02", 1);
-  kv::ReloadTimeScale();
-  return true;
-}();
+const bool kScaled = upnp_test::ScaleTimeForProgram("0.02");
 
-sockaddr_in To(unsigned short port) {
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  to.sin_port = htons(port);
-  return to;
-}
-
-class WebClient : public ::testing::Test {
+class WebClient : public upnp_test::WebClientRig {
  protected:
-  void Start(int pool = 5) {
-    ASSERT_TRUE(kScaled);
-    runner = std::make_unique<ChainRunner>(
-        [&, pool](ILibChain* chain) { client = ILibCreateWebClient(pool, chain); });
-    ASSERT_TRUE(runner->ok());
-  }
+  void SetUp() override { ASSERT_TRUE(kScaled); }
   void TearDown() override {
-    runner.reset();
+    WebClientRig::TearDown();
     BrowseSinkStandin_Reset();
   }
 
@@ -72,14 +56,14 @@ class WebClient : public ::testing::Test {
       ILibSetDirective(p, "GET", 3, path.c_str(), static_cast<int>(path.size()));
       ILibSetVersion(p, "1.1", 3);
       ILibAddHeaderLine(p, "Host", 4, "127.0.0.1", 9);
-      sockaddr_in to = To(port);
+      sockaddr_in to = upnp_test::Loopback(port);
       ILibWebClient_PipelineRequest(client, &to, p, cb, log, nullptr);
     });
   }
   void Browse(unsigned short port, void* slot) {
     runner->Locked([&] {
       static const char head[] = "POST /ctl HTTP/1.1\r\nContent-Length: 0\r\n\r\n";
-      sockaddr_in to = To(port);
+      sockaddr_in to = upnp_test::Loopback(port);
       ILibWebClient_PipelineRequestEx(client, &to, const_cast<char*>(head),
                                       static_cast<int>(sizeof(head) - 1), 1, nullptr, 0, 0,
                                       MSCP_Invoke_ContentDirectory_Browse_Sink, nullptr, slot);
@@ -98,9 +82,6 @@ class WebClient : public ::testing::Test {
     ILibHashTree_DestroyEnumerator(e);
     return n;
   }
-
-  std::unique_ptr<ChainRunner> runner;
-  ILibWebClientModule* client = nullptr;
 };
 
 // Answers every request on the connection with its path as the body.
@@ -551,7 +532,7 @@ TEST_F(WebClient, RequestWithoutCallbackIsSentReadAndDropped) {
   ResponseLog after;
   runner->Locked([&] {
     static const char head[] = "GET /quiet HTTP/1.1\r\n\r\n";
-    sockaddr_in to = To(server.port());
+    sockaddr_in to = upnp_test::Loopback(server.port());
     ILibWebClient_PipelineRequestEx(client, &to, const_cast<char*>(head),
                                     static_cast<int>(sizeof(head) - 1), 1, nullptr, 0, 0, nullptr,
                                     nullptr, nullptr);
