@@ -6,6 +6,7 @@
 #include "gfxlib.h"
 #include "sim/sim_core.h"
 #include "sim/sim_gfx.h"
+#include "sim_internal.h"
 
 namespace gfx {
 
@@ -63,6 +64,10 @@ extern "C" RMstatus gfxInit(struct RUA*) {
     return RM_ERROR;
   }
   gfx::St().initialised = true;
+  sdk::SetDrawTargetProbe([]() -> RMuint32 {
+    Guard lock(Lock());
+    return gfx::St().target;
+  });
   gfx::StartSignalSnapshots();
   sim_trace("gfxInit", "\"status\":%d", RM_OK);
   return RM_OK;
