@@ -38,8 +38,9 @@ RMstatus RMkelvaroGuiNavigation::DisplayButton(RMuint8 n) {
   DisplayLock lock(m_displayMutex);
   if (guiPopupType* popup = FocusedPopup()) {
     if (n >= popup->nbButtons || n >= GUI_MAX_BUTTONS || !popup->buttons[n]) return RM_ERROR;
-    const RMuint16 x = m_wmvhdMode ? kWmvPopupX : popup->background.x;
-    const RMuint16 y = m_wmvhdMode ? kWmvPopupY : popup->background.y;
+    // Popup objects are in screen coordinates: the offset is the popup's move.
+    const RMuint16 x = m_wmvhdMode ? RMuint16(kWmvPopupX - popup->background.x) : 0;
+    const RMuint16 y = m_wmvhdMode ? RMuint16(kWmvPopupY - popup->background.y) : 0;
     return gfxDrawPopupButton(m_rua, &popup->background, x, y, &popup->buttons[n]->part);
   }
   guiOsdPageType* page = CurrentPage();

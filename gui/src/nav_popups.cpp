@@ -58,7 +58,10 @@ RMstatus RMkelvaroGuiNavigation::p_DisplayPopup_transp(RMuint32 popupId, RMuint8
       guiStringType* str = popup->strings[s];
       if (!str) continue;
       str->part.focused = 0;
-      gfxDrawString(m_rua, placement.x, placement.y, &str->part);
+      // Popup objects are placed in screen coordinates; a moved popup
+      // (WMV-HD) moves them by the same distance.
+      gfxDrawString(m_rua, RMint32(placement.x) - popup->background.x, RMint32(placement.y) - popup->background.y,
+                    &str->part);
     }
   }
   if (GuiIdBand(m_currentObject) == GUI_ID_SLIDER) RemoveSlider(m_currentObject);
