@@ -204,7 +204,7 @@ def setup_page(name, key, en, de, rows):
         out.append(button(bname, 120, 180 + i * 76, text(bkey, ben, bde),
                           [ev("OnActivate", "ACTIVATE_OBJECT_COMMAND", link)], w=600))
     return page(name, lists(*out) + strings(title(key, en, de), hint()) + bitmaps(LOGO), selected=rows[0][0],
-                evs=[ev("OnReturn", "ACTIVATE_OBJECT_COMMAND", "Setup_general_page")])
+                evs=[ev("OnReturn", "ACTIVATE_OBJECT_COMMAND", "Setup_page")])
 
 
 def file_list_page(name, key, en, de, list_name, ltype="LISTTYPE_FILE"):
@@ -236,7 +236,7 @@ PAGES.append(page("MainPage", lists(*column([
     ("ServicesButton", "MAIN_SERVICES", "Services", "Dienste",
      [ev("OnActivate", "SHOW_PAGE_COMMAND_SERVICE", "Serv_general_page")]),
     ("SetupButton", "MAIN_SETUP", "Setup", "Einstellungen",
-     [ev("OnActivate", "SHOW_PAGE_COMMAND_SETUP", "Setup_general_page")]),
+     [ev("OnActivate", "SHOW_PAGE_COMMAND_SETUP", "Setup_page")]),
 ], y=190, step=80, w=240)) + strings(
     string("MainTitle", 120, 90, 700, 50, text("MAIN_TITLE", "Kelvaro Media Player", "Kelvaro Mediaplayer"),
            font=TITLE_FONT),
@@ -302,7 +302,8 @@ setup_items = [("SetupSystem", "SETUP_SYSTEM", "System", "System", "Setup_s"),
                ("SetupNetwork", "SETUP_NETWORK", "Network", "Netzwerk", "Setup_n"),
                ("SetupAudio", "SETUP_AUDIO", "Audio", "Ton", "Setup_a"),
                ("SetupTv", "SETUP_TV", "Television", "Fernseher", "Setup_t"),
-               ("SetupVideo", "SETUP_VIDEO", "Video output", "Videoausgang", None)]
+               ("SetupVideo", "SETUP_VIDEO", "Video output", "Videoausgang", None),
+               ("SetupGeneral", "SETUP_GENERAL", "General", "Allgemein", "Setup_general_page")]
 menu_items = ""
 for i, (n, k, en, de, link) in enumerate(setup_items):
     evl = [ev("OnActivate", "ACTIVATE_OBJECT_COMMAND", link)] if link else [ev("OnActivate", "SHOW_PAGE_COMMAND_SETUP_VIDEO")]
@@ -310,7 +311,10 @@ for i, (n, k, en, de, link) in enumerate(setup_items):
 setup_menu = "<menu %s><menuitemList>%s</menuitemList></menu>" % (
     attrs(name="SetupMenu", x=120, y=180, width=480, height=360, backgroundcolor=PANEL, foregroundcolor=WHITE,
           outlinecolor=ORANGE, menuOutlineColor=BLUE, fontfile=TEXT_FONT), menu_items)
-PAGES.append(page("Setup_general_page", "<menuList>%s%s%s</menuList>" % (
+# The setup page of the root (it holds the video-output menus). The general
+# setup page is a page of its own: a page matches the first fixed name it
+# equals, so the two names must differ.
+PAGES.append(page("Setup_page", "<menuList>%s%s%s</menuList>" % (
     setup_menu,
     out_menu("NTSCVideoSettingsMenu", "OUT_NTSC", "NTSC outputs", "NTSC-Ausgänge", [
         ("OutNtscHdmi", "OUT_HDMI", "HDMI", "HDMI", "SET_OUTPUT_NTSC_HDMI_COMMAND"),
@@ -322,6 +326,16 @@ PAGES.append(page("Setup_general_page", "<menuList>%s%s%s</menuList>" % (
         ("OutPalSd", "OUT_SD", "Composite", "Composite", "SET_OUTPUT_PAL_SD_COMMAND")])) +
     strings(title("SETUP_TITLE", "Setup", "Einstellungen"), hint()) + bitmaps(LOGO),
     selected="SetupMenu", evs=[BACK]))
+PAGES.append(page("Setup_general_page", strings(title("SETUP_GENERAL_TITLE", "General", "Allgemein"), hint()) +
+                  lists(*column([
+                      ("HostnameButton", "HOSTNAME", "Player name", "Gerätename",
+                       [ev("OnActivate", "SHOW_HOSTNAME_POPUP_COMMAND", "Keyboard_b_Popup", "Setup_general_page")]),
+                      ("UpgradeButton", "UPGRADE", "Upgrade", "Aktualisierung",
+                       [ev("OnActivate", "SHOW_POPUP_COMMAND", "SetupUpgradePopup")]),
+                      ("DefaultsButton", "DEFAULTS", "Factory settings", "Werkseinstellungen",
+                       [ev("OnActivate", "RESTORE_DEFAULTS_COMMAND")]),
+                  ], w=600)) + bitmaps(LOGO), selected="HostnameButton",
+                  evs=[ev("OnReturn", "ACTIVATE_OBJECT_COMMAND", "Setup_page")]))
 PAGES.append(setup_page("Setup_s", "SETUP_SYSTEM_TITLE", "System", "System", [
     ("setup_system_language", "SETUP_LANGUAGE", "Language: ", "Sprache: ", "Setup_s_lang")]))
 LANGS = [("LangEn", "LANGUAGE_EN", "English", "English", "SETUP_LANG_COMMAND", "EN"),
@@ -344,7 +358,7 @@ PAGES.append(choice_page("Setup_p_screensaver_wait_time", "SETUP_SAVER_TITLE", "
     ("Saver%d" % m, "MINUTES_%d" % m, "%d minutes" % m, "%d Minuten" % m, "SCREENSAVER_DELAY_COMMAND", str(m * 60))
     for m in (1, 5, 10)]))
 PAGES.append(setup_page("Setup_n", "SETUP_NETWORK_TITLE", "Network", "Netzwerk", [
-    ("setup_network_wire", "SETUP_WIRE", "Wired: ", "Kabel: ", "Setup_general_page"),
+    ("setup_network_wire", "SETUP_WIRE", "Wired: ", "Kabel: ", "Setup_n"),
     ("setup_network_wireless", "SETUP_WIRELESS", "Wireless: ", "Funk: ", "SetupWirelessPopup")]))
 PAGES.append(setup_page("Setup_a", "SETUP_AUDIO_TITLE", "Audio", "Ton", [
     ("setup_audio_optical", "SETUP_OPTICAL", "Digital output: ", "Digitalausgang: ", "Setup_a_opt"),
@@ -397,7 +411,7 @@ def popup(name, body, x=400, y=240, file="bitmaps/popup.png", selected=None, evs
                                                 usetransparentcolor="FALSE"), events(*evs), body)
 
 
-def ok_cancel(x, y, ok=("MESSAGE_OK_COMMAND", None), cancel=("HIDE_POPUP_COMMAND", None), prefix=""):
+def ok_cancel(x, y, ok=("HIDE_POPUP_COMMAND", None), cancel=("HIDE_POPUP_COMMAND", None), prefix=""):
     return (button(prefix + "OkButton", x + 20, y, text("OK", "OK", "OK"), [ev("OnActivate", ok[0], ok[1])], w=180, h=50) +
             button(prefix + "CancelButton", x + 240, y, text("CANCEL", "Cancel", "Abbrechen"),
                    [ev("OnActivate", cancel[0], cancel[1])], w=180, h=50))
@@ -416,7 +430,7 @@ POPUPS = []
 POPUPS.append(popup("MessageBoxPopup", strings(
     string("MessageCaption", 420, 260, 440, 40, text("MESSAGE_CAPTION", "Message", "Meldung"), maxLength=60,
            textalign="ALIGN_CENTER")) + lists(
-    button("MessageOk", 440, 400, text("MESSAGE_OK", "OK", "OK"), [ev("OnActivate", "MESSAGE_OK_COMMAND")], w=180, h=50),
+    button("MessageOk", 440, 400, text("MESSAGE_OK", "OK", "OK"), [ev("OnActivate", "HIDE_POPUP_COMMAND")], w=180, h=50),
     button("MessageCancel", 660, 400, text("MESSAGE_CANCEL", "Cancel", "Abbrechen"),
            [ev("OnActivate", "HIDE_POPUP_COMMAND")], w=180, h=50)), selected="MessageOk"))
 
@@ -568,7 +582,7 @@ doc = ['<?xml version="1.0" encoding="UTF-8"?>\n',
        "     and run it again. Texts written %%NAME%% come from the locale's message2.def. -->\n",
        '<RMPLAYER_GUI %s>\n' % attrs(mainPage="MainPage", initLangPage="LanguagePage", url="gui",
                                     messagePopup="MessageBoxPopup", splashPage="SplashPage",
-                                    setupPage="Setup_general_page", screenSaverPage="ScreenSaverPage"),
+                                    setupPage="Setup_page", screenSaverPage="ScreenSaverPage"),
        '<screenFormat width="1280" height="720" default="TRUE"/>\n<commandList>\n']
 for cid, name in COMMANDS + ALIASES:
     doc.append('<command %s/>\n' % attrs(name=name, id=cid))
