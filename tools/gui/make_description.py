@@ -561,10 +561,10 @@ SLIDERS = "".join("<slider %s/>" % attrs(name=n, text=text(k, en, de), id=i, x=3
                                          value=v, min=lo, max=hi, backgroundcolor=PANEL, foregroundcolor=ORANGE,
                                          fontfile=SMALL_FONT)
                   for n, k, en, de, i, v, lo, hi in [
-                      ("VolumeSlider", "VOLUME", "Volume", "Lautstärke", "0x100", 20, 0, 31),
-                      ("BrightnessSlider", "BRIGHTNESS", "Brightness", "Helligkeit", "0x101", 0, 0, 32),
-                      ("ContrastSlider", "CONTRAST", "Contrast", "Kontrast", "0x102", 16, 0, 32),
-                      ("SaturationSlider", "SATURATION", "Saturation", "Sättigung", "0x103", 16, 0, 32)])
+                      ("VolumeSlider", "VOLUME", "Volume", "Lautstärke", 256, 20, 0, 31),
+                      ("BrightnessSlider", "BRIGHTNESS", "Brightness", "Helligkeit", 257, 0, 0, 32),
+                      ("ContrastSlider", "CONTRAST", "Contrast", "Kontrast", 258, 16, 0, 32),
+                      ("SaturationSlider", "SATURATION", "Saturation", "Sättigung", 259, 16, 0, 32)])
 EVENT_BITMAPS = bitmap("ShortMessage", "bitmaps/shortmsg.png", 950, 30, event="OnShortMsg")
 TEXT_TABLES = "".join("<textTable %s><textItemList>%s</textItemList></textTable>" % (
     attrs(name=n, x=860, y=520, width=380, height=160, columns=2, backgroundcolor="0xA0000000", fontfile=SMALL_FONT),
