@@ -2,7 +2,11 @@
 // saver and its lock, and the drawing entry points' bounds and focus rules.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -349,4 +353,24 @@ TEST_F(NavDisplay, AnUnresolvedSelectedObjectDrawsThePageAndAnswers9) {
   EXPECT_EQ(Draw(0), RM_ERROR);
   EXPECT_EQ(nav->m_currentPage, 0u);
   EXPECT_EQ(nav->CanUpdatePage(0), 1);
+}
+
+TEST_F(NavDisplay, Sigusr1WritesTheComposedScreenWithTheBackgroundBehindThePage) {
+  WritePicture(tree, "/root/gui/bitmaps/background.jpg", 64, 36, 0xffe01010);
+  const std::string shot = tree.Host("/screen.png");
+  setenv("SIM_SNAPSHOT", shot.c_str(), 1);
+  ASSERT_EQ(Start(Description()), RM_OK);
+  ASSERT_EQ(Draw(1), RM_OK);  // the transparent page: the layer shows through
+  const RMuint32 before = sim_gfx_signal_snapshots();
+  kill(getpid(), SIGUSR1);
+  for (int i = 0; i < 5000 && sim_gfx_signal_snapshots() == before; ++i) usleep(2000);
+  unsetenv("SIM_SNAPSHOT");
+  ASSERT_GT(sim_gfx_signal_snapshots(), before);
+  RMuint32* px = nullptr;
+  RMuint32 w = 0, h = 0;
+  ASSERT_EQ(sim_gfx_decode_file("/screen.png", &px, &w, &h), RM_OK);
+  EXPECT_EQ(w, 1280u);
+  EXPECT_EQ(h, 720u);
+  EXPECT_EQ(px[360 * w + 640], 0xffe01010u);
+  std::free(px);
 }
