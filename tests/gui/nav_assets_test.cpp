@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "gui/gui_navigation.h"
+#include "gui/gui_parser.h"
 #include "gui_test_tree.h"
 #include "nav_host_double.h"
 #include "sim/sim_gfx.h"
@@ -138,11 +140,17 @@ TEST_P(AssetsOnNavigation, EveryCommandIsHandledAndEveryLinkResolves) {
     EXPECT_TRUE(isPage || nav->p_get_PUPOP_id(e.link) != 129) << where << " -> " << e.link;
   });
   EXPECT_GT(events, 100u);
-  // Every handled id is authored once (the reader's alias of id 1 aside).
-  for (RMuint32 id : kHandled) {
-    char name[128];
-    EXPECT_EQ(nav->GetCommandName(id, name, sizeof name), RM_OK) << id;
-  }
+  // Every handled id is authored, once.
+  RMkelvaroGuiParser parser;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(parser.DoParsing(reinterpret_cast<unsigned char*>(const_cast<char*>("gui/kelvaro.xml"))), RM_OK);
+  testing::internal::GetCapturedStdout();
+  guiCommandType* commands[GUI_MAX_COMMANDS] = {};
+  unsigned short count = 0;
+  ASSERT_EQ(parser.GetCommands(commands, &count), RM_OK);
+  std::map<RMuint32, int> seen;
+  for (unsigned i = 0; i < count; ++i) ++seen[commands[i]->id];
+  for (RMuint32 id : kHandled) EXPECT_EQ(seen[id], 1) << id;
 }
 
 TEST_P(AssetsOnNavigation, EveryPageAndPopupDraws) {

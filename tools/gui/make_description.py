@@ -88,8 +88,9 @@ COMMANDS = [
     (1006, "HIDE_POPUP_LED_COMMAND_3"), (1007, "SCREENSAVER_DELAY_COMMAND"),
     (1012, "SET_QUICK_AUTH_MODE_COMMAND"),
 ]
-# The WMV-HD menu reader's names of the same ids.
-ALIASES = [(1, "SET_SUBTITLE_COMMAND")]
+# The disc menus' subtitle command: named for the WMV-HD menu reader, not one
+# the controller acts on.
+ALIASES = [(702, "SET_SUBTITLE_COMMAND")]
 
 # ---- texts: key -> (English, German) ------------------------------------------
 T = {}
