@@ -52,11 +52,7 @@ std::vector<std::string> Keys(const std::string& file) {
 class AssetsOnNavigation : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    fs::copy(std::string(KV_ASSETS) + "/gui", tree.Host("/root/gui"),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::copy(std::string(KV_ASSETS) + "/language", tree.Host("/language"), fs::copy_options::recursive);
-    fs::create_directories(tree.Host("/etc"));
-    fs::create_directory_symlink(std::string("../language/") + GetParam(), tree.Host("/etc/kelvaro_locale"));
+    guitest::InstallAssets(tree, KV_ASSETS, GetParam());
     nav.reset(new RMkelvaroGuiNavigation(&host.context));
     testing::internal::CaptureStdout();
     status = nav->Init("gui/kelvaro.xml");

@@ -36,11 +36,7 @@ long DifferingPixels(const std::string& reference, const std::string& drawn) {
 
 TEST(NavPages, EveryAuthoredPageMatchesItsReference) {
   guitest::DeviceTree tree;
-  fs::copy(std::string(KV_ASSETS) + "/gui", tree.Host("/root/gui"),
-           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  fs::copy(std::string(KV_ASSETS) + "/language", tree.Host("/language"), fs::copy_options::recursive);
-  fs::create_directories(tree.Host("/etc"));
-  fs::create_directory_symlink("../language/EN", tree.Host("/etc/kelvaro_locale"));
+  guitest::InstallAssets(tree, KV_ASSETS, "EN");
   guitest::HostDouble host;
   RMkelvaroGuiNavigation nav(&host.context);
   testing::internal::CaptureStdout();
