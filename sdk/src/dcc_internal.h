@@ -95,6 +95,8 @@ DccObject* OpenObjectLocked(const void* handle, DccKind kind);
 SimAudioSource* AudioOfLocked(const DCCAudioSource* pub, bool countStale);
 // Registers a new object of a DCC.
 void AdoptLocked(struct DCC* dcc, DccObject* object);
+// The open video source behind a handle, or null; never counts a stale use.
+DCCVideoSource* OpenVideoUncountedLocked(const void* handle);
 // Takes a closing source off every scaler input.
 void ForgetScalerSourceLocked(const DCCVideoSource* source);
 // 27 MHz ticks of a clock now, and conversions.

@@ -10,6 +10,13 @@
 
 namespace sdk {
 
+DCCVideoSource* OpenVideoUncountedLocked(const void* handle) {
+  for (DccObject* o : DccObjectsLocked()) {
+    if (o == handle) return o->kind == DccKind::Video && !o->closed ? static_cast<DCCVideoSource*>(o) : nullptr;
+  }
+  return nullptr;
+}
+
 void ForgetScalerSourceLocked(const DCCVideoSource* source) {
   auto& inputs = DccCountersLocked().scalerSource;
   for (auto it = inputs.begin(); it != inputs.end();) {

@@ -156,12 +156,14 @@ RMstatus DCCCloseVideoSource(DCCVideoSource* source) {
   {
     std::lock_guard<std::mutex> lock(sdk::ChipLock());
     sdk::DccCounters& counters = sdk::DccCountersLocked();
-    if (counters.closePending > 0 && sdk::OpenObjectLocked(source, sdk::DccKind::Video)) {
+    // Looked up without counting a use: the close below counts a stale one.
+    DCCVideoSource* open = sdk::OpenVideoUncountedLocked(source);
+    if (counters.closePending > 0 && open) {
       --counters.closePending;
       sim_trace("DCCCloseVideoSource", "\"module\":0,\"arg\":0,\"status\":\"%s\"", RMstatusToString(RM_PENDING));
       return RM_PENDING;
     }
-    if (DCCVideoSource* v = VideoLocked(source)) surface = v->osdSurface;
+    if (open) surface = open->osdSurface;
   }
   RMstatus status = VideoCall("DCCCloseVideoSource", source, 0, [](DCCVideoSource& v, RMuint32) {
     v.closed = true;
