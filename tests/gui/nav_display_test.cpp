@@ -374,3 +374,33 @@ TEST_F(NavDisplay, Sigusr1WritesTheComposedScreenWithTheBackgroundBehindThePage)
   EXPECT_EQ(px[360 * w + 640], 0xffe01010u);
   std::free(px);
 }
+
+TEST_F(NavDisplay, ShortMessagesCdAudioPageAndPageEdits) {
+  ASSERT_EQ(Start(Description()), RM_OK);
+  ASSERT_EQ(Draw(0), RM_OK);
+  // Codes 1-12 come from the cache, others from the file; both arm the event timer.
+  EXPECT_STREQ(nav->p_Cache_Event_string(0, 12), "Sorting");
+  EXPECT_EQ(nav->p_Cache_Event_string(0, 13), nullptr);
+  EXPECT_EQ(nav->p_GenericEvent(305), RM_OK);
+  EXPECT_EQ(host.timers[TIMER_EVENT], 20);
+  host.KillTimer(0, 1);
+  EXPECT_EQ(nav->p_GenericEvent_Keep(2, 1), RM_OK);
+  EXPECT_EQ(host.timers[TIMER_EVENT], 0);  // kept: no timer
+  // The saver page's bitmap centred (40 x 30 on 1280 x 720, 50 lines kept below).
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(nav->ShowCDAudioPage(), RM_OK);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(SaverBitmap().x, (1280 - 40) / 2);
+  EXPECT_EQ(SaverBitmap().y, (720 - 50 - 30) / 2);
+  ASSERT_EQ(Draw(0), RM_OK);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(nav->getBmpIndex("Bm"), 0);
+  EXPECT_EQ(nav->getBmpIndex("none"), 999);
+  testing::internal::GetCapturedStdout();
+  nav->p_SetPageLabel(0, "S1", "a label longer than the old text", 0);
+  EXPECT_STREQ(nav->Page(0) ? nav->Page(0)->strings[0]->part.text : "", "a label longer than the old text");
+  EXPECT_EQ(nav->ReplaceString(1, "x"), RM_ERROR);
+  tagRMBitmapObject bg{};
+  EXPECT_EQ(nav->p_GetCurrentPageBackground(&bg), RM_OK);
+  EXPECT_NE(bg.file, nullptr);
+}
