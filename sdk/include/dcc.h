@@ -202,6 +202,36 @@ RMstatus DCCCloseMultipleAudioSource(DCCMultipleAudioSource* source);
 RMstatus DCCMultipleAudioSourceGetSingleDecoderHandleForInstance(DCCMultipleAudioSource* source,
                                                                  RMuint32 instance, DCCAudioSource** single);
 
+
+/* ---- OSD video sources and scaler inputs ------------------------------- */
+
+/* The profile of an OSD video source, in the DCC's order. The GUI asks for
+ * 1, 5, 4, width, height, 2, 4, 3: 32-bit ARGB at the given size.
+ * RMOpenBitmapFile (rmcore.h) fills one from a picture. */
+typedef struct {
+  RMuint32 colorMode;     /* 1 */
+  RMuint32 colorFormat;   /* 5 */
+  RMuint32 samplingMode;  /* 4 */
+  RMuint32 width;
+  RMuint32 height;
+  RMuint32 colorSpace;    /* 2 */
+  RMuint32 pixelAspectX;  /* 4 */
+  RMuint32 pixelAspectY;  /* 3 */
+} DCCOSDProfile;
+
+/* Makes a surface of the profile's size in the surface registry (sim_gfx.h)
+ * and a video source that owns it. RM_INVALID_PARAMETER for a zero or
+ * oversize side; SIM_FAIL "DCCOpenOSDVideoSource" fails it. Closing the
+ * source (DCCCloseVideoSource) frees the surface. */
+RMstatus DCCOpenOSDVideoSource(struct DCC* pDCC, const DCCOSDProfile* profile, DCCVideoSource** source);
+/* Fills the source's surface with 0x00000000. */
+RMstatus DCCClearOSDVideoSource(DCCVideoSource* source);
+/* The chip address of the source's surface. */
+RMstatus DCCGetOSDVideoSourceInfo(DCCVideoSource* source, RMuint32* surfaceAddress);
+/* Puts a source on a scaler module's input, or takes it off (null).
+ * SIM_FAIL "DCCSetSurfaceSource" fails it. */
+RMstatus DCCSetSurfaceSource(struct DCC* pDCC, RMuint32 scalerModuleID, DCCVideoSource* source);
+
 #ifdef __cplusplus
 }
 #endif

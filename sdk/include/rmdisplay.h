@@ -87,6 +87,29 @@ RMstatus rmdisplay_apply_options(struct RUA* pRUA, rmdisplay_hdmi_context* conte
 RMstatus rmdisplay_update(struct RUA* pRUA, rmdisplay_hdmi_context* context, rmdisplay_video_opt* video,
                           rmdisplay_audio_opt* audio);
 
+
+/* ---- the program's display record and its helpers ----------------------
+ * `gdata` says which OSD surface the output shows and at what size. The
+ * navigation writes surface, width and height before each switch between
+ * its OSD and the screen-saver surface; the helpers read it. */
+typedef struct {
+  RMuint32 surface;      /* chip address of the OSD surface shown */
+  RMuint32 width;
+  RMuint32 height;
+  RMuint8 outputMode[2]; /* output settings kept across a surface switch */
+  RMuint32 tvRatio;      /* picture ratio of the TV: 0 4:3, 1 16:9 */
+} rmdisplay_gdata;
+extern rmdisplay_gdata gdata;
+
+/* Re-points the graphics library's drawing target at gdata.surface with the
+ * given size (gfxSetOSDParams). Traced. */
+RMstatus InvokeSetOsdSurfaceSize(RMuint32 width, RMuint32 height);
+/* Applies gdata's output settings to the output. Traced. */
+RMstatus InvokeSetOutputSurface(struct RUA* pRUA);
+/* Sets the output's picture ratio (gdata.tvRatio is the TV's own and is
+ * not changed; sim_display_applied_tv_ratio reads back). Traced. */
+RMstatus InvokeDoTVRatio(struct RUA* pRUA, RMuint32 ratio);
+
 /* Name of a TV standard id ("HDMI_720p59", "NTSC_M", ...), "Unknown!!" otherwise. */
 const char* rmdisplay_standard_name(RMuint32 standard);
 

@@ -44,6 +44,9 @@ RMstatus RUADestroyInstance(struct RUA* instance);
  *                       data sent before; reads {flags, 1 when reached}
  *   4126  (20 bytes)    the module's transfer FIFO (RUAXferFIFOInfo)
  *   6038  (40 bytes)    the display window, {0,0,4096,4096,1,1,2,2,2,2} at start
+ *   6067  (4 bytes)     on the mixer (module 12): the caller puts a scaler
+ *                       module in the buffer and reads back its mixer input
+ *                       index (scaler 6: 0, 10: 1, any other: 2)
  * Staged display properties (4044-4047, 6038, 6047, 6050, 6066) take effect,
  * and read back, only after property 6018 (no value) on the same module.
  * RM_PENDING while a pending injection lasts, RM_ERROR for an injected
@@ -144,6 +147,18 @@ typedef struct {
  * RM_ERROR for an injected failure ("RUASendData:<module>"). */
 RMstatus RUASendData(struct RUA* pRUA, RMuint32 moduleID, RUABufferPool* pool, RMuint8* data, RMuint32 size,
                      void* info, RMuint32 infoSize);
+
+
+/* ---- chip memory ------------------------------------------------------- */
+
+/* Locking and mapping a chip address range (a surface of the registry,
+ * sim_gfx.h) gives the host a pointer to its pixels. RUAMap answers null
+ * for a range that is not locked or does not lie in one surface. Locks and
+ * maps are counted (sim_rua_locked_ranges, sim_rua_mapped_ranges). */
+RMstatus RUALock(struct RUA* pRUA, RMuint32 address, RMuint32 size);
+RMuint8* RUAMap(struct RUA* pRUA, RMuint32 address, RMuint32 size);
+RMstatus RUAUnMap(struct RUA* pRUA, RMuint8* mapped, RMuint32 size);
+RMstatus RUAUnLock(struct RUA* pRUA, RMuint32 address, RMuint32 size);
 
 #ifdef __cplusplus
 }

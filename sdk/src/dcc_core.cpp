@@ -4,6 +4,7 @@
 #include <new>
 
 #include "dcc_internal.h"
+#include "sim/sim_gfx.h"
 #include "sim/sim_dcc.h"
 #include "sim_internal.h"
 
@@ -105,13 +106,19 @@ RMstatus DCCOpen(struct RUA* pRUA, struct DCC** pDCC) {
 
 RMstatus DCCClose(struct DCC* pDCC) {
   RMstatus status = RM_OK;
+  std::vector<RMuint32> osdSurfaces;
   {
     std::lock_guard<std::mutex> lock(sdk::ChipLock());
     if (!sdk::ValidDccLocked(pDCC)) {
       status = RM_INVALID_PARAMETER;
     } else {
       for (sdk::DccObject* o : pDCC->objects) {
-        if (o->kind == sdk::DccKind::Video) sdk::ClearDecoderStateLocked(pDCC->board, static_cast<DCCVideoSource*>(o)->decoderModule);
+        if (o->kind == sdk::DccKind::Video) {
+          auto* v = static_cast<DCCVideoSource*>(o);
+          sdk::ClearDecoderStateLocked(pDCC->board, v->decoderModule);
+          sdk::ForgetScalerSourceLocked(v);
+          if (v->osdSurface && !v->closed) osdSurfaces.push_back(v->osdSurface);
+        }
         if (o->kind == sdk::DccKind::Audio)
           sdk::ClearDecoderStateLocked(pDCC->board, static_cast<sdk::SimAudioSource*>(o)->pub.audioDecoderModuleID);
         sdk::DccObjectsLocked().erase(o);
@@ -122,6 +129,7 @@ RMstatus DCCClose(struct DCC* pDCC) {
       delete pDCC;
     }
   }
+  for (RMuint32 surface : osdSurfaces) sim_surface_destroy(surface);
   Trace("DCCClose", status);
   return status;
 }

@@ -51,6 +51,7 @@ struct DCCVideoSource : sdk::DccObject {
   RMuint32 lastCommand = 0;
   RMuint32 state = 1;
   RMuint64 frozen45k = 0;
+  RMuint32 osdSurface = 0;  // an OSD source's surface, freed with the source
 };
 
 namespace sdk {
@@ -76,6 +77,8 @@ struct DccCounters {
   RMuint32 staleUses = 0;
   RMuint32 microcode[2] = {0, 0};
   std::map<std::pair<RMuint32, RMuint32>, RMuint32> engineVolume;  // (board, module)
+  std::map<RMuint32, DCCVideoSource*> scalerSource;  // scaler module -> source on its input
+  RMuint32 closePending = 0;                         // closes still to answer RM_PENDING
 };
 
 // Caller holds ChipLock for all of these.
@@ -92,6 +95,10 @@ DccObject* OpenObjectLocked(const void* handle, DccKind kind);
 SimAudioSource* AudioOfLocked(const DCCAudioSource* pub, bool countStale);
 // Registers a new object of a DCC.
 void AdoptLocked(struct DCC* dcc, DccObject* object);
+// The open video source behind a handle, or null; never counts a stale use.
+DCCVideoSource* OpenVideoUncountedLocked(const void* handle);
+// Takes a closing source off every scaler input.
+void ForgetScalerSourceLocked(const DCCVideoSource* source);
 // 27 MHz ticks of a clock now, and conversions.
 RMint64 StcTicksLocked(const DCCSTCSource& stc);
 void StcRebaseLocked(DCCSTCSource& stc);

@@ -4,6 +4,7 @@
 
 #include "dcc_internal.h"
 #include "sim/sim_dcc.h"
+#include "sim/sim_gfx.h"
 #include "sim_internal.h"
 
 namespace {
@@ -151,10 +152,29 @@ RMstatus DCCOpenVideoSource(struct DCC* pDCC, const DCCVideoSourceProfile* profi
 }
 
 RMstatus DCCCloseVideoSource(DCCVideoSource* source) {
-  return VideoCall("DCCCloseVideoSource", source, 0, [](DCCVideoSource& v, RMuint32) {
+  RMuint32 surface = 0;
+  {
+    std::lock_guard<std::mutex> lock(sdk::ChipLock());
+    sdk::DccCounters& counters = sdk::DccCountersLocked();
+    // Looked up without counting a use: the close below counts a stale one.
+    DCCVideoSource* open = sdk::OpenVideoUncountedLocked(source);
+    if (counters.closePending > 0 && open) {
+      --counters.closePending;
+      sim_trace("DCCCloseVideoSource", "\"module\":0,\"arg\":0,\"status\":\"%s\"", RMstatusToString(RM_PENDING));
+      return RM_PENDING;
+    }
+    if (open) surface = open->osdSurface;
+  }
+  RMstatus status = VideoCall("DCCCloseVideoSource", source, 0, [](DCCVideoSource& v, RMuint32) {
     v.closed = true;
+    v.osdSurface = 0;
+    sdk::ForgetScalerSourceLocked(&v);
     sdk::ClearDecoderStateLocked(v.owner->board, v.decoderModule);
   });
+  // The surface goes with its source (outside the chip lock: the registry
+  // has its own).
+  if (status == RM_OK && surface) sim_surface_destroy(surface);
+  return status;
 }
 
 RMstatus DCCPlayVideoSource(DCCVideoSource* source, DCCVideoPlayCommand command) {

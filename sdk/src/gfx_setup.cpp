@@ -7,6 +7,7 @@
 #include "gfxlib.h"
 #include "sim/sim_core.h"
 #include "sim/sim_gfx.h"
+#include "sim_internal.h"
 
 namespace gfx {
 
@@ -70,6 +71,10 @@ extern "C" RMstatus gfxInit(struct RUA*) {
     return RM_ERROR;
   }
   gfx::St().initialised = true;
+  sdk::SetDrawTargetProbe([]() -> RMuint32 {
+    Guard lock(Lock());
+    return gfx::St().target;
+  });
   gfx::StartSignalSnapshots();
   gfx::StartScreenWatch();
   sim_trace("gfxInit", "\"status\":%d", RM_OK);

@@ -16,6 +16,7 @@
 #include "gfx_internal.h"
 #include "gfx_snapshot.h"
 #include "sim/sim_core.h"
+#include "sim/sim_dcc.h"
 #include "sim/sim_gfx.h"
 #include "sim_internal.h"
 
@@ -76,6 +77,19 @@ RMstatus Snapshot(std::uint32_t address, bool target, const char* path, const ch
   return status;
 }
 
+RMstatus ComposedSnapshot(const char* path) {
+  RMuint32 w = 0, h = 0;
+  sim_screen_compose(nullptr, 0, &w, &h);
+  std::vector<std::uint32_t> px(std::size_t(w) * h);
+  if (sim_screen_compose(px.data(), RMuint32(px.size()), &w, &h) != RM_OK) return RM_ERROR;
+  const RMstatus status = WriteAtomically(path, px, w, h);
+  if (Tracing()) {
+    sdk::JsonText name(path ? path : "");
+    sim_trace("sim_screen_signal_snapshot", "\"path\":\"%s\",\"w\":%u,\"h\":%u,\"status\":%d", name.c_str(), w, h, status);
+  }
+  return status;
+}
+
 // ---- SIGUSR1 service --------------------------------------------------------
 
 std::atomic<bool> g_requested{false};
@@ -100,7 +114,11 @@ void ServiceLoop(std::string path) {
     }
     if (g_stop.load()) return;
     if (g_requested.exchange(false)) {
-      if (Snapshot(0, true, path.c_str(), "sim_gfx_signal_snapshot") == RM_OK) g_written.fetch_add(1);
+      // The whole screen once an OSD source is on the OSD scaler, else the
+      // drawing target as before.
+      const RMstatus status = sim_dcc_scaler_surface(6) ? ComposedSnapshot(path.c_str())
+                                                        : Snapshot(0, true, path.c_str(), "sim_gfx_signal_snapshot");
+      if (status == RM_OK) g_written.fetch_add(1);
     }
   }
 }

@@ -18,6 +18,10 @@ constexpr RMuint32 kDisplayedTime = 6060;
 constexpr RMuint32 kEndOfStream = 4114;
 constexpr RMuint32 kXferFifo = 4126;
 constexpr RMuint32 kWindow = 6038;
+constexpr RMuint32 kMixer = 12;
+constexpr RMuint32 kMixerInput = 6067;
+
+RMuint32 GetU32(const RMuint8* p);
 
 bool Staged(RMuint32 property) {
   switch (property) {
@@ -121,6 +125,14 @@ RMstatus ComputedLocked(RUA* pRUA, sdk::Module& m, RMuint32 module, RMuint32 pro
       for (int i = 0; i < 5; ++i) PutU32(out + 4 * i, field[i]);
       return RM_OK;
     }
+    case kMixerInput:
+      if (module != kMixer || m.props.count(kMixerInput)) break;
+      if (size != 4) return RM_INVALID_PARAMETER;
+      {
+        const RMuint32 scaler = GetU32(out);
+        PutU32(out, scaler == 6 ? 0u : scaler == 10 ? 1u : 2u);
+      }
+      return RM_OK;
     case kWindow:
       if (m.props.count(kWindow)) break;
       if (size != 40) return RM_INVALID_PARAMETER;

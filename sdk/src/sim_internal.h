@@ -7,6 +7,11 @@
 
 namespace sdk {
 
+// The graphics family's drawing target, added to the trace line of every
+// drawing call ("gfx..." and "p_gfx...").
+void SetDrawTargetProbe(RMuint32 (*probe)());
+
+
 // True when SIM_FAIL (or sim_fail_set) lists nothing: lets hot paths skip
 // building the detail text.
 bool FailListEmpty();

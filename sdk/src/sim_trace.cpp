@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "common/time_scale.h"
 #include "sim/sim_core.h"
+#include "sim_internal.h"
 
 namespace {
 
@@ -73,6 +75,12 @@ std::string FormatFields(const char* format, va_list args) {
 
 }  // namespace
 
+namespace {
+std::atomic<RMuint32 (*)()> g_drawTarget{nullptr};
+}
+
+void sdk::SetDrawTargetProbe(RMuint32 (*probe)()) { g_drawTarget.store(probe); }
+
 extern "C" {
 
 void sim_trace_open(const char* path) {
@@ -104,6 +112,13 @@ void sim_trace(const char* call, const char* fieldsFormat, ...) {
   if (!fields.empty()) {
     line += ',';
     line += fields;
+  }
+  // Drawing calls name the surface they drew on.
+  RMuint32 (*probe)() = g_drawTarget.load();
+  if (probe && call && (std::strncmp(call, "gfx", 3) == 0 || std::strncmp(call, "p_gfx", 5) == 0)) {
+    char target[32];
+    std::snprintf(target, sizeof target, ",\"target\":%lu", static_cast<unsigned long>(probe()));
+    line += target;
   }
   line += "}\n";
 

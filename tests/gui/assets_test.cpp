@@ -22,11 +22,7 @@ namespace fs = std::filesystem;
 
 TEST(Assets, DescriptionReadsWithoutLocaleMisses) {
   guitest::DeviceTree tree;
-  fs::copy(std::string(KV_ASSETS) + "/gui", tree.Host("/root/gui"),
-           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  fs::copy(std::string(KV_ASSETS) + "/language", tree.Host("/language"), fs::copy_options::recursive);
-  fs::create_directories(tree.Host("/etc"));
-  fs::create_directory_symlink("../language/EN", tree.Host("/etc/kelvaro_locale"));
+  guitest::InstallAssets(tree, KV_ASSETS, "EN");
 
   RMkelvaroGuiParser p;
   testing::internal::CaptureStdout();

@@ -74,4 +74,14 @@ class DeviceTree {
   bool hadRoot_ = false;
 };
 
+// The shipped description and locales in their device places, with
+// "/etc/kelvaro_locale" pointing at `language`.
+inline void InstallAssets(const DeviceTree& tree, const std::string& assets, const std::string& language) {
+  namespace fs = std::filesystem;
+  fs::copy(assets + "/gui", tree.Host("/root/gui"), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy(assets + "/language", tree.Host("/language"), fs::copy_options::recursive);
+  fs::create_directories(tree.Host("/etc"));
+  fs::create_directory_symlink("../language/" + language, tree.Host("/etc/kelvaro_locale"));
+}
+
 }  // namespace guitest

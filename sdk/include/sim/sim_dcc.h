@@ -60,6 +60,18 @@ RMuint32 sim_dcc_microcode_loads(RMuint32 mode);
 /* Sub-picture surface state of a DCC: 1 on, 0 off, -1 never set. */
 RMint32 sim_dcc_spu_surface(struct DCC* pDCC);
 
+
+/* ---- OSD sources and scalers ------------------------------------------- */
+/* OSD video sources open now (every DCC). */
+RMuint32 sim_dcc_osd_sources(void);
+/* The source on a scaler's input (null when none or when it was closed)
+ * and the surface address it shows (0 when none). */
+DCCVideoSource* sim_dcc_scaler_source(RMuint32 scalerModuleID);
+RMuint32 sim_dcc_scaler_surface(RMuint32 scalerModuleID);
+/* The next `times` DCCCloseVideoSource calls answer RM_PENDING and close
+ * nothing. */
+void sim_dcc_close_pending(RMuint32 times);
+
 #ifdef __cplusplus
 }
 #endif

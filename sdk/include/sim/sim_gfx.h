@@ -50,6 +50,13 @@ RMstatus sim_gfx_snapshot_surface(RMuint32 address, const char* path);
 /* Encodes ARGB pixels as an 8-bit RGBA PNG file (the writer every snapshot
  * uses; the composed screen uses it too). */
 RMstatus sim_png_write(const char* path, const RMuint32* argb, RMuint32 width, RMuint32 height);
+/* The composed screen: the background layer, then the OSD scaler's surface
+ * with its alpha mode (model in sdk/src/screen_compose.cpp). `out` holds
+ * width x height ARGB words; RM_ERROR when it is too small (the size is
+ * answered anyway). While an OSD source is on the OSD scaler, SIGUSR1 with
+ * SIM_SNAPSHOT writes this instead of the drawing target. */
+RMstatus sim_screen_compose(RMuint32* out, RMuint32 capacity, RMuint32* width, RMuint32* height);
+RMstatus sim_screen_snapshot(const char* path);
 /* Snapshots written because of SIGUSR1 so far. */
 RMuint32 sim_gfx_signal_snapshots(void);
 /* The screen watcher: frames shown in the window, page snapshots written,

@@ -64,6 +64,9 @@ typedef struct {
 } sim_display_state;
 void sim_display_state_get(sim_display_state* state);
 
+/* The picture ratio InvokeDoTVRatio applied last. */
+RMuint32 sim_display_applied_tv_ratio(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -59,6 +59,10 @@ RMstatus sim_rua_module_info_get(struct RUA* pRUA, RMuint32 moduleID, sim_rua_mo
 /* SHA-256 of a memory block as hex (the module's hash function). */
 void sim_sha256_hex(const void* data, size_t size, char out[65]);
 
+/* Chip memory ranges locked and mapped now. */
+RMuint32 sim_rua_locked_ranges(void);
+RMuint32 sim_rua_mapped_ranges(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,181 @@
+// The shipped description on the real navigation, in both languages: every
+// fixed object resolves, every command is one the controller handles, every
+// link resolves, every picture loads and the locales define the same keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gui/gui_navigation.h"
+#include "gui/gui_parser.h"
+#include "gui_test_tree.h"
+#include "nav_host_double.h"
+#include "sim/sim_gfx.h"
+
+#ifndef KV_ASSETS
+#error "KV_ASSETS must name the assets folder"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The ids the controller's command table handles.
+const std::set<RMuint32> kHandled = {
+    1,   10,  11,  12,  13,  14,  16,  17,  18,  19,  20,  24,  25,  50,  51,  52,  53,  54,  55,  56,  61,
+    62,  102, 103, 104, 105, 106, 107, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124,
+    125, 130, 131, 132, 133, 134, 140, 141, 144, 145, 150, 151, 152, 154, 160, 161, 162, 163, 164, 165, 166,
+    167, 168, 169, 170, 171, 172, 173, 174, 175, 176, 177, 178, 179, 190, 210, 211, 212, 213, 214, 215, 216,
+    217, 218, 219, 229, 230, 231, 232, 233, 234, 235, 236, 285, 286, 288, 290, 291, 293, 298, 299, 300, 301,
+    302, 400, 401, 402, 403, 404, 405, 406, 420, 421, 500, 501, 502, 503, 504, 505, 506, 510, 550, 551, 552,
+    603, 604, 700, 701, 800, 801, 802, 803, 804, 807, 808, 809, 900, 901, 902, 903, 904, 905, 906, 909, 912,
+    913, 914, 915, 916, 917, 918, 919, 920, 921, 922, 923, 924, 925, 926, 927, 928, 929, 930, 931, 932, 933,
+    934, 935, 936, 937, 938, 939, 940, 941, 942, 943, 944, 945, 946, 947, 948, 949, 1001, 1002, 1004, 1006,
+    1007, 1012};
+
+std::vector<std::string> Keys(const std::string& file) {
+  std::vector<std::string> keys;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    keys.push_back(line.substr(0, line.find_first_of(line[0] >= '0' && line[0] <= '9' ? " " : "=")));
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+class AssetsOnNavigation : public testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    guitest::InstallAssets(tree, KV_ASSETS, GetParam());
+    nav.reset(new RMkelvaroGuiNavigation(&host.context));
+    testing::internal::CaptureStdout();
+    status = nav->Init("gui/kelvaro.xml");
+    output = testing::internal::GetCapturedStdout();
+  }
+
+  guitest::DeviceTree tree;
+  guitest::HostDouble host;
+  std::unique_ptr<RMkelvaroGuiNavigation> nav;
+  RMstatus status = RM_ERROR;
+  std::string output;
+};
+
+TEST_P(AssetsOnNavigation, FixedObjectsResolveAndTheMainPageAloneIsPageZero) {
+  ASSERT_EQ(status, RM_OK) << output;
+  EXPECT_EQ(output.find("LocalizeText"), std::string::npos) << output;
+  EXPECT_EQ(nav->FixedPage(FIXED_MAIN_PAGE), 0u);
+  for (unsigned row = FIXED_INIT_LANG_PAGE; row < FIXED_PAGE_COUNT; ++row)
+    EXPECT_NE(nav->FixedPage(GuiFixedPage(row)), 0u) << "page row " << row;
+  EXPECT_NE(nav->FixedPage(FIXED_SPLASH_PAGE), RMuint32(-1));
+  for (unsigned row = 0; row < FIXED_POPUP_COUNT; ++row)
+    EXPECT_NE(nav->FixedPopup(GuiFixedPopup(row)), 0u) << "popup row " << row;
+  for (unsigned row = 0; row < FIXED_TEXT_TABLE_COUNT; ++row)
+    EXPECT_NE(nav->FixedTextTable(GuiFixedTextTable(row)), 0u) << "text table row " << row;
+  guiScreenFormatType f{};
+  nav->GetScreenFormat(&f);
+  EXPECT_EQ(f.width, 1280);
+  EXPECT_EQ(f.height, 720);
+  ASSERT_EQ(nav->MakeVideoOutCommandList(), RM_OK);
+  typeVideoOutCommands list;
+  EXPECT_EQ(nav->GetVideoOutCommandList(&list, GUI_TV_NTSC), RM_OK);
+  EXPECT_EQ(nav->GetVideoOutCommandList(&list, GUI_TV_PAL), RM_OK);
+}
+
+// Walks every event of every page object and popup object.
+template <class F>
+void ForEachEvent(RMkelvaroGuiNavigation& nav, F f) {
+  auto each = [&](const char* where, guiEventType* const* events, RMuint16 n) {
+    for (RMuint16 i = 0; i < n; ++i) f(where, *events[i]);
+  };
+  for (RMuint32 p = 0; p < nav.PageCount(); ++p) {
+    guiOsdPageType* page = nav.Page(p);
+    if (!page) continue;
+    each(page->name, page->events, page->nbEvents);
+    for (RMuint16 b = 0; b < page->nbButtons; ++b)
+      each(page->buttons[b]->name, page->buttons[b]->events, page->buttons[b]->nbEvents);
+    for (RMuint16 s = 0; s < page->nbStrings; ++s)
+      each(page->strings[s]->name, page->strings[s]->events, page->strings[s]->nbEvents);
+    for (RMuint16 m = 0; m < page->nbMenus; ++m) {
+      for (RMuint16 it = 0; it < page->menus[m]->nbItems; ++it) {
+        guiMenuItemType* item = page->menus[m]->items[it];
+        each(page->menus[m]->name, item->events, item->nbEvents);
+        for (RMuint16 b = 0; b < item->nbButtons; ++b)
+          each(item->buttons[b]->name, item->buttons[b]->events, item->buttons[b]->nbEvents);
+      }
+    }
+    for (RMuint16 l = 0; l < page->nbLists; ++l)
+      for (RMuint16 it = 0; it < page->lists[l]->nbItems; ++it)
+        each(page->lists[l]->name, page->lists[l]->items[it]->events, page->lists[l]->items[it]->nbEvents);
+  }
+  for (RMuint32 p = 0; p < nav.PopupCount(); ++p) {
+    guiPopupType* popup = nav.PopupAt(p);
+    if (!popup) continue;
+    for (RMuint16 b = 0; b < popup->nbButtons; ++b)
+      each(popup->buttons[b]->name, popup->buttons[b]->events, popup->buttons[b]->nbEvents);
+  }
+}
+
+TEST_P(AssetsOnNavigation, EveryCommandIsHandledAndEveryLinkResolves) {
+  ASSERT_EQ(status, RM_OK);
+  unsigned events = 0;
+  ForEachEvent(*nav, [&](const char* where, const guiEventType& e) {
+    ++events;
+    RMuint32 id = 0;
+    ASSERT_EQ(nav->GetCommandByName(e.command, &id), RM_OK) << where << " " << e.command;
+    EXPECT_TRUE(kHandled.count(id)) << where << " " << e.command << " " << id;
+    if (!e.link) return;
+    // Links name pages and popups, found wherever the focus is.
+    RMuint32 page = 0;
+    const bool isPage = nav->GetPageIdByName(e.link, &page) == RM_OK;
+    EXPECT_TRUE(isPage || nav->p_get_PUPOP_id(e.link) != 129) << where << " -> " << e.link;
+  });
+  EXPECT_GT(events, 100u);
+  // Every handled id is authored, once.
+  RMkelvaroGuiParser parser;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(parser.DoParsing(reinterpret_cast<unsigned char*>(const_cast<char*>("gui/kelvaro.xml"))), RM_OK);
+  testing::internal::GetCapturedStdout();
+  guiCommandType* commands[GUI_MAX_COMMANDS] = {};
+  unsigned short count = 0;
+  ASSERT_EQ(parser.GetCommands(commands, &count), RM_OK);
+  std::map<RMuint32, int> seen;
+  for (unsigned i = 0; i < count; ++i) ++seen[commands[i]->id];
+  for (RMuint32 id : kHandled) EXPECT_EQ(seen[id], 1) << id;
+}
+
+TEST_P(AssetsOnNavigation, EveryPageAndPopupDraws) {
+  ASSERT_EQ(status, RM_OK);
+  testing::internal::CaptureStdout();
+  for (RMuint32 p = 0; p < nav->PageCount(); ++p) EXPECT_EQ(nav->DisplayPage(p), RM_OK) << p;
+  for (RMuint32 p = 0; p < nav->PopupCount(); ++p) {
+    const guiPopupType* popup = nav->PopupAt(p);
+    ASSERT_NE(popup, nullptr);
+    nav->DisplayPage(0);
+    EXPECT_EQ(nav->p_DisplayPopup_transp(popup->id, 1), RM_OK) << popup->name;
+    EXPECT_EQ(nav->p_DisplayPopup_transp(popup->id, 0), RM_OK) << popup->name;
+  }
+  testing::internal::GetCapturedStdout();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, AssetsOnNavigation, testing::Values("EN", "DE"));
+
+TEST(AssetsLocales, BothLanguagesDefineTheSameKeys) {
+  for (const char* file : {"message2.def", "message.def"}) {
+    const auto en = Keys(std::string(KV_ASSETS) + "/language/EN/" + file);
+    const auto de = Keys(std::string(KV_ASSETS) + "/language/DE/" + file);
+    EXPECT_EQ(en, de) << file;
+    EXPECT_FALSE(en.empty()) << file;
+  }
+  const auto codes = Keys(std::string(KV_ASSETS) + "/language/EN/message.def");
+  for (const char* code : {"0001", "0002", "0003", "0004", "0005", "0006", "0007", "0008", "0009", "0010", "0011",
+                           "0012", "0043", "0305", "1000", "1007"})
+    EXPECT_TRUE(std::binary_search(codes.begin(), codes.end(), code)) << code;
+}
+
+}  // namespace

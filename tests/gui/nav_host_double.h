@@ -1,0 +1,127 @@
+// A small double of the controller as the navigation sees it: it records
+// every command and message, keeps real timer ticks in 32 one-byte slots
+// (no thread: Tick() counts down), holds the background layer's handles and
+// answers GetRandomValue from a seeded generator.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dcc.h"
+#include "gui/gui_host.h"
+#include "rua.h"
+
+namespace guitest {
+
+class HostDouble : public RMkelvaroGuiHost {
+ public:
+  struct Command {
+    RMuint32 commandId, linkId;
+    RMuint8 linkValid;
+    std::string value;
+  };
+  struct Message {
+    RMuint32 message;
+    RMuint32 word;  // the first word the data points at (popup ids)
+  };
+
+  HostDouble() {
+    RUACreateInstance(&rua, 0);
+    DCCOpen(rua, &dcc);
+    DCCGetScalerModuleID(dcc, 0, 1, 2, &bgScaler);
+    context.owner = this;
+    context.ruaInstance = rua;
+  }
+  ~HostDouble() override {
+    DCCClose(dcc);
+    RUADestroyInstance(rua);
+  }
+  HostDouble(const HostDouble&) = delete;
+  HostDouble& operator=(const HostDouble&) = delete;
+
+  RMstatus CommandHandler(typeCommandInfo* info) override {
+    std::lock_guard<std::mutex> g(lock);
+    commands.push_back({info->commandId, info->linkId, info->linkValid, info->value ? info->value : ""});
+    return RM_OK;
+  }
+  RMstatus SetTimer(RMguiTimerType id, RMuint32 ticks) override {
+    if (id >= 24) return RM_ERROR;
+    std::lock_guard<std::mutex> g(lock);
+    if (ticks == 0) ticks = DefaultTicks(id);
+    timers[id] = static_cast<RMuint8>(ticks > 255 ? 255 : ticks);
+    armed.push_back(id);
+    return RM_OK;
+  }
+  RMstatus KillTimer(RMguiTimerType id, RMuint8 all) override {
+    std::lock_guard<std::mutex> g(lock);
+    if (all) {
+      for (auto& t : timers) t = 0;
+    } else if (id < 32) {
+      timers[id] = 0;
+    }
+    return RM_OK;
+  }
+  struct DCC* GetDCCHandle() override { return dcc; }
+  RMuint32 GetRandomValue(RMint32 range) override {
+    if (range <= 0) return 0;
+    return static_cast<RMuint32>(random() % static_cast<std::uint32_t>(range));
+  }
+  void EnableSPU(RMuint8 enable) override { spu = enable; }
+  void fipWriteScrollText(const char* text) override { frontPanel = text ? text : ""; }
+  RMuint32* BackgroundPicture() override { return &bgPicture; }
+  RMuint32* BackgroundSurface() override { return &bgSurface; }
+  RMuint32 BackgroundScaler() override { return bgScaler; }
+  RMuint32 PlayerState() override { return playerState; }
+  RMuint32 MainSelectType() override { return mainSelectType; }
+  RMuint32 PlayerMode() override { return playerMode; }
+  RMstatus ShowPopup(RMuint32 popupId, RMuint8 show) override {
+    std::lock_guard<std::mutex> g(lock);
+    popups.push_back({popupId, show});
+    return RM_OK;
+  }
+  RMstatus Notify(RMuint32 message, void* data) override {
+    std::lock_guard<std::mutex> g(lock);
+    messages.push_back({message, data ? *static_cast<RMuint32*>(data) : 0});
+    return RM_OK;
+  }
+
+  // One tick of 100 ms: the expired ids, in slot order.
+  std::vector<RMuint32> Tick() {
+    std::lock_guard<std::mutex> g(lock);
+    std::vector<RMuint32> expired;
+    for (RMuint32 i = 0; i < 32; ++i) {
+      if (timers[i] && --timers[i] == 0) expired.push_back(i);
+    }
+    return expired;
+  }
+
+  static RMuint32 DefaultTicks(RMuint32 id) {
+    switch (id) {
+      case TIMER_EVENT: return 20;
+      case TIMER_SLIDER: return 50;
+      case TIMER_POPUP_HIDE: return 100;
+      case TIMER_POPUP_NEXT: return 20;
+      default: return 0;
+    }
+  }
+
+  std::mutex lock;
+  RUA* rua = nullptr;
+  DCC* dcc = nullptr;
+  typeGuiContext context{};
+  std::vector<Command> commands;
+  std::vector<Message> messages;
+  std::vector<std::pair<RMuint32, RMuint8>> popups;
+  std::vector<RMuint32> armed;
+  RMuint8 timers[32] = {};
+  RMuint8 spu = 0;
+  std::string frontPanel;
+  RMuint32 bgPicture = 0, bgSurface = 0, bgScaler = 0;
+  RMuint32 playerState = 548, mainSelectType = 0, playerMode = 300;
+  std::mt19937 random{12345};
+};
+
+}  // namespace guitest
