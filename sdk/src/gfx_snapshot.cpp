@@ -15,6 +15,7 @@
 
 #include "gfx_internal.h"
 #include "gfx_snapshot.h"
+#include "screen_watch.h"
 #include "sim/sim_core.h"
 #include "sim/sim_dcc.h"
 #include "sim/sim_gfx.h"
@@ -78,11 +79,10 @@ RMstatus Snapshot(std::uint32_t address, bool target, const char* path, const ch
 }
 
 RMstatus ComposedSnapshot(const char* path) {
-  RMuint32 w = 0, h = 0;
-  sim_screen_compose(nullptr, 0, &w, &h);
-  std::vector<std::uint32_t> px(std::size_t(w) * h);
-  if (sim_screen_compose(px.data(), RMuint32(px.size()), &w, &h) != RM_OK) return RM_ERROR;
-  const RMstatus status = WriteAtomically(path, px, w, h);
+  std::uint32_t w = 0, h = 0;
+  std::vector<std::uint32_t> px;
+  if (!ComposeScreen(&px, &w, &h)) return RM_ERROR;
+  const RMstatus status = WritePngAtomically(path, px, w, h);
   if (Tracing()) {
     sdk::JsonText name(path ? path : "");
     sim_trace("sim_screen_signal_snapshot", "\"path\":\"%s\",\"w\":%u,\"h\":%u,\"status\":%d", name.c_str(), w, h, status);

@@ -14,6 +14,7 @@
 #include "gfx_internal.h"
 #include "gfx_snapshot.h"
 #include "sim/sim_core.h"
+#include "sim/sim_dcc.h"
 #include "sim/sim_gfx.h"
 #include "sim_internal.h"
 
@@ -30,6 +31,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPoll = std::chrono::milliseconds(15);
 constexpr auto kQuiet = std::chrono::milliseconds(40);
 constexpr auto kLongestWait = std::chrono::milliseconds(250);
+
+// The scaler module that shows the OSD.
+constexpr RMuint32 kOsdScaler = 6;
 
 std::atomic<std::uint32_t> g_draws{0};
 std::atomic<std::uint32_t> g_pages{0};
@@ -110,6 +114,17 @@ void NoteDraw() { g_draws.fetch_add(1); }
 void NotePageChange() { g_pages.fetch_add(1); }
 
 bool ComposeScreen(std::vector<std::uint32_t>* px, std::uint32_t* width, std::uint32_t* height) {
+  // Once an OSD source is on the OSD scaler, the chip's layers make the
+  // screen (background and OSD); before that, the drawing target alone.
+  if (sim_dcc_scaler_surface(kOsdScaler) != 0) {
+    RMuint32 w = 0, h = 0;
+    sim_screen_compose(nullptr, 0, &w, &h);
+    px->resize(std::size_t(w) * h);
+    if (sim_screen_compose(px->data(), RMuint32(px->size()), &w, &h) != RM_OK) return false;
+    *width = w;
+    *height = h;
+    return true;
+  }
   Guard g(Lock());
   Canvas c;
   if (!PeekTargetCanvas(&c)) return false;
