@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "gui/gui_parser.h"
+#include "gui/gui_navigation.h"
 #include "player/decoder_iface.h"
 #include "player/media_player_iface.h"
 
@@ -47,20 +47,24 @@ RMkelvaroGui::~RMkelvaroGui() {
 
 RMstatus RMkelvaroGui::Initialize(RMuint8* xmlPath) {
   printf("Reading XML file\n");
-  // Until the navigation takes the record tables over, a description that
-  // reads into them with at least its pages is what makes the GUI usable.
-  RMkelvaroGuiParser parser;
-  if (parser.DoParsing(xmlPath) != RM_OK) return RM_ERROR;
-  guiOsdPageType* pages[GUI_MAX_PAGES] = {};
-  RMuint16 count = 0;
-  RMstatus status = parser.GetPages(pages, &count);
-  parser.Close();
-  if (status != RM_OK) return status;
+  if (!xmlPath) return RM_ERROR;
+  delete m_pnav;
+  m_pnav = new RMkelvaroGuiNavigation(&m_guiContext);
+  if (m_pnav->Init(reinterpret_cast<const char*>(xmlPath)) != RM_OK || !m_pnav->Initialized()) {
+    delete m_pnav;
+    m_pnav = nullptr;
+    return RM_ERROR;
+  }
   initialised = 1;
+  // Until the splash page and its start timer exist, the main page shows
+  // at once.
+  DisplayMainPage();
   return RM_OK;
 }
 
 RMstatus RMkelvaroGui::Close() {
+  delete m_pnav;
+  m_pnav = nullptr;
   if (m_timerQueue) {
     RMDeleteCoreQueue(m_timerQueue);
     m_timerQueue = nullptr;
@@ -91,7 +95,10 @@ RMstatus RMkelvaroGui::HandlePower() {
 void RMkelvaroGui::p_HandlePower_resume() { printf("p_HandlePower_resume()\n"); }
 
 // Without a navigation there is no main page to show.
-RMstatus RMkelvaroGui::DisplayMainPage() { return m_pnav ? RM_OK : RM_ERROR; }
+RMstatus RMkelvaroGui::DisplayMainPage() {
+  if (!m_pnav) return RM_ERROR;
+  return m_pnav->DisplayPage(m_pnav->FixedPage(FIXED_MAIN_PAGE));
+}
 
 RMbool RMkelvaroGui::GetAutoSwitchState() { return 1; }
 

@@ -1,6 +1,8 @@
 // Stand-ins for the controller's key filter, periodic update and
 // notification handling, until the navigation and dispatch exist: POWER
 // enters standby, every other key goes on to the player.
+#include <cstdio>
+
 #include "controller/gui_controller.h"
 
 RMstatus RMkelvaroGui::InterpretCommand(RMremoteKey key) {
@@ -15,5 +17,9 @@ RMstatus RMkelvaroGui::CheckVisualEvents() { return RM_OK; }
 // Messages change nothing until the notification handling exists.
 RMstatus RMkelvaroGui::Notify(typeKelvaroMessage, void*) { return RM_OK; }
 
-// The background picture belongs to the navigation, which does not exist yet.
-void RMkelvaroGui::undisplay_bg() {}
+// Commands are the dispatch's, which does not exist yet: each is printed
+// and accepted.
+RMstatus RMkelvaroGui::CommandHandler(typeCommandInfo* info) {
+  if (info) printf("CommandHandler: command %u not built yet\n", static_cast<unsigned>(info->commandId));
+  return RM_OK;
+}

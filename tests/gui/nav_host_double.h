@@ -98,15 +98,7 @@ class HostDouble : public RMkelvaroGuiHost {
     return expired;
   }
 
-  static RMuint32 DefaultTicks(RMuint32 id) {
-    switch (id) {
-      case TIMER_EVENT: return 20;
-      case TIMER_SLIDER: return 50;
-      case TIMER_POPUP_HIDE: return 100;
-      case TIMER_POPUP_NEXT: return 20;
-      default: return 0;
-    }
-  }
+  static RMuint32 DefaultTicks(RMuint32 id) { return GuiTimerDefaultTicks(id); }
 
   std::mutex lock;
   RUA* rua = nullptr;

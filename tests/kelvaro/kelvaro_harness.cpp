@@ -55,6 +55,10 @@ DeviceTree::DeviceTree() {
   fs::create_directories(fs::path(root_) / "tmp");
   fs::create_directories(fs::path(root_) / "media" / "sample");
   fs::create_directories(fs::path(root_) / "etc");
+  // The locale files as on the device: /language/<LANG>, with
+  // /etc/kelvaro_locale the link a language switch re-points.
+  fs::copy(src / "assets" / "language", fs::path(root_) / "language", fs::copy_options::recursive);
+  fs::create_directory_symlink("../language/EN", fs::path(root_) / "etc" / "kelvaro_locale");
 }
 
 DeviceTree::~DeviceTree() {

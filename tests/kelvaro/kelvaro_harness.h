@@ -16,7 +16,8 @@
 
 class DeviceTree {
  public:
-  // A fresh tree with the firmware stand-ins, gui/ and an empty sample folder.
+  // A fresh tree with the firmware stand-ins, gui/, the locale files and an
+  // empty sample folder.
   DeviceTree();
   ~DeviceTree();
   const std::string& Root() const { return root_; }

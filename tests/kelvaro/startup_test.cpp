@@ -2,7 +2,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <thread>
 
+#include "common/process_runner.h"
 #include "kelvaro_harness.h"
 
 namespace {
@@ -82,6 +85,35 @@ TEST(KelvaroStartup, RunsOnWithoutTheUpnpThread) {
   run.Signal(SIGTERM);
   EXPECT_EQ(run.WaitExit(60s), 0);
   EXPECT_NE(run.Output().find("interface closed, no error"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The user's first sight: the main page, as the navigation draws it, on the
+// simulated TV.
+TEST(KelvaroStartup, ShowsTheMainPage) {
+  DeviceTree tree;
+  const std::string dir = tree.Path("/tmp/snapshots");
+  std::filesystem::create_directories(dir);
+  KelvaroRun run(tree, {"/media/sample"}, KelvaroRun::Input::Pipe, {{"SIM_SNAPSHOT_DIR", dir}});
+  ASSERT_NE(run.WaitFor("DiscType : ISO 9660"), std::string::npos) << run.Output();
+  const std::string page = dir + "/page-0001.png";
+  for (int i = 0; i < 3000 && !std::filesystem::exists(page); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(std::filesystem::exists(page)) << run.Output();
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.WaitExit(60s), 0);
+  // Equal to the reference drawing of the main page, with room for the
+  // font's anti-aliasing where text is drawn.
+  kv::RunOptions quiet;
+  quiet.stdoutPath = "/dev/null";
+  quiet.stderrPath = "/dev/null";
+  const kv::RunResult compared =
+      kv::Run({"compare", "-metric", "AE", "-fuzz", "8%", page,
+               std::string(KV_SOURCE_DIR) + "/tests/fixtures/gui/nav/page_00_MainPage.png", "null:"},
+              quiet);
+  EXPECT_TRUE(compared.status.Ok()) << "compare: " << compared.status.Describe();
 }
 
 }  // namespace

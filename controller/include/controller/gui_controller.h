@@ -8,18 +8,13 @@
 
 #include "base/context.h"
 #include "base/player_host.h"
+#include "gui/gui_host.h"
 #include "rmcore.h"
 
 struct RUA;
 class RMkelvaroGuiNavigation;
 
-// What the navigation object is built with.
-struct typeGuiContext {
-  RMkelvaroGui* owner;
-  RUA* ruaInstance;
-};
-
-class RMkelvaroGui : public RMplayerHost {
+class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
  public:
   explicit RMkelvaroGui(typeKelvaroContext* ctx);
   virtual ~RMkelvaroGui();
@@ -46,8 +41,29 @@ class RMkelvaroGui : public RMplayerHost {
   RMstatus GetFileParameters(typeKelvaroFileParameters* parameters) override;
   // The JPEGDECODE setting, until the settings file is read.
   void SetJpegDecodeSetting(RMuint32 value) { m_jpegDecode = value; }
-  // Nothing to do while there is no navigation.
   void undisplay_bg() override;
+
+  // What the navigation asks of the controller.
+  RMstatus CommandHandler(typeCommandInfo* info) override;
+  RMstatus SetTimer(RMguiTimerType id, RMuint32 ticks) override;
+  RMstatus KillTimer(RMguiTimerType id, RMuint8 all) override;
+  struct DCC* GetDCCHandle() override;
+  RMuint32 GetRandomValue(RMint32 range) override;
+  void EnableSPU(RMuint8 enable) override { m_spuEnabled = enable; }
+  void fipWriteScrollText(const char*) override {}
+  RMuint32* BackgroundPicture() override { return &m_bgPicture; }
+  RMuint32* BackgroundSurface() override { return &m_bgSurface; }
+  RMuint32 BackgroundScaler() override;
+  RMuint32 PlayerState() override { return playerState; }
+  RMuint32 MainSelectType() override { return m_mainSelectType; }
+  RMuint32 PlayerMode() override { return m_playerMode; }
+  RMstatus ShowPopup(RMuint32 popupId, RMuint8 show) override;
+  RMstatus Notify(RMuint32 message, void* data) override {
+    return Notify(static_cast<typeKelvaroMessage>(message), data);
+  }
+  // The timer's remaining 100 ms ticks (0: not armed).
+  RMuint32 TimerTicks(RMguiTimerType id) const { return id < kTimerCount ? m_timers[id].load() : 0; }
+  static constexpr RMuint32 kTimerCount = 32;
 
  private:
   typeKelvaroContext* m_context;
@@ -62,6 +78,11 @@ class RMkelvaroGui : public RMplayerHost {
   RMcoreQueue m_timerQueue = nullptr;
   std::atomic<RMuint32> slideShowState{0};
   std::atomic<RMuint32> m_jpegDecode{0};
+  std::atomic<RMuint32> m_timers[kTimerCount] = {};
+  RMuint32 m_bgPicture = 0;
+  RMuint32 m_bgSurface = 0;
+  RMuint32 m_mainSelectType = 0;
+  RMuint8 m_spuEnabled = 0;
 };
 
 extern RMkelvaroGui* g_gui;

@@ -20,6 +20,17 @@ enum : RMguiTimerType {
   TIMER_SCROLL_LIST = 21
 };
 
+// The time a timer armed with 0 ticks takes, in 100 ms ticks (0: none).
+inline RMuint32 GuiTimerDefaultTicks(RMguiTimerType id) {
+  switch (id) {
+    case TIMER_EVENT: return 20;
+    case TIMER_SLIDER: return 50;
+    case TIMER_POPUP_HIDE: return 100;
+    case TIMER_POPUP_NEXT: return 20;
+    default: return 0;
+  }
+}
+
 // An object's event resolved for the controller (the caller owns it;
 // GetCommandInfo fills what it finds and never clears the rest).
 struct typeCommandInfo {

@@ -1,0 +1,46 @@
+// What the controller offers the navigation: timers, the chip handles of
+// the display, the background layer's members, random values and popups.
+#include <cstdlib>
+
+#include "controller/gui_controller.h"
+#include "dcc.h"
+#include "gui/gui_navigation.h"
+#include "player/decoder_iface.h"
+
+// The timers are armed and killed here; nothing counts them down yet (the
+// timer thread is the controller's next piece), so none expires.
+RMstatus RMkelvaroGui::SetTimer(RMguiTimerType id, RMuint32 ticks) {
+  if (id >= kTimerCount || m_context->standbyRequest) return RM_ERROR;
+  m_timers[id].store(ticks ? ticks : GuiTimerDefaultTicks(id));
+  return RM_OK;
+}
+
+RMstatus RMkelvaroGui::KillTimer(RMguiTimerType id, RMuint8 all) {
+  if (all) {
+    for (auto& t : m_timers) t.store(0);
+  } else if (id < kTimerCount) {
+    m_timers[id].store(0);
+  }
+  return RM_OK;
+}
+
+struct DCC* RMkelvaroGui::GetDCCHandle() { return m_context->decoder ? m_context->decoder->GetDCCInstance() : nullptr; }
+
+RMuint32 RMkelvaroGui::GetRandomValue(RMint32 range) {
+  if (range <= 0) return 0;
+  return static_cast<RMuint32>(std::rand()) % static_cast<RMuint32>(range);
+}
+
+RMuint32 RMkelvaroGui::BackgroundScaler() {
+  RMuint32 scaler = 0;
+  if (DCC* dcc = GetDCCHandle()) DCCGetScalerModuleID(dcc, 0, 1, 2, &scaler);
+  return scaler;
+}
+
+RMstatus RMkelvaroGui::ShowPopup(RMuint32 popupId, RMuint8 show) {
+  return m_pnav ? m_pnav->p_DisplayPopup_transp(popupId, show) : RM_ERROR;
+}
+
+void RMkelvaroGui::undisplay_bg() {
+  if (m_pnav) m_pnav->undisplay_bg(BackgroundScaler());
+}
