@@ -4,13 +4,20 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 namespace kv {
 
 namespace {
 
-// 0: not read yet.
-std::atomic<double> g_scale{0.0};
+// The value read from the environment, in one of two slots: `g_slot` names
+// the valid one (-1: not read yet). A re-read fills the other slot, so a
+// reader of the old value never meets a write. (32-bit targets have no
+// lock-free 8-byte atomics, hence no atomic double.)
+double g_values[2] = {1.0, 1.0};
+std::atomic<int> g_slot{-1};
+std::mutex g_readLock;  // one re-read at a time
+int g_next = 0;         // the slot the next re-read fills, under g_readLock
 
 double ReadScale() {
   const char* env = std::getenv("SIM_TIME_SCALE");
@@ -24,14 +31,19 @@ double ReadScale() {
 }  // namespace
 
 double TimeScale() {
-  double v = g_scale.load(std::memory_order_relaxed);
-  if (v > 0.0) return v;
-  v = ReadScale();
-  g_scale.store(v, std::memory_order_relaxed);
-  return v;
+  int slot = g_slot.load(std::memory_order_acquire);
+  if (slot >= 0) return g_values[slot];
+  std::lock_guard<std::mutex> lock(g_readLock);
+  slot = g_slot.load(std::memory_order_acquire);
+  if (slot >= 0) return g_values[slot];
+  const int fill = g_next;
+  g_next = 1 - g_next;
+  g_values[fill] = ReadScale();
+  g_slot.store(fill, std::memory_order_release);
+  return g_values[fill];
 }
 
-void ReloadTimeScale() { g_scale.store(0.0, std::memory_order_relaxed); }
+void ReloadTimeScale() { g_slot.store(-1, std::memory_order_release); }
 
 std::uint64_t ScaledMicros(std::uint64_t nominal) {
   if (nominal == 0) return 0;
