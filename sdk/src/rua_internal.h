@@ -114,5 +114,7 @@ long PoolBufferIndexLocked(RUABufferPool* pool, const RMuint8* p);
 void ClosePoolLocked(RUABufferPool* pool);
 // Caller holds ChipLock: the chip of a live instance, or null.
 Chip* ChipOfLocked(RUA* instance);
+// Pools open on every instance (takes ChipLock).
+RMuint32 LivePoolCount();
 
 }  // namespace sdk

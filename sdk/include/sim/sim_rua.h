@@ -59,6 +59,27 @@ RMstatus sim_rua_module_info_get(struct RUA* pRUA, RMuint32 moduleID, sim_rua_mo
 /* SHA-256 of a memory block as hex (the module's hash function). */
 void sim_sha256_hex(const void* data, size_t size, char out[65]);
 
+/* ---- module answers the decoder test tools wait on -------------------- */
+
+/* Scripts the answer of an exchange for every later call: `status` and, on
+ * RM_OK, the `size` bytes of `output`. A null `output` with status 0 goes
+ * back to the chip model. Also from the environment at first use:
+ * SIM_RUA_EXCHANGE="26.4133=4096:0:0,44.4440=status:9" (words, decimal or
+ * 0x hex; "status:<n>" answers that status). */
+void sim_rua_exchange_answer(RMuint32 moduleID, RMuint32 propertyID, RMstatus status, const void* output,
+                             RMuint32 size);
+/* While withheld, the command properties (26/4108, 28/4193, 44/4444) no
+ * longer raise their event {module, 1}. Also SIM_RUA_WITHHOLD="26,44". */
+void sim_rua_command_withhold(RMuint32 moduleID, RMbool withheld);
+
+/* Live chip memory blocks, their bytes, and frees of unknown addresses. */
+RMuint32 sim_rua_memory_live(void);
+RMuint64 sim_rua_memory_live_bytes(void);
+RMuint32 sim_rua_memory_bad_frees(void);
+/* Copies `size` bytes at `address` of a live block: RM_OK, or RM_ERROR when
+ * the range is not inside one live block. */
+RMstatus sim_rua_memory_read(RMuint32 address, void* out, RMuint32 size);
+
 #ifdef __cplusplus
 }
 #endif
