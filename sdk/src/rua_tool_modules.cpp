@@ -254,10 +254,38 @@ void ToolModulesResetLocked() {
   States().clear();
 }
 
+// One line per module that received data: what a program run in a
+// subprocess sent, for tests that only see its trace.
+void TraceSinks() {
+  std::lock_guard<std::mutex> lock(ChipLock());
+  for (RMuint32 board = 0; board < sim_board_count(); ++board) {
+    for (auto& entry : ChipOfBoard(board).modules) {
+      const Module& m = entry.second;
+      if (m.bytes == 0 && m.sends == 0) continue;
+      char hex[65];
+      m.sha.HexDigest(hex);
+      sim_trace("sim_sink", "\"board\":%lu,\"module\":%lu,\"bytes\":%llu,\"sends\":%lu,\"refused\":%lu,\"sha256\":\"%s\"",
+                static_cast<unsigned long>(board), static_cast<unsigned long>(entry.first),
+                static_cast<unsigned long long>(m.bytes), static_cast<unsigned long>(m.sends),
+                static_cast<unsigned long>(m.refused), hex);
+    }
+  }
+}
+
 void RegisterExitTrace() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // What the exit line reads must be made before it is registered, so
+    // that it is destroyed only after the line was written.
+    {
+      std::lock_guard<std::mutex> lock(ChipLock());
+      ChipOfBoard(0);
+    }
+    sim_board_count();
+    sim_rua_memory_live();
+    LivePoolCount();
     std::atexit([] {
+      TraceSinks();
       sim_trace("sim_exit", "\"instances\":%lu,\"pools\":%lu,\"chip_blocks\":%lu,\"open_files\":%lu",
                 static_cast<unsigned long>(sim_rua_instance_count()), static_cast<unsigned long>(LivePoolCount()),
                 static_cast<unsigned long>(sim_rua_memory_live()),
