@@ -85,7 +85,7 @@ bool WaitForEnd(Context& c) {
 
 bool Play(Context& c) {
   if (!SetUp(c)) return false;
-  const StreamTarget target{c.rua, c.pool, kVideoDecoder, kReadSize, false, 0};
+  const StreamTarget target{c.rua, c.pool, kVideoDecoder, kReadSize, false, kNoLimit};
   if (StreamFile(target, c.file, &c.held) != StreamEnd::kEndOfFile) return false;
   return WaitForEnd(c);
 }

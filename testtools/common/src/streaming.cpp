@@ -42,7 +42,7 @@ StreamEnd StreamFile(const StreamTarget& t, RMfile file, RMuint8** held) {
   for (;;) {
     if (GetPoolBuffer(t.pool, held) != RM_OK) return StreamEnd::kFailed;
     RMuint32 want = t.readSize;
-    if (t.limit && left < want) want = static_cast<RMuint32>(left);
+    if (left < want) want = static_cast<RMuint32>(left);
     RMuint32 count = 0;
     const RMstatus read = want ? RMReadFile(file, *held, want, &count) : kEndOfFile;
     if (read == kEndOfFile) {
@@ -54,7 +54,7 @@ StreamEnd StreamFile(const StreamTarget& t, RMfile file, RMuint8** held) {
     if (!SendBuffer(t, *held, count)) return StreamEnd::kFailed;
     RUAReleaseBuffer(t.pool, *held);
     *held = nullptr;
-    if (t.limit) left -= count;
+    if (t.limit != kNoLimit) left -= count;
   }
 }
 

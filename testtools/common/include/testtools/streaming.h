@@ -18,9 +18,11 @@ struct StreamTarget {
   // A refused send is tried again after a wait for {module, 0x20000}
   // (true) or ends the sending (false).
   bool retryRefused;
-  // Bytes to send at most; 0: to the end of the file.
+  // Bytes to send at most (kNoLimit: to the end of the file).
   RMuint64 limit;
 };
+
+constexpr RMuint64 kNoLimit = ~0ull;
 
 // Pool waits and the wait between refused sends, in microseconds.
 constexpr RMuint64 kBufferWaitUs = 10000;
