@@ -64,6 +64,7 @@ struct ToolState {
   RMuint32 nextEntry = 1;
   RMvdemux demux = nullptr;
   RMuint64 lastStamp = 0;
+  std::set<RMuint32> stallApplied;
 };
 
 std::map<RMuint32, ToolState>& States() {
@@ -77,22 +78,30 @@ ToolState& StateOf(RMuint32 board) {
   return s;
 }
 
-// Modules whose command event is withheld: SIM_RUA_WITHHOLD="26,44".
-std::set<RMuint32>& WithheldLocked() {
-  static std::set<RMuint32> withheld;
-  static bool configured = false;
-  if (!configured) {
-    configured = true;
-    const char* env = std::getenv("SIM_RUA_WITHHOLD");
-    for (const char* p = env ? env : ""; *p;) {
-      char* end = nullptr;
-      unsigned long m = std::strtoul(p, &end, 10);
-      if (end == p) break;
-      withheld.insert(static_cast<RMuint32>(m));
-      p = *end == ',' ? end + 1 : end;
-    }
+// A module list from the environment: "26,44".
+std::set<RMuint32> ModuleList(const char* name) {
+  std::set<RMuint32> modules;
+  const char* env = std::getenv(name);
+  for (const char* p = env ? env : ""; *p;) {
+    char* end = nullptr;
+    unsigned long m = std::strtoul(p, &end, 10);
+    if (end == p) break;
+    modules.insert(static_cast<RMuint32>(m));
+    p = *end == ',' ? end + 1 : end;
   }
+  return modules;
+}
+
+// Modules whose command event is withheld: SIM_RUA_WITHHOLD.
+std::set<RMuint32>& WithheldLocked() {
+  static std::set<RMuint32> withheld = ModuleList("SIM_RUA_WITHHOLD");
   return withheld;
+}
+
+// Modules that keep what they get from their first data on: SIM_RUA_STALL.
+bool StalledFromStart(RMuint32 module) {
+  static const std::set<RMuint32> stalled = ModuleList("SIM_RUA_STALL");
+  return stalled.count(module) != 0;
 }
 
 RMuint32 U32(const RMuint8* p) {
@@ -233,12 +242,15 @@ bool ToolModuleReadLocked(RMuint32 board, Chip& chip, RMuint32 module, RMuint32 
 void ToolModuleReceivedLocked(RMuint32 board, Chip& chip, RMuint32 module, const RMuint8* data, RMuint32 size,
                               const void* info, RMuint32 infoSize) {
   ToolState& s = StateOf(board);
+  if (StalledFromStart(module) && !s.stallApplied.count(module)) {
+    s.stallApplied.insert(module);
+    chip.modules[module].stalled = true;
+  }
   if (module == kVideo && info && infoSize >= 16) {
     const RMuint8* p = static_cast<const RMuint8*>(info);
     if (U32(p) & 1u) s.lastStamp = static_cast<RMuint64>(U32(p + 8)) | static_cast<RMuint64>(U32(p + 12)) << 32;
   }
   if (module != kDemux || size == 0) return;
-  (void)chip;
   if (!s.demux) {
     if (RMCreateVdemux(&s.demux, RM_VDEMUX_TYPE_TS188) != RM_OK) return;
     RMvdemuxSetCallbackData(s.demux, OnPayload, &s);

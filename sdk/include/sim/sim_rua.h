@@ -72,6 +72,9 @@ void sim_rua_exchange_answer(RMuint32 moduleID, RMuint32 propertyID, RMstatus st
  * longer raise their event {module, 1}. Also SIM_RUA_WITHHOLD="26,44". */
 void sim_rua_command_withhold(RMuint32 moduleID, RMbool withheld);
 
+/* Modules listed in SIM_RUA_STALL="26,28" are stalled (sim_rua_module_stall)
+ * from the first data they get. */
+
 /* Live chip memory blocks, their bytes, and frees of unknown addresses. */
 RMuint32 sim_rua_memory_live(void);
 RMuint64 sim_rua_memory_live_bytes(void);
