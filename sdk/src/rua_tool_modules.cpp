@@ -113,8 +113,15 @@ void Put(RMuint8* out, RMuint32 v) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<RMuint8>(v >> (8 * i));
 }
 
+void ApplyStallLocked(ToolState& s, sdk::Chip& chip, RMuint32 module) {
+  if (!StalledFromStart(module) || s.stallApplied.count(module)) return;
+  s.stallApplied.insert(module);
+  chip.modules[module].stalled = true;
+}
+
 // Data a decoder gets from the demultiplexer, counted as a send of its own.
 void IntakeLocked(RMuint32 board, sdk::Chip& chip, RMuint32 module, const RMuint8* data, RMuint32 size) {
+  ApplyStallLocked(StateOf(board), chip, module);
   sdk::Module& m = chip.modules[module];
   m.sha.Update(data, size);
   m.bytes += size;
@@ -242,10 +249,7 @@ bool ToolModuleReadLocked(RMuint32 board, Chip& chip, RMuint32 module, RMuint32 
 void ToolModuleReceivedLocked(RMuint32 board, Chip& chip, RMuint32 module, const RMuint8* data, RMuint32 size,
                               const void* info, RMuint32 infoSize) {
   ToolState& s = StateOf(board);
-  if (StalledFromStart(module) && !s.stallApplied.count(module)) {
-    s.stallApplied.insert(module);
-    chip.modules[module].stalled = true;
-  }
+  ApplyStallLocked(s, chip, module);
   if (module == kVideo && info && infoSize >= 16) {
     const RMuint8* p = static_cast<const RMuint8*>(info);
     if (U32(p) & 1u) s.lastStamp = static_cast<RMuint64>(U32(p + 8)) | static_cast<RMuint64>(U32(p + 12)) << 32;
