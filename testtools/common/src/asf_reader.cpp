@@ -141,11 +141,13 @@ bool Objects(Walk& w) {
     const RMuint64 start = w.at;
     RMuint8 guid[16];
     RMuint64 size = 0;
-    if (!ReadGuid(w.file, guid, &w.at) || !ReadU64(w.file, &size, &w.at) || size < kObjectHeader) return false;
+    if (!ReadGuid(w.file, guid, &w.at) || !ReadU64(w.file, &size, &w.at)) return false;
     if (Same(guid, DATA_OBJ)) {
+      // A broadcast file may leave the size 0: its packets run to the end.
       info->dataObjectSize = size;
-      return start >= info->headerSize;
+      return start >= info->headerSize && (size == 0 || size >= kAsfDataObjectHeader);
     }
+    if (size < kObjectHeader) return false;
     if (start + size > info->headerSize) return false;
     bool ok = true;
     if (Same(guid, STREAM_PROP_OBJ)) ok = StreamProperties(w, size);
