@@ -1,1 +1,57 @@
+// Golden traces: the RUA calls of a tool's set-up, end of stream and
+// clean-up equal a file written from the tool's step list. "@name" lines
+// take in name.golden; '#' lines are comments.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <ostream>
+
+#include "tool_run.h"
+
+namespace {
+
+std::vector<std::string> ReadGolden(const std::string& name) {
+  std::vector<std::string> lines;
+  std::ifstream in(std::string(KV_TESTTOOLS_GOLDEN) + "/" + name + ".golden");
+  EXPECT_TRUE(in.good()) << name;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '@') {
+      const std::vector<std::string> part = ReadGolden(line.substr(1));
+      lines.insert(lines.end(), part.begin(), part.end());
+      continue;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+struct GoldenCase {
+  const char* tool;
+  std::vector<std::string> args;
+};
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.tool; }
+
+class Golden : public testing::TestWithParam<GoldenCase> {};
+
+TEST_P(Golden, TraceEqualsTheStepList) {
+  const GoldenCase& c = GetParam();
+  std::vector<std::string> args;
+  for (const std::string& a : c.args) args.push_back(a[0] == '#' ? a.substr(1) : tttest::Media(a));
+  const tttest::ToolRun run = tttest::RunTool(c.tool, args);
+  EXPECT_EQ(run.code, 0);
+  const std::vector<std::string> expected = ReadGolden(c.tool);
+  const std::vector<std::string> got = tttest::GoldenLines(run.trace);
+  for (size_t i = 0; i < expected.size() || i < got.size(); ++i) {
+    const std::string e = i < expected.size() ? expected[i] : "(nothing)";
+    const std::string g = i < got.size() ? got[i] : "(nothing)";
+    ASSERT_EQ(g, e) << "line " << i + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, Golden,
+                         testing::Values(GoldenCase{"es_video_player_b", {"v.m2v"}},
+                                         GoldenCase{"es_audio_player_a", {"a.mp2"}}),
+                         [](const testing::TestParamInfo<GoldenCase>& tp) { return std::string(tp.param.tool); });
+
+}  // namespace
