@@ -45,6 +45,7 @@ constexpr RMuint32 kEntryDisable = 4465;
 constexpr RMuint32 kEntryOutput = 4466;
 constexpr RMuint32 kEntryClose = 4461;
 constexpr RMuint32 kInBand = 4115;
+constexpr RMuint32 kDemuxClose = 4442;
 constexpr RMuint32 kConnect = 4544;
 constexpr RMuint32 kDisconnect = 4545;
 
@@ -164,6 +165,12 @@ void DemuxWrittenLocked(ToolState& s, RMuint32 board, sdk::Chip& chip, RMuint32 
       break;
     case kEntryClose:
       s.entries.erase(entry);
+      break;
+    case kDemuxClose:
+      // The demultiplexer forgets its entries and what it had parsed.
+      s.entries.clear();
+      if (s.demux) RMDeleteVdemux(s.demux);
+      s.demux = nullptr;
       break;
     case kInBand: {
       // End of stream along an output: the decoder behind it reports it
@@ -300,8 +307,16 @@ void RegisterExitTrace() {
     sim_board_count();
     sim_rua_memory_live();
     LivePoolCount();
+    {
+      std::lock_guard<std::mutex> lock(ChipLock());
+      States();
+    }
     std::atexit([] {
       TraceSinks();
+      {
+        std::lock_guard<std::mutex> lock(ChipLock());
+        ToolModulesResetLocked();
+      }
       sim_trace("sim_exit", "\"instances\":%lu,\"pools\":%lu,\"chip_blocks\":%lu,\"open_files\":%lu",
                 static_cast<unsigned long>(sim_rua_instance_count()), static_cast<unsigned long>(LivePoolCount()),
                 static_cast<unsigned long>(sim_rua_memory_live()),
