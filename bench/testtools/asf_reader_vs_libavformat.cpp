@@ -13,6 +13,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,9 @@ bool Make(const std::string& dir) {
     if (!kv::Run(argv).status.Ok()) return false;
   }
   std::ifstream in(dir + "/v.wmv", std::ios::binary);
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  std::string data = bytes.str();
   const std::size_t at = data.find("WMV2");
   if (at == std::string::npos) return false;
   data.replace(at, 4, "WMV3");

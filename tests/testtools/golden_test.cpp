@@ -51,7 +51,10 @@ TEST_P(Golden, TraceEqualsTheStepList) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, Golden,
                          testing::Values(GoldenCase{"es_video_player_b", {"v.m2v"}},
-                                         GoldenCase{"es_audio_player_a", {"a.mp2"}}),
+                                         GoldenCase{"es_audio_player_a", {"a.mp2"}},
+                                         GoldenCase{"ts_demux_player", {"#256", "#257", "t.ts"}},
+                                         GoldenCase{"wav_pcm_player", {"w_bitexact.wav"}},
+                                         GoldenCase{"es_video_player_a", {"v.h264"}}),
                          [](const testing::TestParamInfo<GoldenCase>& tp) { return std::string(tp.param.tool); });
 
 }  // namespace
