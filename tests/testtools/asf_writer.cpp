@@ -145,9 +145,9 @@ std::string BuildAsf(const AsfFileSpec& s) {
     objects += StreamProperties(s, !s.video);
     ++count;
   }
-  if (s.extraObjectSize >= 0) {
+  if (s.extraObjectSize >= 0 || s.hugeObjectSize) {
     std::string o = G(kUnknown);
-    Le(&o, static_cast<uint64_t>(s.extraObjectSize), 8);
+    Le(&o, s.hugeObjectSize ? s.hugeObjectSize : static_cast<uint64_t>(s.extraObjectSize), 8);
     o += std::string(8, '\0');
     objects += o;
     ++count;

@@ -48,6 +48,7 @@ struct AsfFileSpec {
   int streams = 1;
   bool otherKindStream = false;  // a second stream of the other kind
   int64_t extraObjectSize = -1;  // an unknown object of this size field (>= 0)
+  uint64_t hugeObjectSize = 0;   // non-zero: an unknown object of this size field
   bool dataObject = true;
   bool dataSizeZero = false;
   std::string firstGuid;  // non-empty: replaces the header object's GUID

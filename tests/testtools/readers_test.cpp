@@ -172,6 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
         AsfCase{"ObjectSize23", Audio([](tttest::AsfFileSpec& s) { s.extraObjectSize = 23; }), false, kHeaderError},
         AsfCase{"ObjectPastTheHeader", Audio([](tttest::AsfFileSpec& s) { s.extraObjectSize = 1 << 20; }), false,
                 kHeaderError},
+        AsfCase{"ObjectSizeWrapsAround", Audio([](tttest::AsfFileSpec& s) { s.hugeObjectSize = ~0ull - 100; }), false,
+                kHeaderError},
         AsfCase{"NoDataObject", Audio([](tttest::AsfFileSpec& s) { s.dataObject = false; }), false, kHeaderError},
         AsfCase{"NoFileProperties", Audio([](tttest::AsfFileSpec& s) { s.fileProperties = false; }), false, kHeaderError},
         AsfCase{"NoStream", Audio([](tttest::AsfFileSpec& s) { s.streams = 0; }), false, kHeaderError},

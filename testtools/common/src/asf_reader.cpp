@@ -148,7 +148,7 @@ bool Objects(Walk& w) {
       return start >= info->headerSize && (size == 0 || size >= kAsfDataObjectHeader);
     }
     if (size < kObjectHeader) return false;
-    if (start + size > info->headerSize) return false;
+    if (start > info->headerSize || size > info->headerSize - start) return false;  // no wrap-around
     bool ok = true;
     if (Same(guid, STREAM_PROP_OBJ)) ok = StreamProperties(w, size);
     if (Same(guid, FILE_PROP_OBJ)) ok = FileProperties(w, size);
