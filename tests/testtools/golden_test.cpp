@@ -54,7 +54,12 @@ INSTANTIATE_TEST_SUITE_P(Tools, Golden,
                                          GoldenCase{"es_audio_player_a", {"a.mp2"}},
                                          GoldenCase{"ts_demux_player", {"#256", "#257", "t.ts"}},
                                          GoldenCase{"wav_pcm_player", {"w_bitexact.wav"}},
-                                         GoldenCase{"es_video_player_a", {"v.h264"}}),
+                                         GoldenCase{"es_video_player_a", {"v.h264"}},
+                                         GoldenCase{"es_video_player_c", {"v.m2v"}},
+                                         GoldenCase{"es_audio_player_b", {"a.ac3"}},
+                                         GoldenCase{"es_audio_player_c", {"a.dts"}},
+                                         GoldenCase{"asf_audio_player", {"a.wma"}},
+                                         GoldenCase{"asf_video_player", {"v3.wmv"}}),
                          [](const testing::TestParamInfo<GoldenCase>& tp) { return std::string(tp.param.tool); });
 
 }  // namespace

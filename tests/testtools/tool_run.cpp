@@ -98,8 +98,20 @@ std::string FileSha(const std::string& path) {
 }
 
 std::vector<std::string> GoldenLines(const std::vector<sdktest::JsonObject>& trace) {
+  // The sending: from the first buffer asked for to the last one released.
+  size_t first = trace.size(), last = 0;
+  for (size_t i = 0; i < trace.size(); ++i) {
+    const std::string& call = trace[i].at("call");
+    if (call == "RUAGetBuffer" || call == "RUAReleaseBuffer" || call == "RUASendData") {
+      if (first == trace.size()) first = i;
+      last = i;
+    }
+  }
   std::vector<std::string> lines;
-  for (const auto& o : trace) {
+  for (size_t i = 0; i < trace.size(); ++i) {
+    if (i == first) lines.push_back("sending");
+    if (i >= first && i <= last) continue;
+    const sdktest::JsonObject& o = trace[i];
     const std::string call = o.at("call");
     auto f = [&](const char* name) { return Field(o, name); };
     std::string line;

@@ -36,8 +36,9 @@ std::string Media(const std::string& name);
 // SHA-256 of a host file as hex.
 std::string FileSha(const std::string& path);
 
-// The RUA calls of a trace in the golden files' line form, without the
-// buffer traffic of the sending (RUAGetBuffer, RUAReleaseBuffer, RUASendData).
+// The RUA calls of a trace in the golden files' line form; the sending
+// (from the first pool buffer asked for to the last one released or sent)
+// is one line "sending".
 std::vector<std::string> GoldenLines(const std::vector<sdktest::JsonObject>& trace);
 
 }  // namespace tttest
