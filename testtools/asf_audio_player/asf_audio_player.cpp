@@ -38,13 +38,6 @@ void BuildWmaRecord(const AsfInfo& a, RMuint8 r[kWmaRecordSize]) {
   Put(r, 36, 2, 4);
 }
 
-bool Play(AudioContext& c, const AudioSettings& s, const AsfInfo& info) {
-  if (!SetUpAudioTool(c, s)) return false;
-  const AsfSendTarget target{c.rua, c.pool, AsfKind::kAudio, &info};
-  if (SendAsfPackets(target, c.file, &c.held) != StreamEnd::kEndOfFile) return false;
-  return WaitForAudioEnd(c.rua) == RM_OK;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,11 +52,9 @@ int main(int argc, char** argv) {
   }
   RMuint8 record[kWmaRecordSize];
   BuildWmaRecord(info, record);
-  AudioSettings s{64, 16, info.samplesPerSecond, true, {}, {}, kWmaCodec, kWmaRecordProperty, record, kWmaRecordSize,
-                  true, kDecodeSize};
-  for (int i = 0; i < 9; ++i) s.timeBase[i] = kTimeBase[i];
-  for (int i = 0; i < 4; ++i) s.in4187[i] = kOpen[i];
-  const bool played = Play(c, s, info);
-  CleanUpAudioTool(c, s);
-  return ExitStatus(played);
+  const AudioSettings s{64,     16, info.samplesPerSecond, true, kTimeBase, kOpen, kWmaCodec, kWmaRecordProperty,
+                        record, kWmaRecordSize, true, kDecodeSize};
+  return PlayAudioTool(c, s, [&c, &info] {
+    return SendAsfPackets({c.rua, c.pool, AsfKind::kAudio, &info}, c.file, &c.held);
+  });
 }

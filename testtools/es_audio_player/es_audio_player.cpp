@@ -19,36 +19,22 @@ constexpr RMuint32 kOpen[4] = {10, 2048, 0x40000, 8};
 
 // Variant table: codec, record property and record, 28/4197.
 constexpr AudioSettings kVariants[] = {
-    {8, 15, 0, false, {}, {}, 2, 4212, kRecordA, sizeof kRecordA, false, 512},
-    {8, 15, 0, false, {}, {}, 1, 4206, kRecordB, sizeof kRecordB, false, 0},
-    {8, 15, 0, false, {}, {}, 6, 4207, kRecordC, sizeof kRecordC, false, 0},
+    {8, 15, 0, false, kTimeBase, kOpen, 2, 4212, kRecordA, sizeof kRecordA, false, 512},
+    {8, 15, 0, false, kTimeBase, kOpen, 1, 4206, kRecordB, sizeof kRecordB, false, 0},
+    {8, 15, 0, false, kTimeBase, kOpen, 6, 4207, kRecordC, sizeof kRecordC, false, 0},
 };
-
-AudioSettings Settings() {
-  AudioSettings s = kVariants[ES_AUDIO_VARIANT];
-  for (int i = 0; i < 9; ++i) s.timeBase[i] = kTimeBase[i];
-  for (int i = 0; i < 4; ++i) s.in4187[i] = kOpen[i];
-  return s;
-}
+const AudioSettings& kVariant = kVariants[ES_AUDIO_VARIANT];
 
 constexpr RMuint32 kReadSize = 32768;
-
-bool Play(AudioContext& c, const AudioSettings& s) {
-  if (!SetUpAudioTool(c, s)) return false;
-  const StreamTarget target{c.rua, c.pool, kAudioDecoder, kReadSize, false, kNoLimit};
-  if (StreamFile(target, c.file, &c.held) != StreamEnd::kEndOfFile) return false;
-  return WaitForAudioEnd(c.rua) == RM_OK;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) return PrintUsage(argv[0], "file");
-  const AudioSettings s = Settings();
   AudioContext c{};
   c.file = OpenToolFile(argv[1]);
   if (!c.file) return kExitRefused;
-  const bool played = Play(c, s);
-  CleanUpAudioTool(c, s);
-  return ExitStatus(played);
+  return PlayAudioTool(c, kVariant, [&c] {
+    return StreamFile({c.rua, c.pool, kAudioDecoder, kReadSize, false, kNoLimit}, c.file, &c.held);
+  });
 }

@@ -34,13 +34,6 @@ void BuildPcmRecord(const WavInfo& w, RMuint8 record[kPcmRecordSize]) {
   record[32] = w.bitsPerSample != 8 ? 1 : 0;
 }
 
-bool Play(AudioContext& c, const AudioSettings& s, const WavInfo& w) {
-  if (!SetUpAudioTool(c, s)) return false;
-  const StreamTarget target{c.rua, c.pool, kAudioDecoder, kReadSize, false, w.dataSize};
-  if (StreamFile(target, c.file, &c.held) != StreamEnd::kEndOfFile) return false;
-  return WaitForAudioEnd(c.rua) == RM_OK;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,11 +50,10 @@ int main(int argc, char** argv) {
   }
   RMuint8 record[kPcmRecordSize];
   BuildPcmRecord(w, record);
-  AudioSettings s{8, 15, w.samplesPerSecond, false, {}, {}, kPcmCodec, kPcmRecordProperty, record, kPcmRecordSize,
-                  false, 0};
-  for (int i = 0; i < 9; ++i) s.timeBase[i] = kTimeBase[i];
-  for (int i = 0; i < 4; ++i) s.in4187[i] = kOpen[i];
-  const bool played = Play(c, s, w);
-  CleanUpAudioTool(c, s);
-  return ExitStatus(played);
+  const AudioSettings s{8,         15, w.samplesPerSecond, false, kTimeBase, kOpen, kPcmCodec, kPcmRecordProperty,
+                        record,    kPcmRecordSize, false, 0};
+  // Exactly the data chunk (to the end of the file when it is shorter).
+  return PlayAudioTool(c, s, [&c, &w] {
+    return StreamFile({c.rua, c.pool, kAudioDecoder, kReadSize, false, w.dataSize}, c.file, &c.held);
+  });
 }

@@ -3,6 +3,7 @@
 
 #include "testtools/module_setup.h"
 #include "testtools/protocol.h"
+#include "testtools/streaming.h"
 #include "testtools/tool_session.h"
 
 using namespace testtools;
@@ -64,4 +65,10 @@ void CleanUpAudioTool(AudioContext& c, const AudioSettings& s) {
     ClosePoolAndInstance(&c.rua, &c.pool);
   }
   RMCloseFile(c.file);
+}
+
+int PlayAudioTool(AudioContext& c, const AudioSettings& s, const std::function<StreamEnd()>& send) {
+  const bool played = SetUpAudioTool(c, s) && send() == StreamEnd::kEndOfFile && WaitForAudioEnd(c.rua) == RM_OK;
+  CleanUpAudioTool(c, s);
+  return ExitStatus(played);
 }

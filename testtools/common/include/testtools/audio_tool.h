@@ -2,9 +2,12 @@
 // order; the tools differ in the values of this record.
 #pragma once
 
+#include <functional>
+
 #include "rmcore.h"
 #include "rmdef.h"
 #include "rua.h"
+#include "testtools/streaming.h"
 
 namespace testtools {
 
@@ -15,8 +18,8 @@ struct AudioSettings {
   // when sampleRate is set, else 27/4159 = 1 (one byte, single).
   RMuint32 sampleRate;
   bool sampleRateRetrying;
-  RMuint32 timeBase[9];
-  RMuint32 in4187[4];
+  const RMuint32* timeBase;  // 9 words
+  const RMuint32* in4187;    // 4 words
   RMuint32 codec;  // 28/4196
   RMuint32 recordProperty;
   const void* record;
@@ -44,3 +47,6 @@ bool SetUpAudioTool(testtools::AudioContext& c, const testtools::AudioSettings& 
 // The clean-up steps in order; chip steps only when an instance exists;
 // the file is closed in every case.
 void CleanUpAudioTool(testtools::AudioContext& c, const testtools::AudioSettings& s);
+// Set-up, `send`, the end wait after a normal end, the clean-up: the exit status.
+int PlayAudioTool(testtools::AudioContext& c, const testtools::AudioSettings& s,
+                  const std::function<testtools::StreamEnd()>& send);
