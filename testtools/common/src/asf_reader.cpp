@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "testtools/file_read.h"
+
 using namespace testtools;
 
 namespace {
@@ -45,13 +47,7 @@ constexpr char kWmv3[4] = {'W', 'M', 'V', '3'};
 bool Same(const RMuint8* a, const RMuint8* b) { return std::memcmp(a, b, 16) == 0; }
 
 bool ReadBytes(RMfile file, void* out, RMuint32 size, RMuint64* count) {
-  RMuint8* p = static_cast<RMuint8*>(out);
-  RMuint32 done = 0;
-  while (done < size) {
-    RMuint32 got = 0;
-    if (RMReadFile(file, p + done, size - done, &got) != RM_OK || got == 0) return false;
-    done += got;
-  }
+  if (!ReadExact(file, out, size)) return false;
   *count += size;
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "testtools/asf_packet.h"
+#include "testtools/file_read.h"
 #include "testtools/progress.h"
 #include "testtools/protocol.h"
 
@@ -16,19 +17,6 @@ constexpr RMuint32 kBufferBytes = 65536;
 constexpr RMuint32 kTimeStampValid = 1;
 constexpr RMuint32 kTimeStampInfoSize = 24;
 constexpr RMuint8 kKeyFrame = 0x80;
-
-// Reads up to `size` bytes, short only at the end of the file.
-RMstatus ReadFull(RMfile file, RMuint8* out, RMuint32 size, RMuint32* got) {
-  *got = 0;
-  while (*got < size) {
-    RMuint32 n = 0;
-    const RMstatus status = RMReadFile(file, out + *got, size - *got, &n);
-    if (status == kEndOfFile) break;
-    if (status != RM_OK) return status;
-    *got += n;
-  }
-  return RM_OK;
-}
 
 struct Sender {
   const AsfSendTarget& t;
@@ -93,7 +81,7 @@ StreamEnd SendAsfPackets(const AsfSendTarget& t, RMfile file, RMuint8** held) {
     if (total && handled >= total) return StreamEnd::kEndOfFile;
     if (GetPoolBuffer(t.pool, held) != RM_OK) return StreamEnd::kFailed;
     RMuint32 got = 0;
-    if (ReadFull(file, *held, perBuffer * size, &got) != RM_OK) return StreamEnd::kFailed;
+    if (ReadUpTo(file, *held, perBuffer * size, &got) != RM_OK) return StreamEnd::kFailed;
     const RMuint32 whole = got / size;
     for (RMuint32 i = 0; i < whole && (!total || handled < total); ++i, ++handled) {
       if (!sender.Packet(*held + i * size)) return StreamEnd::kFailed;

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "testtools/file_read.h"
+
 using namespace testtools;
 
 namespace {
@@ -11,17 +13,6 @@ namespace {
 constexpr RMuint32 kRiffHeaderSize = 12;
 constexpr RMuint32 kChunkHeaderSize = 8;
 constexpr RMuint32 kFormatFieldsSize = 16;
-
-// Exactly `size` bytes, or false.
-bool ReadExact(RMfile file, RMuint8* out, RMuint32 size) {
-  RMuint32 done = 0;
-  while (done < size) {
-    RMuint32 got = 0;
-    if (RMReadFile(file, out + done, size - done, &got) != RM_OK || got == 0) return false;
-    done += got;
-  }
-  return true;
-}
 
 RMuint16 U16(const RMuint8* p) { return static_cast<RMuint16>(p[0] | p[1] << 8); }
 RMuint32 U32(const RMuint8* p) {
