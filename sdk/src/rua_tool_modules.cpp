@@ -38,6 +38,8 @@ constexpr RMuint32 kMemory4176 = 4176;
 constexpr RMuint32 kDisplaySource = 6019;
 constexpr RMuint32 kDisplayedTime = 6060;
 constexpr RMuint32 kLastTimeStamp = 4128;
+constexpr RMuint32 kVideoOpen = 4135;
+constexpr RMuint32 kVideoClose = 4106;
 constexpr RMuint32 kNewEntry = 4459;
 constexpr RMuint32 kEntryPid = 4462;
 constexpr RMuint32 kEntryEnable = 4464;
@@ -65,6 +67,7 @@ struct ToolState {
   RMuint32 nextEntry = 1;
   RMvdemux demux = nullptr;
   RMuint64 lastStamp = 0;
+  bool videoOpen = false;  // module 26 given its open record (26/4135), not closed
   std::set<RMuint32> stallApplied;
 };
 
@@ -200,6 +203,8 @@ void ToolModuleWrittenLocked(RMuint32 board, Chip& chip, RMuint32 module, RMuint
     if (!WithheldLocked().count(module)) chip.modules[module].events |= kCommandDone;
   } else if (module == kDisplayEvents && property == kDisplayEventRequest && size == 4) {
     chip.modules[module].events |= U32(value);
+  } else if (module == kVideo && (property == kVideoOpen || property == kVideoClose)) {
+    s.videoOpen = property == kVideoOpen;
   } else if (module == kDemux) {
     DemuxWrittenLocked(s, board, chip, property, value, size);
   } else if ((module == kVideoPath || module == kAudioPath) && size >= 8 && U32(value) == kDemux) {
@@ -231,7 +236,7 @@ bool ToolModuleReadLocked(RMuint32 board, Chip& chip, RMuint32 module, RMuint32 
   } else if (module == kVideo && property == kLastTimeStamp) {
     wide = StateOf(board).lastStamp;
     isWide = true;
-  } else if (module == kScaler && property == kDisplayedTime) {
+  } else if (module == kScaler && property == kDisplayedTime && StateOf(board).videoOpen) {
     // The picture of the last stamp shows once the decoder has taken all.
     const Module& video = chip.modules[kVideo];
     wide = video.held.empty() ? StateOf(board).lastStamp : 0;

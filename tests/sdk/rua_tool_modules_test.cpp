@@ -184,9 +184,13 @@ TEST_F(ToolModules, DisplayedTimeReachesTheLastStampOnceTheDecoderConsumedIt) {
   ts.flags = 1;
   ts.timeStamp = 0x123456789ull;
   RMuint8 data[8] = {};
+  RMuint64 shown = 1;
+  EXPECT_EQ(RUAGetProperty(rua_, 6, 6060, &shown, 8), RM_ERROR);  // no decoder open: nothing shown
+  const RMuint32 open[18] = {};
+  ASSERT_EQ(RUASetProperty(rua_, 26, 4135, open, sizeof open), RM_OK);
   sim_rua_module_stall(rua_, 26, TRUE);
   ASSERT_EQ(RUASendData(rua_, 26, nullptr, data, 8, &ts, sizeof ts), RM_OK);
-  RMuint64 last = 0, shown = 1;
+  RMuint64 last = 0;
   ASSERT_EQ(RUAGetProperty(rua_, 26, 4128, &last, 8), RM_OK);
   EXPECT_EQ(last, ts.timeStamp);
   ASSERT_EQ(RUAGetProperty(rua_, 6, 6060, &shown, 8), RM_OK);

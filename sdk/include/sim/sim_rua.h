@@ -61,6 +61,22 @@ void sim_sha256_hex(const void* data, size_t size, char out[65]);
 
 /* ---- module answers the decoder test tools wait on -------------------- */
 
+/* The chip model of the modules the test tools drive by number:
+ *   26/4108, 28/4193, 44/4444 (commands) raise {module, 1}
+ *   3/4031 = mask raises {3, mask}
+ *   25/4102 reads {0, size}, 25/4101 and 27/4176 {0, 0}, 26/6019 a non-zero
+ *     source, until written (or put)
+ *   44/4459 reads a fresh entry number; 4462 (PID), 4466 (output 1 or 2),
+ *     4464/4465 (on/off), 4461 (close) make entries; 45/4544 and 301/4544
+ *     {44, decoder} connect outputs 1 and 2: data sent to 44 is
+ *     demultiplexed and the PES payloads of the entries on reach the
+ *     connected decoders; 44/4442 closes it all
+ *   44/4115 in-band {command, 0, 45 or 301, 0}: the connected decoder
+ *     raises {decoder, 8} once it has consumed its data
+ *   26/4128 reads the last time stamp sent to 26; while 26 is open (4135
+ *     written, 4106 not yet) 6/6060 reads it once 26 consumed its data, 0
+ *     before. */
+
 /* Scripts the answer of an exchange for every later call: `status` and, on
  * RM_OK, the `size` bytes of `output`. A null `output` with status 0 goes
  * back to the chip model. Also from the environment at first use:
