@@ -29,8 +29,18 @@ std::vector<std::string> ReadGolden(const std::string& name) {
 struct GoldenCase {
   const char* tool;
   std::vector<std::string> args;
+  const char* golden = nullptr;  // null: the tool's name
+  std::vector<std::pair<std::string, std::string>> env = {};
+  int code = 0;
 };
-void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.tool; }
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << (c.golden ? c.golden : c.tool); }
+std::string TestName(const testing::TestParamInfo<GoldenCase>& tp) {
+  std::string name = tp.param.golden ? tp.param.golden : tp.param.tool;
+  for (char& ch : name) {
+    if (ch == '.') ch = '_';
+  }
+  return name;
+}
 
 class Golden : public testing::TestWithParam<GoldenCase> {};
 
@@ -38,9 +48,10 @@ TEST_P(Golden, TraceEqualsTheStepList) {
   const GoldenCase& c = GetParam();
   std::vector<std::string> args;
   for (const std::string& a : c.args) args.push_back(a[0] == '#' ? a.substr(1) : tttest::Media(a));
-  const tttest::ToolRun run = tttest::RunTool(c.tool, args);
-  EXPECT_EQ(run.code, 0);
-  const std::vector<std::string> expected = ReadGolden(c.tool);
+  const tttest::ToolRun run = tttest::RunTool(c.tool, args, c.env);
+  EXPECT_EQ(run.code, c.code);
+  EXPECT_EQ(run.Exit("open_files"), "0");
+  const std::vector<std::string> expected = ReadGolden(c.golden ? c.golden : c.tool);
   const std::vector<std::string> got = tttest::GoldenLines(run.trace);
   for (size_t i = 0; i < expected.size() || i < got.size(); ++i) {
     const std::string e = i < expected.size() ? expected[i] : "(nothing)";
@@ -59,7 +70,14 @@ INSTANTIATE_TEST_SUITE_P(Tools, Golden,
                                          GoldenCase{"es_audio_player_b", {"a.ac3"}},
                                          GoldenCase{"es_audio_player_c", {"a.dts"}},
                                          GoldenCase{"asf_audio_player", {"a.wma"}},
-                                         GoldenCase{"asf_video_player", {"v3.wmv"}}),
-                         [](const testing::TestParamInfo<GoldenCase>& tp) { return std::string(tp.param.tool); });
+                                         GoldenCase{"asf_video_player", {"v3.wmv"}},
+                                         // clean-up after a failed step
+                                         GoldenCase{"es_video_player_b", {"v.m2v"}, "es_video_player_b.no_video_memory",
+                                                    {{"SIM_FAIL", "RUAExchangeProperty:26.4134"}}, 1},
+                                         GoldenCase{"ts_demux_player", {"#256", "#257", "t.ts"}, "ts_demux_player.no_chip",
+                                                    {{"SIM_FAIL", "RUACreateInstance"}}, 1},
+                                         GoldenCase{"asf_audio_player", {"a.wma"}, "asf_audio_player.no_audio_open",
+                                                    {{"SIM_FAIL", "RUASetProperty:28.4188"}}, 1}),
+                         TestName);
 
 }  // namespace
