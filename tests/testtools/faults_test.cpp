@@ -9,6 +9,7 @@
 
 #include "asf_writer.h"
 #include "sdk_test_support.h"
+#include "sim/sim_rua.h"
 #include "tool_run.h"
 
 namespace {
@@ -296,6 +297,76 @@ TEST(Hostile, StampsOnlyAtObjectStartsAfterAKeyFrame) {
   for (const auto& s : run.Calls("RUASendData")) flags.push_back(s.at("pts_flags") + "@" + s.at("pts"));
   EXPECT_EQ(flags, (std::vector<std::string>{"0@0", "1@80", "0@0", "1@120"}));
 }
+
+// ---- hostile WAV files through wav_pcm_player --------------------------------
+
+void Le(std::string* out, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out->push_back(static_cast<char>(v >> (8 * i)));
+}
+
+std::string WavChunk(const std::string& id, const std::string& body, int64_t sizeField = -1) {
+  std::string c = id;
+  Le(&c, sizeField >= 0 ? static_cast<uint64_t>(sizeField) : body.size(), 4);
+  c += body;
+  if (body.size() & 1) c.push_back('\0');
+  return c;
+}
+
+std::string WavFormat() {
+  std::string f;
+  for (uint64_t v : {1u, 2u}) Le(&f, v, 2);  // PCM, 2 channels
+  Le(&f, 8000, 4);
+  Le(&f, 32000, 4);
+  Le(&f, 4, 2);
+  Le(&f, 16, 2);
+  return f;
+}
+
+std::string Riff(const std::string& chunks) { return "RIFF" + std::string("\x00\x00\x00\x00", 4) + "WAVE" + chunks; }
+
+struct WavFileCase {
+  const char* name;
+  std::string file;
+  int code;
+  const char* out;
+  std::string sent;  // what module 28 gets
+};
+void PrintTo(const WavFileCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kPcm(5000, '\x42');
+
+class HostileWav : public testing::TestWithParam<WavFileCase> {};
+
+TEST_P(HostileWav, SendsExactlyTheDataChunk) {
+  const WavFileCase& c = GetParam();
+  sdktest::TempDir dir;
+  const std::string path = dir.Path() + "/f.wav";
+  tttest::WriteFile(path, c.file);
+  const tttest::ToolRun run = RunTool("wav_pcm_player", {path});
+  EXPECT_EQ(run.code, c.code);
+  EXPECT_EQ(run.out, c.out);
+  if (c.code != 0) return;
+  char hex[65];
+  sim_sha256_hex(c.sent.data(), c.sent.size(), hex);
+  EXPECT_EQ(run.Sha(28), c.sent.empty() ? "" : hex);
+  EXPECT_EQ(run.Bytes(28), c.sent.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileWav,
+    testing::Values(
+        WavFileCase{"DataSizeBeyondTheFile", Riff(WavChunk("fmt ", WavFormat()) + WavChunk("data", kPcm, 0xFFFFFFFF)), 0,
+                    "", kPcm},
+        WavFileCase{"ChunkAfterTheData",
+                    Riff(WavChunk("fmt ", WavFormat()) + WavChunk("data", kPcm) + WavChunk("LIST", "trailing")), 0, "",
+                    kPcm},
+        WavFileCase{"OddChunkBeforeTheFormat",
+                    Riff(WavChunk("junk", "odd") + WavChunk("fmt ", WavFormat()) + WavChunk("data", kPcm)), 0, "", kPcm},
+        WavFileCase{"EmptyData", Riff(WavChunk("fmt ", WavFormat()) + WavChunk("data", "")), 0, "", ""},
+        WavFileCase{"DataBeforeTheFormat", Riff(WavChunk("data", kPcm) + WavChunk("fmt ", WavFormat())), 255,
+                    "Not a valid WAV file!\n", ""},
+        WavFileCase{"Truncated", Riff(WavChunk("fmt ", WavFormat())).substr(0, 30), 255, "Not a valid WAV file!\n", ""}),
+    [](const testing::TestParamInfo<WavFileCase>& tp) { return std::string(tp.param.name); });
 
 // ---- ramtrawl's command line ------------------------------------------------
 
