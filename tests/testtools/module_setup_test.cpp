@@ -180,6 +180,8 @@ TEST_F(Setup, AnEarlyAudioEndIsNotLost) {
 }
 
 TEST_F(Setup, AStalledModuleGetsTheSameBytes) {
+  // Unscaled: the pool waits must outlast the thread that un-stalls, however loaded.
+  setenv("SIM_TIME_SCALE", "1", 1);
   sdktest::TempDir dir;
   const std::string path = dir.Path() + "/data";
   std::string data;
