@@ -139,6 +139,25 @@ TEST(Injected, AFailedClosingWriteKeepsOnlyThatMemory) {
   EXPECT_EQ(run.Exit("instances"), "0");
 }
 
+// Scripted chip answers: a second-memory word the decoder of B must not
+// report, a scaler the mixer does not know, a demultiplexer without memory.
+TEST(Injected, ChipAnswersThatRefuseTheSetUp) {
+  struct Row {
+    ToolFile tool;
+    const char* answers;
+    const char* lastExchange;
+  };
+  for (const Row& r : {Row{kEsVideo, "26.4133=16384:4096:32768", "4133"}, Row{kEsVideo, "12.6067=status:9", "6067"},
+                       Row{kTs, "44.4440=0:0", "4440"}}) {
+    const tttest::ToolRun run = RunTool(r.tool.tool, Args(r.tool), {{"SIM_RUA_EXCHANGE", r.answers}});
+    EXPECT_EQ(run.code, 1) << r.answers;
+    const auto exchanges = run.Calls("RUAExchangeProperty");
+    ASSERT_FALSE(exchanges.empty());
+    EXPECT_EQ(exchanges.back().at("property"), r.lastExchange) << r.answers;
+    EXPECT_EQ(run.Exit("chip_blocks"), "0");
+  }
+}
+
 // ---- waits that never end -------------------------------------------------
 
 struct WaitCase {
