@@ -26,9 +26,10 @@ struct Sender {
     if (p.streamByte & kKeyFrame) keySeen = true;
     const RMuint64 time = p.presentationTime;
     const RMuint64 stamp = time > t.info->preroll ? time - t.info->preroll : 0;
-    const RMuint32 info[6] = {kTimeStampValid, 0, static_cast<RMuint32>(stamp), static_cast<RMuint32>(stamp >> 32), 0, 0};
+    RMuint32 info[6] = {kTimeStampValid, 0, static_cast<RMuint32>(stamp), static_cast<RMuint32>(stamp >> 32), 0, 0};
+    static_assert(sizeof info == kTimeStampInfoSize, "time stamp record is 24 bytes");
     const RMuint32 infoSize = p.objectStart && keySeen ? kTimeStampInfoSize : 0;
-    return RUASendData(t.rua, kVideoDecoder, t.pool, data, p.length, const_cast<RMuint32*>(info), infoSize) == RM_OK;
+    return RUASendData(t.rua, kVideoDecoder, t.pool, data, p.length, info, infoSize) == RM_OK;
   }
 
   bool Audio(RMuint8* data, const AsfPayload& p) {
