@@ -42,7 +42,9 @@ struct Taken {
 
 RMstatus ReadBlock(RMfile file, RMuint8* block, RMuint32* got) {
   *got = 0;
-  if (RMReadFile(file, block, kBlock, got) != RM_OK) return kReadFailed;
+  const RMstatus read = RMReadFile(file, block, kBlock, got);
+  if (read == RM_ERRORENDOFFILE) return kEndOfFile;
+  if (read != RM_OK) return kReadFailed;
   return *got ? RM_OK : kEndOfFile;
 }
 

@@ -120,7 +120,8 @@ typedef enum { RM_FILE_SEEK_START = 0, RM_FILE_SEEK_CURRENT = 1, RM_FILE_SEEK_EN
 /* WRITE creates or truncates, READ_WRITE creates. Null on failure. */
 RMfile RMOpenFile(const RMascii* path, RMfileOpenMode mode);
 RMstatus RMCloseFile(RMfile file);
-/* Answers RM_OK with *read (0 at end of file), or RM_ERROR. */
+/* Answers RM_OK with *read (at least 1 byte when size is not 0),
+ * RM_ERRORENDOFFILE with *read 0 at end of file, or RM_ERROR. */
 RMstatus RMReadFile(RMfile file, void* buffer, RMuint32 size, RMuint32* read);
 RMstatus RMWriteFile(RMfile file, const void* buffer, RMuint32 size, RMuint32* written);
 RMstatus RMSeekFile(RMfile file, RMint64 offset, RMfileSeekPos from);

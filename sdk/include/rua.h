@@ -57,6 +57,22 @@ RMstatus RUASetProperty(struct RUA* pRUA, RMuint32 moduleID, RMuint32 propertyID
                         RMuint32 size);
 RMstatus RUAGetProperty(struct RUA* pRUA, RMuint32 moduleID, RMuint32 propertyID, void* value, RMuint32 size);
 
+/* Writes `input` and reads the module's answer into `output` in one call.
+ * The answer is scripted (sim_rua_exchange_answer, SIM_RUA_EXCHANGE) or the
+ * chip model's (below); RM_ERROR for an exchange the
+ * chip does not know or an injected failure
+ * ("RUAExchangeProperty:<module>.<property>"), RM_INVALID_PARAMETER for a
+ * size that differs from the answer's. */
+RMstatus RUAExchangeProperty(struct RUA* pRUA, RMuint32 moduleID, RMuint32 propertyID, const void* input,
+                             RMuint32 inputSize, void* output, RMuint32 outputSize);
+/* Chip model answers (words):
+ *   44/4440  {0, memory size}           demultiplexer memory
+ *   26/4133  {o0, o1, o2}               o2 non-zero only for codecs 5 and 6
+ *   26/4134  {0, 0, memory size}        video decoder memory
+ *   28/4187  {0, memory size}           audio decoder memory
+ *   27/4175  memory size                module 27's memory
+ *   12/6067  the mixer's input number of the module given (non-zero) */
+
 /* Transfer FIFO of a module (property 4126). */
 typedef struct {
   RMuint32 StartAddress;
@@ -112,6 +128,17 @@ static inline RMuint32 RUADisplayEventMask(RMuint32 displayModule) {
 #define RUA_EVENT_XFER_ROOM 0x20000u
 /* End of stream reached (after a 4114 request). */
 #define RUA_EVENT_EOS 0x8u
+
+/* ---- chip memory --------------------------------------------------------- */
+
+/* A block of `size` bytes of the chip's memory: a non-zero 32-bit chip
+ * address, aligned to 256 bytes; 0 when the memory is full (64 MiB in all)
+ * or on an injected failure ("RUAMalloc" or "RUAMalloc:<n>", n counting the
+ * process's calls from 1). `dram` and `memoryType` are traced only. */
+RMuint32 RUAMalloc(struct RUA* pRUA, RMuint32 dram, RMuint32 memoryType, RMuint32 size);
+/* Frees a block; an address that is not a live block is traced as a bad
+ * free and counted (sim_rua_memory_bad_frees). */
+void RUAFree(struct RUA* pRUA, RMuint32 address);
 
 /* ---- buffer pools and data sending ------------------------------------- */
 

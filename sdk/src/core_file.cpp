@@ -73,6 +73,7 @@ RMstatus RMReadFile(RMfile file, void* buffer, RMuint32 size, RMuint32* read) {
     n = ::read(file->fd, buffer, size);
   } while (n < 0 && errno == EINTR);
   if (n < 0) return RM_ERROR;
+  if (n == 0 && size != 0) return RM_ERRORENDOFFILE;
   *read = static_cast<RMuint32>(n);
   return RM_OK;
 }

@@ -20,8 +20,9 @@ bool ReadHead(RMFDetector d, RMfile file, Head* h) {
   RMuint32 done = 0;
   while (done < want) {
     RMuint32 got = 0;
-    if (RMReadFile(file, d->head + done, want - done, &got) != RM_OK) return false;
-    if (got == 0) break;  // the file shrank
+    const RMstatus read = RMReadFile(file, d->head + done, want - done, &got);
+    if (read == RM_ERRORENDOFFILE) break;  // the file shrank
+    if (read != RM_OK) return false;
     done += got;
   }
   h->data = d->head;

@@ -4,6 +4,7 @@
 
 #include "common/time_scale.h"
 #include "rua_internal.h"
+#include "rua_tool_modules.h"
 #include "sim/sim_rua.h"
 
 namespace sdk {
@@ -42,6 +43,7 @@ void ResetChipsLocked() {
     }
   }
   Chips().clear();
+  ToolModulesResetLocked();
 }
 
 void DrainModuleLocked(RMuint32 board, RMuint32 moduleID, Module& m) {

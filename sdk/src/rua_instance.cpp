@@ -5,6 +5,7 @@
 #include <new>
 
 #include "rua_internal.h"
+#include "rua_tool_modules.h"
 #include "sim/sim_rua.h"
 #include "sim_internal.h"
 
@@ -62,6 +63,7 @@ RMstatus RUACreateInstance(struct RUA** instance, RMuint32 boardNumber) {
   sim_trace("RUACreateInstance", "\"board\":%lu,\"status\":\"%s\",\"live\":%lu",
             static_cast<unsigned long>(boardNumber), RMstatusToString(status),
             static_cast<unsigned long>(sim_rua_instance_count()));
+  sdk::RegisterExitTrace();
   return status;
 }
 

@@ -115,6 +115,8 @@ long PoolBufferIndexLocked(RUABufferPool* pool, const RMuint8* p);
 void ClosePoolLocked(RUABufferPool* pool);
 // Caller holds ChipLock: the chip of a live instance, or null.
 Chip* ChipOfLocked(RUA* instance);
+// Pools open on every instance (takes ChipLock).
+RMuint32 LivePoolCount();
 
 // How a call on a chip instance begins: refused arguments answer
 // RM_INVALID_PARAMETER, then an injected failure of `call` (SIM_FAIL)

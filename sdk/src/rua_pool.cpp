@@ -34,6 +34,11 @@ std::size_t BufferOfLocked(const RUABufferPool& pool, const RMuint8* p) {
 
 }  // namespace
 
+RMuint32 LivePoolCount() {
+  std::lock_guard<std::mutex> lock(ChipLock());
+  return static_cast<RMuint32>(LivePools().size());
+}
+
 bool PoolLiveLocked(RUABufferPool* pool) { return pool && LivePools().count(pool) != 0; }
 
 void ClosePoolLocked(RUABufferPool* pool) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rua_internal.h"
+#include "rua_tool_modules.h"
 #include "sim/sim_rua.h"
 #include "sim_internal.h"
 
@@ -181,6 +182,7 @@ RMstatus SetLocked(RUA* pRUA, RMuint32 module, RMuint32 property, const void* va
   } else {
     m.props[property] = std::move(v);
   }
+  sdk::ToolModuleWrittenLocked(pRUA->boardNumber, *chip, module, property, bytes, size);
   return RM_OK;
 }
 
@@ -225,6 +227,10 @@ RMstatus RUAGetProperty(struct RUA* pRUA, RMuint32 moduleID, RMuint32 propertyID
       sdk::Module& m = chip->modules[moduleID];
       bool handled = false;
       status = ComputedLocked(pRUA, m, moduleID, propertyID, value, size, &handled);
+      if (!handled) {
+        handled = sdk::ToolModuleReadLocked(pRUA->boardNumber, *chip, moduleID, propertyID,
+                                            static_cast<RMuint8*>(value), size, &status);
+      }
       if (!handled) {
         auto it = m.props.find(propertyID);
         status = it == m.props.end() ? RM_ERROR : CopyOut(it->second, value, size);

@@ -4,12 +4,14 @@
 #include <cstring>
 
 #include "rua_internal.h"
+#include "rua_tool_modules.h"
 #include "sim/sim_rua.h"
 #include "sim_internal.h"
 
 namespace {
 
-RMstatus SendLocked(RUA* pRUA, RMuint32 moduleID, RUABufferPool* pool, RMuint8* data, RMuint32 size) {
+RMstatus SendLocked(RUA* pRUA, RMuint32 moduleID, RUABufferPool* pool, RMuint8* data, RMuint32 size, void* info,
+                    RMuint32 infoSize) {
   sdk::Chip* chip = sdk::ChipOfLocked(pRUA);
   if (!chip || (size && !data)) return RM_INVALID_PARAMETER;
   if (pool && !sdk::PoolLiveLocked(pool)) return RM_INVALID_PARAMETER;
@@ -37,7 +39,8 @@ RMstatus SendLocked(RUA* pRUA, RMuint32 moduleID, RUABufferPool* pool, RMuint8* 
   }
   m.held.push_back(block);
   m.queuedBytes += size;
-  sdk::DrainModuleLocked(pRUA->boardNumber, moduleID, m);
+  sdk::ToolModuleReceivedLocked(pRUA->boardNumber, *chip, moduleID, data, size, info, infoSize);
+  sdk::DrainModuleLocked(pRUA->boardNumber, moduleID, chip->modules[moduleID]);
   return RM_OK;
 }
 
@@ -52,7 +55,7 @@ RMstatus RUASendData(struct RUA* pRUA, RMuint32 moduleID, RUABufferPool* pool, R
     status = RM_ERROR;
   } else {
     std::lock_guard<std::mutex> lock(sdk::ChipLock());
-    status = SendLocked(pRUA, moduleID, pool, data, size);
+    status = SendLocked(pRUA, moduleID, pool, data, size, info, infoSize);
   }
   sdk::ChipWake().notify_all();
   RMuint32 flags = 0;

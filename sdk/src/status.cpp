@@ -11,6 +11,7 @@ extern "C" const char* RMstatusToString(RMstatus status) {
     case RM_TIMEOUT: return "RM_TIMEOUT";
     case RM_NOT_FOUND: return "RM_NOT_FOUND";
     case RM_EOS: return "RM_EOS";
+    case RM_FATALOUTOFMEMORY: return "RM_FATALOUTOFMEMORY";
     case RM_ERRORENDOFFILE: return "RM_ERRORENDOFFILE";
     case RM_NOTIMPLEMENTED: return "RM_NOTIMPLEMENTED";
     case RM_RETRY_LATER: return "RM_RETRY_LATER";

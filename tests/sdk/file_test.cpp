@@ -46,8 +46,9 @@ TEST_F(DeviceFiles, WriteReadSeekAndSizeUnderTheDeviceRoot) {
   EXPECT_EQ(RMReadFile(f, buf, sizeof buf, &n), RM_OK);
   EXPECT_EQ(n, 5u);
   EXPECT_EQ(std::string(buf, n), "world");
-  EXPECT_EQ(RMReadFile(f, buf, sizeof buf, &n), RM_OK);
-  EXPECT_EQ(n, 0u);  // end of file
+  EXPECT_EQ(RMReadFile(f, buf, sizeof buf, &n), RM_ERRORENDOFFILE);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(RMReadFile(f, buf, 0, &n), RM_OK);  // nothing asked is not the end
   RMint64 at = -1;
   EXPECT_EQ(RMSeekFile(f, -5, RM_FILE_SEEK_END), RM_OK);
   EXPECT_EQ(RMGetCurrentPositionOfFile(f, &at), RM_OK);
