@@ -1,10 +1,11 @@
 #include "common/time_scale.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <mutex>
 
 namespace kv {
 
@@ -16,7 +17,9 @@ namespace {
 // lock-free 8-byte atomics, hence no atomic double.)
 double g_values[2] = {1.0, 1.0};
 std::atomic<int> g_slot{-1};
-std::mutex g_readLock;  // one re-read at a time
+// One re-read at a time (a plain pthread mutex: the libraries that carry
+// this file must not need the C++ runtime).
+pthread_mutex_t g_readLock = PTHREAD_MUTEX_INITIALIZER;
 int g_next = 0;         // the slot the next re-read fills, under g_readLock
 
 double ReadScale() {
@@ -33,14 +36,17 @@ double ReadScale() {
 double TimeScale() {
   int slot = g_slot.load(std::memory_order_acquire);
   if (slot >= 0) return g_values[slot];
-  std::lock_guard<std::mutex> lock(g_readLock);
+  pthread_mutex_lock(&g_readLock);
   slot = g_slot.load(std::memory_order_acquire);
-  if (slot >= 0) return g_values[slot];
-  const int fill = g_next;
-  g_next = 1 - g_next;
-  g_values[fill] = ReadScale();
-  g_slot.store(fill, std::memory_order_release);
-  return g_values[fill];
+  if (slot < 0) {
+    slot = g_next;
+    g_next = 1 - g_next;
+    g_values[slot] = ReadScale();
+    g_slot.store(slot, std::memory_order_release);
+  }
+  const double v = g_values[slot];
+  pthread_mutex_unlock(&g_readLock);
+  return v;
 }
 
 void ReloadTimeScale() { g_slot.store(-1, std::memory_order_release); }
