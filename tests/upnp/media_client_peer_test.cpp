@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "browse_recorder.h"
 #include "chain_runner.h"
 #include "peer_support.h"
 #include "reception_rig.h"
 #include "test_support.h"
-#include "upnp/browse_sink_standin.h"
 #include "upnp/ilib_uri.h"
 #include "upnp/ssdp_client.h"
 #include "upnp/web_client.h"
@@ -120,7 +120,7 @@ class MediaServers : public ::testing::Test {
     minidlna.reset();
     gerbera.reset();
     lab.reset();
-    BrowseSinkStandin_Reset();
+    tree.reset();
   }
 
   void StartMiniDlna() {
@@ -242,6 +242,8 @@ class MediaServers : public ::testing::Test {
   std::string client, md, gb, media;
   std::unique_ptr<Peer> minidlna, gerbera;
   std::unique_ptr<ChainRunner> runner;
+  std::unique_ptr<upnp_test::FakeTree> tree;
+  upnp_test::BrowseRecorder browses;
   ILibSSDPClientModule* ssdpModule = nullptr;
   ILibWebClientModule* webClient = nullptr;
   std::vector<Report> reports;
@@ -358,52 +360,44 @@ TEST_F(MediaServers, BrowseConnectionBesideTheFetchAndItsAbort) {
   const std::string base = "http://198.18.1.1:8200";
   ASSERT_TRUE(Ready(base + "/rootDesc.xml", "</root>"));
   StartChain(false);
-  BrowseSinkStandin_Reset();
-  BrowseSinkStandin_CheckLock(true);
+  browses.checkLock = true;
+  auto calls = [&] {
+    std::vector<upnp_test::BrowseCall> c;
+    runner->Locked([&] { c = browses.Calls(); });
+    return c;
+  };
   ResponseLog fetch;
-  int slot = 1;
   runner->Locked([&] {
+    tree = std::make_unique<upnp_test::FakeTree>(webClient, base + "/ctl/ContentDir");
     mostOwners = 0;
     Request(base + "/rootDesc.xml", "GET", "", upnp_test::RecordResponse, &fetch);
-    Request(base + "/ctl/ContentDir", "POST", Browse("0"), MSCP_Invoke_ContentDirectory_Browse_Sink,
-            nullptr, &slot);
+    EXPECT_EQ(browses.Browse(tree->service, 1), 0);
   });
-  ASSERT_TRUE(
-      WaitFor([&] { return fetch.Finals() == 1 && BrowseSinkStandin_Calls().size() == 1; }, 15000));
+  ASSERT_TRUE(WaitFor([&] { return fetch.Finals() == 1 && browses.Calls().size() == 1; }, 15000));
   EXPECT_EQ(mostOwners, 2) << "the description fetch and the Browse each on a connection";
-  std::vector<BrowseSinkCall> calls = BrowseSinkStandin_Calls();
-  EXPECT_EQ(calls[0].InterruptCode, 0);
-  EXPECT_EQ(calls[0].StatusCode, 200);
-  EXPECT_NE(calls[0].Body.find("BrowseResponse"), std::string::npos);
-  EXPECT_TRUE(calls[0].SemHeld);
+  std::vector<upnp_test::BrowseCall> got = calls();
+  EXPECT_EQ(got[0].code, 0);
+  EXPECT_NE(got[0].result.find("<DIDL-Lite"), std::string::npos) << "unescaped";
+  EXPECT_TRUE(got[0].semHeld);
 
-  BrowseSinkStandin_Reset();
   ResponseLog fetch2;
-  int slots[3] = {2, 3, 4};
   runner->Locked([&] {
     Request(base + "/rootDesc.xml", "GET", "", upnp_test::RecordResponse, &fetch2);
-    for (int& s : slots) {
-      Request(base + "/ctl/ContentDir", "POST", Browse("0"),
-              MSCP_Invoke_ContentDirectory_Browse_Sink, nullptr, &s);
-    }
-    kq_ILibWebClient_close_socket(webClient, "198.18.1.1", 8200);
+    for (int id : {2, 3, 4}) EXPECT_EQ(browses.Browse(tree->service, id), 0);
+    kq_MSCP_close_socket_with_info(&tree->cp, "198.18.1.1", 8200);
   });
-  calls = BrowseSinkStandin_Calls();
-  ASSERT_EQ(calls.size(), 3u);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(calls[static_cast<std::size_t>(i)].InterruptCode, 6);
-    EXPECT_EQ(calls[static_cast<std::size_t>(i)].Connection, webClient);
-    EXPECT_EQ(calls[static_cast<std::size_t>(i)].SlotValue, &slots[i]);
+  got = calls();
+  ASSERT_EQ(got.size(), 4u);
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_EQ(got[static_cast<std::size_t>(i)].code, 6);
+    EXPECT_EQ(got[static_cast<std::size_t>(i)].id, i + 1);
   }
   ASSERT_TRUE(WaitFor([&] { return fetch2.Finals() == 1; }, 15000));
   EXPECT_EQ(fetch2.Final()->status, 200) << "the fetch is left alone";
-  BrowseSinkStandin_Reset();
-  runner->Locked([&] {
-    Request(base + "/ctl/ContentDir", "POST", Browse("0"), MSCP_Invoke_ContentDirectory_Browse_Sink,
-            nullptr, &slot);
-  });
-  ASSERT_TRUE(WaitFor([&] { return BrowseSinkStandin_Calls().size() == 1; }, 15000));
-  EXPECT_EQ(BrowseSinkStandin_Calls()[0].StatusCode, 200) << "the next Browse connects anew";
+  runner->Locked([&] { EXPECT_EQ(browses.Browse(tree->service, 5), 0); });
+  ASSERT_TRUE(WaitFor([&] { return browses.Calls().size() == 5; }, 15000));
+  EXPECT_EQ(calls()[4].code, 0) << "the next Browse connects anew";
+  runner->Locked([&] { EXPECT_EQ(tree->root->RefCount, 1); });
 }
 
 }  // namespace
