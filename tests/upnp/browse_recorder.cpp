@@ -37,11 +37,13 @@ FakeTree::~FakeTree() {
 }
 
 int BrowseRecorder::Browse(UPnPService* service, int id, const std::string& objectID,
-                           unsigned start, unsigned count) {
+                           unsigned start, unsigned count, const std::string& flag,
+                           const std::string& filter, const std::string& sort) {
   auto* tag = new Tag{this, id};
   tags_.push_back(tag);
   return MSCP_Invoke_ContentDirectory_Browse(service, Callback, tag, objectID.c_str(),
-                                             "BrowseDirectChildren", "*", start, count, "");
+                                             flag.c_str(), filter.c_str(), start, count,
+                                             sort.c_str());
 }
 
 std::vector<BrowseCall> BrowseRecorder::Calls() const { return calls_; }

@@ -39,7 +39,9 @@ class BrowseRecorder {
   // Sends a Browse of `objectID`; the call is recorded under `id`. 0 or -1
   // as the invocation answers.
   int Browse(UPnPService* service, int id, const std::string& objectID = "0",
-             unsigned start = 0, unsigned count = 50);
+             unsigned start = 0, unsigned count = 50,
+             const std::string& flag = "BrowseDirectChildren", const std::string& filter = "*",
+             const std::string& sort = "");
   std::vector<BrowseCall> Calls() const;
   // Runs inside the callback after the call is recorded.
   std::function<void(const BrowseCall&)> hook;
