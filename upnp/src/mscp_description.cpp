@@ -55,7 +55,7 @@ void ResendDescription(void* data) {
 void DescriptionFailed(DescriptionRequest* r) {
   auto elapsed = static_cast<std::int32_t>(ILibGetTickMs() - r->RequestTime);
   if (elapsed < 0) elapsed = -elapsed;
-  if (elapsed <= kMSCP_DescriptionWindowMs && r->ControlPoint->LifeTime &&
+  if (elapsed + kMSCP_DescriptionRetryMs <= kMSCP_DescriptionWindowMs && r->ControlPoint->LifeTime &&
       ILibLifeTime_AddEx(r->ControlPoint->LifeTime, r, kMSCP_DescriptionRetryMs, ResendDescription,
                          FreeRequest) == 0) {
     return;

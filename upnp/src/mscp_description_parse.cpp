@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "upnp/ilib_strings.h"
 #include "upnp/ilib_xml.h"
 #include "upnp/mscp.h"
 
@@ -47,13 +46,16 @@ void Keep(char** field, char* text) {
   *field = text;
 }
 
-// A URL's text, trimmed, resolved against the base.
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A URL's text without surrounding white space, resolved against the base.
 char* ResolvedText(ILibXMLNode* e, const char* base) {
   char* text = Text(e);
   if (!text) return nullptr;
   char* start = text;
-  int length = ILibTrimString(&start, static_cast<int>(std::strlen(text)));
-  start[length] = '\0';
+  while (Blank(*start)) ++start;
+  std::size_t length = std::strlen(start);
+  while (length > 0 && Blank(start[length - 1])) start[--length] = '\0';
   char* url = MSCP_ResolveURL(base, start);
   std::free(text);
   return url;
