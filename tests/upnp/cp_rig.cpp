@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace upnp_test {
 
@@ -12,6 +13,7 @@ namespace {
 
 std::mutex g_eventsLock;
 std::vector<std::string> g_events;
+std::vector<int> g_removedRefs;
 
 void OnAdded(UPnPDevice* d) {
   std::lock_guard<std::mutex> l(g_eventsLock);
@@ -20,6 +22,7 @@ void OnAdded(UPnPDevice* d) {
 void OnRemoved(UPnPDevice* d) {
   std::lock_guard<std::mutex> l(g_eventsLock);
   g_events.push_back("-" + std::string(d->UDN));
+  g_removedRefs.push_back(MSCP_Root(d)->RefCount);
 }
 
 struct PassProbe {
@@ -54,12 +57,13 @@ DescServer::DescServer() {
       {
         std::unique_lock<std::mutex> l(lock_);
         ++counts_[path];
+        requests_[path].push_back(req);
         changed_.notify_all();
         changed_.wait(l, [&] { return closing_ || !replies_[path].hold; });
         if (closing_) return;
         reply = replies_[path];
       }
-      if (!c.Write(Answer(reply.status, reply.body))) return;
+      if (!c.Write(Answer(reply.status, reply.body, reply.extra))) return;
     }
   });
 }
@@ -73,9 +77,10 @@ DescServer::~DescServer() {
   server_.reset();
 }
 
-void DescServer::Set(const std::string& path, int status, const std::string& body, bool hold) {
+void DescServer::Set(const std::string& path, int status, const std::string& body, bool hold,
+                     const std::string& extraHeader) {
   std::lock_guard<std::mutex> l(lock_);
-  replies_[path] = Reply{status, body, hold};
+  replies_[path] = Reply{status, body, hold, extraHeader};
   changed_.notify_all();
 }
 
@@ -88,6 +93,11 @@ void DescServer::Release(const std::string& path) {
 int DescServer::Count(const std::string& path) {
   std::lock_guard<std::mutex> l(lock_);
   return counts_[path];
+}
+
+std::vector<std::string> DescServer::Requests(const std::string& path) {
+  std::lock_guard<std::mutex> l(lock_);
+  return requests_[path];
 }
 
 int DescServer::Total() {
@@ -133,6 +143,7 @@ CpRig::CpRig() {
   {
     std::lock_guard<std::mutex> l(g_eventsLock);
     g_events.clear();
+    g_removedRefs.clear();
   }
   ILibLifeTime_TickSource = FakeTick;
   auto* passes = new std::atomic<int>(0);
@@ -167,13 +178,22 @@ void CpRig::Report(const std::string& udn, int alive, const std::string& locatio
 
 void CpRig::Passes(int n) {
   int start = passes_->load();
-  runner_->Locked([] {});
-  WaitFor([&] { return passes_->load() >= start + n; }, 10000);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Each wake-up is good for one pass; the loop may wait long after it.
+  while (passes_->load() < start + n && std::chrono::steady_clock::now() < until) {
+    runner_->Locked([] {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void CpRig::Advance(int ms) {
   tick += static_cast<std::uint32_t>(ms);
   Passes();
+}
+
+std::vector<int> CpRig::RemovedRefCounts() {
+  std::lock_guard<std::mutex> l(g_eventsLock);
+  return g_removedRefs;
 }
 
 std::vector<std::string> CpRig::Events() {

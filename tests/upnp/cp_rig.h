@@ -21,7 +21,10 @@ namespace upnp_test {
 class DescServer {
  public:
   DescServer();
-  void Set(const std::string& path, int status, const std::string& body, bool hold = false);
+  void Set(const std::string& path, int status, const std::string& body, bool hold = false,
+           const std::string& extraHeader = "");
+  // The requests received for the path, in order.
+  std::vector<std::string> Requests(const std::string& path);
   void Release(const std::string& path);
   int Count(const std::string& path);
   int Total();
@@ -34,7 +37,9 @@ class DescServer {
     int status = 404;
     std::string body;
     bool hold = false;
+    std::string extra;
   };
+  std::map<std::string, std::vector<std::string>> requests_;
   std::mutex lock_;
   std::condition_variable changed_;
   std::map<std::string, Reply> replies_;
@@ -69,6 +74,8 @@ class CpRig {
   void Locked(const std::function<void()>& f) { runner_->Locked(f); }
   // "+udn" for each added, "-udn" for each removed callback, in order.
   std::vector<std::string> Events();
+  // The root's RefCount seen by each removed callback.
+  std::vector<int> RemovedRefCounts();
   UPnPDevice* At(const std::string& udn);  // under the lock
   bool Known(const std::string& key);      // a key of the device table
   void Stop();
