@@ -92,7 +92,9 @@ void ReadSubscribeAnswer(MSCP_ControlPoint* cp, UPnPService* s, PacketHeader* he
   }
 }
 
-void EventHooks(UPnPService* s, char* body, int length) {
+}  // namespace
+
+void MSCP_ProcessEventBody(UPnPService* s, char* body, int length) {
   ILibXMLNode* nodes = length > 0 ? ILibParseXML(body, 0, length) : nullptr;
   if (!nodes) return;
   if (ILibProcessXMLNodeList(nodes) != 0) {
@@ -132,8 +134,6 @@ void EventHooks(UPnPService* s, char* body, int length) {
   }
   ILibDestructXMLNodeList(nodes);
 }
-
-}  // namespace
 
 int MSCP_RenewDelayMs(const char* value, int length) {
   if (!value || length <= 0) return kMSCP_RenewDefaultMs;
@@ -270,7 +270,7 @@ void MSCP_OnEventSink(WebSession* session, int, PacketHeader* header, char* body
     if (s->ServiceType && Length(s->ServiceType) > kContentDirectoryPrefixLength &&
         std::strncmp(s->ServiceType, kContentDirectoryPrefix, kContentDirectoryPrefixLength) == 0) {
       int begin = beginPointer ? *beginPointer : 0;
-      if (body) EventHooks(s, body + begin, endPointer - begin);
+      if (body) MSCP_ProcessEventBody(s, body + begin, endPointer - begin);
     }
   }
   if (beginPointer) *beginPointer = endPointer;

@@ -282,6 +282,9 @@ void MSCP_OnSubscribeSink(void* connection, int interruptCode, PacketHeader* hea
 void MSCP_OnUnSubscribeSink(void* connection, int interruptCode, PacketHeader* header,
                             char* buffer, int* beginPointer, int endPointer, int done, void* user1,
                             void* user2, int* pause);
+// The NOTIFY body of a ContentDirectory service through the event hooks,
+// in document order; parsed in place.
+void MSCP_ProcessEventBody(UPnPService* service, char* body, int length);
 void MSCP_OnSessionSink(WebSession* session, void* user);
 void MSCP_OnEventSink(WebSession* session, int interruptCode, PacketHeader* header, char* body,
                       int* beginPointer, int endPointer, int done);
