@@ -64,6 +64,10 @@ MSCP_ControlPoint* ControlPointOf(UPnPService* s) {
 // Queues the request; the reference it carries is the caller's.
 int Send(UPnPService* s, PacketHeader* p, const sockaddr_in& to, ILibWebClient_OnResponse sink) {
   MSCP_ControlPoint* cp = ControlPointOf(s);
+  if (!cp) {
+    ILibDestructPacket(p);
+    return -1;
+  }
   return ILibWebClient_PipelineRequest(cp->WebClient, &to, p, sink, s, cp);
 }
 
