@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <ostream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -658,5 +660,126 @@ TEST_F(ControlPointPeers, TheBrowseToolListsAndBrowses) {
       << "an unknown server fails";
 #endif
 }
+
+// ---- Hostile servers beside a good minidlna --------------------------------
+
+struct HostileCase {
+  const char* name;
+  bool listed;     // the hostile tree ends up announced
+  int mostGets;    // description GETs allowed (0: no bound checked)
+  int settleMs;    // real time to let the case play out
+};
+
+std::ostream& operator<<(std::ostream& o, const HostileCase& c) { return o << c.name; }
+
+class HostileServers : public ControlPointPeers,
+                       public ::testing::WithParamInterface<HostileCase> {
+ protected:
+  void SetUp() override {
+    // Nominal 15 s windows and time-outs pass five times faster.
+    setenv("SIM_TIME_SCALE", "0.2", 1);
+    ControlPointPeers::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    hs = lab->Add("hs");
+    ASSERT_TRUE(lab->Link(client, "198.18.4.2/24", hs, "198.18.4.1/24"));
+  }
+  void TearDown() override {
+    hostile.reset();
+    ControlPointPeers::TearDown();
+  }
+  int Requests(const std::string& prefix) {
+    std::istringstream lines(upnp_test::ReadFile(dir.File("hostile.log")));
+    std::string line;
+    int n = 0;
+    while (std::getline(lines, line)) n += line.rfind(prefix, 0) == 0;
+    return n;
+  }
+  std::string hs;
+  std::unique_ptr<Peer> hostile;
+};
+
+TEST_P(HostileServers, NoHarmToTheControlPointOrTheGoodServer) {
+  const HostileCase& c = GetParam();
+  StartMiniDlna();
+  ASSERT_TRUE(Ready("http://198.18.1.1:8200/rootDesc.xml", "</root>"));
+  StartControlPoint();
+  ASSERT_TRUE(Listed("kvtest", 20000));
+  std::string minidlnaUdn;
+  runner->Locked([&] { minidlnaUdn = Named("kvtest")->UDN; });
+  runner->Locked([] {});
+  std::size_t heapAtStart = upnp_test::HeapInUse();
+  hostile = std::make_unique<Peer>(
+      lab->In(hs, {"python3", upnp_test::PeerScript("hostile_server.py"), "--address", "198.18.4.1",
+                   "--case", c.name, "--log", dir.File("hostile.log"), "--other-udn",
+                   minidlnaUdn}),
+      dir.File("hostile.out"), 200);
+  if (std::string(c.name) != "byebye") {
+    ASSERT_TRUE(WaitFor([&] { return Requests("GET") >= 1; }, 15000)) << "the hostile fetch";
+  }
+  if (c.listed) {
+    ASSERT_TRUE(Listed("hostile", 15000));
+    UPnPService* cd = nullptr;
+    runner->Locked([&] {
+      cd = MSCP_GetService_ContentDirectory(Named("hostile"));
+      ASSERT_EQ(MSCP_SubscribeForUPnPEvents(cd), 0);
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(c.settleMs));
+  if (c.mostGets) {
+    EXPECT_LE(Requests("GET /rootDesc.xml"), c.mostGets);
+  }
+  if (std::string(c.name) == "infinite") {
+    EXPECT_EQ(Requests("SUBSCRIBE"), 1) << "never renewed";
+  }
+  if (std::string(c.name) == "second1") {
+    // 12 s here are a minute of nominal time: renewals at most every 15 s.
+    EXPECT_LE(Requests("SUBSCRIBE"), 5);
+    EXPECT_GE(Requests("SUBSCRIBE"), 2);
+  }
+  runner->Locked([&] {
+    EXPECT_NE(Named("kvtest"), nullptr) << "minidlna is still listed";
+    if (!c.listed) {
+      EXPECT_EQ(Named("hostile"), nullptr);
+    }
+  });
+  hostile.reset();
+  runner->Locked([&] {
+    if (UPnPDevice* h = Named("hostile")) kq_MSCP_remove_server(h);
+  });
+  // A pool socket keeps the buffer of its last answer until it is used
+  // again: requests to five closed ports take every socket once.
+  runner->Locked([&] {
+    for (int port = 1; port <= 5; ++port) {
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      to.sin_port = htons(static_cast<unsigned short>(port));
+      inet_pton(AF_INET, "198.18.1.1", &to.sin_addr);
+      ILibWebClient_PipelineRequest(cp->WebClient, &to,
+                                    MSCP_BuildPacket("198.18.1.1", port, "/", "GET"), nullptr,
+                                    nullptr, nullptr);
+    }
+  });
+  // What the case cost is given back once its fetch and tree are gone.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return !ILibHasEntry(cp->DeviceTable, "http://198.18.4.1:8300/rootDesc.xml", 36) &&
+               upnp_test::HeapInUse() <= heapAtStart + 256 * 1024;
+      },
+      60000))
+      << "heap " << upnp_test::HeapInUse() << " against " << heapAtStart;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileServers,
+    ::testing::Values(HostileCase{"nested", false, 0, 2000}, HostileCase{"huge", false, 0, 5000},
+                      HostileCase{"drip", false, 0, 8000}, HostileCase{"notfound", false, 16, 5000},
+                      HostileCase{"empty", false, 16, 5000}, HostileCase{"dupself", false, 0, 2000},
+                      HostileCase{"dupother", false, 0, 2000},
+                      HostileCase{"hostname", false, 0, 2000},
+                      HostileCase{"nonhttp", false, 0, 2000}, HostileCase{"stall", false, 0, 6000},
+                      HostileCase{"infinite", true, 0, 12000},
+                      HostileCase{"second1", true, 0, 12000},
+                      HostileCase{"byebye", false, 0, 3000}),
+    [](const ::testing::TestParamInfo<HostileCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
