@@ -279,13 +279,16 @@ int main(int argc, char** argv) {
     std::printf("soap_browse: cannot make the namespaces\n");
     return 1;
   }
-  pid_t servers[kLinks];
-  for (int i = 0; i < kLinks; ++i) servers[i] = StartServer(i, lab, tmp);
+  pid_t servers[kLinks] = {-1, -1};
   int result = 0;
   {
     ClientChain chain(lab.client);
     for (int i = 0; i < kLinks && chain.ok(); ++i) {
       const ServerSpec& s = kServers[i];
+      // One server at a time, each on a link that has been up for a while
+      // (gerbera's UPnP library fails to bind on a link just made).
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      servers[i] = StartServer(i, lab, tmp);
       std::string out = tmp.path + "/folder.out";
       Run(In(lab.client, {"python3", script, "find", s.control, "items", std::to_string(kItems)}),
           out, 700000);

@@ -343,6 +343,11 @@ class Fetch : public ::testing::Test {
     return "<serviceList>" + list + "</serviceList>";
   }
   DescServer server, scpd;  // outlive the chain, whose connections they serve
+  // The answer to the last GET was read and its re-send is armed (the only
+  // timers of a control point without trees).
+  bool RetryArmed() {
+    return WaitFor([&] { return rig->cp->LifeTime->Entries != nullptr; });
+  }
   std::unique_ptr<CpRig> rig;
 };
 
@@ -395,6 +400,9 @@ TEST_F(Fetch, NotFoundIsRetriedEverySecondWithinTheWindowThenGivenUp) {
   ASSERT_TRUE(WaitFor([&] { return server.Count("/d.xml") == 1; }));
   for (int second = 1; second <= 20 && rig->Known("late-1"); ++second) {
     int before = server.Count("/d.xml");
+    if (second <= 15) {
+      ASSERT_TRUE(RetryArmed()) << second;
+    }
     rig->Advance(1000);
     if (second <= 15) {
       ASSERT_TRUE(WaitFor([&] { return server.Count("/d.xml") == before + 1; })) << second;
@@ -415,6 +423,7 @@ TEST_F(Fetch, EmptyBodiesAreRetriedAndAPageWithoutADeviceBars) {
   rig->Report("empty-1", -1, server.Url("/empty.xml"));
   rig->Report("page-1", -1, server.Url("/page.xml"));
   ASSERT_TRUE(WaitFor([&] { return server.Count("/page.xml") == 1; }));
+  ASSERT_TRUE(RetryArmed());
   rig->Advance(1000);
   ASSERT_TRUE(WaitFor([&] { return server.Count("/empty.xml") == 2; }));
   rig->Passes();
