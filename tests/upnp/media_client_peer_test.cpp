@@ -507,10 +507,31 @@ TEST_F(ControlPointPeers, EveryServerIsFoundDescribedAndBrowsed) {
   StartControlPoint();
   ASSERT_TRUE(Listed("kvtest", 20000)) << "minidlna";
   ASSERT_TRUE(Listed("gerbera", 20000)) << "gerbera";
-  bool rygelUp = haveRygel && Listed("kvrygel", 20000);
-  if (!rygelUp) std::printf("rygel did not come up in the test's time: not checked\n");
+  // rygel names itself from its own settings: it is known by its address.
+  // It starts slower than the others; a search every 5 s finds it.
+  std::string rygelName;
+  auto lastSearch = std::chrono::steady_clock::now();
+  bool rygelUp = haveRygel && WaitFor(
+                                  [&] {
+                                    if (std::chrono::steady_clock::now() - lastSearch > 5s) {
+                                      lastSearch = std::chrono::steady_clock::now();
+                                      UPNP_FORCE_REQUEST_SSDP.store(1);
+                                      ILibForceUnBlockChain(runner->chain());
+                                    }
+                                    for (const Seen& e : g_seen) {
+                                      if (e.added && e.location.find("//198.18.3.1:") !=
+                                                         std::string::npos) {
+                                        rygelName = e.name;
+                                      }
+                                    }
+                                    return !rygelName.empty();
+                                  },
+                                  30000);
+  if (!rygelUp) {
+    std::printf("rygel did not come up in the test's time: not checked\n");
+  }
   std::vector<std::string> names{"kvtest", "gerbera"};
-  if (rygelUp) names.push_back("kvrygel");
+  if (rygelUp) names.push_back(rygelName);
   for (const std::string& name : names) {
     std::string control;
     upnp_test::BrowseRecorder browses;
