@@ -324,6 +324,11 @@ TEST(Scpd, ActionsAndStateVariables) {
   }
 }
 
+TEST(ControlPoint, CreationIsChecked) {
+  upnp_test::InitStackLocks();
+  EXPECT_EQ(MSCP_CreateControlPoint(nullptr, nullptr, nullptr), nullptr);
+}
+
 // ---- The fetch on a running control point ----------------------------------
 
 class Fetch : public ::testing::Test {
