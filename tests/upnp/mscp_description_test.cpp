@@ -3,6 +3,7 @@
 // fetch on a running control point: SCPDs, failures, retries, duplicates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -478,18 +479,31 @@ TEST_F(Fetch, AByeByeWhileAnScpdStallsFreesTheTreeAfterItsLastReply) {
 
 TEST_F(Fetch, StopDestroysTreesInEveryState) {
   scpd.Set("/scpd0", 200, ScpdXml({"Browse"}), true);
-  server.Set("/a.xml", 200, RootXml(DeviceXml(kMS, "uuid:kept-1", "")));
+  // Embedded devices are keys of the table too: the walk must not read them
+  // once their tree is gone.
+  server.Set("/a.xml", 200,
+             RootXml(DeviceXml(kMS, "uuid:kept-1",
+                               "<deviceList>" + DeviceXml(kMS, "uuid:kept-child", "") +
+                                   "</deviceList>")));
   server.Set("/b.xml", 200, RootXml(DeviceXml(kMS, "uuid:busy-1", Services(1, scpd))));
+  server.Set("/c.xml", 200,
+             RootXml(DeviceXml(kMS, "uuid:gone-1",
+                               "<deviceList>" + DeviceXml(kMS, "uuid:gone-child", "") +
+                                   "</deviceList>")));
   rig->Report("kept-1", -1, server.Url("/a.xml"));
   rig->Report("busy-1", -1, server.Url("/b.xml"));
-  ASSERT_TRUE(WaitFor([&] { return scpd.Count("/scpd0") == 1 && rig->Events().size() == 1; }));
+  rig->Report("gone-1", -1, server.Url("/c.xml"));
+  ASSERT_TRUE(WaitFor([&] { return scpd.Count("/scpd0") == 1 && rig->Events().size() == 4; }));
   UPnPDevice* held = nullptr;
   rig->Locked([&] {
     held = rig->At("kept-1");
     MSCP_AddRef(held);  // a user keeps it past the stop
   });
   rig->Stop();
-  EXPECT_EQ(rig->Events().back(), "-kept-1");
+  std::vector<std::string> events = rig->Events();
+  ASSERT_EQ(events.size(), 8u);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "-kept-1"), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "-gone-child"), 1);
   EXPECT_EQ(held->RefCount, 1);
   EXPECT_EQ(held->ControlPoint, nullptr);
   MSCP_Release(held);  // destroyed now, without the gone control point
