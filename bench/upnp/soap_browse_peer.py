@@ -8,10 +8,6 @@
       the PAGES Browse POSTs with http.client on one connection (reopened
       when the server closes it), each envelope parsed with xml.etree and
       its Result taken; prints the seconds and the Result bytes
-
-The UPnP library under gerbera answers one request per connection without
-saying so (no "Connection: close"); a second request on the connection is
-never answered, so for it each request gets a connection of its own.
 """
 import http.client
 import sys
@@ -50,8 +46,7 @@ class Client:
                 self.conn.request("POST", self.path, body=body, headers=HEADERS)
                 r = self.conn.getresponse()
                 data = r.read()
-                one_shot = "Portable SDK for UPnP devices" in (r.getheader("Server") or "")
-                if r.will_close or one_shot:
+                if r.will_close:
                     self.conn.close()
                     self.conn = None
                 if r.status != 200:
