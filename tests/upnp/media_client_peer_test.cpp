@@ -5,6 +5,7 @@
 // description fetch, and its abort.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,17 +13,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <ostream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "browse_recorder.h"
 #include "chain_runner.h"
 #include "peer_support.h"
 #include "reception_rig.h"
 #include "test_support.h"
-#include "upnp/browse_sink_standin.h"
 #include "upnp/ilib_uri.h"
+#include "upnp/mscp.h"
 #include "upnp/ssdp_client.h"
 #include "upnp/web_client.h"
 
@@ -120,16 +124,16 @@ class MediaServers : public ::testing::Test {
     minidlna.reset();
     gerbera.reset();
     lab.reset();
-    BrowseSinkStandin_Reset();
+    tree.reset();
   }
 
-  void StartMiniDlna() {
+  void StartMiniDlna(int notifyInterval = 900) {
     std::string conf = dir.File("minidlna.conf");
     upnp_test::WriteFile(conf, "media_dir=" + media + "\ndb_dir=" + dir.File("db") +
                                    "\nlog_dir=" + dir.File("db") +
                                    "\nport=8200\nnetwork_interface=" + lab->DeviceIn(md) +
                                    "\nfriendly_name=kvtest\ninotify=no\n"
-                                   "notify_interval=900\n");
+                                   "notify_interval=" + std::to_string(notifyInterval) + "\n");
     minidlna = std::make_unique<Peer>(
         lab->In(md, {"minidlnad", "-d", "-f", conf, "-P", dir.File("minidlna.pid")}),
         dir.File("minidlna.log"), 200);
@@ -242,6 +246,8 @@ class MediaServers : public ::testing::Test {
   std::string client, md, gb, media;
   std::unique_ptr<Peer> minidlna, gerbera;
   std::unique_ptr<ChainRunner> runner;
+  std::unique_ptr<upnp_test::FakeTree> tree;
+  upnp_test::BrowseRecorder browses;
   ILibSSDPClientModule* ssdpModule = nullptr;
   ILibWebClientModule* webClient = nullptr;
   std::vector<Report> reports;
@@ -358,52 +364,443 @@ TEST_F(MediaServers, BrowseConnectionBesideTheFetchAndItsAbort) {
   const std::string base = "http://198.18.1.1:8200";
   ASSERT_TRUE(Ready(base + "/rootDesc.xml", "</root>"));
   StartChain(false);
-  BrowseSinkStandin_Reset();
-  BrowseSinkStandin_CheckLock(true);
+  browses.checkLock = true;
+  auto calls = [&] {
+    std::vector<upnp_test::BrowseCall> c;
+    runner->Locked([&] { c = browses.Calls(); });
+    return c;
+  };
   ResponseLog fetch;
-  int slot = 1;
   runner->Locked([&] {
+    tree = std::make_unique<upnp_test::FakeTree>(webClient, base + "/ctl/ContentDir");
     mostOwners = 0;
     Request(base + "/rootDesc.xml", "GET", "", upnp_test::RecordResponse, &fetch);
-    Request(base + "/ctl/ContentDir", "POST", Browse("0"), MSCP_Invoke_ContentDirectory_Browse_Sink,
-            nullptr, &slot);
+    EXPECT_EQ(browses.Browse(tree->service, 1), 0);
   });
-  ASSERT_TRUE(
-      WaitFor([&] { return fetch.Finals() == 1 && BrowseSinkStandin_Calls().size() == 1; }, 15000));
+  ASSERT_TRUE(WaitFor([&] { return fetch.Finals() == 1 && browses.Calls().size() == 1; }, 15000));
   EXPECT_EQ(mostOwners, 2) << "the description fetch and the Browse each on a connection";
-  std::vector<BrowseSinkCall> calls = BrowseSinkStandin_Calls();
-  EXPECT_EQ(calls[0].InterruptCode, 0);
-  EXPECT_EQ(calls[0].StatusCode, 200);
-  EXPECT_NE(calls[0].Body.find("BrowseResponse"), std::string::npos);
-  EXPECT_TRUE(calls[0].SemHeld);
+  std::vector<upnp_test::BrowseCall> got = calls();
+  EXPECT_EQ(got[0].code, 0);
+  EXPECT_NE(got[0].result.find("<DIDL-Lite"), std::string::npos) << "unescaped";
+  EXPECT_TRUE(got[0].semHeld);
 
-  BrowseSinkStandin_Reset();
   ResponseLog fetch2;
-  int slots[3] = {2, 3, 4};
   runner->Locked([&] {
     Request(base + "/rootDesc.xml", "GET", "", upnp_test::RecordResponse, &fetch2);
-    for (int& s : slots) {
-      Request(base + "/ctl/ContentDir", "POST", Browse("0"),
-              MSCP_Invoke_ContentDirectory_Browse_Sink, nullptr, &s);
-    }
-    kq_ILibWebClient_close_socket(webClient, "198.18.1.1", 8200);
+    for (int id : {2, 3, 4}) EXPECT_EQ(browses.Browse(tree->service, id), 0);
+    kq_MSCP_close_socket_with_info(&tree->cp, "198.18.1.1", 8200);
   });
-  calls = BrowseSinkStandin_Calls();
-  ASSERT_EQ(calls.size(), 3u);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(calls[static_cast<std::size_t>(i)].InterruptCode, 6);
-    EXPECT_EQ(calls[static_cast<std::size_t>(i)].Connection, webClient);
-    EXPECT_EQ(calls[static_cast<std::size_t>(i)].SlotValue, &slots[i]);
+  got = calls();
+  ASSERT_EQ(got.size(), 4u);
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_EQ(got[static_cast<std::size_t>(i)].code, 6);
+    EXPECT_EQ(got[static_cast<std::size_t>(i)].id, i + 1);
   }
   ASSERT_TRUE(WaitFor([&] { return fetch2.Finals() == 1; }, 15000));
   EXPECT_EQ(fetch2.Final()->status, 200) << "the fetch is left alone";
-  BrowseSinkStandin_Reset();
-  runner->Locked([&] {
-    Request(base + "/ctl/ContentDir", "POST", Browse("0"), MSCP_Invoke_ContentDirectory_Browse_Sink,
-            nullptr, &slot);
-  });
-  ASSERT_TRUE(WaitFor([&] { return BrowseSinkStandin_Calls().size() == 1; }, 15000));
-  EXPECT_EQ(BrowseSinkStandin_Calls()[0].StatusCode, 200) << "the next Browse connects anew";
+  runner->Locked([&] { EXPECT_EQ(browses.Browse(tree->service, 5), 0); });
+  ASSERT_TRUE(WaitFor([&] { return browses.Calls().size() == 5; }, 15000));
+  EXPECT_EQ(calls()[4].code, 0) << "the next Browse connects anew";
+  runner->Locked([&] { EXPECT_EQ(tree->root->RefCount, 1); });
 }
+
+// ---- The control point against the real servers ---------------------------
+
+struct Seen {
+  std::string udn, name, location;
+  bool added;
+  std::chrono::steady_clock::time_point at;
+};
+std::vector<Seen> g_seen;  // under upnp_mutex (the callbacks run inside a pass)
+
+void OnAdded(UPnPDevice* d) {
+  g_seen.push_back({d->UDN, d->FriendlyName ? d->FriendlyName : "",
+                    MSCP_Root(d)->LocationURL ? MSCP_Root(d)->LocationURL : "", true,
+                    std::chrono::steady_clock::now()});
+}
+void OnRemoved(UPnPDevice* d) {
+  g_seen.push_back({d->UDN, d->FriendlyName ? d->FriendlyName : "", "", false,
+                    std::chrono::steady_clock::now()});
+}
+
+unsigned g_systemUpdates = 0;
+void OnSystemUpdateID(UPnPService*, unsigned) { ++g_systemUpdates; }
+
+class ControlPointPeers : public MediaServers {
+ protected:
+  void SetUp() override {
+    MediaServers::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!upnp_test::MulticastInterfaceSelectable()) GTEST_SKIP() << upnp_test::kNoMulticastIf;
+    g_seen.clear();
+  }
+  void TearDown() override {
+    runner.reset();
+    rygel.reset();
+    MediaServers::TearDown();
+    MSCP_EventCallback_ContentDirectory_SystemUpdateID = nullptr;
+  }
+  void StartControlPoint() {
+    runner = std::make_unique<ChainRunner>(
+        [&](ILibChain* chain) { cp = MSCP_CreateControlPoint(chain, OnAdded, OnRemoved); }, client);
+    ASSERT_TRUE(runner->ok());
+    ASSERT_NE(cp, nullptr);
+  }
+  bool StartRygel() {
+    if (!upnp_test::HavePrograms({"rygel"})) return false;
+    ry = lab->Add("ry");
+    if (ry.empty() || !lab->Link(client, "198.18.3.2/24", ry, "198.18.3.1/24")) return false;
+    RunTool({"mkdir", "-p", dir.File("rygel")});
+    upnp_test::WriteFile(dir.File("rygel.conf"),
+                         "[general]\nupnp-enabled=true\ninterface=" + lab->DeviceIn(ry) +
+                             "\nenable-transcoding=false\n[MediaExport]\nenabled=true\nuris=" +
+                             media + "\ntitle=kvrygel\n[External]\nenabled=false\n[MPRIS]\n"
+                             "enabled=false\n[Tracker]\nenabled=false\n[Tracker3]\nenabled=false\n"
+                             "[LMS]\nenabled=false\n[Playbin]\nenabled=false\n");
+    rygel = std::make_unique<Peer>(
+        lab->In(ry, {"env", "HOME=" + dir.File("rygel"), "XDG_CACHE_HOME=" + dir.File("rygel"),
+                     "XDG_CONFIG_HOME=" + dir.File("rygel"), "rygel", "-c", dir.File("rygel.conf")}),
+        dir.File("rygel.log"), 200);
+    return true;
+  }
+  // SIGKILL to the pid minidlna wrote for the run this test started.
+  void KillMiniDlna() {
+    pid_t pid = static_cast<pid_t>(std::atoi(upnp_test::ReadFile(dir.File("minidlna.pid")).c_str()));
+    ASSERT_GT(pid, 1);
+    ::kill(pid, SIGKILL);
+  }
+  // The announced device named `name`, or null; under the lock.
+  UPnPDevice* Named(const std::string& name) {
+    for (auto it = g_seen.rbegin(); it != g_seen.rend(); ++it) {
+      if (it->name != name) continue;
+      return it->added ? MSCP_GetDeviceAtUDN(cp, it->udn.c_str()) : nullptr;
+    }
+    return nullptr;
+  }
+  bool Listed(const std::string& name, int ms) {
+    return WaitFor([&] { return Named(name) != nullptr; }, ms);
+  }
+  // The Result of curl's Browse of "0", read by python's xml.etree.
+  std::string CurlResult(const std::string& controlURL) {
+    upnp_test::WriteFile(dir.File("answer.xml"), CurlBrowse(controlURL, "0"));
+    RunTool({"python3", "-c",
+             "import sys, xml.etree.ElementTree as E\n"
+             "r = E.parse(sys.argv[1]).getroot()\n"
+             "sys.stdout.write(r.find('.//Result').text or '')\n",
+             dir.File("answer.xml")},
+            dir.File("result.txt"));
+    return upnp_test::ReadFile(dir.File("result.txt"));
+  }
+  std::string ry;
+  std::unique_ptr<Peer> rygel;
+  MSCP_ControlPoint* cp = nullptr;
+};
+
+TEST_F(ControlPointPeers, EveryServerIsFoundDescribedAndBrowsed) {
+  StartMiniDlna();
+  StartGerbera();
+  bool haveRygel = StartRygel();
+  ASSERT_TRUE(Ready("http://198.18.1.1:8200/rootDesc.xml", "</root>"));
+  ASSERT_TRUE(Ready("http://198.18.2.1:49494/description.xml", "</root>"));
+  // Both servers hold the media before the one M-SEARCH.
+  ASSERT_TRUE(Ready("http://198.18.1.1:8200/rootDesc.xml", "kvtest"));
+  StartControlPoint();
+  ASSERT_TRUE(Listed("kvtest", 20000)) << "minidlna";
+  ASSERT_TRUE(Listed("gerbera", 20000)) << "gerbera";
+  // rygel names itself from its own settings: it is known by its address.
+  // It starts slower than the others; a search every 5 s finds it.
+  std::string rygelName;
+  auto lastSearch = std::chrono::steady_clock::now();
+  bool rygelUp = haveRygel && WaitFor(
+                                  [&] {
+                                    if (std::chrono::steady_clock::now() - lastSearch > 5s) {
+                                      lastSearch = std::chrono::steady_clock::now();
+                                      UPNP_FORCE_REQUEST_SSDP.store(1);
+                                      ILibForceUnBlockChain(runner->chain());
+                                    }
+                                    for (const Seen& e : g_seen) {
+                                      if (e.added && e.location.find("//198.18.3.1:") !=
+                                                         std::string::npos) {
+                                        rygelName = e.name;
+                                      }
+                                    }
+                                    return !rygelName.empty();
+                                  },
+                                  30000);
+  if (!rygelUp) {
+    std::printf("rygel did not come up in the test's time: not checked\n");
+  }
+  std::vector<std::string> names{"kvtest", "gerbera"};
+  if (rygelUp) names.push_back(rygelName);
+  for (const std::string& name : names) {
+    std::string control;
+    upnp_test::BrowseRecorder browses;
+    runner->Locked([&] {
+      UPnPDevice* d = Named(name);
+      ASSERT_NE(d, nullptr) << name;
+      EXPECT_STREQ(d->DeviceType, kType) << name;
+      UPnPService* cd = MSCP_GetService_ContentDirectory(d);
+      ASSERT_NE(cd, nullptr) << name;
+      EXPECT_EQ(MSCP_HasAction(cd, "Browse"), -1) << name << ": Browse in the SCPD";
+      EXPECT_TRUE(MSCP_IsUsableServiceURL(cd->ControlURL));
+      control = cd->ControlURL;
+      EXPECT_EQ(browses.Browse(cd, 1), 0);
+    });
+    ASSERT_TRUE(WaitFor([&] { return browses.Calls().size() == 1; }, 15000)) << name;
+    std::vector<upnp_test::BrowseCall> calls;
+    runner->Locked([&] { calls = browses.Calls(); });
+    EXPECT_EQ(calls[0].code, 0) << name;
+    EXPECT_EQ(calls[0].result, CurlResult(control)) << name;
+    EXPECT_GT(calls[0].numberReturned, 0u) << name;
+  }
+}
+
+TEST_F(ControlPointPeers, StoppedKilledAndMovedServersAreDropped) {
+  StartMiniDlna(10);
+  StartGerbera();
+  ASSERT_TRUE(Ready("http://198.18.1.1:8200/rootDesc.xml", "</root>"));
+  ASSERT_TRUE(Ready("http://198.18.2.1:49494/description.xml", "</root>"));
+  StartControlPoint();
+  ASSERT_TRUE(Listed("kvtest", 20000));
+  ASSERT_TRUE(Listed("gerbera", 20000));
+  auto removedAfter = [&](const std::string& name, std::size_t from) {
+    for (std::size_t i = from; i < g_seen.size(); ++i) {
+      if (g_seen[i].name == name && !g_seen[i].added) return true;
+    }
+    return false;
+  };
+  std::size_t mark = 0;
+  runner->Locked([&] { mark = g_seen.size(); });
+  minidlna->Stop();  // SIGTERM: a bye-bye
+  EXPECT_TRUE(WaitFor([&] { return removedAfter("kvtest", mark); }, 2000)) << "within 2 s";
+  runner->Locked([&] { EXPECT_NE(Named("gerbera"), nullptr) << "the other server stays"; });
+  minidlna.reset();
+  StartMiniDlna(10);
+  ASSERT_TRUE(Listed("kvtest", 20000)) << "back after a restart";
+
+  // SIGKILL: no bye-bye; gone at its max-age.
+  int maxAge = 0;
+  runner->Locked([&] { maxAge = MSCP_Root(Named("kvtest"))->MaxAge; });
+  ASSERT_GT(maxAge, 0);
+  KillMiniDlna();
+  auto killed = std::chrono::steady_clock::now();
+  runner->Locked([&] { mark = g_seen.size(); });
+  ASSERT_TRUE(WaitFor([&] { return removedAfter("kvtest", mark); }, (maxAge + 15) * 1000));
+  double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+  EXPECT_LE(after, maxAge + 2.0) << "gone at max-age";
+  minidlna.reset();
+
+  // Back at another address: listed again there.
+  StartMiniDlna(10);
+  ASSERT_TRUE(Listed("kvtest", 20000));
+  std::string udn;
+  runner->Locked([&] { udn = Named("kvtest")->UDN; });
+  std::this_thread::sleep_for(11s);  // past the quiet time after its last NOTIFY
+  KillMiniDlna();
+  minidlna.reset();
+  // The old address first: deleting a primary address takes its secondaries.
+  ASSERT_TRUE(RunTool(lab->In(md, {"ip", "addr", "del", "198.18.1.1/24", "dev", lab->DeviceIn(md)})));
+  ASSERT_TRUE(RunTool(lab->In(md, {"ip", "addr", "add", "198.18.1.3/24", "dev", lab->DeviceIn(md)})));
+  runner->Locked([&] { mark = g_seen.size(); });
+  StartMiniDlna(10);
+  ASSERT_TRUE(WaitFor([&] { return removedAfter("kvtest", mark); }, 40000)) << "removed";
+  if (!WaitFor([&] { return Named("kvtest") != nullptr; }, 3000)) {
+    // Removed by expiry rather than moved: the next search finds it.
+    UPNP_FORCE_REQUEST_SSDP.store(1);
+    ILibForceUnBlockChain(runner->chain());
+  }
+  ASSERT_TRUE(Listed("kvtest", 20000)) << "and added at the new location";
+  runner->Locked([&] {
+    EXPECT_EQ(std::string(Named("kvtest")->UDN), udn);
+    EXPECT_EQ(std::string(MSCP_Root(Named("kvtest"))->LocationURL).find("198.18.1.3"),
+              std::string("http://").size());
+  });
+}
+
+TEST_F(ControlPointPeers, ASubscriptionGetsItsNotifyAndARenewal) {
+  setenv("SIM_TIME_SCALE", "0.05", 1);  // renewals every 90 s nominal: 4.5 s here
+  MSCP_EventCallback_ContentDirectory_SystemUpdateID = OnSystemUpdateID;
+  StartMiniDlna();
+  StartGerbera();
+  ASSERT_TRUE(Ready("http://198.18.1.1:8200/rootDesc.xml", "</root>"));
+  ASSERT_TRUE(Ready("http://198.18.2.1:49494/description.xml", "</root>"));
+  StartControlPoint();
+  ASSERT_TRUE(Listed("kvtest", 20000));
+  ASSERT_TRUE(Listed("gerbera", 20000));
+  UPnPService* md = nullptr;
+  UPnPService* gb = nullptr;
+  runner->Locked([&] {
+    g_systemUpdates = 0;
+    md = MSCP_GetService_ContentDirectory(Named("kvtest"));
+    gb = MSCP_GetService_ContentDirectory(Named("gerbera"));
+    ASSERT_EQ(MSCP_SubscribeForUPnPEvents(md), 0);
+    ASSERT_EQ(MSCP_SubscribeForUPnPEvents(gb), 0);
+  });
+  ASSERT_TRUE(WaitFor([&] { return md->SubscriptionID && gb->SubscriptionID; }, 10000))
+      << "both granted";
+  // Each granted SUBSCRIBE arms the service's renewal timer anew.
+  std::vector<std::uint32_t> due;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        for (LifeTimeEntry* e = cp->LifeTime->Entries; e; e = e->Next) {
+          if (e->Data == md && (due.empty() || due.back() != e->ExpiresAt)) {
+            due.push_back(e->ExpiresAt);
+          }
+        }
+        return due.size() >= 2;
+      },
+      30000))
+      << "minidlna: one renewal, granted";
+  runner->Locked([&] { EXPECT_EQ(MSCP_Root(md->Parent)->EventRefCount, 1); });
+  // minidlna 1.3.0 connects for its initial event but sends nothing (the
+  // capture script sees the same); gerbera's NOTIFY is the one checked.
+  EXPECT_TRUE(WaitFor([&] { return g_systemUpdates >= 1; }, 10000)) << "gerbera's initial NOTIFY";
+}
+
+TEST_F(ControlPointPeers, TheBrowseToolListsAndBrowses) {
+#ifndef KV_UPNP_BROWSE_TOOL
+  GTEST_SKIP() << "kv-upnp-browse is not part of this build";
+#else
+  StartMiniDlna();
+  StartGerbera();
+  ASSERT_TRUE(Ready("http://198.18.1.1:8200/rootDesc.xml", "</root>"));
+  ASSERT_TRUE(Ready("http://198.18.2.1:49494/description.xml", "</root>"));
+  ASSERT_TRUE(RunTool(lab->In(client, {KV_UPNP_BROWSE_TOOL, "-w", "6", "servers"}),
+                      dir.File("servers.txt"), 30000));
+  std::string servers = upnp_test::ReadFile(dir.File("servers.txt"));
+  EXPECT_NE(servers.find("kvtest\t"), std::string::npos) << servers;
+  EXPECT_NE(servers.find("gerbera\t"), std::string::npos) << servers;
+  EXPECT_NE(servers.find("\thttp://198.18.1.1:8200/ctl/ContentDir\t"), std::string::npos);
+  ASSERT_TRUE(RunTool(lab->In(client, {KV_UPNP_BROWSE_TOOL, "-w", "10", "soap", "gerbera", "0"}),
+                      dir.File("soap.txt"), 30000));
+  std::string soap = upnp_test::ReadFile(dir.File("soap.txt"));
+  EXPECT_NE(soap.find("NumberReturned\t"), std::string::npos) << soap;
+  EXPECT_NE(soap.find("BrowseMs\t"), std::string::npos) << soap;
+  EXPECT_FALSE(RunTool(lab->In(client, {KV_UPNP_BROWSE_TOOL, "-w", "3", "soap", "nobody", "0"}),
+                       dir.File("none.txt"), 30000))
+      << "an unknown server fails";
+#endif
+}
+
+// ---- Hostile servers beside a good minidlna --------------------------------
+
+struct HostileCase {
+  const char* name;
+  bool listed;     // the hostile tree ends up announced
+  int mostGets;    // description GETs allowed (0: no bound checked)
+  int settleMs;    // real time to let the case play out
+};
+
+std::ostream& operator<<(std::ostream& o, const HostileCase& c) { return o << c.name; }
+
+class HostileServers : public ControlPointPeers,
+                       public ::testing::WithParamInterface<HostileCase> {
+ protected:
+  void SetUp() override {
+    // Nominal 15 s windows and time-outs pass five times faster.
+    setenv("SIM_TIME_SCALE", "0.2", 1);
+    ControlPointPeers::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    hs = lab->Add("hs");
+    ASSERT_TRUE(lab->Link(client, "198.18.4.2/24", hs, "198.18.4.1/24"));
+  }
+  void TearDown() override {
+    hostile.reset();
+    ControlPointPeers::TearDown();
+  }
+  int Requests(const std::string& prefix) {
+    std::istringstream lines(upnp_test::ReadFile(dir.File("hostile.log")));
+    std::string line;
+    int n = 0;
+    while (std::getline(lines, line)) n += line.rfind(prefix, 0) == 0;
+    return n;
+  }
+  std::string hs;
+  std::unique_ptr<Peer> hostile;
+};
+
+TEST_P(HostileServers, NoHarmToTheControlPointOrTheGoodServer) {
+  const HostileCase& c = GetParam();
+  StartMiniDlna();
+  ASSERT_TRUE(Ready("http://198.18.1.1:8200/rootDesc.xml", "</root>"));
+  StartControlPoint();
+  ASSERT_TRUE(Listed("kvtest", 20000));
+  std::string minidlnaUdn;
+  runner->Locked([&] { minidlnaUdn = Named("kvtest")->UDN; });
+  runner->Locked([] {});
+  std::size_t heapAtStart = upnp_test::HeapInUse();
+  hostile = std::make_unique<Peer>(
+      lab->In(hs, {"python3", upnp_test::PeerScript("hostile_server.py"), "--address", "198.18.4.1",
+                   "--case", c.name, "--log", dir.File("hostile.log"), "--other-udn",
+                   minidlnaUdn}),
+      dir.File("hostile.out"), 200);
+  if (std::string(c.name) != "byebye") {
+    ASSERT_TRUE(WaitFor([&] { return Requests("GET") >= 1; }, 15000)) << "the hostile fetch";
+  }
+  if (c.listed) {
+    ASSERT_TRUE(Listed("hostile", 15000));
+    UPnPService* cd = nullptr;
+    runner->Locked([&] {
+      cd = MSCP_GetService_ContentDirectory(Named("hostile"));
+      ASSERT_EQ(MSCP_SubscribeForUPnPEvents(cd), 0);
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(c.settleMs));
+  if (c.mostGets) {
+    EXPECT_LE(Requests("GET /rootDesc.xml"), c.mostGets);
+  }
+  if (std::string(c.name) == "infinite") {
+    EXPECT_EQ(Requests("SUBSCRIBE"), 1) << "never renewed";
+  }
+  if (std::string(c.name) == "second1") {
+    // 12 s here are a minute of nominal time: renewals at most every 15 s.
+    EXPECT_LE(Requests("SUBSCRIBE"), 5);
+    EXPECT_GE(Requests("SUBSCRIBE"), 2);
+  }
+  runner->Locked([&] {
+    EXPECT_NE(Named("kvtest"), nullptr) << "minidlna is still listed";
+    if (!c.listed) {
+      EXPECT_EQ(Named("hostile"), nullptr);
+    }
+  });
+  hostile.reset();
+  runner->Locked([&] {
+    if (UPnPDevice* h = Named("hostile")) kq_MSCP_remove_server(h);
+  });
+  // A pool socket keeps the buffer of its last answer until it is used
+  // again: requests to five closed ports take every socket once.
+  runner->Locked([&] {
+    for (int port = 1; port <= 5; ++port) {
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      to.sin_port = htons(static_cast<unsigned short>(port));
+      inet_pton(AF_INET, "198.18.1.1", &to.sin_addr);
+      ILibWebClient_PipelineRequest(cp->WebClient, &to,
+                                    MSCP_BuildPacket("198.18.1.1", port, "/", "GET"), nullptr,
+                                    nullptr, nullptr);
+    }
+  });
+  // What the case cost is given back once its fetch and tree are gone.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return !ILibHasEntry(cp->DeviceTable, "http://198.18.4.1:8300/rootDesc.xml", 36) &&
+               upnp_test::HeapInUse() <= heapAtStart + 256 * 1024;
+      },
+      60000))
+      << "heap " << upnp_test::HeapInUse() << " against " << heapAtStart;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileServers,
+    ::testing::Values(HostileCase{"nested", false, 0, 2000}, HostileCase{"huge", false, 0, 5000},
+                      HostileCase{"drip", false, 0, 8000}, HostileCase{"notfound", false, 16, 5000},
+                      HostileCase{"empty", false, 16, 5000}, HostileCase{"dupself", false, 0, 2000},
+                      HostileCase{"dupother", false, 0, 2000},
+                      HostileCase{"hostname", false, 0, 2000},
+                      HostileCase{"nonhttp", false, 0, 2000}, HostileCase{"stall", false, 0, 6000},
+                      HostileCase{"infinite", true, 0, 12000},
+                      HostileCase{"second1", true, 0, 12000},
+                      HostileCase{"byebye", false, 0, 3000}),
+    [](const ::testing::TestParamInfo<HostileCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

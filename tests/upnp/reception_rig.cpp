@@ -86,11 +86,6 @@ void ReceptionRig::Get(const std::string& path, ResponseLog* log) {
         nullptr);
 }
 
-void ReceptionRig::Browse(const std::string& path, void* slotValue) {
-  Queue(client_, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n",
-        MSCP_Invoke_ContentDirectory_Browse_Sink, nullptr, slotValue);
-}
-
 ILibWebClientDataObject* ReceptionRig::object(bool browse) const {
   const char* key = browse ? "127.0.0.1:80:dbs" : "127.0.0.1:80";
   return static_cast<ILibWebClientDataObject*>(

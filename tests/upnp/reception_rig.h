@@ -46,8 +46,6 @@ class ReceptionRig {
 
   // Queues "GET <path>" to 127.0.0.1:80 with `log` as its recorder.
   void Get(const std::string& path, ResponseLog* log);
-  // Queues a Browse request (the Browse sink, so the "dbs" object).
-  void Browse(const std::string& path, void* slotValue);
   // Gives the object (the Browse one when `browse`) the pool socket over the
   // socketpair; the head request is written at once.
   void Connect(bool browse = false);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "browse_recorder.h"
 #include "reception_rig.h"
-#include "upnp/browse_sink_standin.h"
 
 namespace {
 
@@ -248,46 +248,39 @@ TEST(Reception, ALargeBodyThatIsConsumedAsItComesIsFine) {
 }
 
 TEST(Reception, AbortFromInsideTheBrowseDeliveryMakesNoSecondCall) {
-  BrowseSinkStandin_Reset();
-  BrowseSinkStandin_CheckLock(true);
   ReceptionRig rig;
-  struct Abort {
-    ReceptionRig* rig;
-    int aborts = 0;
-  } abort{&rig};
-  BrowseSinkStandin_SetHook(
-      [](const BrowseSinkCall& call, void* context) {
-        auto* a = static_cast<Abort*>(context);
-        if (call.Done && call.InterruptCode == 0 && a->aborts++ == 0) {
-          kq_ILibWebClient_close_socket(a->rig->client(), "127.0.0.1", 80);
-        }
-      },
-      &abort);
-  int slots[3] = {1, 2, 3};
-  for (int& s : slots) rig.Browse("/ctl", &s);
+  upnp_test::FakeTree tree(rig.client(), "http://127.0.0.1:80/ctl");
+  upnp_test::BrowseRecorder browses;
+  browses.checkLock = true;
+  int aborts = 0;
+  browses.hook = [&](const upnp_test::BrowseCall& call) {
+    if (call.code == 0 && aborts++ == 0) {
+      kq_MSCP_close_socket_with_info(&tree.cp, "127.0.0.1", 80);
+    }
+  };
+  for (int id : {1, 2, 3}) ASSERT_EQ(browses.Browse(tree.service, id), 0);
+  EXPECT_EQ(tree.root->RefCount, 4) << "each request holds a reference";
   rig.Connect(true);
-  rig.Feed("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody");
-  std::vector<BrowseSinkCall> calls = BrowseSinkStandin_Calls();
+  std::string body = upnp_test::BrowseAnswerBody("<DIDL-Lite>x</DIDL-Lite>", 1, 1, 9);
+  rig.Feed("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+           body);
+  std::vector<upnp_test::BrowseCall> calls = browses.Calls();
   ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0].InterruptCode, 0);
-  EXPECT_EQ(calls[0].Body, "body");
-  EXPECT_EQ(calls[0].SlotValue, &slots[0]);
-  EXPECT_EQ(calls[1].InterruptCode, 6);
-  EXPECT_EQ(calls[1].SlotValue, &slots[1]);
-  EXPECT_EQ(calls[1].Connection, rig.client());
-  EXPECT_EQ(calls[2].InterruptCode, 6);
-  EXPECT_EQ(calls[2].SlotValue, &slots[2]);
-  for (const auto& c : calls) {
-    EXPECT_TRUE(c.SemHeld);
-    EXPECT_EQ(c.Done, -1);
-    EXPECT_NE(c.Slot, nullptr) << "the address of User2";
-  }
+  EXPECT_EQ(calls[0].code, 0);
+  EXPECT_EQ(calls[0].id, 1);
+  EXPECT_EQ(calls[0].result, "<DIDL-Lite>x</DIDL-Lite>");
+  EXPECT_EQ(calls[0].updateID, 9u);
+  EXPECT_EQ(calls[1].code, 6);
+  EXPECT_EQ(calls[1].id, 2);
+  EXPECT_EQ(calls[2].code, 6);
+  EXPECT_EQ(calls[2].id, 3);
+  for (const auto& c : calls) EXPECT_TRUE(c.semHeld);
+  EXPECT_EQ(tree.root->RefCount, 1) << "every reference given back once";
   EXPECT_FALSE(rig.Connected());
   ILibWebClientDataObject* o = rig.object(true);
   ASSERT_NE(o, nullptr) << "the Browse object stays for the next Browse";
   EXPECT_EQ(o->Connection, nullptr);
   EXPECT_TRUE(ILibQueue_IsEmpty(o->Requests));
-  BrowseSinkStandin_Reset();
 }
 
 TEST(Reception, AHeaderStillInTheBufferFollowsItWhenItMoves) {

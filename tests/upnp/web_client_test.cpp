@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include "browse_recorder.h"
 #include "chain_runner.h"
 #include "reception_rig.h"
 #include "script_server.h"
-#include "upnp/browse_sink_standin.h"
 #include "web_client_rig.h"
 
 namespace {
@@ -44,8 +44,8 @@ class WebClient : public upnp_test::WebClientRig {
  protected:
   void SetUp() override { ASSERT_TRUE(kScaled); }
   void TearDown() override {
-    WebClientRig::TearDown();
-    BrowseSinkStandin_Reset();
+    runner.reset();
+    tree.reset();
   }
 
   // A GET built as a packet, queued from this thread as the main thread does.
@@ -60,14 +60,21 @@ class WebClient : public upnp_test::WebClientRig {
       ILibWebClient_PipelineRequest(client, &to, p, cb, log, nullptr);
     });
   }
-  void Browse(unsigned short port, void* slot) {
+  // A Browse through the real invocation, on a tree whose service is at
+  // the port; the call is recorded under `id`.
+  void Browse(unsigned short port, int id) {
     runner->Locked([&] {
-      static const char head[] = "POST /ctl HTTP/1.1\r\nContent-Length: 0\r\n\r\n";
-      sockaddr_in to = upnp_test::Loopback(port);
-      ILibWebClient_PipelineRequestEx(client, &to, const_cast<char*>(head),
-                                      static_cast<int>(sizeof(head) - 1), 1, nullptr, 0, 0,
-                                      MSCP_Invoke_ContentDirectory_Browse_Sink, nullptr, slot);
+      if (!tree) {
+        tree = std::make_unique<upnp_test::FakeTree>(
+            client, "http://127.0.0.1:" + std::to_string(port) + "/ctl");
+      }
+      EXPECT_EQ(browses.Browse(tree->service, id), 0);
     });
+  }
+  std::vector<upnp_test::BrowseCall> BrowseCalls() {
+    std::vector<upnp_test::BrowseCall> calls;
+    runner->Locked([&] { calls = browses.Calls(); });
+    return calls;
   }
   ILibWebClientDataObject* Object(unsigned short port, const char* tag = nullptr) {
     char key[26];
@@ -82,6 +89,9 @@ class WebClient : public upnp_test::WebClientRig {
     ILibHashTree_DestroyEnumerator(e);
     return n;
   }
+
+  std::unique_ptr<upnp_test::FakeTree> tree;
+  upnp_test::BrowseRecorder browses;
 };
 
 // Answers every request on the connection with its path as the body.
@@ -435,8 +445,7 @@ TEST_F(WebClient, WaitingServerTakesTheSocketOfAnIdleConnection) {
 
 TEST_F(WebClient, BrowseConnectionBesideTheFetchAndItsAbort) {
   Start();
-  BrowseSinkStandin_Reset();
-  BrowseSinkStandin_CheckLock(true);
+  browses.checkLock = true;
   ScriptServer server([](ScriptConnection& c, int) {
     std::string req = c.ReadRequest();
     if (req.rfind("GET", 0) == 0) {
@@ -446,50 +455,48 @@ TEST_F(WebClient, BrowseConnectionBesideTheFetchAndItsAbort) {
     c.WaitClosed(3000);  // Browse requests are never answered
   });
   ResponseLog fetch;
-  int slots[3] = {1, 2, 3};
   Get(server.port(), "/desc.xml", &fetch);
-  for (int& s : slots) Browse(server.port(), &s);
+  for (int id : {1, 2, 3}) Browse(server.port(), id);
   ASSERT_TRUE(WaitFor([&] { return server.accepted() == 2; })) << "two connections";
   runner->Locked([&] {
     ILibWebClient_DeleteRequests(client, "127.0.0.1", 1);  // another server: nothing
-    kq_ILibWebClient_close_socket(client, "127.0.0.1", server.port());
+    kq_MSCP_close_socket_with_info(&tree->cp, "127.0.0.1", server.port());
+    EXPECT_EQ(tree->root->RefCount, 1) << "every request gave its reference back";
   });
-  std::vector<BrowseSinkCall> calls = BrowseSinkStandin_Calls();
+  std::vector<upnp_test::BrowseCall> calls = BrowseCalls();
   ASSERT_EQ(calls.size(), 3u);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(calls[static_cast<std::size_t>(i)].InterruptCode, 6);
-    EXPECT_EQ(calls[static_cast<std::size_t>(i)].Connection, client);
-    EXPECT_EQ(calls[static_cast<std::size_t>(i)].SlotValue, &slots[i]);
-    EXPECT_TRUE(calls[static_cast<std::size_t>(i)].SemHeld);
-    EXPECT_EQ(calls[static_cast<std::size_t>(i)].Done, -1);
+    const auto& c = calls[static_cast<std::size_t>(i)];
+    EXPECT_EQ(c.code, 6);
+    EXPECT_EQ(c.id, i + 1) << "in request order";
+    EXPECT_EQ(c.service, tree->service);
+    EXPECT_FALSE(c.hasResult);
+    EXPECT_TRUE(c.semHeld);
   }
   ASSERT_TRUE(WaitFor([&] { return fetch.Finals() == 1; }));
   EXPECT_EQ(fetch.body, "description") << "the fetch is left alone";
   runner->Locked([&] {
-    kq_ILibWebClient_close_socket(client, "127.0.0.1", server.port());  // nothing queued: no call
+    kq_MSCP_close_socket_with_info(&tree->cp, "127.0.0.1", server.port());  // nothing queued
   });
-  EXPECT_EQ(BrowseSinkStandin_Calls().size(), 3u);
-  int again = 4;
-  Browse(server.port(), &again);
+  EXPECT_EQ(BrowseCalls().size(), 3u) << "no request is answered twice";
+  Browse(server.port(), 4);
   ASSERT_TRUE(WaitFor([&] { return server.accepted() == 3; })) << "the next Browse connects anew";
 }
 
 TEST_F(WebClient, DeleteRequestsCancelsTheFetchesAndLeavesTheBrowse) {
   Start();
-  BrowseSinkStandin_Reset();
   ScriptServer server([](ScriptConnection& c, int) {
     std::string req = c.ReadRequest();
     if (req.rfind("POST", 0) == 0) {
       std::this_thread::sleep_for(200ms);
-      c.Write(Answer(200, "browse result"));
+      c.Write(Answer(200, upnp_test::BrowseAnswerBody("<DIDL-Lite/>", 1, 7, 3)));
     }
     c.WaitClosed(3000);
   });
   ResponseLog f1, f2;
-  int slot = 7;
   Get(server.port(), "/1", &f1);
   Get(server.port(), "/2", &f2);
-  Browse(server.port(), &slot);
+  Browse(server.port(), 7);
   ASSERT_TRUE(WaitFor([&] { return server.accepted() == 2; }));
   runner->Locked([&] { ILibWebClient_DeleteRequests(client, "127.0.0.1", server.port()); });
   ASSERT_EQ(f1.calls.size(), 1u);
@@ -497,11 +504,12 @@ TEST_F(WebClient, DeleteRequestsCancelsTheFetchesAndLeavesTheBrowse) {
   EXPECT_EQ(f1.calls[0].connection, client);
   ASSERT_EQ(f2.calls.size(), 1u);
   EXPECT_EQ(f2.calls[0].interrupt, 6);
-  ASSERT_TRUE(WaitFor([&] { return !BrowseSinkStandin_Calls().empty(); }));
-  std::vector<BrowseSinkCall> calls = BrowseSinkStandin_Calls();
+  ASSERT_TRUE(WaitFor([&] { return !browses.Calls().empty(); }));
+  std::vector<upnp_test::BrowseCall> calls = BrowseCalls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].InterruptCode, 0);
-  EXPECT_EQ(calls[0].Body, "browse result");
+  EXPECT_EQ(calls[0].code, 0);
+  EXPECT_EQ(calls[0].result, "<DIDL-Lite/>");
+  EXPECT_EQ(calls[0].totalMatches, 7u);
 }
 
 TEST_F(WebClient, HostileAddressTextsMatchNothing) {

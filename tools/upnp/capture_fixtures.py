@@ -5,10 +5,17 @@
 
 Needs root (a network namespace), curl, ffmpeg, python3, socat, minidlna and gerbera.
 
+  python3 tools/upnp/capture_fixtures.py --mscp   (only the control point's seeds)
+
 Besides http/ and xml/ it writes the fuzz seeds of the network layer:
 webclient/ (whole responses and requests as received, each behind the nine
 control bytes of webclient_response_fuzz: side and callback behaviour, then
-eight piece lengths) and ssdp/ (datagrams received with socat).
+eight piece lengths) and ssdp/ (datagrams received with socat), and those of
+the control point: mscp/desc/ (descriptions), mscp/scpd/ (every SCPD of each
+server), mscp/soap/ (Browse answers behind one byte that picks the status and
+the sink of soap_response_fuzz; a Browse of an unknown id gives the server's
+fault) and mscp/gena/ (the initial NOTIFY body of a subscription), plus a few
+hand-written hostile cases.
 Everything runs on 127.0.0.1 or inside a namespace made here with a veth pair
 in 198.18.0.0/15; the servers and the namespace are removed at the end.
 """
@@ -118,6 +125,166 @@ def write_case_seeds(out):
 def split_http(raw):
     head, _, body = raw.partition(b"\r\n\r\n")
     return head + b"\r\n\r\n", body
+
+
+def soap_seed(out, name, body, status_index=0, sink=0):
+    """A seed of soap_response_fuzz: one byte (status index + 6 * sink), the body."""
+    write(os.path.join(out, "mscp", "soap", name), bytes([status_index + 6 * sink]) + body)
+
+
+def write_mscp_hand_seeds(out):
+    """Hostile cases written by hand: deep nesting, repeated UDNs, bad URLs."""
+    dev = ("<device><deviceType>urn:schemas-upnp-org:device:MediaServer:1</deviceType>"
+           "<UDN>uuid:%s</UDN>%s</device>")
+    svc = ("<serviceList><service><serviceType>urn:schemas-upnp-org:service:ContentDirectory:1"
+           "</serviceType><SCPDURL>%s</SCPDURL><controlURL>%s</controlURL>"
+           "<eventSubURL>/evt</eventSubURL></service></serviceList>")
+    root = "<?xml version=\"1.0\"?><!-- c --><root>%s</root>"
+    nested = ""
+    for i in range(200):
+        nested = dev % ("deep-%04d" % i, "<deviceList>%s</deviceList>" % nested if nested else "")
+    cases = {
+        "hand_nested.xml": root % nested,
+        "hand_repeated_udn.xml": root % (dev % ("same-1", "<deviceList>%s</deviceList>" %
+                                                (dev % ("same-1", "")))),
+        "hand_hostname.xml": root % (dev % ("host-1", svc % ("/s.xml", "http://nas.local/ctl"))),
+        "hand_urlbase.xml": root % ("<URLBase>http://198.18.0.1:9/a/b</URLBase>" +
+                                    dev % ("base-1", svc % ("../s.xml", "//198.18.0.2:7/c?x#y"))),
+    }
+    for name, text in cases.items():
+        write(os.path.join(out, "mscp", "desc", name), text.encode())
+    soap_seed(out, "hand_mscp_error.bin",
+              b"<s:Envelope><s:Body><s:Fault><detail><MSCP_Erro><errorCode>720</errorCode>"
+              b"</MSCP_Erro></detail></s:Fault></s:Body></s:Envelope>", status_index=4)
+    soap_seed(out, "hand_update_id.bin",
+              b"<s:Envelope><s:Body><u:GetSystemUpdateIDResponse><Id>7</Id>"
+              b"</u:GetSystemUpdateIDResponse></s:Body></s:Envelope>", sink=1)
+    soap_seed(out, "hand_sort_caps.bin",
+              b"<s:Envelope><s:Body><u:GetSortCapabilitiesResponse><SortCaps>dc:title</SortCaps>"
+              b"</u:GetSortCapabilitiesResponse></s:Body></s:Envelope>", sink=2)
+    write(os.path.join(out, "mscp", "gena", "hand_two_properties.xml"),
+          b"<e:propertyset xmlns:e=\"urn:schemas-upnp-org:event-1-0\"><e:property>"
+          b"<SystemUpdateID>3</SystemUpdateID></e:property><e:property><ContainerUpdateIDs>0,1"
+          b"</ContainerUpdateIDs><TransferIDs></TransferIDs></e:property></e:propertyset>")
+
+
+NOTIFY_LISTENER = """
+import socket, sys
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind((sys.argv[1], int(sys.argv[2])))
+s.listen(4)
+s.settimeout(15)
+c, _ = s.accept()
+c.settimeout(15)
+data = b""
+try:
+    while b"\\r\\n\\r\\n" not in data:
+        piece = c.recv(65536)
+        if not piece:
+            sys.exit(1)
+        data += piece
+except socket.timeout:
+    sys.exit(1)
+head, _, body = data.partition(b"\\r\\n\\r\\n")
+length = 0
+for line in head.split(b"\\r\\n"):
+    if line.lower().startswith(b"content-length:"):
+        length = int(line.split(b":")[1])
+while len(body) < length:
+    body += c.recv(65536)
+c.sendall(b"HTTP/1.1 200 OK\\r\\nContent-Length: 0\\r\\n\\r\\n")
+open(sys.argv[3], "wb").write(body)
+"""
+
+
+def capture_mscp_server(work, out, name, base, desc_path, control, event):
+    """The control point's seeds from one running server."""
+    desc = split_http(curl([base + desc_path]))[1]
+    write(os.path.join(out, "mscp", "desc", name + "_desc.xml"), desc)
+    for i, path in enumerate(sorted(set(
+            p.decode() for p in __import__("re").findall(rb"<SCPDURL>([^<]*)</SCPDURL>", desc)))):
+        url = path if path.startswith("http") else base + ("" if path.startswith("/") else "/") + path
+        write(os.path.join(out, "mscp", "scpd", "%s_%d.xml" % (name, i)), split_http(curl([url]))[1])
+    soap_seed(out, name + "_browse_root.bin", split_http(browse(base + control, "0"))[1])
+    soap_seed(out, name + "_browse_unknown.bin",
+              split_http(browse(base + control, "no-such-id"))[1], status_index=4)
+    body = os.path.join(work, name + "_notify.xml")
+    listener = subprocess.Popen(in_ns(["python3", "-c", NOTIFY_LISTENER, CLIENT_IP, "47990", body]))
+    time.sleep(0.5)
+    curl(["-X", "SUBSCRIBE", "-H", "NT: upnp:event", "-H", "TIMEOUT: Second-180",
+          "-H", "CALLBACK: <http://%s:47990/evt>" % CLIENT_IP, base + event])
+    # minidlna writes its event once its loop wakes up: a few requests wake it.
+    for _ in range(40):
+        if listener.poll() is not None:
+            break
+        curl([base + desc_path])
+        time.sleep(0.25)
+    listener.wait(timeout=40)
+    if not os.path.exists(body):
+        print("no NOTIFY from", name, "in time: its gena seed is not written")
+        return
+    with open(body, "rb") as f:
+        write(os.path.join(out, "mscp", "gena", name + "_notify.xml"), f.read())
+
+
+def capture_mscp(work, out):
+    """Runs minidlna and gerbera in a namespace pair for the control point's seeds."""
+    media = os.path.join(work, "media")
+    make_media(media)
+    make_namespaces()
+    procs = []
+    try:
+        conf = os.path.join(work, "minidlna.conf")
+        os.makedirs(os.path.join(work, "mdb"))
+        with open(conf, "w") as f:
+            f.write("media_dir=%s\ndb_dir=%s\nlog_dir=%s\nport=%d\nnetwork_interface=kva\n"
+                    "friendly_name=kvtest\ninotify=no\n" %
+                    (media, os.path.join(work, "mdb"), os.path.join(work, "mdb"), MINIDLNA_PORT))
+        procs.append(subprocess.Popen(in_ns(["minidlnad", "-d", "-f", conf, "-P",
+                                             os.path.join(work, "minidlna.pid")], NS_SERVER),
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        base = "http://%s:%d" % (SERVER_IP, MINIDLNA_PORT)
+        wait_for(lambda: browse(base + "/ctl/ContentDir", "64"), lambda r: b"<NumberReturned>3<" in r)
+        capture_mscp_server(work, out, "minidlna", base, "/rootDesc.xml", "/ctl/ContentDir",
+                            "/evt/ContentDir")
+        home = os.path.join(work, "gerbera")
+        os.makedirs(home)
+        procs.append(subprocess.Popen(in_ns(["gerbera", "--home", home, "--interface", "kva",
+                                             "--port", str(GERBERA_PORT), "--add", media],
+                                            NS_SERVER),
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        base = "http://%s:%d" % (SERVER_IP, GERBERA_PORT)
+        wait_for(lambda: browse(base + "/upnp/control/cds", "0"), lambda r: b"<NumberReturned>4<" in r)
+        capture_mscp_server(work, out, "gerbera", base, "/description.xml", "/upnp/control/cds",
+                            "/upnp/event/cds")
+    finally:
+        for p in procs:
+            p.send_signal(signal.SIGTERM)
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+        subprocess.run(["ip", "netns", "del", NS_SERVER])
+        subprocess.run(["ip", "netns", "del", NS_CLIENT])
+
+
+def make_namespaces():
+    for args in (["netns", "add", NS_SERVER], ["netns", "add", NS_CLIENT],
+                 ["netns", "exec", NS_SERVER, "sysctl", "-q", "-w",
+                  "net.ipv6.conf.all.disable_ipv6=1", "net.ipv6.conf.default.disable_ipv6=1"],
+                 ["netns", "exec", NS_CLIENT, "sysctl", "-q", "-w",
+                  "net.ipv6.conf.all.disable_ipv6=1", "net.ipv6.conf.default.disable_ipv6=1"],
+                 ["-n", NS_SERVER, "link", "set", "lo", "up"],
+                 ["-n", NS_CLIENT, "link", "set", "lo", "up"],
+                 ["-n", NS_SERVER, "link", "add", "kva", "type", "veth", "peer", "name", "kvb",
+                  "netns", NS_CLIENT],
+                 ["-n", NS_SERVER, "addr", "add", SERVER_IP + "/24", "dev", "kva"],
+                 ["-n", NS_CLIENT, "addr", "add", CLIENT_IP + "/24", "dev", "kvb"],
+                 ["-n", NS_SERVER, "link", "set", "kva", "up"],
+                 ["-n", NS_CLIENT, "link", "set", "kvb", "up"]):
+        run(["ip"] + args)
 
 
 def make_media(folder):
@@ -292,20 +459,7 @@ def wait_for(fetch, good, seconds=20):
 def capture_servers(work, out):
     media = os.path.join(work, "media")
     make_media(media)
-    for args in (["netns", "add", NS_SERVER], ["netns", "add", NS_CLIENT],
-                 ["netns", "exec", NS_SERVER, "sysctl", "-q", "-w",
-                  "net.ipv6.conf.all.disable_ipv6=1", "net.ipv6.conf.default.disable_ipv6=1"],
-                 ["netns", "exec", NS_CLIENT, "sysctl", "-q", "-w",
-                  "net.ipv6.conf.all.disable_ipv6=1", "net.ipv6.conf.default.disable_ipv6=1"],
-                 ["-n", NS_SERVER, "link", "set", "lo", "up"],
-                 ["-n", NS_CLIENT, "link", "set", "lo", "up"],
-                 ["-n", NS_SERVER, "link", "add", "kva", "type", "veth", "peer", "name", "kvb",
-                  "netns", NS_CLIENT],
-                 ["-n", NS_SERVER, "addr", "add", SERVER_IP + "/24", "dev", "kva"],
-                 ["-n", NS_CLIENT, "addr", "add", CLIENT_IP + "/24", "dev", "kvb"],
-                 ["-n", NS_SERVER, "link", "set", "kva", "up"],
-                 ["-n", NS_CLIENT, "link", "set", "kvb", "up"]):
-        run(["ip"] + args)
+    make_namespaces()
     procs = []
     try:
         notify = ssdp_capture(4)
@@ -407,6 +561,7 @@ def main():
                                                   "tests", "fixtures", "upnp"))
     ap.add_argument("--ssdp-listen", type=float)
     ap.add_argument("--send", action="store_true")
+    ap.add_argument("--mscp", action="store_true", help="only the control point's seeds")
     a = ap.parse_args()
     if a.ssdp_listen:
         ssdp_listen(a.ssdp_listen, MSEARCH if a.send else None)
@@ -416,9 +571,14 @@ def main():
             sys.exit("missing: " + tool)
     work = tempfile.mkdtemp(prefix="kvupnp-capture-")
     try:
+        write_mscp_hand_seeds(a.out)
+        if a.mscp:
+            capture_mscp(work, a.out)
+            return
         write_case_seeds(a.out)
         capture_local(work, a.out)
         capture_servers(work, a.out)
+        capture_mscp(work, a.out)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

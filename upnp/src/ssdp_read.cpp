@@ -179,6 +179,7 @@ void ILibSSDP_ReadDatagram(ILibSSDPClientModule* m, char* buffer, int length,
                            const sockaddr_in* sender) {
   if (!m || !buffer || !sender || length <= 0 || length > kSSDPMaxDatagram) return;
   buffer[length] = '\0';  // the buffer has one byte more than the datagram
+  m->ReportSender = *sender;
   PacketHeader* p = ILibParsePacketHeader(buffer, 0, length);
   if (!p) return;
   if (p->StatusCode != -1) {

@@ -34,6 +34,8 @@ struct ILibSSDPClientModule {
   std::uint32_t LastSearch;  // millisecond tick; compared by wrapped difference
   void* User;
   ILibChain* Chain;
+  // The sender of the datagram being reported; valid during the callback.
+  sockaddr_in ReportSender;
 };
 
 constexpr int kSSDPSearchIntervalMs = 60000;

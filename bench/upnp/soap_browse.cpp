@@ -1,0 +1,336 @@
+// ContentDirectory Browse through the control point against python: minidlna
+// and gerbera in network namespaces serve a folder of 10,240 items; 40 pages
+// of 256 through MSCP_Invoke_ContentDirectory_Browse (SOAP out, the sink's
+// parse, the Result unescaped) against the same 40 POSTs with python's
+// http.client on one connection, each envelope parsed with xml.etree. The
+// sides take turns; medians of 5 runs and their ratio per server. Needs
+// root, minidlna, gerbera, ffmpeg and python3; without them it says so.
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+#include "common/process_runner.h"
+#include "upnp/mscp.h"
+#include "upnp/upnp_mutex.h"
+
+pthread_mutex_t upnp_mutex;
+void upnp_mutex_init() {}
+
+namespace {
+
+constexpr int kItems = 10240;
+constexpr int kPages = 40;
+constexpr int kPerPage = 256;
+constexpr int kRuns = 5;
+constexpr int kLinks = 2;
+
+struct ServerSpec {
+  const char* name;
+  const char* address;  // of the server's namespace
+  const char* clientAddress;
+  const char* control;
+};
+const ServerSpec kServers[kLinks] = {
+    {"minidlna", "198.18.8.1", "198.18.8.2", "http://198.18.8.1:8200/ctl/ContentDir"},
+    {"gerbera", "198.18.9.1", "198.18.9.2", "http://198.18.9.1:49494/upnp/control/cds"},
+};
+
+bool Run(const std::vector<std::string>& argv, const std::string& out = "/dev/null",
+         std::int64_t timeoutMs = 60000) {
+  kv::RunOptions o;
+  o.stdoutPath = out;
+  o.stderrPath = "/dev/null";
+  o.timeoutMs = timeoutMs;
+  return kv::Run(argv, o).status.Ok();
+}
+
+std::vector<std::string> In(const std::string& ns, std::vector<std::string> argv) {
+  argv.insert(argv.begin(), {"ip", "netns", "exec", ns});
+  return argv;
+}
+
+bool OnPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(std::string(path ? path : "/usr/bin:/bin") + ":/usr/sbin:/sbin");
+  std::string d;
+  while (std::getline(dirs, d, ':')) {
+    if (!d.empty() && access((d + "/" + program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// The client namespace with one link to each server's namespace.
+struct Lab {
+  std::string client = "kvsb" + std::to_string(getpid()) + "c";
+  std::string servers[kLinks];
+  bool ok = true;
+  Lab() {
+    ok = Run({"ip", "netns", "add", client}) && Run({"ip", "-n", client, "link", "set", "lo", "up"});
+    for (int i = 0; i < kLinks && ok; ++i) {
+      servers[i] = "kvsb" + std::to_string(getpid()) + "s" + std::to_string(i);
+      std::string a = "kvsb" + std::to_string(i) + "a", b = "kvsb" + std::to_string(i) + "b";
+      ok = Run({"ip", "netns", "add", servers[i]}) &&
+           Run({"ip", "-n", servers[i], "link", "set", "lo", "up"}) &&
+           Run({"ip", "-n", servers[i], "link", "add", a, "type", "veth", "peer", "name", b,
+                "netns", client}) &&
+           Run({"ip", "-n", servers[i], "addr", "add", std::string(kServers[i].address) + "/24",
+                "dev", a}) &&
+           Run({"ip", "-n", client, "addr", "add", std::string(kServers[i].clientAddress) + "/24",
+                "dev", b}) &&
+           Run({"ip", "-n", servers[i], "link", "set", a, "up"}) &&
+           Run({"ip", "-n", client, "link", "set", b, "up"});
+    }
+  }
+  ~Lab() {
+    Run({"ip", "netns", "del", client});
+    for (const auto& s : servers) {
+      if (!s.empty()) Run({"ip", "netns", "del", s});
+    }
+  }
+  std::string Device(int i) const { return "kvsb" + std::to_string(i) + "a"; }
+};
+
+struct TempTree {
+  std::string path;
+  TempTree() {
+    char tmpl[] = "/tmp/kvbench-XXXXXX";
+    path = mkdtemp(tmpl) ? tmpl : "";
+  }
+  ~TempTree() {
+    if (!path.empty()) Run({"rm", "-rf", path});
+  }
+};
+
+// ---- the control point's Browse on a chain in the client namespace -------
+
+struct Pages {
+  std::mutex lock;
+  std::condition_variable changed;
+  int left = 0;
+  int failed = 0;
+  std::size_t resultBytes = 0;
+};
+
+void OnPage(UPnPService*, int code, void* user, char* result, unsigned, unsigned, unsigned) {
+  auto* p = static_cast<Pages*>(user);
+  std::lock_guard<std::mutex> l(p->lock);
+  if (code != 0) ++p->failed;
+  if (result) p->resultBytes += std::strlen(result);
+  --p->left;
+  p->changed.notify_all();
+}
+
+// A device with a ContentDirectory service at the control URL, on the
+// chain's web client; kept for the whole run.
+struct Tree {
+  MSCP_ControlPoint cp{};
+  UPnPDevice device{};
+  UPnPService service{};
+  Tree(ILibWebClientModule* client, const char* control) {
+    cp.WebClient = client;
+    device.ControlPoint = &cp;
+    device.RefCount = 1;
+    service.ServiceType = const_cast<char*>("urn:schemas-upnp-org:service:ContentDirectory:1");
+    service.ControlURL = const_cast<char*>(control);
+    service.Parent = &device;
+  }
+};
+
+class ClientChain {
+ public:
+  explicit ClientChain(const std::string& ns) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool ready = false;
+    thread_ = std::thread([&, ns] {
+      int fd = open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+      bool in = fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
+      if (fd >= 0) close(fd);
+      ILibChain* chain = in ? ILibCreateChain() : nullptr;
+      if (chain) client_ = ILibCreateWebClient(5, chain);
+      {
+        std::lock_guard<std::mutex> l(m);
+        chain_ = chain;
+        ready = true;
+      }
+      cv.notify_all();
+      if (chain) ILibStartChain(chain);
+    });
+    std::unique_lock<std::mutex> l(m);
+    cv.wait(l, [&] { return ready; });
+  }
+  ~ClientChain() {
+    if (chain_) ILibStopChain(chain_);
+    thread_.join();
+  }
+  bool ok() const { return chain_ && client_; }
+  ILibWebClientModule* client() const { return client_; }
+
+  // Seconds for every page, queued at once.
+  double Browse(Tree* tree, const std::string& object, Pages* p) {
+    p->left = kPages;
+    p->failed = 0;
+    p->resultBytes = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    pthread_mutex_lock(&upnp_mutex);
+    for (int i = 0; i < kPages; ++i) {
+      if (MSCP_Invoke_ContentDirectory_Browse(&tree->service, OnPage, p, object.c_str(),
+                                              "BrowseDirectChildren", "*",
+                                              static_cast<unsigned>(i * kPerPage), kPerPage,
+                                              "") != 0) {
+        std::lock_guard<std::mutex> l(p->lock);
+        --p->left;
+        ++p->failed;
+      }
+    }
+    pthread_mutex_unlock(&upnp_mutex);
+    ILibForceUnBlockChain(chain_);
+    std::unique_lock<std::mutex> l(p->lock);
+    p->changed.wait_for(l, std::chrono::seconds(120), [&] { return p->left == 0; });
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+
+ private:
+  ILibChain* chain_ = nullptr;
+  ILibWebClientModule* client_ = nullptr;
+  std::thread thread_;
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+pid_t StartServer(int i, const Lab& lab, const TempTree& tmp) {
+  kv::RunOptions po;
+  po.stdoutPath = tmp.path + "/" + kServers[i].name + ".log";
+  po.stderrToStdout = true;
+  if (i == 0) {
+    const std::string conf = tmp.path + "/minidlna.conf";
+    FILE* f = std::fopen(conf.c_str(), "w");
+    if (!f) return -1;
+    std::fprintf(f,
+                 "media_dir=A,%s/media\ndb_dir=%s/db\nlog_dir=%s/db\nport=8200\n"
+                 "network_interface=%s\nfriendly_name=kvbench\ninotify=no\n",
+                 tmp.path.c_str(), tmp.path.c_str(), tmp.path.c_str(), lab.Device(0).c_str());
+    std::fclose(f);
+    return kv::Start(In(lab.servers[0], {"timeout", "1800", "minidlnad", "-d", "-f", conf, "-P",
+                                         tmp.path + "/minidlna.pid"}),
+                     po);
+  }
+  return kv::Start(In(lab.servers[1], {"timeout", "1800", "gerbera", "--home",
+                                       tmp.path + "/gerbera", "--interface", lab.Device(1),
+                                       "--port", "49494", "--add", tmp.path + "/media"}),
+                   po);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string script = argc > 1 ? argv[1] : KV_BENCH_SOAP_PEER;
+  if (geteuid() != 0) {
+    std::printf("soap_browse: needs root for network namespaces, skipped\n");
+    return 0;
+  }
+  for (const char* p : {"ip", "minidlnad", "gerbera", "ffmpeg", "python3", "timeout"}) {
+    if (!OnPath(p)) {
+      std::printf("soap_browse: %s missing, skipped\n", p);
+      return 0;
+    }
+  }
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(&upnp_mutex, &attr);
+  pthread_mutex_init(&sem_response, &attr);
+
+  TempTree tmp;
+  const std::string items = tmp.path + "/media/items";
+  Run({"mkdir", "-p", items, tmp.path + "/db", tmp.path + "/gerbera"});
+  if (!Run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.1",
+            "-metadata", "title=Tone", tmp.path + "/tone.mp3"})) {
+    std::printf("soap_browse: ffmpeg failed\n");
+    return 1;
+  }
+  for (int i = 0; i < kItems; ++i) {  // one file under 10,240 names
+    char name[64];
+    std::snprintf(name, sizeof(name), "/item%05d.mp3", i);
+    if (link((tmp.path + "/tone.mp3").c_str(), (items + name).c_str()) != 0) {
+      std::printf("soap_browse: cannot link the items\n");
+      return 1;
+    }
+  }
+  Lab lab;
+  if (!lab.ok) {
+    std::printf("soap_browse: cannot make the namespaces\n");
+    return 1;
+  }
+  pid_t servers[kLinks] = {-1, -1};
+  int result = 0;
+  {
+    ClientChain chain(lab.client);
+    for (int i = 0; i < kLinks && chain.ok(); ++i) {
+      const ServerSpec& s = kServers[i];
+      // One server at a time, each on a link that has been up for a while
+      // (gerbera's UPnP library fails to bind on a link just made).
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      servers[i] = StartServer(i, lab, tmp);
+      std::string out = tmp.path + "/folder.out";
+      Run(In(lab.client, {"python3", script, "find", s.control, "items", std::to_string(kItems)}),
+          out, 700000);
+      std::string folder = kv_bench::ReadFile(out);
+      folder.erase(folder.find_last_not_of("\r\n ") + 1);
+      if (folder.empty()) {
+        std::printf("soap_browse: %s did not list the folder\n", s.name);
+        result = 1;
+        continue;
+      }
+      Tree tree(chain.client(), s.control);
+      std::vector<double> ours, python;
+      std::size_t bytes = 0, theirBytes = 0;
+      for (int run = 0; run < kRuns; ++run) {
+        Pages p;
+        ours.push_back(chain.Browse(&tree, folder, &p));
+        if (p.failed || p.left) result = 1;
+        bytes = p.resultBytes;
+        Run(In(lab.client, {"python3", script, "run", s.control, folder, std::to_string(kPages),
+                            std::to_string(kPerPage)}),
+            out, 120000);
+        std::istringstream line(kv_bench::ReadFile(out));
+        double seconds = 0;
+        line >> seconds >> theirBytes;
+        python.push_back(seconds);
+      }
+      double mo = Median(ours), mp = Median(python);
+      double ratio = mp > 0 ? mo / mp : 0;
+      std::printf("soap_browse: %s, %d Browse pages of %d items (%d in the folder), median of %d "
+                  "runs\n",
+                  s.name, kPages, kPerPage, kItems, kRuns);
+      std::printf("  MSCP Browse (SOAP, sink, Result)   %8.1f ms  %zu Result bytes\n", mo * 1000,
+                  bytes);
+      std::printf("  python http.client + xml.etree     %8.1f ms  %zu Result bytes\n", mp * 1000,
+                  theirBytes);
+      std::printf("  ratio %.2f (control point / python), target <= 1.10: %s\n", ratio,
+                  ratio <= 1.10 ? "met" : "missed");
+      if (result) std::printf("  some pages failed\n");
+    }
+  }
+  for (pid_t pid : servers) {
+    if (pid > 0) kv::Stop(pid, 3000, 5000);
+  }
+  return result;
+}

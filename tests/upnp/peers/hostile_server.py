@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""A hostile MediaServer for the control point's peer tests; runs inside a
+namespace. It announces itself once over SSDP (NOTIFY alive) and serves one
+misbehaving case over HTTP on A:8300.
+
+  hostile_server.py --address A --case CASE --log FILE [--other-udn U]
+
+Every HTTP request is logged as "<method> <path>" to FILE. Cases:
+  nested      a description nested 10,000 devices deep
+  huge        a description of 20 MiB
+  drip        a description dripped one byte a second, past 15 s
+  notfound    404 pages to every GET
+  empty       empty 200 bodies
+  dupself     a description repeating its own UDN in an embedded device
+  dupother    a description whose embedded device carries U (minidlna's UDN)
+  hostname    a control URL naming a host
+  nonhttp     an ftp control URL
+  stall       a good description whose SCPD never comes; a bye-bye follows
+  infinite    a good server granting "Second-infinite"
+  second1     a good server granting "Second-1"
+  byebye      a bye-bye for U sent from this host
+"""
+import argparse
+import socket
+import struct
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+TYPE = "urn:schemas-upnp-org:device:MediaServer:1"
+CD = "urn:schemas-upnp-org:service:ContentDirectory:1"
+UDN = "hostile-0000-1111"
+SSDP = ("239.255.255.250", 1900)
+PORT = 8300
+
+
+def device(udn, inner="", name="hostile"):
+    return ("<device><deviceType>%s</deviceType><friendlyName>%s</friendlyName>"
+            "<UDN>uuid:%s</UDN>%s</device>" % (TYPE, name, udn, inner))
+
+
+def services(control="/ctl", scpd="/scpd.xml"):
+    return ("<serviceList><service><serviceType>%s</serviceType><serviceId>x</serviceId>"
+            "<SCPDURL>%s</SCPDURL><controlURL>%s</controlURL><eventSubURL>/evt</eventSubURL>"
+            "</service></serviceList>" % (CD, scpd, control))
+
+
+def root(dev):
+    return ('<?xml version="1.0"?><root xmlns="urn:schemas-upnp-org:device-1-0">'
+            "<specVersion><major>1</major><minor>0</minor></specVersion>%s</root>" % dev).encode()
+
+
+SCPD = (b'<?xml version="1.0"?><scpd><actionList><action><name>Browse</name></action>'
+        b"</actionList></scpd>")
+
+
+def description(case, other):
+    if case == "nested":
+        depth = 10000
+        return (root("").replace(b"</root>", b"") + b"<device><deviceList>" * depth +
+                b"</deviceList></device>" * depth + b"</root>")
+    if case == "huge":
+        pad = b"<x>" + b"y" * (20 * 1024 * 1024) + b"</x>"
+        return root(device(UDN, services())).replace(b"</root>", pad + b"</root>")
+    if case == "dupself":
+        return root(device(UDN, services() + "<deviceList>%s</deviceList>" % device(UDN)))
+    if case == "dupother":
+        return root(device(UDN, services() + "<deviceList>%s</deviceList>" % device(other)))
+    if case == "hostname":
+        return root(device(UDN, services(control="http://nas.local:8300/ctl")))
+    if case == "nonhttp":
+        return root(device(UDN, services(control="ftp://198.18.4.1/ctl")))
+    return root(device(UDN, services()))
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def note(self):
+        with self.server.log_lock:
+            with open(self.server.log, "a") as f:
+                f.write("%s %s\n" % (self.command, self.path))
+
+    def send(self, status, body, extra=()):
+        self.send_response(status)
+        self.send_header("Content-Length", str(len(body)))
+        for k, v in extra:
+            self.send_header(k, v)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        self.note()
+        case = self.server.case
+        if case == "notfound":
+            return self.send(404, b"<html><body>starting</body></html>")
+        if case == "empty":
+            return self.send(200, b"")
+        if self.path == "/scpd.xml":
+            if case == "stall":
+                time.sleep(60)
+                return
+            return self.send(200, SCPD)
+        body = description(case, self.server.other)
+        if case == "drip":
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            for i in range(len(body)):
+                self.wfile.write(body[i:i + 1])
+                self.wfile.flush()
+                time.sleep(1)
+            return
+        self.send(200, body)
+
+    def do_SUBSCRIBE(self):
+        self.note()
+        grant = "Second-infinite" if self.server.case == "infinite" else "Second-1"
+        self.send(200, b"", [("SID", "uuid:hostile-sid"), ("TIMEOUT", grant)])
+
+    def do_POST(self):
+        self.note()
+        self.send(500, b"")
+
+
+def notify(address, nts, udn, location=None):
+    lines = ["NOTIFY * HTTP/1.1", "HOST: 239.255.255.250:1900", "NTS: " + nts]
+    if nts == "ssdp:alive":
+        lines += ["CACHE-CONTROL: max-age=1800", "LOCATION: " + location, "NT: " + TYPE,
+                  "USN: uuid:%s::%s" % (udn, TYPE)]
+    else:
+        lines += ["NT: upnp:rootdevice", "USN: uuid:%s::upnp:rootdevice" % udn]
+    return ("\r\n".join(lines) + "\r\n\r\n").encode()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--address", required=True)
+    ap.add_argument("--case", required=True)
+    ap.add_argument("--log", required=True)
+    ap.add_argument("--other-udn", default="")
+    a = ap.parse_args()
+    open(a.log, "w").close()
+    server = ThreadingHTTPServer((a.address, PORT), Handler)
+    server.case, server.log, server.other = a.case, a.log, a.other_udn
+    server.log_lock = threading.Lock()
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    location = "http://%s:%d/rootDesc.xml" % (a.address, PORT)
+    out = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    out.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, socket.inet_aton(a.address))
+    out.bind((a.address, 0))
+    if a.case == "byebye":
+        for _ in range(3):
+            out.sendto(notify(a.address, "ssdp:byebye", a.other_udn), SSDP)
+            time.sleep(0.2)
+    else:
+        out.sendto(notify(a.address, "ssdp:alive", UDN, location), SSDP)
+    if a.case == "stall":
+        time.sleep(3)  # the SCPD GET is stalled by now
+        for _ in range(3):
+            out.sendto(notify(a.address, "ssdp:byebye", UDN), SSDP)
+            time.sleep(0.2)
+    while True:
+        time.sleep(1)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,220 @@
+// kv-upnp-browse: lists the MediaServers one M-SEARCH finds, or sends one
+// raw ContentDirectory Browse to a server named by its friendly name.
+//
+//   kv-upnp-browse [-w SECONDS] servers
+//   kv-upnp-browse [-w SECONDS] soap NAME OBJECTID [START COUNT]
+//
+// Exit status: 0, 1 for an unknown server, 2 for a failed Browse (its code
+// is printed), 64 for a wrong command line.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "upnp/mscp.h"
+#include "upnp/upnp_mutex.h"
+
+pthread_mutex_t upnp_mutex;
+
+void upnp_mutex_init() {
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(&upnp_mutex, &attr);
+  pthread_mutexattr_destroy(&attr);
+}
+
+namespace {
+
+constexpr int kExitUnknownServer = 1;
+constexpr int kExitBrowseFailed = 2;
+constexpr int kExitUsage = 64;
+constexpr int kBrowseTimeoutMs = 30000;
+
+using Clock = std::chrono::steady_clock;
+
+struct Server {
+  std::string name, udn, location, control;
+  double announcedMs;
+  UPnPDevice* device;
+};
+
+// Touched on the chain's thread with upnp_mutex held, read under it.
+std::vector<Server> g_servers;
+Clock::time_point g_start;
+
+struct BrowseOutcome {
+  bool done = false;
+  int code = 0;
+  unsigned numberReturned = 0, totalMatches = 0, updateID = 0;
+  std::size_t resultBytes = 0;
+  Clock::time_point at;
+} g_outcome;
+
+double MsSince(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+void OnAdded(UPnPDevice* d) {
+  UPnPDevice* root = MSCP_Root(d);
+  UPnPService* cd = MSCP_GetService_ContentDirectory(d);
+  g_servers.push_back({d->FriendlyName ? d->FriendlyName : "", d->UDN ? d->UDN : "",
+                       root->LocationURL ? root->LocationURL : "",
+                       cd && cd->ControlURL ? cd->ControlURL : "", MsSince(g_start), d});
+}
+
+void OnRemoved(UPnPDevice* d) {
+  for (auto it = g_servers.begin(); it != g_servers.end(); ++it) {
+    if (it->device == d) {
+      g_servers.erase(it);
+      return;
+    }
+  }
+}
+
+void OnBrowse(UPnPService*, int code, void*, char* result, unsigned numberReturned,
+              unsigned totalMatches, unsigned updateID) {
+  g_outcome.code = code;
+  g_outcome.numberReturned = numberReturned;
+  g_outcome.totalMatches = totalMatches;
+  g_outcome.updateID = updateID;
+  g_outcome.resultBytes = result ? std::strlen(result) : 0;
+  g_outcome.at = Clock::now();
+  g_outcome.done = true;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: kv-upnp-browse [-w SECONDS] servers\n"
+               "       kv-upnp-browse [-w SECONDS] soap NAME OBJECTID [START COUNT]\n");
+  return kExitUsage;
+}
+
+bool Number(const char* text, unsigned* value) {
+  char* end = nullptr;
+  unsigned long v = std::strtoul(text, &end, 10);
+  if (!*text || *end || v > 0xFFFFFFFFul || text[0] == '-') return false;
+  *value = static_cast<unsigned>(v);
+  return true;
+}
+
+// Polls under upnp_mutex until `done` holds or the time is up.
+template <typename F>
+bool WaitLocked(F done, int ms) {
+  auto until = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    pthread_mutex_lock(&upnp_mutex);
+    bool ok = done();
+    pthread_mutex_unlock(&upnp_mutex);
+    if (ok || Clock::now() >= until) return ok;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+int ListServers() {
+  pthread_mutex_lock(&upnp_mutex);
+  for (const Server& s : g_servers) {
+    std::printf("%s\t%s\t%s\t%s\t%.0f\n", s.name.c_str(), s.udn.c_str(), s.location.c_str(),
+                s.control.c_str(), s.announcedMs);
+  }
+  pthread_mutex_unlock(&upnp_mutex);
+  return 0;
+}
+
+int Browse(const std::string& name, const char* objectID, unsigned start, unsigned count,
+           int waitMs) {
+  const Server* found = nullptr;
+  auto find = [&] {
+    for (const Server& s : g_servers) {
+      if (s.name == name) found = &s;
+    }
+    return found != nullptr;
+  };
+  if (!WaitLocked(find, waitMs)) {
+    std::fprintf(stderr, "kv-upnp-browse: no server named \"%s\"\n", name.c_str());
+    return kExitUnknownServer;
+  }
+  pthread_mutex_lock(&upnp_mutex);
+  double announcedMs = found->announcedMs;
+  UPnPService* cd = MSCP_GetService_ContentDirectory(found->device);
+  Clock::time_point sent = Clock::now();
+  int queued = MSCP_Invoke_ContentDirectory_Browse(cd, OnBrowse, nullptr, objectID,
+                                                   "BrowseDirectChildren", "*", start, count, "");
+  pthread_mutex_unlock(&upnp_mutex);
+  if (queued != 0) {
+    std::printf("Browse failed: %d (not sent)\n", queued);
+    return kExitBrowseFailed;
+  }
+  if (!WaitLocked([] { return g_outcome.done; }, kBrowseTimeoutMs)) {
+    std::printf("Browse failed: no answer in %d ms\n", kBrowseTimeoutMs);
+    return kExitBrowseFailed;
+  }
+  if (g_outcome.code != 0) {
+    std::printf("Browse failed: %d\n", g_outcome.code);
+    return kExitBrowseFailed;
+  }
+  std::printf("NumberReturned\t%u\nTotalMatches\t%u\nUpdateID\t%u\nResultBytes\t%zu\n"
+              "AnnouncedMs\t%.0f\nBrowseMs\t%.1f\n",
+              g_outcome.numberReturned, g_outcome.totalMatches, g_outcome.updateID,
+              g_outcome.resultBytes, announcedMs,
+              std::chrono::duration<double, std::milli>(g_outcome.at - sent).count());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int waitSeconds = 5;
+  int i = 1;
+  if (i + 1 < argc && std::strcmp(argv[i], "-w") == 0) {
+    unsigned w = 0;
+    if (!Number(argv[i + 1], &w) || w > 3600) return Usage();
+    waitSeconds = static_cast<int>(w);
+    i += 2;
+  }
+  if (i >= argc) return Usage();
+  std::string command = argv[i++];
+  unsigned start = 0, count = 0;
+  if (command == "soap") {
+    if (argc - i != 2 && argc - i != 4) return Usage();
+    if (argc - i == 4 && (!Number(argv[i + 2], &start) || !Number(argv[i + 3], &count))) {
+      return Usage();
+    }
+  } else if (command != "servers" || i != argc) {
+    return Usage();
+  }
+  upnp_mutex_init();
+  ILibChain* chain = ILibCreateChain();
+  g_start = Clock::now();
+  // The control point reports its lock set-up on standard output; the
+  // tool's output is its listing, so those lines go to standard error.
+  std::fflush(stdout);
+  int out = dup(STDOUT_FILENO);
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+  MSCP_ControlPoint* cp = chain ? MSCP_CreateControlPoint(chain, OnAdded, OnRemoved) : nullptr;
+  std::fflush(stdout);
+  if (out >= 0) {
+    dup2(out, STDOUT_FILENO);
+    close(out);
+  }
+  if (!cp) {
+    std::fprintf(stderr, "kv-upnp-browse: the control point could not be made\n");
+    return kExitBrowseFailed;
+  }
+  std::thread loop([chain] { ILibStartChain(chain); });
+  int status;
+  if (command == "servers") {
+    std::this_thread::sleep_for(std::chrono::seconds(waitSeconds));
+    status = ListServers();
+  } else {
+    status = Browse(argv[i], argv[i + 1], start, count, waitSeconds * 1000);
+  }
+  ILibStopChain(chain);
+  loop.join();
+  return status;
+}
