@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "netns_client.h"
 #include "common/process_runner.h"
 #include "upnp/upnp_mutex.h"
 #include "upnp/web_client.h"
@@ -184,34 +185,9 @@ void OnPage(void*, int, PacketHeader* header, char*, int* begin, int end, int do
   f->changed.notify_all();
 }
 
-class ClientChain {
+class ClientChain : public kv_bench::NetnsWebClient {
  public:
-  explicit ClientChain(const std::string& ns) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool ready = false;
-    thread_ = std::thread([&, ns] {
-      int fd = open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
-      bool in = fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
-      if (fd >= 0) close(fd);
-      ILibChain* chain = in ? ILibCreateChain() : nullptr;
-      if (chain) client_ = ILibCreateWebClient(5, chain);
-      {
-        std::lock_guard<std::mutex> l(m);
-        chain_ = chain;
-        ready = true;
-      }
-      cv.notify_all();
-      if (chain) ILibStartChain(chain);
-    });
-    std::unique_lock<std::mutex> l(m);
-    cv.wait(l, [&] { return ready; });
-  }
-  ~ClientChain() {
-    if (chain_) ILibStopChain(chain_);
-    thread_.join();
-  }
-  bool ok() const { return chain_ && client_; }
+  using NetnsWebClient::NetnsWebClient;
 
   // Seconds for all pages, queued at once.
   double Fetch(const std::string& path, const std::string& object, Fetcher* f) {
