@@ -55,13 +55,14 @@ std::string SnapshotDir() {
   return dir ? dir : "";
 }
 
-void WritePageSnapshot(const std::string& dir, const std::vector<std::uint32_t>& px, std::uint32_t w,
-                       std::uint32_t h) {
+// Writes page `number`'s file (a new page, or the same page drawn on since).
+void WritePageSnapshot(const std::string& dir, std::uint32_t number, const std::vector<std::uint32_t>& px,
+                       std::uint32_t w, std::uint32_t h) {
   char name[32];
-  std::snprintf(name, sizeof name, "/page-%04u.png", g_pageSnapshots.load() + 1);
+  std::snprintf(name, sizeof name, "/page-%04u.png", number);
   const std::string path = dir + name;
   const RMstatus status = WritePngAtomically(path.c_str(), px, w, h);
-  if (status == RM_OK) g_pageSnapshots.fetch_add(1);
+  if (status == RM_OK && number > g_pageSnapshots.load()) g_pageSnapshots.store(number);
   sdk::JsonText json(path.c_str());
   sim_trace("sim_screen_page_snapshot", "\"path\":\"%s\",\"w\":%u,\"h\":%u,\"status\":%d", json.c_str(), w, h, status);
 }
@@ -71,7 +72,7 @@ void WritePageSnapshot(const std::string& dir, const std::vector<std::uint32_t>&
 void WatchLoop(bool withWindow, std::string dir, std::uint32_t shownDraws, std::uint32_t snappedPages) {
   ScreenWindow window;
   bool windowOk = false;
-  std::uint32_t lastDraws = shownDraws;
+  std::uint32_t lastDraws = shownDraws, snappedDraws = shownDraws, pageNumber = 0;
   Clock::time_point lastChange = Clock::now(), lastShown = lastChange;
   std::vector<std::uint32_t> px;
   while (!g_stop.load()) {
@@ -85,7 +86,11 @@ void WatchLoop(bool withWindow, std::string dir, std::uint32_t shownDraws, std::
     const bool rested = now - lastChange >= kQuiet;
     const bool frameDue = draws != shownDraws && (rested || now - lastShown >= kLongestWait);
     const std::uint32_t pages = g_pages.load();
-    const bool pageDue = !dir.empty() && pages != snappedPages && rested;
+    // A page's file is written once its drawing rests, and written again
+    // when drawing on that page goes on (a rest is no proof that a loaded
+    // machine finished the page), so the file ends as the page ends.
+    const bool newPage = pages != snappedPages;
+    const bool pageDue = !dir.empty() && rested && (newPage || (pageNumber > 0 && draws != snappedDraws));
     if (frameDue || pageDue) {
       std::uint32_t w = 0, h = 0;
       if (ComposeScreen(&px, &w, &h)) {
@@ -95,13 +100,17 @@ void WatchLoop(bool withWindow, std::string dir, std::uint32_t shownDraws, std::
           window.Present(px.data(), w, h);
           g_presented.fetch_add(1);
         }
-        if (pageDue) WritePageSnapshot(dir, px, w, h);
+        if (pageDue) WritePageSnapshot(dir, newPage ? pageNumber + 1 : pageNumber, px, w, h);
       }
       if (frameDue) {
         shownDraws = draws;
         lastShown = now;
       }
-      if (pageDue) snappedPages = pages;
+      if (pageDue) {
+        if (newPage) ++pageNumber;
+        snappedPages = pages;
+        snappedDraws = draws;
+      }
     }
     if (windowOk) window.Pump();
   }

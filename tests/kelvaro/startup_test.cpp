@@ -97,11 +97,19 @@ TEST(KelvaroStartup, ShowsTheMainPage) {
   DeviceTree tree;
   const std::string dir = tree.Path("/tmp/snapshots");
   std::filesystem::create_directories(dir);
-  KelvaroRun run(tree, {"/media/sample"}, KelvaroRun::Input::Pipe, {{"SIM_SNAPSHOT_DIR", dir}});
+  const std::string screen = dir + "/screen.png";
+  KelvaroRun run(tree, {"/media/sample"}, KelvaroRun::Input::Pipe,
+                 {{"SIM_SNAPSHOT_DIR", dir}, {"SIM_SNAPSHOT", screen}});
+  // The main page is drawn during start-up, before the main loop's first
+  // pass makes the player: after that line the screen is the whole page.
   ASSERT_NE(run.WaitFor("DiscType : ISO 9660"), std::string::npos) << run.Output();
+  run.Signal(SIGUSR1);
   const std::string page = dir + "/page-0001.png";
-  for (int i = 0; i < 3000 && !std::filesystem::exists(page); ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(std::filesystem::exists(page)) << run.Output();
+  for (int i = 0; i < 3000 && !(std::filesystem::exists(page) && std::filesystem::exists(screen)); ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(std::filesystem::exists(page)) << "the watcher wrote no page\n" << run.Output();
+  ASSERT_TRUE(std::filesystem::exists(screen)) << "SIGUSR1 wrote no screen\n" << run.Output();
   run.Signal(SIGTERM);
   EXPECT_EQ(run.WaitExit(60s), 0);
   // Equal to the reference drawing of the main page, with room for the
@@ -110,7 +118,7 @@ TEST(KelvaroStartup, ShowsTheMainPage) {
   quiet.stdoutPath = "/dev/null";
   quiet.stderrPath = "/dev/null";
   const kv::RunResult compared =
-      kv::Run({"compare", "-metric", "AE", "-fuzz", "8%", page,
+      kv::Run({"compare", "-metric", "AE", "-fuzz", "8%", screen,
                std::string(KV_SOURCE_DIR) + "/tests/fixtures/gui/nav/page_00_MainPage.png", "null:"},
               quiet);
   EXPECT_TRUE(compared.status.Ok()) << "compare: " << compared.status.Describe();

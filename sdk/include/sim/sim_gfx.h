@@ -9,7 +9,8 @@
  * The screen as a user sees it (the OSD composed over black): with DISPLAY
  * set (and SIM_WINDOW not "off") a window "kelvaro OSD" shows each frame
  * once its drawing rests; with SIM_SNAPSHOT_DIR set, "page-NNNN.png" is
- * written there after each page change (numbered from 1). Both are host
+ * written there after each page change (numbered from 1), and written again
+ * when drawing on that page goes on, so it ends as the page ends. Both are host
  * paths and need a build with SDL2 for the window.
  * Fault injection (sim_fail_set / SIM_FAIL): "gfxInit", "gfxSetOSDParams",
  * "gfxLoadPicture:<device path>" (no detail: every picture). */
