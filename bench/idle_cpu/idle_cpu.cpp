@@ -331,10 +331,13 @@ int Bench(const Options& o, const fs::path& kelvaro, const std::string& root) {
   }
   Print("sleep (baseline):", s.m);
   Print("kelvaro:", k.m);
+  // The baseline may never run in the window: the ratio is then bounded
+  // by the clock's resolution, 1 ns, and printed as that bound.
   if (s.m.runNs > 0) {
     std::printf("  kelvaro / sleep:   %.1f\n", static_cast<double>(k.m.runNs) / static_cast<double>(s.m.runNs));
   } else {
-    std::printf("  kelvaro / sleep:   - (the baseline was never on the CPU in the window)\n");
+    std::printf("  kelvaro / sleep:   > %.0f (sleep was never on the CPU in the window; taken as 1 ns)\n",
+                static_cast<double>(k.m.runNs));
   }
   const bool met = k.m.Share() <= o.limitPercent;
   std::printf("  target: kelvaro at most %.3g %% of wall time: %s\n", o.limitPercent, met ? "met" : "MISSED");
