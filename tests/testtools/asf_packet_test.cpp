@@ -11,7 +11,7 @@ namespace {
 
 using testtools::AsfCut;
 using testtools::AsfPayload;
-using tttest::AsfPacketSpec;
+using tttest::AsfPacketLayout;
 using tttest::AsfPayloadSpec;
 
 constexpr uint32_t kSize = 256;
@@ -25,14 +25,14 @@ AsfPayloadSpec Payload(uint8_t stream, uint32_t offset, uint32_t time, size_t by
   return p;
 }
 
-AsfPacketSpec Single(AsfPayloadSpec p) {
-  AsfPacketSpec s;
+AsfPacketLayout Single(AsfPayloadSpec p) {
+  AsfPacketLayout s;
   s.payloads = {p};
   return s;
 }
 
-AsfPacketSpec Multiple(std::vector<AsfPayloadSpec> p) {
-  AsfPacketSpec s;
+AsfPacketLayout Multiple(std::vector<AsfPayloadSpec> p) {
+  AsfPacketLayout s;
   s.multiple = true;
   s.payloads = std::move(p);
   return s;
@@ -40,13 +40,13 @@ AsfPacketSpec Multiple(std::vector<AsfPayloadSpec> p) {
 
 struct CutCase {
   const char* name;
-  AsfPacketSpec packet;
+  AsfPacketLayout packet;
   AsfCut result;
   std::vector<uint32_t> lengths;  // on kOk
 };
 void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
-AsfPacketSpec With(AsfPacketSpec s, void (*change)(AsfPacketSpec&)) {
+AsfPacketLayout With(AsfPacketLayout s, void (*change)(AsfPacketLayout&)) {
   change(s);
   return s;
 }
@@ -77,35 +77,35 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CutCase{"SinglePayload", Single(Payload(0x81, 0, 1000, 200)), AsfCut::kOk, {200}},
         CutCase{"MultiplePayloads", Multiple({Payload(1, 0, 40, 50), Payload(1, 50, 40, 60)}), AsfCut::kOk, {50, 60}},
-        CutCase{"NoErrorCorrection", With(Single(Payload(1, 0, 0, 100)), [](AsfPacketSpec& s) { s.errorCorrection = false; }),
+        CutCase{"NoErrorCorrection", With(Single(Payload(1, 0, 0, 100)), [](AsfPacketLayout& s) { s.errorCorrection = false; }),
                 AsfCut::kOk, {100}},
         // Without error correction the first byte is the length type flags:
         // 0x10 there is a two-byte padding field, not opaque data.
         CutCase{"BitsOfLengthTypeWithoutErrorCorrection",
-                With(Single(Payload(1, 0, 0, 100)), [](AsfPacketSpec& s) { s.errorCorrection = false; s.lengthFlags = 0x70; }),
+                With(Single(Payload(1, 0, 0, 100)), [](AsfPacketLayout& s) { s.errorCorrection = false; s.lengthFlags = 0x70; }),
                 AsfCut::kOk, {100}},
         CutCase{"OpaqueWithErrorCorrection",
-                With(Single(Payload(1, 0, 0, 100)), [](AsfPacketSpec& s) { s.errorCorrectionFlags = 0x92; }), AsfCut::kOpaque, {}},
+                With(Single(Payload(1, 0, 0, 100)), [](AsfPacketLayout& s) { s.errorCorrectionFlags = 0x92; }), AsfCut::kOpaque, {}},
         CutCase{"ErrorCorrectionLengthType",
-                With(Single(Payload(1, 0, 0, 100)), [](AsfPacketSpec& s) { s.errorCorrectionFlags = 0xA2; }), AsfCut::kError, {}},
+                With(Single(Payload(1, 0, 0, 100)), [](AsfPacketLayout& s) { s.errorCorrectionFlags = 0xA2; }), AsfCut::kError, {}},
         CutCase{"CompressedReplicated",
-                With(Single(Payload(1, 0, 0, 100)), [](AsfPacketSpec& s) { s.payloads[0].replicated = 1; }),
+                With(Single(Payload(1, 0, 0, 100)), [](AsfPacketLayout& s) { s.payloads[0].replicated = 1; }),
                 AsfCut::kCompressed, {}},
         CutCase{"ReplicatedBelowEight",
-                With(Single(Payload(1, 0, 0, 100)), [](AsfPacketSpec& s) { s.payloads[0].replicated = 4; }), AsfCut::kError, {}},
+                With(Single(Payload(1, 0, 0, 100)), [](AsfPacketLayout& s) { s.payloads[0].replicated = 4; }), AsfCut::kError, {}},
         CutCase{"ReplicatedPastThePacket",
-                With(Single(Payload(1, 0, 0, 0)), [](AsfPacketSpec& s) { s.payloads[0].replicated = 250; }), AsfCut::kError, {}},
+                With(Single(Payload(1, 0, 0, 0)), [](AsfPacketLayout& s) { s.payloads[0].replicated = 250; }), AsfCut::kError, {}},
         CutCase{"NoReplicatedLengthField",
-                With(Single(Payload(1, 0, 0, 100)), [](AsfPacketSpec& s) { s.property = 0x5C; }), AsfCut::kError, {}},
+                With(Single(Payload(1, 0, 0, 100)), [](AsfPacketLayout& s) { s.property = 0x5C; }), AsfCut::kError, {}},
         CutCase{"PayloadPastThePacket",
-                With(Multiple({Payload(1, 0, 0, 50)}), [](AsfPacketSpec& s) { s.payloadLength = 300; }), AsfCut::kError, {}},
+                With(Multiple({Payload(1, 0, 0, 50)}), [](AsfPacketLayout& s) { s.payloadLength = 300; }), AsfCut::kError, {}},
         CutCase{"PaddingPastThePacket",
-                With(Single(Payload(1, 0, 0, 100)), [](AsfPacketSpec& s) { s.padding = 255; }), AsfCut::kError, {}},
+                With(Single(Payload(1, 0, 0, 100)), [](AsfPacketLayout& s) { s.padding = 255; }), AsfCut::kError, {}},
         CutCase{"FourBytePaddingField",
-                With(Single(Payload(1, 0, 0, 100)), [](AsfPacketSpec& s) { s.lengthFlags = 0x18; s.padding = 0x7fffffff; }),
+                With(Single(Payload(1, 0, 0, 100)), [](AsfPacketLayout& s) { s.lengthFlags = 0x18; s.padding = 0x7fffffff; }),
                 AsfCut::kError, {}},
         CutCase{"NoPayloadLengthField",
-                With(Multiple({Payload(1, 0, 0, 50)}), [](AsfPacketSpec& s) { s.payloadLengthCode = 0; }), AsfCut::kError, {}},
+                With(Multiple({Payload(1, 0, 0, 50)}), [](AsfPacketLayout& s) { s.payloadLengthCode = 0; }), AsfCut::kError, {}},
         CutCase{"ZeroPayloads", Multiple({}), AsfCut::kOk, {}}),
     [](const testing::TestParamInfo<CutCase>& tp) { return std::string(tp.param.name); });
 

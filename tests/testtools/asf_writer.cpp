@@ -32,7 +32,7 @@ std::string Object(const char* guid, const std::string& body) {
   return o + body;
 }
 
-std::string FileProperties(const AsfFileSpec& s) {
+std::string FileProperties(const AsfFileLayout& s) {
   std::string b(16, '\0');  // file id
   Le(&b, 0, 8);              // file size
   Le(&b, 0, 8);              // creation date
@@ -47,7 +47,7 @@ std::string FileProperties(const AsfFileSpec& s) {
   return Object(kFileProps, b);
 }
 
-std::string StreamProperties(const AsfFileSpec& s, bool video) {
+std::string StreamProperties(const AsfFileLayout& s, bool video) {
   std::string specific;
   if (video) {
     Le(&specific, s.width, 4);
@@ -91,7 +91,7 @@ std::string StreamProperties(const AsfFileSpec& s, bool video) {
 
 }  // namespace
 
-std::string BuildPacket(const AsfPacketSpec& s, uint32_t size) {
+std::string BuildPacket(const AsfPacketLayout& s, uint32_t size) {
   std::string p;
   if (s.errorCorrection) {
     p.push_back(static_cast<char>(s.errorCorrectionFlags));
@@ -133,7 +133,7 @@ std::string BuildPacket(const AsfPacketSpec& s, uint32_t size) {
   return p;
 }
 
-std::string BuildAsf(const AsfFileSpec& s) {
+std::string BuildAsf(const AsfFileLayout& s) {
   std::string objects;
   int count = 0;
   if (s.fileProperties) {

@@ -16,7 +16,7 @@ struct AsfPayloadSpec {
   std::string data;
 };
 
-struct AsfPacketSpec {
+struct AsfPacketLayout {
   bool errorCorrection = true;
   uint8_t errorCorrectionFlags = 0x82;  // present, 2 bytes
   uint8_t lengthFlags = 0x08;           // 1-byte padding field (bit 0 set from `multiple`)
@@ -29,9 +29,9 @@ struct AsfPacketSpec {
 };
 
 // One packet of `size` bytes (filled with padding bytes).
-std::string BuildPacket(const AsfPacketSpec& spec, uint32_t size);
+std::string BuildPacket(const AsfPacketLayout& layout, uint32_t size);
 
-struct AsfFileSpec {
+struct AsfFileLayout {
   bool video = false;
   std::string fourcc = "WMV3";
   uint16_t formatTag = 0x161;
@@ -55,7 +55,7 @@ struct AsfFileSpec {
   std::vector<std::string> packets;
 };
 
-std::string BuildAsf(const AsfFileSpec& spec);
+std::string BuildAsf(const AsfFileLayout& layout);
 
 // Writes bytes to a file.
 void WriteFile(const std::string& path, const std::string& bytes);

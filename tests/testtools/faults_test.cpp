@@ -204,7 +204,7 @@ tttest::AsfPayloadSpec Payload(uint8_t stream, uint32_t offset, uint32_t time, s
 }
 
 std::string GoodPacket(uint8_t stream, uint32_t time, uint32_t size) {
-  tttest::AsfPacketSpec s;
+  tttest::AsfPacketLayout s;
   s.payloads = {Payload(stream, 0, time, 100)};
   return tttest::BuildPacket(s, size);
 }
@@ -212,7 +212,7 @@ std::string GoodPacket(uint8_t stream, uint32_t time, uint32_t size) {
 struct HostileCase {
   const char* name;
   bool video;
-  tttest::AsfFileSpec spec;
+  tttest::AsfFileLayout layout;
   int code;
   const char* out;
   size_t sends;
@@ -220,16 +220,16 @@ struct HostileCase {
 };
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
-tttest::AsfFileSpec Packets(bool video, std::vector<std::string> packets, void (*change)(tttest::AsfFileSpec&) = nullptr) {
-  tttest::AsfFileSpec s;
+tttest::AsfFileLayout Packets(bool video, std::vector<std::string> packets, void (*change)(tttest::AsfFileLayout&) = nullptr) {
+  tttest::AsfFileLayout s;
   s.video = video;
   s.packets = std::move(packets);
   if (change) change(s);
   return s;
 }
 
-std::string BadPacket(void (*change)(tttest::AsfPacketSpec&)) {
-  tttest::AsfPacketSpec s;
+std::string BadPacket(void (*change)(tttest::AsfPacketLayout&)) {
+  tttest::AsfPacketLayout s;
   s.payloads = {Payload(0x81, 0, 0, 100)};
   change(s);
   return tttest::BuildPacket(s, 256);
@@ -241,7 +241,7 @@ TEST_P(Hostile, IsRefusedOrSentAsFarAsItIsSound) {
   const HostileCase& c = GetParam();
   sdktest::TempDir dir;
   const std::string path = dir.Path() + "/f.asf";
-  std::string bytes = tttest::BuildAsf(c.spec);
+  std::string bytes = tttest::BuildAsf(c.layout);
   bytes.resize(bytes.size() - c.cutBytes);
   tttest::WriteFile(path, bytes);
   const tttest::ToolRun run =
@@ -262,30 +262,30 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         HostileCase{"Sound", false, Packets(false, {GoodPacket(1, 0, 256), GoodPacket(1, 40, 256)}), 0, "", 2, 0},
         HostileCase{"OpaqueData", false,
-                    Packets(false, {GoodPacket(1, 0, 256), BadPacket([](tttest::AsfPacketSpec& s) { s.errorCorrectionFlags = 0x92; })}),
+                    Packets(false, {GoodPacket(1, 0, 256), BadPacket([](tttest::AsfPacketLayout& s) { s.errorCorrectionFlags = 0x92; })}),
                     1, "Opaque data encountered.  Cannot handle! Terminating program...\n", 1, 0},
-        HostileCase{"Compressed", true, Packets(true, {BadPacket([](tttest::AsfPacketSpec& s) { s.payloads[0].replicated = 1; })}),
+        HostileCase{"Compressed", true, Packets(true, {BadPacket([](tttest::AsfPacketLayout& s) { s.payloads[0].replicated = 1; })}),
                     1, "Compressed data encountered! Cannot handle! Terminating program...\n", 0, 0},
         HostileCase{"ReplicatedBelowEight", true,
-                    Packets(true, {BadPacket([](tttest::AsfPacketSpec& s) { s.payloads[0].replicated = 3; })}), 1, kPacketError, 0, 0},
+                    Packets(true, {BadPacket([](tttest::AsfPacketLayout& s) { s.payloads[0].replicated = 3; })}), 1, kPacketError, 0, 0},
         HostileCase{"NoReplicatedLength", false,
-                    Packets(false, {BadPacket([](tttest::AsfPacketSpec& s) { s.property = 0x5C; })}), 1, kPacketError, 0, 0},
+                    Packets(false, {BadPacket([](tttest::AsfPacketLayout& s) { s.property = 0x5C; })}), 1, kPacketError, 0, 0},
         HostileCase{"PaddingPastThePacket", false,
-                    Packets(false, {BadPacket([](tttest::AsfPacketSpec& s) { s.padding = 250; })}), 1, kPacketError, 0, 0},
+                    Packets(false, {BadPacket([](tttest::AsfPacketLayout& s) { s.padding = 250; })}), 1, kPacketError, 0, 0},
         HostileCase{"PartialLastPacket", false, Packets(false, {GoodPacket(1, 0, 256), GoodPacket(1, 40, 256)}), 0, "", 1, 10},
         HostileCase{"BroadcastCountZero", false,
                     Packets(false, {GoodPacket(1, 0, 256), GoodPacket(1, 40, 256), GoodPacket(1, 80, 256)},
-                            [](tttest::AsfFileSpec& s) { s.countPackets = false; }),
+                            [](tttest::AsfFileLayout& s) { s.countPackets = false; }),
                     0, "", 3, 0},
         HostileCase{"BroadcastNoDataSize", false,
                     Packets(false, {GoodPacket(1, 0, 256), GoodPacket(1, 40, 256)},
-                            [](tttest::AsfFileSpec& s) { s.countPackets = false; s.dataSizeZero = true; }),
+                            [](tttest::AsfFileLayout& s) { s.countPackets = false; s.dataSizeZero = true; }),
                     0, "", 2, 0},
         HostileCase{"LargestPacketSize", false,
-                    Packets(false, {GoodPacket(1, 0, 65536)}, [](tttest::AsfFileSpec& s) { s.packetSize = 65536; }), 0, "", 1, 0},
-        HostileCase{"PacketSizeZero", false, Packets(false, {}, [](tttest::AsfFileSpec& s) { s.packetSize = 0; }), 255,
+                    Packets(false, {GoodPacket(1, 0, 65536)}, [](tttest::AsfFileLayout& s) { s.packetSize = 65536; }), 0, "", 1, 0},
+        HostileCase{"PacketSizeZero", false, Packets(false, {}, [](tttest::AsfFileLayout& s) { s.packetSize = 0; }), 255,
                     "Error parsing the ASF header!\n", 0, 0},
-        HostileCase{"NoDataObject", true, Packets(true, {}, [](tttest::AsfFileSpec& s) { s.dataObject = false; }), 255,
+        HostileCase{"NoDataObject", true, Packets(true, {}, [](tttest::AsfFileLayout& s) { s.dataObject = false; }), 255,
                     "Error parsing the ASF header!\n", 0, 0}),
     [](const testing::TestParamInfo<HostileCase>& tp) { return std::string(tp.param.name); });
 
@@ -293,7 +293,7 @@ TEST(Hostile, TimeBelowPrerollIsStampedZero) {
   sdktest::TempDir dir;
   const std::string path = dir.Path() + "/f.asf";
   tttest::WriteFile(path, tttest::BuildAsf(Packets(true, {GoodPacket(0x81, 100, 256), GoodPacket(0x81, 3500, 256)},
-                                                   [](tttest::AsfFileSpec& s) { s.preroll = 3000; })));
+                                                   [](tttest::AsfFileLayout& s) { s.preroll = 3000; })));
   const tttest::ToolRun run = RunTool("asf_video_player", {path}, {{"SIM_TIME_SCALE", "0.01"}});
   EXPECT_EQ(run.code, 0);
   const auto sends = run.Calls("RUASendData");
@@ -305,11 +305,11 @@ TEST(Hostile, TimeBelowPrerollIsStampedZero) {
 TEST(Hostile, StampsOnlyAtObjectStartsAfterAKeyFrame) {
   sdktest::TempDir dir;
   const std::string path = dir.Path() + "/f.asf";
-  tttest::AsfPacketSpec cut;
+  tttest::AsfPacketLayout cut;
   cut.multiple = true;
   cut.payloads = {Payload(1, 0, 40, 50), Payload(0x81, 0, 80, 50), Payload(1, 50, 80, 50), Payload(1, 0, 120, 50)};
   tttest::WriteFile(path, tttest::BuildAsf(Packets(true, {tttest::BuildPacket(cut, 512)},
-                                                   [](tttest::AsfFileSpec& s) { s.packetSize = 512; })));
+                                                   [](tttest::AsfFileLayout& s) { s.packetSize = 512; })));
   const tttest::ToolRun run = RunTool("asf_video_player", {path}, {{"SIM_TIME_SCALE", "0.01"}});
   EXPECT_EQ(run.code, 0);
   std::vector<std::string> flags;

@@ -105,20 +105,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct AsfCase {
   const char* name;
-  tttest::AsfFileSpec spec;
+  tttest::AsfFileLayout layout;
   bool accepted;
   const char* out;
 };
 void PrintTo(const AsfCase& c, std::ostream* os) { *os << c.name; }
 
-tttest::AsfFileSpec Audio(void (*change)(tttest::AsfFileSpec&) = nullptr) {
-  tttest::AsfFileSpec s;
+tttest::AsfFileLayout Audio(void (*change)(tttest::AsfFileLayout&) = nullptr) {
+  tttest::AsfFileLayout s;
   if (change) change(s);
   return s;
 }
 
-tttest::AsfFileSpec Video(void (*change)(tttest::AsfFileSpec&) = nullptr) {
-  tttest::AsfFileSpec s;
+tttest::AsfFileLayout Video(void (*change)(tttest::AsfFileLayout&) = nullptr) {
+  tttest::AsfFileLayout s;
   s.video = true;
   if (change) change(s);
   return s;
@@ -130,22 +130,22 @@ TEST_P(AsfHeader, AcceptsOnlyASoundHeader) {
   const AsfCase& c = GetParam();
   sdktest::TempDir dir;
   const std::string path = dir.Path() + "/f.asf";
-  const std::string bytes = tttest::BuildAsf(c.spec);
+  const std::string bytes = tttest::BuildAsf(c.layout);
   tttest::WriteFile(path, bytes);
   RMfile f = RMOpenFile(path.c_str(), RM_FILE_OPEN_READ);
   ASSERT_NE(f, nullptr);
   testtools::AsfInfo info{};
   testing::internal::CaptureStdout();
-  const bool ok = WalkAsfHeader(f, c.spec.video ? testtools::AsfKind::kVideo : testtools::AsfKind::kAudio, &info);
+  const bool ok = WalkAsfHeader(f, c.layout.video ? testtools::AsfKind::kVideo : testtools::AsfKind::kAudio, &info);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
   EXPECT_EQ(ok, c.accepted);
   if (ok) {
     RMint64 at = 0;
     EXPECT_EQ(RMGetCurrentPositionOfFile(f, &at), RM_OK);
     EXPECT_EQ(static_cast<uint64_t>(at), info.headerSize + 50);
-    EXPECT_EQ(info.packetSize, c.spec.packetSize);
-    if (c.spec.video) {
-      EXPECT_EQ(info.width, c.spec.width);
+    EXPECT_EQ(info.packetSize, c.layout.packetSize);
+    if (c.layout.video) {
+      EXPECT_EQ(info.width, c.layout.width);
       EXPECT_EQ(info.codecWord, 0x44332211u);  // the file's bytes, big-endian
     } else {
       EXPECT_EQ(info.samplesPerSecond, 44100u);
@@ -162,28 +162,28 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         AsfCase{"Audio", Audio(), true, ""},
         AsfCase{"Video", Video(), true, ""},
-        AsfCase{"LongerFormatDataIsSkipped", Video([](tttest::AsfFileSpec& s) { s.formatDataSize = 60; }), true, ""},
-        AsfCase{"LargestPacket", Audio([](tttest::AsfFileSpec& s) { s.packetSize = 65536; }), true, ""},
-        AsfCase{"UnknownObjectSkipped", Audio([](tttest::AsfFileSpec& s) { s.extraObjectSize = 32; }), true, ""},
-        AsfCase{"NotAsf", Audio([](tttest::AsfFileSpec& s) { s.firstGuid = std::string(16, 'x'); }), false,
+        AsfCase{"LongerFormatDataIsSkipped", Video([](tttest::AsfFileLayout& s) { s.formatDataSize = 60; }), true, ""},
+        AsfCase{"LargestPacket", Audio([](tttest::AsfFileLayout& s) { s.packetSize = 65536; }), true, ""},
+        AsfCase{"UnknownObjectSkipped", Audio([](tttest::AsfFileLayout& s) { s.extraObjectSize = 32; }), true, ""},
+        AsfCase{"NotAsf", Audio([](tttest::AsfFileLayout& s) { s.firstGuid = std::string(16, 'x'); }), false,
                 "Not a valid ASF file!\nError parsing the ASF header!\n"},
-        AsfCase{"PacketSizeZero", Audio([](tttest::AsfFileSpec& s) { s.packetSize = 0; }), false, kHeaderError},
-        AsfCase{"PacketSizeAboveABuffer", Audio([](tttest::AsfFileSpec& s) { s.packetSize = 65537; }), false, kHeaderError},
-        AsfCase{"ObjectSize23", Audio([](tttest::AsfFileSpec& s) { s.extraObjectSize = 23; }), false, kHeaderError},
-        AsfCase{"ObjectPastTheHeader", Audio([](tttest::AsfFileSpec& s) { s.extraObjectSize = 1 << 20; }), false,
+        AsfCase{"PacketSizeZero", Audio([](tttest::AsfFileLayout& s) { s.packetSize = 0; }), false, kHeaderError},
+        AsfCase{"PacketSizeAboveABuffer", Audio([](tttest::AsfFileLayout& s) { s.packetSize = 65537; }), false, kHeaderError},
+        AsfCase{"ObjectSize23", Audio([](tttest::AsfFileLayout& s) { s.extraObjectSize = 23; }), false, kHeaderError},
+        AsfCase{"ObjectPastTheHeader", Audio([](tttest::AsfFileLayout& s) { s.extraObjectSize = 1 << 20; }), false,
                 kHeaderError},
-        AsfCase{"ObjectSizeWrapsAround", Audio([](tttest::AsfFileSpec& s) { s.hugeObjectSize = ~0ull - 100; }), false,
+        AsfCase{"ObjectSizeWrapsAround", Audio([](tttest::AsfFileLayout& s) { s.hugeObjectSize = ~0ull - 100; }), false,
                 kHeaderError},
-        AsfCase{"NoDataObject", Audio([](tttest::AsfFileSpec& s) { s.dataObject = false; }), false, kHeaderError},
-        AsfCase{"NoFileProperties", Audio([](tttest::AsfFileSpec& s) { s.fileProperties = false; }), false, kHeaderError},
-        AsfCase{"NoStream", Audio([](tttest::AsfFileSpec& s) { s.streams = 0; }), false, kHeaderError},
-        AsfCase{"TwoStreams", Video([](tttest::AsfFileSpec& s) { s.streams = 2; }), false, kHeaderError},
-        AsfCase{"StreamOfTheOtherKind", Video([](tttest::AsfFileSpec& s) { s.otherKindStream = true; }), false,
+        AsfCase{"NoDataObject", Audio([](tttest::AsfFileLayout& s) { s.dataObject = false; }), false, kHeaderError},
+        AsfCase{"NoFileProperties", Audio([](tttest::AsfFileLayout& s) { s.fileProperties = false; }), false, kHeaderError},
+        AsfCase{"NoStream", Audio([](tttest::AsfFileLayout& s) { s.streams = 0; }), false, kHeaderError},
+        AsfCase{"TwoStreams", Video([](tttest::AsfFileLayout& s) { s.streams = 2; }), false, kHeaderError},
+        AsfCase{"StreamOfTheOtherKind", Video([](tttest::AsfFileLayout& s) { s.otherKindStream = true; }), false,
                 kHeaderError},
-        AsfCase{"Wmv2", Video([](tttest::AsfFileSpec& s) { s.fourcc = "WMV2"; }), false, kHeaderError},
-        AsfCase{"ShortFormatData", Video([](tttest::AsfFileSpec& s) { s.formatDataSize = 40; }), false, kHeaderError},
-        AsfCase{"Wma1", Audio([](tttest::AsfFileSpec& s) { s.formatTag = 0x160; }), false, kHeaderError},
-        AsfCase{"ExtraSizeNine", Audio([](tttest::AsfFileSpec& s) { s.extraSize = 9; }), false, kHeaderError}),
+        AsfCase{"Wmv2", Video([](tttest::AsfFileLayout& s) { s.fourcc = "WMV2"; }), false, kHeaderError},
+        AsfCase{"ShortFormatData", Video([](tttest::AsfFileLayout& s) { s.formatDataSize = 40; }), false, kHeaderError},
+        AsfCase{"Wma1", Audio([](tttest::AsfFileLayout& s) { s.formatTag = 0x160; }), false, kHeaderError},
+        AsfCase{"ExtraSizeNine", Audio([](tttest::AsfFileLayout& s) { s.extraSize = 9; }), false, kHeaderError}),
     [](const testing::TestParamInfo<AsfCase>& tp) { return std::string(tp.param.name); });
 
 // Cut anywhere before the data object's size field, the header is refused
