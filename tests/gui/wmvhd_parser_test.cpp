@@ -3,6 +3,8 @@
 // deep and long paths, a long action and root, bad XML).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -493,6 +495,18 @@ TEST_F(DiscTest, BadXmlIsReportedAtItsPlace) {
   CaptureStderr();
   EXPECT_EQ(reader.DoParsing(), RM_ERROR);
   EXPECT_EQ(GetCapturedStderr(), "Failed parsing /mnt/disc.xml in (row, col) (1, 772)\n");
+}
+
+TEST_F(DiscTest, FifosOnTheDiscDoNotBlock) {
+  ASSERT_EQ(::mkfifo(tree.Host("/mnt/pipe.png").c_str(), 0644), 0);
+  ASSERT_EQ(Read(Disc(Menu("Main", Image("Bg", "bg.png") + Image("Pipe", "PIPE.png")))), RM_OK);
+  ASSERT_EQ(Page(0)->nbBitmaps, 2);
+  EXPECT_STREQ(Page(0)->bitmaps[1]->bitmap.file, "/mnt/pipe.png");
+  std::filesystem::remove(tree.Host("/mnt/disc.xml"));
+  ASSERT_EQ(::mkfifo(tree.Host("/mnt/disc.xml").c_str(), 0644), 0);
+  CaptureStderr();
+  EXPECT_EQ(reader.DoParsing(), RM_ERROR);
+  EXPECT_EQ(GetCapturedStderr(), "Failed parsing /mnt/disc.xml in (row, col) (0, 0)\n");
 }
 
 TEST(WmvHDRoot, LongerThan255IsRefused) {
