@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/gui_alloc.h"
 #include "gui/wmvhd_parser.h"
 #include "gui_test_tree.h"
 
@@ -507,6 +508,31 @@ TEST_F(DiscTest, FifosOnTheDiscDoNotBlock) {
   CaptureStderr();
   EXPECT_EQ(reader.DoParsing(), RM_ERROR);
   EXPECT_EQ(GetCapturedStderr(), "Failed parsing /mnt/disc.xml in (row, col) (0, 0)\n");
+}
+
+TEST_F(DiscTest, EveryFailedAllocationIsHandled) {
+  Put("m.wmv");
+  const std::string xml =
+      Disc("<title>T</title><genre>G</genre>" +
+           Menu("Main", Image("Bg", "BG.png", "event=\"e\" displayCondition=\"1\" displayParameter=\"p\"") +
+                            Button("B", "src=\"bg.png\" hoversrc=\"bg.png\" text=\"t\" fontfile=\"f\" navup=\"u\" "
+                                        "navdown=\"d\" navleft=\"l\" navright=\"r\" action=\"a.b.setAudioTrack(1)\"") +
+                            Button("C", "action=\"Main\"")) +
+           "<mediaObject id=\"M\" src=\"M.wmv\" canskip=\"TRUE\" whenDone=\"Main\"><chapter id=\"C\" "
+           "startTime=\"00:00:01.00\"/></mediaObject>",
+           std::string(kDefaultDisc) + " defaultLanguage=\"en\"");
+  ASSERT_EQ(Read(xml), RM_OK);
+  const unsigned buttons = Page(0)->nbButtons;
+  ASSERT_EQ(buttons, 2u);
+  bool whole = false;
+  for (long n = 1; n < 200 && !whole; ++n) {
+    gui::AllocFailAfter(n);
+    const RMstatus s = reader.DoParsing();
+    gui::AllocFailAfter(-1);
+    if (s != RM_OK) continue;
+    whole = PageCount() == 1 && Page(0)->nbButtons == buttons && Media().size() == 1 && Media()[0]->nbChapters == 1;
+  }
+  EXPECT_TRUE(whole);
 }
 
 TEST(WmvHDRoot, LongerThan255IsRefused) {
