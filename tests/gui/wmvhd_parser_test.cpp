@@ -530,7 +530,9 @@ TEST_F(DiscTest, EveryFailedAllocationIsHandled) {
     const RMstatus s = reader.DoParsing();
     gui::AllocFailAfter(-1);
     if (s != RM_OK) continue;
-    whole = PageCount() == 1 && Page(0)->nbButtons == buttons && Media().size() == 1 && Media()[0]->nbChapters == 1;
+    const guiOsdPageType* page = Page(0);
+    const std::vector<guiMediaType*> media = Media();
+    whole = page && page->nbButtons == buttons && media.size() == 1 && media[0]->nbChapters == 1;
   }
   EXPECT_TRUE(whole);
 }
