@@ -18,6 +18,7 @@
 #include "rmdef.h"
 
 class RMkelvaroGuiParser;
+class RMWmvHDParser;
 
 // The OSD profile in the DCC's order (1, 5, 4, width, height, 2, 4, 3).
 // RMOpenBitmapFile fills one from a picture.
@@ -234,6 +235,25 @@ class RMkelvaroGuiNavigation {
   RMuint32 OsdScaler() const { return m_osdScaler; }
   DCCVideoSource* NavigationSource() const { return m_osdSource; }
 
+  // ---- WMV-HD disc menu (nav_wmvhd.cpp) -----------------------------------
+  // The disc at "/mnt/" read and its region checked against `region` (0 any);
+  // 6 sets m_wmvhdMode. Refused while the navigation shows the disc's pages.
+  RMstatus CheckWMVHDRequirements(RMuint8 region);
+  // The disc's pages, media and screen format with the GUI description's
+  // popups, sliders, event bitmaps, global events, text tables and commands.
+  RMstatus InitWMVHD();
+  RMstatus GetStartUpObject(RMuint32* id);
+  RMstatus GetMetadata(guiWmvHDMetadataType* metadata);
+  const guiWmvHDDiscType& WmvHDDisc() const { return m_wmvhdDisc; }
+  bool HasWmvHDReader() const { return m_wmvhdParser != nullptr; }
+
+ private:
+  void CloseWMVHD();
+  bool DiscPagesShown();
+  guiWmvHDDiscType m_wmvhdDisc{};
+  guiWmvHDMetadataType m_wmvhdMetadata{};
+
+ public:
   // ---- drawing (nav_draw_page.cpp, nav_draw_objects.cpp, nav_slider.cpp,
   // nav_events.cpp, nav_message_box.cpp) -----------------------------------
   RMstatus ShowOsd(RMuint8 show);
@@ -313,7 +333,7 @@ class RMkelvaroGuiNavigation {
   RMkelvaroGuiHost* m_owner;
   RUA* m_rua;
   RMkelvaroGuiParser* m_parser = nullptr;
-  void* m_wmvhdParser = nullptr;  // the disc menu reader (not built here)
+  RMWmvHDParser* m_wmvhdParser = nullptr;  // the disc menu reader (null when none)
 
   guiOsdPageType* m_osdPages[GUI_MAX_PAGES];
   guiCommandType* m_commands[GUI_MAX_COMMANDS];
