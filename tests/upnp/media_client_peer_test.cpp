@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "browse_recorder.h"
+#include "common/time_scale.h"
 #include "chain_runner.h"
 #include "peer_support.h"
 #include "reception_rig.h"
@@ -125,6 +126,13 @@ class MediaServers : public ::testing::Test {
     gerbera.reset();
     lab.reset();
     tree.reset();
+    unsetenv("SIM_TIME_SCALE");
+    kv::ReloadTimeScale();
+  }
+  // The scaled clock for this test only (TearDown restores real time).
+  static void SetTimeScale(const char* scale) {
+    setenv("SIM_TIME_SCALE", scale, 1);
+    kv::ReloadTimeScale();
   }
 
   void StartMiniDlna(int notifyInterval = 900) {
@@ -446,6 +454,16 @@ class ControlPointPeers : public MediaServers {
     ASSERT_TRUE(runner->ok());
     ASSERT_NE(cp, nullptr);
   }
+  // minidlna and gerbera up, then the control point, which lists both.
+  void StartBothListed(int notifyInterval = 900) {
+    StartMiniDlna(notifyInterval);
+    StartGerbera();
+    ASSERT_TRUE(Ready("http://198.18.1.1:8200/rootDesc.xml", "</root>"));
+    ASSERT_TRUE(Ready("http://198.18.2.1:49494/description.xml", "</root>"));
+    StartControlPoint();
+    ASSERT_TRUE(Listed("kvtest", 20000));
+    ASSERT_TRUE(Listed("gerbera", 20000));
+  }
   bool StartRygel() {
     if (!upnp_test::HavePrograms({"rygel"})) return false;
     ry = lab->Add("ry");
@@ -561,13 +579,7 @@ TEST_F(ControlPointPeers, EveryServerIsFoundDescribedAndBrowsed) {
 }
 
 TEST_F(ControlPointPeers, StoppedKilledAndMovedServersAreDropped) {
-  StartMiniDlna(10);
-  StartGerbera();
-  ASSERT_TRUE(Ready("http://198.18.1.1:8200/rootDesc.xml", "</root>"));
-  ASSERT_TRUE(Ready("http://198.18.2.1:49494/description.xml", "</root>"));
-  StartControlPoint();
-  ASSERT_TRUE(Listed("kvtest", 20000));
-  ASSERT_TRUE(Listed("gerbera", 20000));
+  ASSERT_NO_FATAL_FAILURE(StartBothListed(10));
   auto removedAfter = [&](const std::string& name, std::size_t from) {
     for (std::size_t i = from; i < g_seen.size(); ++i) {
       if (g_seen[i].name == name && !g_seen[i].added) return true;
@@ -625,13 +637,7 @@ TEST_F(ControlPointPeers, StoppedKilledAndMovedServersAreDropped) {
 // Two links: taking the one towards minidlna down drops minidlna's tree at
 // the next address check and leaves gerbera's, reached over the other link.
 TEST_F(ControlPointPeers, ALinkGoingDownRemovesOnlyTheServersBehindIt) {
-  StartMiniDlna();
-  StartGerbera();
-  ASSERT_TRUE(Ready("http://198.18.1.1:8200/rootDesc.xml", "</root>"));
-  ASSERT_TRUE(Ready("http://198.18.2.1:49494/description.xml", "</root>"));
-  StartControlPoint();
-  ASSERT_TRUE(Listed("kvtest", 20000));
-  ASSERT_TRUE(Listed("gerbera", 20000));
+  ASSERT_NO_FATAL_FAILURE(StartBothListed());
   std::size_t mark = 0;
   runner->Locked([&] {
     EXPECT_STREQ(Named("kvtest")->InterfaceToHost, "198.18.1.2");
@@ -662,15 +668,9 @@ TEST_F(ControlPointPeers, ALinkGoingDownRemovesOnlyTheServersBehindIt) {
 }
 
 TEST_F(ControlPointPeers, ASubscriptionGetsItsNotifyAndARenewal) {
-  setenv("SIM_TIME_SCALE", "0.05", 1);  // renewals every 90 s nominal: 4.5 s here
+  SetTimeScale("0.05");  // renewals every 90 s nominal: 4.5 s here
   MSCP_EventCallback_ContentDirectory_SystemUpdateID = OnSystemUpdateID;
-  StartMiniDlna();
-  StartGerbera();
-  ASSERT_TRUE(Ready("http://198.18.1.1:8200/rootDesc.xml", "</root>"));
-  ASSERT_TRUE(Ready("http://198.18.2.1:49494/description.xml", "</root>"));
-  StartControlPoint();
-  ASSERT_TRUE(Listed("kvtest", 20000));
-  ASSERT_TRUE(Listed("gerbera", 20000));
+  ASSERT_NO_FATAL_FAILURE(StartBothListed());
   UPnPService* md = nullptr;
   UPnPService* gb = nullptr;
   runner->Locked([&] {
@@ -742,7 +742,7 @@ class HostileServers : public ControlPointPeers,
  protected:
   void SetUp() override {
     // Nominal 15 s windows and time-outs pass five times faster.
-    setenv("SIM_TIME_SCALE", "0.2", 1);
+    SetTimeScale("0.2");
     ControlPointPeers::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     hs = lab->Add("hs");
