@@ -158,10 +158,20 @@ struct AnalogCase {
 TEST_F(TunerTuv1236d, AnalogAuxByteAndFineRetune) {
   AddTuner(0xc2, kAnalogIf);
   RMuint32 h = Open(TunerMode_Analog_NTSC);
+  EXPECT_EQ(KitLog("nxt2004"),
+            (std::vector<std::string>{"NxtInit2004Driver", "NxtCoreControl 113", "NxtGpioControl 192 4",
+                                      "NxtGpioControl 128 4", "NxtGpioControl 64 0", "NxtIicXfer 1 127 4 0x86",
+                                      "NxtIicXfer 0 127 1 0xc0", "NxtIicXfer 0 127 1 0xc2", "NxtIicXfer 0 127 1 0xc2"}));
+  EXPECT_EQ(tunertest::WriteFrames(kIfDemod).at(0), (Bytes{0x00, 0x16, 0x10, 0x44}));
   EXPECT_EQ((Bytes{sim_llad_reg_get(kIfDemod, 0), sim_llad_reg_get(kIfDemod, 1), sim_llad_reg_get(kIfDemod, 2)}),
             (Bytes{0x16, 0x10, 0x44}));
   EXPECT_EQ((Bytes{sim_llad_reg_get(kDemod, 0x10), sim_llad_reg_get(kDemod, 0x11), sim_llad_reg_get(kDemod, 0x12)}),
             (Bytes{4, 4, 0}));
+  sim_kit_log_clear();
+  ASSERT_EQ(tunerapiTune(h, 213000000), RM_OK);
+  EXPECT_EQ(KitLog("nxt2004"),
+            (std::vector<std::string>{"NxtStop 128", "NxtIicXfer 1 127 4 0xc2", "NxtIicXfer 1 127 4 0xc2",
+                                      "NxtIicXfer 0 127 1 0xc2", "NxtIicXfer 1 127 4 0xc2", "NxtStart 0x0"}));
   const AnalogCase cases[] = {{213000000, 0x50, 2}, {213000001, 0x40, 2}, {61250000, 0x50, 1}, {801250000, 0x40, 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.hz);
