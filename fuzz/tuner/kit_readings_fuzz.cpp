@@ -5,6 +5,7 @@
 // quiet and quality and strength always lie in 0-100.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
