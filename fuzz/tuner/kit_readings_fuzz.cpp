@@ -80,6 +80,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in{data, size};
+  // The bus keeps every edge and transfer: start each input afresh.
+  sim_llad_wire_clear();
+  sim_llad_log_clear();
+  sim_kit_log_clear();
   sim_kit_script_clear();
   sim_kit_fail_set("Fm_Firmware_Load");
   const RMuint32 params[] = {2, 14, 15, 17, 33, 34};
