@@ -290,6 +290,32 @@ TEST_F(TunerKitPorts, NxtPriorityRestores) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The host I2C pass-through: writes and reads reach the slave behind the
+// FM2050 only, through the port layer's register functions.
+TEST_F(TunerKitPorts, FmHostI2cPassThrough) {
+  sim_llad_remove(kDemod);
+  ASSERT_EQ(sim_llad_add_fm2050(kDemod), 0);
+  ASSERT_EQ(sim_llad_add_pll_fm(0xc2, 36000000), 0);
+  sim_llad_behind(0xc2, kDemod);
+  FmDemodInstance* kit = nullptr;
+  const RMuint32 config[FM2050_CONFIG_WORDS] = {16, 1, 0, 0, 2, 3, 12, 5, 1, 1, 0, 1};
+  ASSERT_EQ(Fm_Demod_Open(FM2050_CHIP_ID_FIRST, config, FM2050_CONFIG_BYTES, &kit), 0u);
+  const RMuint8 word[4] = {0x1f, 0xe0, 0xe3, 0x5c};
+  EXPECT_EQ(Fm_HostI2C_Write(kit, 0xc2, 0, word, 4), 0u);
+  EXPECT_EQ(tunertest::PllLast(0xc2), (Bytes{0x1f, 0xe0, 0xe3, 0x5c}));
+  EXPECT_EQ(sim_rf_tuned_hz(), 474000000u);
+  RMuint8 status = 0;
+  EXPECT_EQ(Fm_HostI2C_Read(kit, 0xc2, 0, &status, 1), 0u);
+  EXPECT_EQ(status & 0x40, 0x40) << "phase lock";
+  EXPECT_NE(Fm_HostI2C_Write(kit, 0xc4, 0, word, 4), 0u) << "nothing behind at 0xc4";
+  EXPECT_NE(Fm_HostI2C_Read(kit, 0xc4, 0, &status, 1), 0u);
+  EXPECT_NE(Fm_HostI2C_Write(kit, 0xc2, 0, word, 9), 0u) << "too long for the window";
+  RMuint8 b = 0;
+  RMuint32 n = 1;
+  EXPECT_EQ(I2Cal_Read(&bus_, 0xc2, &b, &n), RM_ERROR) << "the PLL is not on the open bus";
+  EXPECT_EQ(Fm_Demod_Close(kit), 0u);
+}
+
 // The FM2050 runs its micro only after the whole placeholder image.
 TEST_F(TunerKitPorts, FirmwarePlaceholderChecked) {
   sim_llad_remove(kDemod);
