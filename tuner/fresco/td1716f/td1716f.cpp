@@ -22,7 +22,7 @@ RMstatus td1716f_GetData(STunerInstance* inst, RMuint32 property, RMuint32* valu
 }
 
 RMstatus td1716f_Scan(STunerInstance* /*inst*/, RMuint32 /*start*/, RMuint32 /*end*/, RMuint8* /*abort*/,
-                     RMuint32* /*result*/) {
+                      RMuint32* /*result*/) {
   return RM_OK;  // the module does not scan
 }
 
