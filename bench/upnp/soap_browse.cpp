@@ -158,11 +158,6 @@ class ClientChain : public kv_bench::NetnsWebClient {
     p->changed.wait_for(l, std::chrono::seconds(120), [&] { return p->left == 0; });
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-
- private:
-  ILibChain* chain_ = nullptr;
-  ILibWebClientModule* client_ = nullptr;
-  std::thread thread_;
 };
 
 pid_t StartServer(int i, const Lab& lab, const TempTree& tmp) {

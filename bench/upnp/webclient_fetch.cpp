@@ -194,9 +194,12 @@ class ClientChain : public kv_bench::NetnsWebClient {
       const std::string& b = bodies[static_cast<std::size_t>(i)];
       char* body = static_cast<char*>(std::malloc(b.size()));
       std::memcpy(body, b.data(), b.size());
-      ILibWebClient_PipelineRequestEx(client_, &to, h, static_cast<int>(head.size()), 0, body,
-                                      static_cast<int>(b.size()), 0, OnPage, f,
-                                      reinterpret_cast<void*>(static_cast<std::uintptr_t>(i)));
+      if (ILibWebClient_PipelineRequestEx(
+              client_, &to, h, static_cast<int>(head.size()), 0, body, static_cast<int>(b.size()),
+              0, OnPage, f, reinterpret_cast<void*>(static_cast<std::uintptr_t>(i))) != 0) {
+        std::lock_guard<std::mutex> l(f->lock);
+        --f->left;  // not queued: the page stays not done
+      }
     }
     pthread_mutex_unlock(&upnp_mutex);
     ILibForceUnBlockChain(chain_);
@@ -207,11 +210,6 @@ class ClientChain : public kv_bench::NetnsWebClient {
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-
- private:
-  ILibChain* chain_ = nullptr;
-  ILibWebClientModule* client_ = nullptr;
-  std::thread thread_;
 };
 
 // ---- the servers ------------------------------------------------------------
