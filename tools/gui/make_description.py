@@ -399,6 +399,11 @@ for std, sd, hdmi, comp in [("ntsc", "480p", [("480I59", "480i"), ("480P59", "48
                              "Komponenten-Auflösung", "Setup_c_" + std, [
         ("Comp" + S + r, "RES_" + label.upper(), label, label, "SET_HDCOMPONENT_%s_COMMAND" % r, None)
         for r, label in comp]))
+# Setup pages are found by name prefix in table order: the root's setup
+# page ("Setup_page") must come after the player's pages ("Setup_p...").
+_setup_root = next(i for i, p in enumerate(PAGES) if 'name="Setup_page"' in p)
+_player_last = max(i for i, p in enumerate(PAGES) if 'name="Setup_p' in p and 'name="Setup_page"' not in p)
+PAGES.insert(_player_last, PAGES.pop(_setup_root))
 PAGES.append(file_list_page("LocalFileListPage", "LOCAL_TITLE", "Files", "Dateien", "FileList"))
 PAGES.append(file_list_page("YoutubePage", "YOUTUBE_TITLE", "Video site", "Videoportal", "YoutubeList"))
 PAGES.append(file_list_page("DLNAServerFileList", "DLNA_TITLE", "Media server", "Medienserver", "DLNAFileList"))
@@ -466,7 +471,9 @@ mi_strings = strings(*[string(n, 160 + i * 0, 520 + i * 0, 10, 10, "", font=SMAL
     string("current_time", 160, 580, 160, 30, "00:00:00", font=SMALL_FONT, type="STRING_TIME_HMS"),
     string("end_time", 980, 580, 160, 30, "00:00:00", font=SMALL_FONT, type="STRING_TIME_HMS"),
     string("speed", 880, 540, 120, 30, "", font=SMALL_FONT)])
-states = ["state_play", "state_pause", "state_stop", "state_ff", "state_fr", "state_next"]
+# Button 6 is the repeat mark and 7-26 the time line; the seventh state
+# symbol is button 27 (the popup reads them by name).
+states = ["state_play", "state_pause", "state_stop", "state_ff", "state_fr", "state_skip_f"]
 mi_buttons = []
 for i, s in enumerate(states):
     mi_buttons.append(button(s, 160 + i * 56, 620, "", w=48, h=48, file="bitmaps/state.png",
@@ -476,7 +483,7 @@ mi_buttons.append(button("repeat_mark", 560, 620, text("REPEAT", "Repeat", "Wied
 for i in range(20):
     mi_buttons.append(button("segment_%d" % i, 330 + i * 32, 592, "", w=30, h=12, file="bitmaps/segment.png",
                              sel="bitmaps/segment_on.png"))
-mi_buttons.append(button("state_prev", 496, 620, "", w=48, h=48, file="bitmaps/state.png", sel="bitmaps/state_on.png"))
+mi_buttons.append(button("state_skip_r", 496, 620, "", w=48, h=48, file="bitmaps/state.png", sel="bitmaps/state_on.png"))
 POPUPS.append(popup("MediaInfoPopup", mi_strings + lists(*mi_buttons), x=140, y=480, file="bitmaps/popup_wide.png"))
 POPUPS.append(popup("SecretFuncPopup", strings(string("SecretTitle", 420, 260, 440, 40,
                                                       text("SECRET", "Service", "Service"), textalign="ALIGN_CENTER")) +
