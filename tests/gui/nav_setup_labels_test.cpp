@@ -54,9 +54,8 @@ TEST_F(SetupLabels, EveryRowOfTheTableFindsItsText) {
     const char* object;
     const char* expected;
   } rows[] = {
-      // A long button text keeps its text; the value keeps what fits of 25.
       {[&] { nav->p_UpdateSettings_screensaver_wait_time(300); }, "Setup_p", "setup_player_screensaver_wait_time",
-       "Screen saver after: (5 m..)"},
+       "Screen saver: (5 minutes)"},
       {[&] { nav->p_UpdateSettings_screensaver_wait_time(300); }, "Setup_p_screensaver_wait_time", "Label1",
        "Current:(5 minutes)"},
       {[&] { nav->p_UpdateSettings_slidetime(5); }, "Setup_p", "setup_player_slidetime", "Slide time: (5 seconds)"},
@@ -80,7 +79,7 @@ TEST_F(SetupLabels, EveryRowOfTheTableFindsItsText) {
       {[&] { nav->p_UpdateSettings_lang("DE"); }, "Setup_s_lang", "Label1", "Current:(Deutsch)"},
       {[&] { nav->p_UpdateSettings_lang("EN"); }, "Setup_s_lang_2", "Label1", "Current:(English)"},
       {[&] { nav->p_UpdateSettings_NTSC_HDMI(217); }, "Setup_c_ntsc", "Setup_c_conn_ntsc_hdmi", "HDMI: (720p)"},
-      {[&] { nav->p_UpdateSettings_NTSC_HDMI(217); }, "Setup_c_ntsc_HDMI", "Label1", "Current:"},
+      {[&] { nav->p_UpdateSettings_NTSC_HDMI(217); }, "Setup_c_ntsc_HDMI", "Label1", "<none>"},
       {[&] { nav->p_UpdateSettings_NTSC_HDMI(220); }, "Setup_c_ntsc", "Setup_c_conn_ntsc_hdmi", "HDMI: "},
       {[&] { nav->p_UpdateSettings_NTSC_Component(229); }, "Setup_c_ntsc", "Setup_c_conn_ntsc_comp",
        "Component: (480i)"},
@@ -116,7 +115,7 @@ TEST_F(SetupLabels, RefreshingTwiceLeavesOneValueOnEachButtonAndLabel) {
       {"Setup_s_lang_2", "Label1", "Current:(Deutsch)"},
       {"Setup_p", "setup_player_preview", "Previews: (On)"},
       {"Setup_p", "setup_player_slidetime", "Slide time: (5 seconds)"},
-      {"Setup_p", "setup_player_screensaver_wait_time", "Screen saver after: (5 m..)"},
+      {"Setup_p", "setup_player_screensaver_wait_time", "Screen saver: (5 minutes)"},
       {"Setup_a", "setup_audio_optical", "Digital output: (Encoded)"},
       {"Setup_a", "setup_audio_hdmi", "HDMI audio: (48 kHz)"},
       {"Setup_n", "setup_network_wire", "Wired: (198.18.0.5)"},
@@ -188,6 +187,10 @@ TEST_F(SetupLabels, PagesAreFoundByPrefixInTableOrder) {
 }
 
 TEST_F(SetupLabels, LongValuesStayWithinTheirWidths) {
+  // A long button text keeps its text; the value keeps what fits of 25.
+  const RMuint16 audio = RMuint16(nav->p_pagename2pageindex("Setup_a"));
+  nav->p_AppendPageButton(audio, "setup_audio_optical", "0123456789");
+  EXPECT_EQ(TextOn("Setup_a", "setup_audio_optical"), "Digital output: (0123456..)");
   const RMuint16 net = RMuint16(nav->p_pagename2pageindex("Setup_n"));
   const std::string longValue(300, 'v');
   nav->p_AppendPageButton(net, "setup_network_wire", longValue.c_str());
