@@ -189,8 +189,9 @@ RMstatus RMkelvaroGuiNavigation::p_MediaTimeLine_UpdateButton(RMuint32 popupId, 
   for (RMuint16 b = 0; b < popup->nbButtons && b < GUI_MAX_BUTTONS; ++b) {
     if (popup->buttons[b] && popup->buttons[b]->part.visible) records[count++] = &popup->buttons[b]->part;
   }
+  const bool music = m_owner && m_owner->MainSelectType() == GUI_MAIN_SELECT_MUSIC;
   DisplayLock lock(m_displayMutex);
-  if (m_owner && m_owner->MainSelectType() == GUI_MAIN_SELECT_MUSIC) {
+  if (music) {
     if (m_currentPage != m_mediaInfoBackgroundPage) {
       if (p_GetCurrentPageBackground(&m_mediaInfoBackground) != RM_OK) return RM_ERROR;
       m_mediaInfoBackgroundPage = m_currentPage;
