@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "gui/gui_alloc.h"
 #include "nav_authored.h"
 
 namespace {
@@ -188,6 +189,17 @@ TEST_F(SetupLabels, PagesAreFoundByPrefixInTableOrder) {
 
 TEST_F(SetupLabels, LongValuesStayWithinTheirWidths) {
   // A long button text keeps its text; the value keeps what fits of 25.
+  guiOsdPageType* player = PageNamed("Setup_p");
+  ASSERT_NE(player, nullptr);
+  for (RMuint16 b = 0; b < player->nbButtons; ++b) {
+    guiButtonType* button = player->buttons[b];
+    if (!button || std::strcmp(button->name, "setup_player_screensaver_wait_time") != 0) continue;
+    gui::Free(button->part.text);
+    button->part.text = gui::StrDup("Screen saver after: ");
+  }
+  nav->p_AppendPageButton(RMuint16(nav->p_pagename2pageindex("Setup_p")), "setup_player_screensaver_wait_time",
+                          "10 minutes");
+  EXPECT_EQ(TextOn("Setup_p", "setup_player_screensaver_wait_time"), "Screen saver after: (10 ..)");
   const RMuint16 audio = RMuint16(nav->p_pagename2pageindex("Setup_a"));
   nav->p_AppendPageButton(audio, "setup_audio_optical", "0123456789");
   EXPECT_EQ(TextOn("Setup_a", "setup_audio_optical"), "Digital output: (0123456..)");
