@@ -106,9 +106,15 @@ inline bool Links(guiEventType* const* events, RMuint16 count, const char* name)
 }
 
 // The first page with an object whose event links to the popup; the file
-// list for the media information; else the main page.
+// list for the media information; the capital keyboard's page for the small
+// one (the keyboard switches between them); else the main page.
 inline RMuint32 PageOf(RMkelvaroGuiNavigation& nav, const guiPopupType* popup) {
   if (popup->id == nav.FixedPopup(FIXED_MEDIA_INFO_POPUP)) return nav.FixedPage(FIXED_LOCAL_FILE_LIST_PAGE);
+  if (popup->id == nav.FixedPopup(FIXED_KEYBOARD_L_POPUP)) {
+    RMuint16 index = 0;
+    if (nav.GetObjectIndex(nav.FixedPopup(FIXED_KEYBOARD_B_POPUP), &index) == RM_OK && nav.PopupAt(index))
+      return PageOf(nav, nav.PopupAt(index));
+  }
   for (RMuint32 p = 0; p < nav.PageCount(); ++p) {
     const guiOsdPageType* page = nav.Page(p);
     if (!page) continue;
@@ -166,7 +172,10 @@ inline bool RunTour(RMkelvaroGuiNavigation& nav, TourHost& host, const std::func
       nav.MediaInfo_reset();
       nav.p_ShowMediaInfoPopup(GUI_PLAYER_STATE_PLAY, 0, 0);
     } else if (popup->id == capitals || popup->id == small) {
-      if (const char* title = CallerText(nav, popup)) nav.p_CallUp_Keyboard(title);
+      RMuint16 index = 0;
+      nav.GetObjectIndex(capitals, &index);
+      if (const char* title = nav.PopupAt(index) ? CallerText(nav, nav.PopupAt(index)) : nullptr)
+        nav.p_CallUp_Keyboard(title);
       nav.p_DisplayPopup_transp(popup->id, 1);
       nav.p_Display_Keyin(popup->id == capitals ? "LIVING ROOM" : "living room", 11, popup->id == capitals);
     } else {
