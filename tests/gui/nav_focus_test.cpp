@@ -4,11 +4,14 @@
 // item buttons, popup strings with their cursor, and the screen at the end.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "common/time_scale.h"
 #include "gfxlib.h"
+#include "gui/gui_alloc.h"
 #include "nav_focus_doc.h"
 #include "sim/sim_core.h"
 #include "sim/sim_gfx.h"
@@ -213,6 +216,68 @@ TEST_F(PopupStrings, ClearRestoresDefaultsAndPasswordsAreReset) {
   // A plain string has no default.
   nav->SelectObject(Id("Holder"));
   EXPECT_EQ(nav->HandleDefaultClear(), RM_ERROR);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Focus, TheFrontPanelTextOfTwoLongTextsIsCutAtAWholeCharacter) {
+  StartFocus();
+  nav->DisplayPage(0);
+  guiMenuItemType* item = PageAt(0).menus[0]->items[0];
+  // 511 two-byte characters and the value: "%s %s" would need 2046 bytes.
+  std::string text;
+  for (int i = 0; i < 511; ++i) text += "\xC3\xA9";
+  gui::Free(item->row.text);
+  item->row.text = gui::StrDup(text.c_str());
+  std::memset(item->row.textvalue, 'v', sizeof item->row.textvalue - 1);
+  Arrow(R);  // selects the menu, item 0
+  const std::string fip = nav->FipModText();
+  EXPECT_LE(fip.size(), 1023u);
+  EXPECT_EQ(fip.substr(0, text.size()), text);
+  EXPECT_EQ(fip[text.size()], ' ');
+  // A cut inside the two-byte text would leave a lead byte at the end.
+  item->row.textvalue[0] = '\0';
+  std::string odd = "a" + text;
+  gui::Free(item->row.text);
+  odd += odd;  // 2045 bytes, the cut falls inside a character
+  item->row.text = gui::StrDup(odd.c_str());
+  nav->DisplayPage(0);
+  Arrow(R);
+  const std::string cut = nav->FipModText();
+  ASSERT_FALSE(cut.empty());
+  EXPECT_LE(cut.size(), 1023u);
+  EXPECT_NE(static_cast<unsigned char>(cut.back()), 0xC3u);
+}
+
+TEST_F(Focus, TheServiceTourShowsEveryScreenAndEndsOnTheMainPage) {
+  setenv("SIM_TIME_SCALE", "0.0001", 1);
+  kv::ReloadTimeScale();
+  StartFocus();
+  nav->DisplayPage(0);
+  host.messages.clear();
+  EXPECT_EQ(nav->p_callup_all_screen(), RM_OK);
+  unsetenv("SIM_TIME_SCALE");
+  kv::ReloadTimeScale();
+  EXPECT_EQ(nav->m_currentPage, 0u);
+  EXPECT_EQ(GuiIdBand(nav->m_currentObject), GUI_ID_BUTTON);
+  // Every popup but the skipped ones was shown and dismissed once.
+  std::vector<RMuint32> dismissed;
+  for (const auto& m : host.messages) {
+    if (m.message == 625) dismissed.push_back(m.word);
+  }
+  EXPECT_EQ(dismissed.size(), std::size_t(nav->PopupCount() - 1));  // "MediaInfoPopup" is skipped
+}
+
+TEST_F(Focus, TextTablesAndTheEventBitmapRefuseWhatTheyDoNotHave) {
+  StartFocus();
+  nav->DisplayPage(0);
+  EXPECT_EQ(nav->RemoveEventBitmap(), RM_ERROR);  // the description has no event bitmaps
+  EXPECT_EQ(nav->DisplayTextTable(RMuint32(0x2000), 1, 0), RM_ERROR);
+  EXPECT_EQ(nav->DisplayTextTable(static_cast<guiTextTableType*>(nullptr), 1, 0), RM_ERROR);
+  EXPECT_EQ(nav->ShowSubMenu(Id("Menu"), 1), RM_OK);
+  EXPECT_EQ(nav->ShowSubMenu(Id("B1"), 1), RM_ERROR);
 }
 
 }  // namespace

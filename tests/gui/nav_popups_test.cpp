@@ -292,7 +292,8 @@ TEST_F(Popups, TheGeneralListFillsFromAFileIn79CharacterPieces) {
 
 TEST_F(Popups, AListPopupChoiceIsWrittenBackOnlyForOfferedRows) {
   StartFocus();
-  const char rows[3][64] = {"0 HomeNet WEP OPEN 80", "1 Office AES WPA2PSK 55", "2 Cafe NONE OPEN 9"};
+  // Seven rows as the caller holds them: three scan lines, then empty ones.
+  const char rows[7][64] = {"0 HomeNet WEP OPEN 80", "1 Office AES WPA2PSK 55", "2 Cafe NONE OPEN 9"};
   {
     std::string field = "Wide";  // the caller's text goes away before the return
     testing::internal::CaptureStdout();

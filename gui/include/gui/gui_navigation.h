@@ -546,6 +546,7 @@ class RMkelvaroGuiNavigation {
   void* m_previewPrefetchUser = nullptr;
   RMuint32 m_prevFirstItem = 0, m_prevTotalItems = 0;
   char m_prevName[GUI_ISO_TEXT] = {};
+  char m_goUpText[GUI_ISO_TEXT] = {};  // message 43, read once per set-up
   General_list m_genList{};
   // List-popup return state.
   RMuint32 m_callerPopupId = 0;
