@@ -56,7 +56,9 @@ inline std::string FocusDescription(const std::string& listFont = "KelvaroOSD118
       "</buttonList></menuitem>"
       "<menuitem name=\"I3\" index=\"3\" text=\"Three\" state=\"STATE_DISABLED\"/>"
       "</menuitemList></menu></menuList>"
-      "<stringList><string name=\"Title\" text=\"Main\" x=\"20\" y=\"600\" width=\"200\" height=\"30\"/></stringList>"
+      "<stringList><string name=\"Title\" text=\"Main\" x=\"20\" y=\"600\" width=\"200\" height=\"30\"/>"
+      "<string name=\"Info\" text=\"i\" x=\"150\" y=\"400\" width=\"100\" height=\"20\"><eventList>"
+      "<event name=\"OnUpdate\" command=\"ATTR_TIME\"/></eventList></string></stringList>"
       "</osdPage>";
   const std::string lang = "<osdPage name=\"Lang\" file=\"p.png\"/>";
   // 10 rows of 30 + 10 pixels in a 400-pixel list.

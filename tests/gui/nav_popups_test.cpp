@@ -440,3 +440,27 @@ TEST_F(FileInfo, LongNamesScrollThreeCharactersATickUntilPlaybackStarts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Popups, UnderThePreviewOnlyTheTextsOfStringsAreBroughtUpToDate) {
+  StartFocus();
+  nav->DisplayPage(0);
+  // The media popup (100-140 x 500-530) meets the preview area but not the
+  // string at 150-250 x 400-420, which lies inside that area.
+  for (RMuint8 previews : {RMuint8(0), RMuint8(1)}) {
+    SCOPED_TRACE(int(previews));
+    p_preview_media = previews;
+    ASSERT_EQ(nav->p_DisplayPopup_transp(Id("MediaInfoPopup"), 1), RM_OK);
+    host.commands.clear();
+    Trace trace(tree);
+    ASSERT_EQ(nav->p_DisplayPopup_transp(Id("MediaInfoPopup"), 0), RM_OK);
+    unsigned updates = 0;
+    for (const auto& c : host.commands) updates += c.commandId == 300 ? 1 : 0;
+    EXPECT_EQ(updates, previews ? 1u : 0u);
+    for (const std::string& line : trace.Lines()) EXPECT_EQ(line.find("\"gfxDrawString\""), std::string::npos) << line;
+  }
+  p_preview_media = 0;
+}
+
+}  // namespace
