@@ -198,3 +198,41 @@ TEST_F(Lists, AListDrawnWhileAPopupHasTheFocusClosesThePopupFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Lists, PagesStepWithoutWrapAndTheSelectedTextIsRead) {
+  StartFocus();
+  ShowFiles(25);  // 26 rows, 3 pages
+  const RMuint32 id = FileList()->id;
+  EXPECT_EQ(nav->ShowListPage(id, 0), RM_ERROR);  // page 0: nothing before
+  EXPECT_EQ(nav->ShowListPage(id, 1), RM_OK);
+  EXPECT_EQ(nav->ShowListPage(id, 1), RM_OK);
+  EXPECT_EQ(nav->m_isoList.currentPage, 2);
+  EXPECT_EQ(nav->ShowListPage(id, 1), RM_ERROR);  // the last page
+  nav->SelectNextListItem(0, GUI_DIR_DOWN);
+  char text[64] = "untouched";
+  EXPECT_EQ(nav->p_GetSelectedItemText(id, text, sizeof text), RM_OK);
+  EXPECT_STREQ(text, "folder00020");  // row 21 shows entry 20
+  char small[5];
+  EXPECT_EQ(nav->GetSelectedItemText(id, small, sizeof small), RM_OK);
+  EXPECT_STREQ(small, "fold");
+  EXPECT_EQ(nav->p_GetSelectedItemText(0x4000, text, sizeof text), RM_ERROR);  // not a list id
+  std::strcpy(text, "kept");
+  EXPECT_EQ(nav->p_GetSelectedItemText(0x2FFF, text, sizeof text), RM_OK);  // no such list on the page
+  EXPECT_STREQ(text, "kept");
+  EXPECT_EQ(nav->HideObject(id), RM_OK);
+}
+
+TEST_F(Lists, InformationStringsAreHiddenAndUpdatedThroughTheirCommands) {
+  StartFocus();
+  ShowFiles(3);
+  host.commands.clear();
+  EXPECT_EQ(nav->UpdateListItemInfo(), RM_OK);
+  std::vector<RMuint32> updates;
+  for (const auto& c : host.commands) updates.push_back(c.commandId);
+  EXPECT_EQ(updates, std::vector<RMuint32>({302, 301, 300}));  // the strings after the first, in order
+  EXPECT_EQ(nav->RemoveListItemInfo(), RM_OK);
+}
+
+}  // namespace
