@@ -168,6 +168,15 @@ TEST_F(Popups, TimedPopupsGoAwayOrComeBackLater) {
   EXPECT_EQ(nav->RemoveTimedPopup(), RM_OK);
   EXPECT_EQ(host.timers[TIMER_POPUP], 30);
   EXPECT_EQ(nav->m_currentObject, other);
+  // ... also under a message box ...
+  nav->p_DisplayPopup_transp(other, 0);
+  nav->p_DisplayPopup_transp(media, 1);
+  nav->SetTimedPopup(media);
+  ASSERT_EQ(nav->DisplayMessageBox(Id("Msg"), "c", "t", 0, 0), RM_OK);
+  host.timers[TIMER_POPUP] = 0;
+  EXPECT_EQ(nav->RemoveTimedPopup(), RM_OK);
+  EXPECT_EQ(host.timers[TIMER_POPUP], 30);
+  EXPECT_EQ(nav->m_currentObject, Id("Msg"));
   // ... except while winding.
   host.timers[TIMER_POPUP] = 0;
   host.playerState = 553;
@@ -461,6 +470,43 @@ TEST_F(Popups, UnderThePreviewOnlyTheTextsOfStringsAreBroughtUpToDate) {
     for (const std::string& line : trace.Lines()) EXPECT_EQ(line.find("\"gfxDrawString\""), std::string::npos) << line;
   }
   p_preview_media = 0;
+}
+
+}  // namespace
+
+namespace {
+
+struct PreviewCall {
+  RMuint8 upnp;
+  RMuint32 index;
+  bool operator==(const PreviewCall& o) const { return upnp == o.upnp && index == o.index; }
+};
+std::vector<PreviewCall> g_previews;
+void RecordPreview(void*, RMuint8 upnp, RMuint32 index) { g_previews.push_back({upnp, index}); }
+
+TEST_F(FileInfo, ThePreviewFollowsTheSelectionWhilePreviewsAreOn) {
+  StartFocus();
+  host.playerMode = 307;
+  host.mainSelectType = 161;
+  ShowNames({"a", "b"});
+  nav->IsoPool()[0].isDir = 1;
+  std::snprintf(nav->IsoPool()[1].albumArtUri, sizeof nav->IsoPool()[1].albumArtUri, "http://198.18.0.1/b.jpg");
+  nav->listChanged = 1;
+  nav->DisplayPage(PageIndex("LocalFileListPage"));
+  nav->SetPreviewShowHook(RecordPreview, nullptr);
+  g_previews.clear();
+  nav->SelectNextListItem(0, GUI_DIR_DOWN);
+  nav->SetFileAttribute(301);  // previews off: nothing
+  p_preview_media = 1;
+  nav->SetFileAttribute(301);  // a server folder
+  nav->SelectNextListItem(0, GUI_DIR_DOWN);
+  nav->SetFileAttribute(301);  // a server file with album art
+  nav->IsoPool()[1].albumArtUri[0] = '\0';
+  nav->SetFileAttribute(301);  // without
+  host.playerMode = 300;
+  nav->SetFileAttribute(301);  // a local video
+  p_preview_media = 0;
+  EXPECT_EQ(g_previews, std::vector<PreviewCall>({{1, 0}, {1, 1}, {1, 0}, {0, 1}}));
 }
 
 }  // namespace
