@@ -36,7 +36,7 @@ inline std::string Commands() {
 
 inline std::string Btn(const std::string& name, int x, int y, const std::string& links, const std::string& inner = "") {
   return "<button name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
-         "\" width=\"60\" height=\"24\" text=\"" + name + "\" backgroundcolor=\"0xFF204060\" " + links + ">" + inner +
+         "\" width=\"60\" height=\"24\" text=\"" + name + "\" backgroundcolor=\"0xFF204060\" foregroundcolor=\"0xFFFFFFFF\" " + links + ">" + inner +
          "</button>";
 }
 
