@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -396,7 +397,7 @@ class RMkelvaroGuiNavigation {
   RMstatus GetFilePath(RMuint32 index, char* out, std::size_t capacity);
   RMstatus GetFileSize(RMuint32 index, char* out, std::size_t capacity);
   RMstatus GetFileTimestamp(RMuint32 index, char* out, std::size_t capacity);
-  typeIsoFile* IsoPool() { return m_isoPool; }
+  typeIsoFile* IsoPool() { return m_isoPool.get(); }
   typeIsoData m_isoData{};
   typeIsoListData m_isoList{};
   RMuint8 listChanged = 1;
@@ -542,7 +543,9 @@ class RMkelvaroGuiNavigation {
   guiPopupType* PopupById(RMuint32 id, RMuint16* index);
   RMstatus ClosePopupForShow();
   void FollowPreview(const typeIsoFile& entry, RMuint32 index, bool serverMode);
-  typeIsoFile m_isoPool[GUI_ISO_POOL_SIZE]{};
+  // Made with the navigation, zeroed, kept for its life (7.7 MB: on the
+  // heap, so a navigation on a thread's stack stays small).
+  std::unique_ptr<typeIsoFile[]> m_isoPool{new typeIsoFile[GUI_ISO_POOL_SIZE]()};
   GuiListPaging m_stringList{};
   GuiListPaging m_popupList{};
   char m_fipModText[1024] = {};
