@@ -145,7 +145,9 @@ void RMkelvaroGuiNavigation::p_set_scroll_filename(RMuint32 pageIndex, RMuint8 s
                                                    RMint32 row) {
   p_reset_scroll_data();
   if (!text || std::strlen(text) <= kShownName) return;  // fits: no scroll
-  std::snprintf(m_scroll.text, sizeof m_scroll.text, "%s", text);
+  const std::size_t kept = gui::Utf8CutLength(text, sizeof m_scroll.text - 1);  // at most 255
+  std::memcpy(m_scroll.text, text, kept);
+  m_scroll.text[kept] = '\0';
   m_scroll.length = RMuint32(std::strlen(m_scroll.text));
   m_scroll.page = pageIndex;
   m_scroll.string = stringIndex;
