@@ -61,6 +61,7 @@ RMkelvaroGuiNavigation::RMkelvaroGuiNavigation(typeGuiContext* context)
 
 RMkelvaroGuiNavigation::~RMkelvaroGuiNavigation() {
   Close();
+  ClearIsoList();
   {
     std::lock_guard<std::mutex> lock(m_scrollMutex);
     m_scrollStop = true;
@@ -90,7 +91,9 @@ void RMkelvaroGuiNavigation::InitVars() {
   for (RMuint32& id : m_fixedTextTables) id = 0;
   m_globalEventsId = GUI_ID_GLOBAL_EVENTS;
   m_mediaInfoBackgroundPage = 9999;
-  m_listSelection = 0;
+  m_stringList = GuiListPaging{};
+  m_goUpText[0] = '\0';
+  m_popupList = GuiListPaging{};
   m_pageDrawn = 0;
 }
 

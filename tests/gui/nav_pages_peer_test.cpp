@@ -63,7 +63,8 @@ TEST_P(NavPages, EveryAuthoredPageAndPopupMatchesItsReference) {
   std::set<std::string> stored;
   for (const auto& e : fs::directory_iterator(references)) stored.insert(e.path().filename().string());
   EXPECT_EQ(compared, stored);
-  EXPECT_EQ(compared.size(), std::size_t(nav.PageCount()) + nav.PopupCount());
+  // Every page and popup, and the file list and general list with content.
+  EXPECT_EQ(compared.size(), std::size_t(nav.PageCount()) + nav.PopupCount() + 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, NavPages, testing::Values("EN", "DE"));

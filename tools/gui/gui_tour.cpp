@@ -17,6 +17,19 @@
 #include "sim/sim_gfx.h"
 #include "tour_steps.h"
 
+namespace {
+
+bool Write(const std::string& path) {
+  if (sim_screen_snapshot(path.c_str()) != RM_OK) {
+    std::fprintf(stderr, "gui_tour: cannot write %s\n", path.c_str());
+    return false;
+  }
+  std::printf("%s\n", path.c_str());
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: gui_tour <description> <out-dir>\n");
@@ -31,14 +44,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gui_tour: %s does not set up (%d)\n", argv[1], int(status));
     return 1;
   }
-  const bool ok = guitour::RunTour(nav, host, [&](const std::string& name) {
-    const std::string path = out + "/" + name;
-    if (sim_screen_snapshot(path.c_str()) != RM_OK) {
-      std::fprintf(stderr, "gui_tour: cannot write %s\n", path.c_str());
-      return false;
-    }
-    std::printf("%s\n", path.c_str());
-    return true;
-  });
+  bool ok = guitour::RunTour(nav, host, [&](const std::string& name) { return Write(out + "/" + name); });
   return ok ? 0 : 1;
 }
