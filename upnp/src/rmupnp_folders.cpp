@@ -41,6 +41,7 @@ DirectoryStackEntry* g_rootEntry = nullptr;
 // The request whose answer is being handled now: it posts its listing
 // only once its handling is over, so a drain inside it does not wait for it.
 MMSCP_BrowseRequest* g_inHandler = nullptr;
+int g_drainTimeouts = 0;
 
 // Locks upnp_mutex, printing `failure` when that fails.
 struct SendLock {
@@ -116,6 +117,7 @@ void AbortAndDrain() {
     if (g_inHandler && g_inHandler->Listing == listing) --waits;
     for (int i = 0; i < waits; ++i) {
       if (!WaitBounded(&listing->semaphore)) {
+        ++g_drainTimeouts;
         std::printf("RMupnp: %d of %d requests of the previous listing not answered, going on\n",
                     waits - i, sem_pending_count);
         break;
@@ -323,6 +325,8 @@ void FinishRequest(MMSCP_BrowseRequest* request) {
 }
 
 }  // namespace
+
+int RMupnpDrainTimeouts() { return g_drainTimeouts; }
 
 void RMupnpCreateDirectoryStack() {
   RMupnpDestroyDirectoryStack();

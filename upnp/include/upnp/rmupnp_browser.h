@@ -75,6 +75,8 @@ void handleCmd_cd_handler(MMSCP_BrowseRequest* request);
 int handleCmd_cd();
 void handleCmd_ls(MMSCP_BrowseRequest* request);
 void RMupnpReleaseBrowseState();
+// How often a drain gave up waiting (its bound passed).
+int RMupnpDrainTimeouts();
 void RMupnpServersInit();
 void RMupnpServersUninit();
 // Forgets an earlier RMupnpStop (for tests that start the stack again).
