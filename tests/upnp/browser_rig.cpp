@@ -24,13 +24,6 @@ std::string Between(const std::string& s, const std::string& tag) {
   return b == std::string::npos ? "" : s.substr(a, b - a);
 }
 
-std::string PathOf(const std::string& request) {
-  std::size_t a = request.find(' ');
-  std::size_t b = request.find(' ', a + 1);
-  if (a == std::string::npos || b == std::string::npos) return "";
-  return request.substr(a + 1, b - a - 1);
-}
-
 }  // namespace
 
 std::string DidlAnswer(const std::string& inner, unsigned returned, unsigned total) {
