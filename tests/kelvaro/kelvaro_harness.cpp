@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -131,6 +132,9 @@ KelvaroRun::KelvaroRun(const DeviceTree& tree, std::vector<std::string> args, In
   pid_ = fork();
   if (pid_ == 0) {
     setsid();
+    // kelvaro searches for media servers on every local address: it runs in
+    // a network namespace of its own (with only a down "lo", nothing is sent).
+    if (unshare(geteuid() == 0 ? CLONE_NEWNET : (CLONE_NEWUSER | CLONE_NEWNET)) != 0) _exit(125);
     if (input == Input::Terminal) {
       ioctl(slave, TIOCSCTTY, 0);
       dup2(slave, 0);
