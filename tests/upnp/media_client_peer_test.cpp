@@ -682,6 +682,33 @@ TEST_F(ControlPointPeers, TheBrowseToolListsAndBrowses) {
 #endif
 }
 
+TEST_F(ControlPointPeers, TheBrowseToolWalksFoldersThroughTheBrowser) {
+#ifndef KV_UPNP_BROWSE_TOOL
+  GTEST_SKIP() << "kv-upnp-browse is not part of this build";
+#else
+  StartMiniDlna();
+  ASSERT_TRUE(Ready("http://198.18.1.1:8200/rootDesc.xml", "</root>"));
+  ASSERT_TRUE(RunTool(lab->In(client, {KV_UPNP_BROWSE_TOOL, "-w", "10", "ls", "kvtest"}),
+                      dir.File("ls_root.txt"), 60000));
+  std::string root = upnp_test::ReadFile(dir.File("ls_root.txt"));
+  EXPECT_NE(root.find("code\t0\n"), std::string::npos) << root;
+  EXPECT_NE(root.find("LastPageMs\t"), std::string::npos) << root;
+  // The first container of the root, entered by its title.
+  std::size_t at = root.find("\tcontainer\t");
+  ASSERT_NE(at, std::string::npos) << root;
+  std::size_t from = at + std::strlen("\tcontainer\t");
+  std::string title = root.substr(from, root.find('\t', from) - from);
+  ASSERT_TRUE(RunTool(lab->In(client, {KV_UPNP_BROWSE_TOOL, "-w", "10", "-s", "title", "ls",
+                                       "kvtest", title}),
+                      dir.File("ls_folder.txt"), 60000));
+  std::string folder = upnp_test::ReadFile(dir.File("ls_folder.txt"));
+  EXPECT_NE(folder.find("0\t"), std::string::npos) << folder;
+  EXPECT_NE(folder.find("code\t0\n"), std::string::npos) << folder;
+  EXPECT_FALSE(RunTool(lab->In(client, {KV_UPNP_BROWSE_TOOL, "-w", "3", "ls", "nobody"}),
+                       dir.File("ls_none.txt"), 30000));
+#endif
+}
+
 // ---- Hostile servers beside a good minidlna --------------------------------
 
 struct HostileCase {
