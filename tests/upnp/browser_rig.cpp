@@ -122,8 +122,8 @@ std::string CdServer::Location() const {
   return "http://127.0.0.1:" + std::to_string(server_->port()) + "/desc.xml";
 }
 
-BrowserRig::BrowserRig() {
-  runner_ = std::make_unique<ChainRunner>([](ILibChain* chain) { doupnp_Init(chain); });
+BrowserRig::BrowserRig(const std::string& netns) {
+  runner_ = std::make_unique<ChainRunner>([](ILibChain* chain) { doupnp_Init(chain); }, netns);
 }
 
 BrowserRig::~BrowserRig() { Stop(); }

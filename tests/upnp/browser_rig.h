@@ -54,7 +54,8 @@ class CdServer {
 
 class BrowserRig {
  public:
-  BrowserRig();
+  // The chain runs inside `netns` when one is named.
+  explicit BrowserRig(const std::string& netns = "");
   ~BrowserRig();
   bool ok() const { return runner_ && runner_->ok(); }
   // An SSDP announcement of the server; waits for its 632 (added).

@@ -23,6 +23,7 @@
 #include "browse_recorder.h"
 #include "chain_runner.h"
 #include "peer_support.h"
+#include "browser_rig.h"
 #include "reception_rig.h"
 #include "test_support.h"
 #include "upnp/ilib_uri.h"
@@ -707,6 +708,97 @@ TEST_F(ControlPointPeers, TheBrowseToolWalksFoldersThroughTheBrowser) {
   EXPECT_FALSE(RunTool(lab->In(client, {KV_UPNP_BROWSE_TOOL, "-w", "3", "ls", "nobody"}),
                        dir.File("ls_none.txt"), 30000));
 #endif
+}
+
+// ---- The browsing interface against real servers ---------------------------
+
+class BrowserPeers : public MediaServers {
+ protected:
+  void SetUp() override {
+    MediaServers::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(RunTool({"mkdir", "-p", media + "/Folder"}));
+    ASSERT_TRUE(RunTool({"cp", media + "/tone.mp3", media + "/Folder/tone2.mp3"}));
+  }
+  void TearDown() override {
+    browser.reset();
+    MediaServers::TearDown();
+  }
+  // The titles and ids python's xml.etree reads from curl's Browse answer.
+  std::string Oracle(const std::string& url, const std::string& objectId) {
+    upnp_test::WriteFile(dir.File("answer.xml"), CurlBrowse(url, objectId));
+    const char* script =
+        "import sys, xml.etree.ElementTree as E\n"
+        "env = E.parse(sys.argv[1])\n"
+        "r = env.find('.//Result').text\n"
+        "d = E.fromstring(r)\n"
+        "ns = '{urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/}'\n"
+        "dc = '{http://purl.org/dc/elements/1.1/}'\n"
+        "for o in d:\n"
+        "  kind = 'container' if o.tag == ns + 'container' else 'item'\n"
+        "  res = o.find(ns + 'res')\n"
+        "  ref = o.get('id') if kind == 'container' else (res.text if res is not None else '')\n"
+        "  print(kind + '\\t' + o.find(dc + 'title').text + '\\t' + ref)\n";
+    upnp_test::WriteFile(dir.File("oracle.py"), script);
+    RunTool({"python3", dir.File("oracle.py"), dir.File("answer.xml")}, dir.File("oracle.txt"));
+    return upnp_test::ReadFile(dir.File("oracle.txt"));
+  }
+  std::unique_ptr<upnp_test::BrowserRig> browser;
+};
+
+std::string Lines(const upnp_test::DoubleMessage& page) {
+  std::string out;
+  for (const auto& e : page.entries) {
+    out += std::string(e.type ? "container" : "item") + "\t" + e.title + "\t" + e.idOrUri + "\n";
+  }
+  return out;
+}
+
+TEST_F(BrowserPeers, MiniDlnaListedBrowsedAndGone) {
+  StartMiniDlna();
+  ASSERT_TRUE(Ready("http://198.18.1.1:8200/rootDesc.xml", "</root>"));
+  browser = std::make_unique<upnp_test::BrowserRig>(client);
+  ASSERT_TRUE(browser->ok());
+  auto& c = browser->controller;
+  ASSERT_TRUE(WaitFor([&] { return !c.Of(RMUPNP_MSG_SERVER_CHANGED).empty(); }, 20000))
+      << "found by the search";
+  EXPECT_EQ(c.Of(RMUPNP_MSG_SERVER_CHANGED)[0].name, "kvtest");
+  int r = -2;
+  browser->Locked([&] {
+    r = RMupnpSetCurrentMediaServer(const_cast<char*>("kvtest"));
+    if (r == 0) r = RMupnpGetCurrentContainerContents();
+  });
+  ASSERT_EQ(r, 0);
+  ASSERT_TRUE(browser->WaitCodes(1));
+  EXPECT_EQ(c.Codes(), std::vector<int>{0});
+  auto pages = c.Of(RMUPNP_MSG_ITEMS_PAGE);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].atRoot, 1u);
+  EXPECT_EQ(Lines(pages[0]), Oracle("http://198.18.1.1:8200/ctl/ContentDir", "0"));
+
+  // Into the first container with its child count, then the server stops.
+  ASSERT_FALSE(pages[0].entries.empty());
+  upnp_test::DoubleEntry first = pages[0].entries[0];
+  ASSERT_EQ(first.type, 1u);
+  c.Clear();
+  browser->Locked([&] {
+    r = kq_RMupnpChangeFolder(&first.idOrUri[0], static_cast<RMuint32>(first.size));
+  });
+  ASSERT_EQ(r, 0);
+  ASSERT_TRUE(browser->WaitCodes(1));
+  pages = c.Of(RMUPNP_MSG_ITEMS_PAGE);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].count, static_cast<RMuint32>(first.size));
+  EXPECT_EQ(Lines(pages[0]), Oracle("http://198.18.1.1:8200/ctl/ContentDir", first.idOrUri));
+
+  c.Clear();
+  minidlna->Stop();  // SIGTERM: its bye-bye removes it
+  ASSERT_TRUE(WaitFor([&] { return !c.Of(RMUPNP_MSG_SERVER_CHANGED).empty(); }, 10000));
+  auto gone = c.Of(RMUPNP_MSG_SERVER_CHANGED)[0];
+  EXPECT_EQ(gone.added, 0);
+  EXPECT_EQ(gone.name, "kvtest");
+  browser->Locked([&] { r = RMupnpGetCurrentContainerContents(); });
+  EXPECT_EQ(r, -1);
 }
 
 // ---- Hostile servers beside a good minidlna --------------------------------
