@@ -243,6 +243,39 @@ TEST_F(Browser, ErrorCodesReachTheController) {
   EXPECT_EQ(pages[0].start, 0u);
 }
 
+TEST_F(Browser, HostileAnswersEndInACode) {
+  const std::string item = "<item id=\"i\"><upnp:class>object.item</upnp:class>";
+  const struct {
+    const char* what;
+    std::string answer;
+    bool page;
+  } cases[] = {
+      {"title of 64 KiB", DidlAnswer(item + "<dc:title>" + Repeat('y', 64u << 10) + "</dc:title></item>", 1, 1), true},
+      {"nesting broken", DidlAnswer("<item><item></container>", 1, 1), false},
+      {"no DIDL at all", DidlAnswer("", 0, 0), true},
+      {"rtsp and file only", DidlAnswer(item + "<res>rtsp://h/a</res><res>file:/x</res></item>", 1, 1), true},
+      // Past the client's 16 MiB body limit: no answer, the server is dropped (-1).
+      {"DIDL of 16 MiB", DidlAnswer(item + "<dc:title>" + Repeat('x', 16u << 20) + "</dc:title></item>", 1, 1), false},
+  };
+  ASSERT_EQ(Select("Server A"), 0);
+  for (const auto& c : cases) {
+    rig->controller.Clear();
+    std::string answer = c.answer;
+    a->script = [answer](const CdRequest&) { return answer; };
+    ASSERT_EQ(Run([] { return RMupnpGetCurrentContainerContents(); }), 0) << c.what;
+    ASSERT_TRUE(rig->WaitCodes(1, 60000)) << c.what;
+    auto pages = rig->controller.Of(RMUPNP_MSG_ITEMS_PAGE);
+    EXPECT_EQ(pages.size(), c.page ? 1u : 0u) << c.what;
+    for (const auto& p : pages) {
+      for (const auto& e : p.entries) {
+        EXPECT_TRUE(e.idOrUri.empty() || e.idOrUri.rfind("http://", 0) == 0) << c.what;
+        EXPECT_LT(e.title.size(), 1024u) << c.what;
+      }
+    }
+    rig->Locked([] { p_UPNP_lock = 0; });
+  }
+}
+
 TEST_F(Browser, AServerThatNeverAnswersIsRemoved) {
   a->script = [](const CdRequest&) { return std::string(); };  // closes
   ASSERT_EQ(Select("Server A"), 0);
