@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/process_runner.h"
+
 namespace kv_bench {
 
 namespace {
@@ -50,5 +52,13 @@ double Median(std::vector<double> v) {
 }
 
 void Keep(std::size_t value) { g_sink = g_sink + value; }
+
+bool Run(const std::vector<std::string>& argv, const std::string& out, std::int64_t timeoutMs) {
+  kv::RunOptions o;
+  o.stdoutPath = out;
+  o.stderrPath = "/dev/null";
+  o.timeoutMs = timeoutMs;
+  return kv::Run(argv, o).status.Ok();
+}
 
 }  // namespace kv_bench

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,11 @@
 namespace kv_bench {
 
 std::string ReadFile(const std::string& path);
+
+// Runs a program through the argv runner to its end, its output to `out`
+// and its errors dropped; true when it exited with 0.
+bool Run(const std::vector<std::string>& argv, const std::string& out = "/dev/null",
+         std::int64_t timeoutMs = 60000);
 
 // Seconds of the fastest of `rounds` runs of each side. The two sides take
 // turns, so that both meet the same conditions of the machine; `prepare`

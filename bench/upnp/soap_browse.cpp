@@ -50,14 +50,7 @@ const ServerSpec kServers[kLinks] = {
     {"gerbera", "198.18.9.1", "198.18.9.2", "http://198.18.9.1:49494/upnp/control/cds"},
 };
 
-bool Run(const std::vector<std::string>& argv, const std::string& out = "/dev/null",
-         std::int64_t timeoutMs = 60000) {
-  kv::RunOptions o;
-  o.stdoutPath = out;
-  o.stderrPath = "/dev/null";
-  o.timeoutMs = timeoutMs;
-  return kv::Run(argv, o).status.Ok();
-}
+using kv_bench::Run;
 
 std::vector<std::string> In(const std::string& ns, std::vector<std::string> argv) {
   argv.insert(argv.begin(), {"ip", "netns", "exec", ns});

@@ -55,14 +55,7 @@ const char kBrowse[] =
     "<StartingIndex>%d</StartingIndex><RequestedCount>%d</RequestedCount>"
     "<SortCriteria></SortCriteria></u:Browse></s:Body></s:Envelope>";
 
-bool Run(const std::vector<std::string>& argv, const std::string& out = "/dev/null",
-         std::int64_t timeoutMs = 60000) {
-  kv::RunOptions o;
-  o.stdoutPath = out;
-  o.stderrPath = "/dev/null";
-  o.timeoutMs = timeoutMs;
-  return kv::Run(argv, o).status.Ok();
-}
+using kv_bench::Run;
 
 std::vector<std::string> In(const std::string& ns, std::vector<std::string> argv) {
   argv.insert(argv.begin(), {"ip", "netns", "exec", ns});
