@@ -432,6 +432,24 @@ TEST_F(Browser, ServerTable) {
   EXPECT_EQ(changes[0].name, "Server A");
 }
 
+TEST_F(Browser, SeventyServersGiveSixtyFourNames) {
+  std::vector<std::unique_ptr<CdServer>> more;
+  for (int i = 0; i < 69; ++i) {
+    more.push_back(std::make_unique<CdServer>("cd-n" + std::to_string(i), "N" + std::to_string(i)));
+    ASSERT_TRUE(rig->Announce(*more.back())) << i;
+  }
+  char* names[RMUPNP_MAX_SERVERS + 8];
+  char guard = 0;
+  for (auto& n : names) n = &guard;
+  int n = 0;
+  rig->Locked([&] { n = RMupnpGetActiveServers(names); });
+  EXPECT_EQ(n, 64);
+  EXPECT_STREQ(names[0], "Server A");  // the first in table order
+  EXPECT_STREQ(names[63], "N62");
+  for (int i = 64; i < static_cast<int>(RMUPNP_MAX_SERVERS) + 8; ++i) EXPECT_EQ(names[i], &guard);
+  rig->Stop();  // the trees go before their servers
+}
+
 TEST(BrowserStopped, NoTableNoServers) {
   EXPECT_EQ(RMupnpSetCurrentMediaServer(const_cast<char*>("x")), -1);
   char* names[RMUPNP_MAX_SERVERS];
