@@ -801,6 +801,34 @@ TEST_F(BrowserPeers, MiniDlnaListedBrowsedAndGone) {
   EXPECT_EQ(r, -1);
 }
 
+TEST_F(BrowserPeers, GerberaRootAsXmlEtreeReadsIt) {
+  StartGerbera();
+  ASSERT_TRUE(Ready("http://198.18.2.1:49494/description.xml", "</root>"));
+  // Until both files are imported the root grows.
+  const std::string cds = "http://198.18.2.1:49494/upnp/control/cds";
+  bool imported = false;
+  for (int i = 0; i < 120 && !imported; ++i) {
+    imported = Oracle(cds, "0").find("\tPhotos\t") != std::string::npos;
+    if (!imported) usleep(250000);
+  }
+  ASSERT_TRUE(imported) << "gerbera did not import the media";
+  browser = std::make_unique<upnp_test::BrowserRig>(client);
+  ASSERT_TRUE(browser->ok());
+  auto& c = browser->controller;
+  ASSERT_TRUE(WaitFor([&] { return !c.Of(RMUPNP_MSG_SERVER_CHANGED).empty(); }, 20000));
+  int r = -2;
+  browser->Locked([&] {
+    r = RMupnpSetCurrentMediaServer(const_cast<char*>("gerbera"));
+    if (r == 0) r = RMupnpGetCurrentContainerContents();
+  });
+  ASSERT_EQ(r, 0);
+  ASSERT_TRUE(browser->WaitCodes(1));
+  EXPECT_EQ(c.Codes(), std::vector<int>{0});
+  auto pages = c.Of(RMUPNP_MSG_ITEMS_PAGE);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(Lines(pages[0]), Oracle(cds, "0"));
+}
+
 // ---- Hostile servers beside a good minidlna --------------------------------
 
 struct HostileCase {
