@@ -743,6 +743,23 @@ class BrowserPeers : public MediaServers {
     RunTool({"python3", dir.File("oracle.py"), dir.File("answer.xml")}, dir.File("oracle.txt"));
     return upnp_test::ReadFile(dir.File("oracle.txt"));
   }
+  // The browser in the client namespace; the server found by the search,
+  // selected and its root listed. The root's page, or nothing on failure.
+  std::vector<upnp_test::DoubleMessage> ListRoot(const char* name) {
+    browser = std::make_unique<upnp_test::BrowserRig>(client);
+    if (!browser->ok()) return {};
+    auto& c = browser->controller;
+    if (!WaitFor([&] { return !c.Of(RMUPNP_MSG_SERVER_CHANGED).empty(); }, 20000)) return {};
+    EXPECT_EQ(c.Of(RMUPNP_MSG_SERVER_CHANGED)[0].name, name);
+    int r = -2;
+    browser->Locked([&] {
+      r = RMupnpSetCurrentMediaServer(const_cast<char*>(name));
+      if (r == 0) r = RMupnpGetCurrentContainerContents();
+    });
+    if (r != 0 || !browser->WaitCodes(1)) return {};
+    EXPECT_EQ(c.Codes(), std::vector<int>{0});
+    return c.Of(RMUPNP_MSG_ITEMS_PAGE);
+  }
   std::unique_ptr<upnp_test::BrowserRig> browser;
 };
 
@@ -757,22 +774,10 @@ std::string Lines(const upnp_test::DoubleMessage& page) {
 TEST_F(BrowserPeers, MiniDlnaListedBrowsedAndGone) {
   StartMiniDlna();
   ASSERT_TRUE(Ready("http://198.18.1.1:8200/rootDesc.xml", "</root>"));
-  browser = std::make_unique<upnp_test::BrowserRig>(client);
-  ASSERT_TRUE(browser->ok());
+  auto pages = ListRoot("kvtest");
+  ASSERT_EQ(pages.size(), 1u) << "found by the search and listed";
   auto& c = browser->controller;
-  ASSERT_TRUE(WaitFor([&] { return !c.Of(RMUPNP_MSG_SERVER_CHANGED).empty(); }, 20000))
-      << "found by the search";
-  EXPECT_EQ(c.Of(RMUPNP_MSG_SERVER_CHANGED)[0].name, "kvtest");
   int r = -2;
-  browser->Locked([&] {
-    r = RMupnpSetCurrentMediaServer(const_cast<char*>("kvtest"));
-    if (r == 0) r = RMupnpGetCurrentContainerContents();
-  });
-  ASSERT_EQ(r, 0);
-  ASSERT_TRUE(browser->WaitCodes(1));
-  EXPECT_EQ(c.Codes(), std::vector<int>{0});
-  auto pages = c.Of(RMUPNP_MSG_ITEMS_PAGE);
-  ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0].atRoot, 1u);
   EXPECT_EQ(Lines(pages[0]), Oracle("http://198.18.1.1:8200/ctl/ContentDir", "0"));
 
@@ -812,19 +817,7 @@ TEST_F(BrowserPeers, GerberaRootAsXmlEtreeReadsIt) {
     if (!imported) usleep(250000);
   }
   ASSERT_TRUE(imported) << "gerbera did not import the media";
-  browser = std::make_unique<upnp_test::BrowserRig>(client);
-  ASSERT_TRUE(browser->ok());
-  auto& c = browser->controller;
-  ASSERT_TRUE(WaitFor([&] { return !c.Of(RMUPNP_MSG_SERVER_CHANGED).empty(); }, 20000));
-  int r = -2;
-  browser->Locked([&] {
-    r = RMupnpSetCurrentMediaServer(const_cast<char*>("gerbera"));
-    if (r == 0) r = RMupnpGetCurrentContainerContents();
-  });
-  ASSERT_EQ(r, 0);
-  ASSERT_TRUE(browser->WaitCodes(1));
-  EXPECT_EQ(c.Codes(), std::vector<int>{0});
-  auto pages = c.Of(RMUPNP_MSG_ITEMS_PAGE);
+  auto pages = ListRoot("gerbera");
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(Lines(pages[0]), Oracle(cds, "0"));
 }
