@@ -2,8 +2,10 @@
 // kq_RMupnpChangeFolder with child count 9999 to the last return code (40
 // Browse requests, DIDL-Lite parsed into media objects, pages copied into
 // g_containerdata), against the same 40 POSTs with python's http.client on
-// one kept-alive connection. minidlna serves the folder in a network
-// namespace; the sides take turns, medians of 5 runs and their ratio.
+// one kept-alive connection and against GUPnP's control point (the same
+// 40 Browse actions, each Result parsed by GUPnP-AV's DIDL-Lite parser).
+// minidlna serves the folder in a network namespace; the sides take turns,
+// medians of 5 runs and both ratios.
 // Needs root, minidlna, ffmpeg and python3; without them it says so.
 #include <unistd.h>
 
@@ -155,6 +157,8 @@ int main(int argc, char** argv) {
       result = 1;
     } else {
       std::size_t theirBytes = 0;
+      std::size_t gupnpObjects = 0;
+      const std::string gupnp = KV_BENCH_GUPNP_PEER;
       auto sides = kv_bench::TakeTurns(
           kRuns, {[&] {
                     double s = BrowseFolder(folder);
@@ -169,16 +173,37 @@ int main(int argc, char** argv) {
                     double seconds = 0;
                     line >> seconds >> theirBytes;
                     return seconds;
+                  },
+                  [&] {
+                    // GUPnP's Python bindings are the system python's.
+                    std::string gout = tmp + "/gupnp.out";
+                    Run(lab.In(client, {"/usr/bin/python3", gupnp, lab.DeviceIn(client), folder,
+                                        std::to_string(kPages), std::to_string(kPerPage)}),
+                        gout, 180000);
+                    std::istringstream line(kv_bench::ReadFile(gout));
+                    double seconds = 0;
+                    line >> seconds >> gupnpObjects;
+                    return seconds;
                   }});
       double ours = kv_bench::Median(sides[0]), theirs = kv_bench::Median(sides[1]);
+      double gup = kv_bench::Median(sides[2]);
       double ratio = theirs > 0 ? ours / theirs : 0;
+      double gratio = gup > 0 ? ours / gup : 0;
       std::printf("paged_browse: minidlna, a folder of %d items, %d pages, median of %d runs\n",
                   kItems, kPages, kRuns);
       std::printf("  browsing interface (Browse, DIDL to objects, pages)  %8.1f ms\n", ours * 1000);
       std::printf("  python http.client, one connection                   %8.1f ms\n",
                   theirs * 1000);
+      std::printf("  GUPnP control point + DIDL-Lite parser                %8.1f ms  %zu objects\n",
+                  gup * 1000, gupnpObjects);
       std::printf("  ratio %.2f (ours / plain client), target <= 1.10: %s\n", ratio,
                   ratio <= 1.10 ? "met" : "missed");
+      if (gup > 0) {
+        std::printf("  ratio %.2f (ours / GUPnP), target < 1.0: %s\n", gratio,
+                    gratio < 1.0 ? "met" : "missed");
+      } else {
+        std::printf("  GUPnP side did not run (python3-gi with GUPnP 1.6 and GUPnP-AV 1.0)\n");
+      }
       if (result) std::printf("  some pages failed\n");
     }
     RMupnpStop();
