@@ -43,6 +43,9 @@ bool RunQuiet(const std::vector<std::string>& argv) {
 
 TEST(KelvaroUpnp, FindsMiniDlnaAndLetsItGoAtTheEnd) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces";
+  if (std::string(KV_EMULATOR_PREFIX).size() > 0) {
+    GTEST_SKIP() << "under qemu-user IP_MULTICAST_IF is not emulated, so no M-SEARCH can be sent";
+  }
   for (const char* p : {"ip", "ffmpeg", "minidlnad"}) {
     if (!OnPath(p)) GTEST_SKIP() << p << " missing";
   }

@@ -26,6 +26,8 @@ TEST(BigFolder, FortyPagesFromMiniDlna) {
   if (!upnp_test::HavePrograms({"ip", "ffmpeg", "minidlnad", "timeout"})) {
     GTEST_SKIP() << "needs iproute2, ffmpeg and minidlna";
   }
+  // The browser finds the server by M-SEARCH.
+  if (!upnp_test::MulticastInterfaceSelectable()) GTEST_SKIP() << upnp_test::kNoMulticastIf;
   upnp_test::TempDir dir;
   NetnsLab lab;
   std::string client = lab.Add("client");

@@ -717,6 +717,8 @@ class BrowserPeers : public MediaServers {
   void SetUp() override {
     MediaServers::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    // The browser finds its servers by M-SEARCH.
+    if (!upnp_test::MulticastInterfaceSelectable()) GTEST_SKIP() << upnp_test::kNoMulticastIf;
     ASSERT_TRUE(RunTool({"mkdir", "-p", media + "/Folder"}));
     ASSERT_TRUE(RunTool({"cp", media + "/tone.mp3", media + "/Folder/tone2.mp3"}));
   }
