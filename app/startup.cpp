@@ -14,6 +14,7 @@
 #include "app/stop_request.h"
 #include "app/terminal.h"
 #include "controller/gui_controller.h"
+#include "controller/upnp_link.h"
 #include "player/em86xx_decoder.h"
 #include "player/media_player_iface.h"
 #include "rmhooks.h"
@@ -177,6 +178,7 @@ int KelvaroMain(int argc, char** argv) {
   if (options.internalHdmi) context.decoder->SetHDMIChip(2);
 
   context.gui = new RMkelvaroGui(&context);
+  RMupnpLinkController(context.gui);
   char xml[] = "gui/kelvaro.xml";
   if (context.gui->Initialize(reinterpret_cast<RMuint8*>(xml)) != RM_OK) {
     fprintf(stderr, "Cannot Initialize gui -> EXIT\n");

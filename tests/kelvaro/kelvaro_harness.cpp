@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -128,9 +129,22 @@ KelvaroRun::KelvaroRun(const DeviceTree& tree, std::vector<std::string> args, In
   envp.push_back(nullptr);
   std::string cwd = tree.Root();
 
+  const std::string netnsPath = vars.count("KV_TEST_NETNS") && !vars["KV_TEST_NETNS"].empty()
+                                    ? "/var/run/netns/" + vars["KV_TEST_NETNS"]
+                                    : std::string();
   pid_ = fork();
   if (pid_ == 0) {
     setsid();
+    // kelvaro searches for media servers on every local address: it runs in
+    // a network namespace of its own (with only a down "lo", nothing is
+    // sent), or in the test's namespace named by KV_TEST_NETNS.
+    if (!netnsPath.empty()) {
+      int ns = open(netnsPath.c_str(), O_RDONLY | O_CLOEXEC);
+      if (ns < 0 || setns(ns, CLONE_NEWNET) != 0) _exit(125);
+      close(ns);
+    } else if (unshare(geteuid() == 0 ? CLONE_NEWNET : (CLONE_NEWUSER | CLONE_NEWNET)) != 0) {
+      _exit(125);
+    }
     if (input == Input::Terminal) {
       ioctl(slave, TIOCSCTTY, 0);
       dup2(slave, 0);

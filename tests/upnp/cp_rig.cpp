@@ -36,14 +36,14 @@ void ProbePre(void* m, fd_set*, fd_set*, fd_set*, int*) { ++*static_cast<PassPro
 
 std::uint32_t FakeTick() { return CpRig::tick.load(); }
 
+}  // namespace
+
 std::string PathOf(const std::string& request) {
   std::size_t a = request.find(' ');
   std::size_t b = request.find(' ', a + 1);
   if (a == std::string::npos || b == std::string::npos) return "";
   return request.substr(a + 1, b - a - 1);
 }
-
-}  // namespace
 
 std::atomic<std::uint32_t> CpRig::tick{1000000};
 

@@ -48,6 +48,9 @@ class DescServer {
   std::unique_ptr<ScriptServer> server_;
 };
 
+// The path of a request line.
+std::string PathOf(const std::string& request);
+
 // Description texts.
 std::string ServiceXml(const std::string& type, const std::string& scpd, const std::string& control,
                        const std::string& event);

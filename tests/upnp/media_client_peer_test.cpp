@@ -24,6 +24,7 @@
 #include "common/time_scale.h"
 #include "chain_runner.h"
 #include "peer_support.h"
+#include "browser_rig.h"
 #include "reception_rig.h"
 #include "test_support.h"
 #include "upnp/ilib_uri.h"
@@ -724,6 +725,147 @@ TEST_F(ControlPointPeers, TheBrowseToolListsAndBrowses) {
                        dir.File("none.txt"), 30000))
       << "an unknown server fails";
 #endif
+}
+
+TEST_F(ControlPointPeers, TheBrowseToolWalksFoldersThroughTheBrowser) {
+#ifndef KV_UPNP_BROWSE_TOOL
+  GTEST_SKIP() << "kv-upnp-browse is not part of this build";
+#else
+  StartMiniDlna();
+  ASSERT_TRUE(Ready("http://198.18.1.1:8200/rootDesc.xml", "</root>"));
+  ASSERT_TRUE(RunTool(lab->In(client, {KV_UPNP_BROWSE_TOOL, "-w", "10", "ls", "kvtest"}),
+                      dir.File("ls_root.txt"), 60000));
+  std::string root = upnp_test::ReadFile(dir.File("ls_root.txt"));
+  EXPECT_NE(root.find("code\t0\n"), std::string::npos) << root;
+  EXPECT_NE(root.find("LastPageMs\t"), std::string::npos) << root;
+  // The first container of the root, entered by its title.
+  std::size_t at = root.find("\tcontainer\t");
+  ASSERT_NE(at, std::string::npos) << root;
+  std::size_t from = at + std::strlen("\tcontainer\t");
+  std::string title = root.substr(from, root.find('\t', from) - from);
+  ASSERT_TRUE(RunTool(lab->In(client, {KV_UPNP_BROWSE_TOOL, "-w", "10", "-s", "title", "ls",
+                                       "kvtest", title}),
+                      dir.File("ls_folder.txt"), 60000));
+  std::string folder = upnp_test::ReadFile(dir.File("ls_folder.txt"));
+  EXPECT_NE(folder.find("0\t"), std::string::npos) << folder;
+  EXPECT_NE(folder.find("code\t0\n"), std::string::npos) << folder;
+  EXPECT_FALSE(RunTool(lab->In(client, {KV_UPNP_BROWSE_TOOL, "-w", "3", "ls", "nobody"}),
+                       dir.File("ls_none.txt"), 30000));
+#endif
+}
+
+// ---- The browsing interface against real servers ---------------------------
+
+class BrowserPeers : public MediaServers {
+ protected:
+  void SetUp() override {
+    MediaServers::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // The browser finds its servers by M-SEARCH.
+    if (!upnp_test::MulticastInterfaceSelectable()) GTEST_SKIP() << upnp_test::kNoMulticastIf;
+    ASSERT_TRUE(RunTool({"mkdir", "-p", media + "/Folder"}));
+    ASSERT_TRUE(RunTool({"cp", media + "/tone.mp3", media + "/Folder/tone2.mp3"}));
+  }
+  void TearDown() override {
+    browser.reset();
+    MediaServers::TearDown();
+  }
+  // The titles and ids python's xml.etree reads from curl's Browse answer.
+  std::string Oracle(const std::string& url, const std::string& objectId) {
+    upnp_test::WriteFile(dir.File("answer.xml"), CurlBrowse(url, objectId));
+    const char* script =
+        "import sys, xml.etree.ElementTree as E\n"
+        "env = E.parse(sys.argv[1])\n"
+        "r = env.find('.//Result').text\n"
+        "d = E.fromstring(r)\n"
+        "ns = '{urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/}'\n"
+        "dc = '{http://purl.org/dc/elements/1.1/}'\n"
+        "for o in d:\n"
+        "  kind = 'container' if o.tag == ns + 'container' else 'item'\n"
+        "  res = o.find(ns + 'res')\n"
+        "  ref = o.get('id') if kind == 'container' else (res.text if res is not None else '')\n"
+        "  print(kind + '\\t' + o.find(dc + 'title').text + '\\t' + ref)\n";
+    upnp_test::WriteFile(dir.File("oracle.py"), script);
+    RunTool({"python3", dir.File("oracle.py"), dir.File("answer.xml")}, dir.File("oracle.txt"));
+    return upnp_test::ReadFile(dir.File("oracle.txt"));
+  }
+  // The browser in the client namespace; the server found by the search,
+  // selected and its root listed. The root's page, or nothing on failure.
+  std::vector<upnp_test::DoubleMessage> ListRoot(const char* name) {
+    browser = std::make_unique<upnp_test::BrowserRig>(client);
+    if (!browser->ok()) return {};
+    auto& c = browser->controller;
+    if (!WaitFor([&] { return !c.Of(RMUPNP_MSG_SERVER_CHANGED).empty(); }, 20000)) return {};
+    EXPECT_EQ(c.Of(RMUPNP_MSG_SERVER_CHANGED)[0].name, name);
+    int r = -2;
+    browser->Locked([&] {
+      r = RMupnpSetCurrentMediaServer(const_cast<char*>(name));
+      if (r == 0) r = RMupnpGetCurrentContainerContents();
+    });
+    if (r != 0 || !browser->WaitCodes(1)) return {};
+    EXPECT_EQ(c.Codes(), std::vector<int>{0});
+    return c.Of(RMUPNP_MSG_ITEMS_PAGE);
+  }
+  std::unique_ptr<upnp_test::BrowserRig> browser;
+};
+
+std::string Lines(const upnp_test::DoubleMessage& page) {
+  std::string out;
+  for (const auto& e : page.entries) {
+    out += std::string(e.type ? "container" : "item") + "\t" + e.title + "\t" + e.idOrUri + "\n";
+  }
+  return out;
+}
+
+TEST_F(BrowserPeers, MiniDlnaListedBrowsedAndGone) {
+  StartMiniDlna();
+  ASSERT_TRUE(Ready("http://198.18.1.1:8200/rootDesc.xml", "</root>"));
+  auto pages = ListRoot("kvtest");
+  ASSERT_EQ(pages.size(), 1u) << "found by the search and listed";
+  auto& c = browser->controller;
+  int r = -2;
+  EXPECT_EQ(pages[0].atRoot, 1u);
+  EXPECT_EQ(Lines(pages[0]), Oracle("http://198.18.1.1:8200/ctl/ContentDir", "0"));
+
+  // Into the first container with its child count, then the server stops.
+  ASSERT_FALSE(pages[0].entries.empty());
+  upnp_test::DoubleEntry first = pages[0].entries[0];
+  ASSERT_EQ(first.type, 1u);
+  c.Clear();
+  browser->Locked([&] {
+    r = kq_RMupnpChangeFolder(&first.idOrUri[0], static_cast<RMuint32>(first.size));
+  });
+  ASSERT_EQ(r, 0);
+  ASSERT_TRUE(browser->WaitCodes(1));
+  pages = c.Of(RMUPNP_MSG_ITEMS_PAGE);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].count, static_cast<RMuint32>(first.size));
+  EXPECT_EQ(Lines(pages[0]), Oracle("http://198.18.1.1:8200/ctl/ContentDir", first.idOrUri));
+
+  c.Clear();
+  minidlna->Stop();  // SIGTERM: its bye-bye removes it
+  ASSERT_TRUE(WaitFor([&] { return !c.Of(RMUPNP_MSG_SERVER_CHANGED).empty(); }, 10000));
+  auto gone = c.Of(RMUPNP_MSG_SERVER_CHANGED)[0];
+  EXPECT_EQ(gone.added, 0);
+  EXPECT_EQ(gone.name, "kvtest");
+  browser->Locked([&] { r = RMupnpGetCurrentContainerContents(); });
+  EXPECT_EQ(r, -1);
+}
+
+TEST_F(BrowserPeers, GerberaRootAsXmlEtreeReadsIt) {
+  StartGerbera();
+  ASSERT_TRUE(Ready("http://198.18.2.1:49494/description.xml", "</root>"));
+  // Until both files are imported the root grows.
+  const std::string cds = "http://198.18.2.1:49494/upnp/control/cds";
+  bool imported = false;
+  for (int i = 0; i < 120 && !imported; ++i) {
+    imported = Oracle(cds, "0").find("\tPhotos\t") != std::string::npos;
+    if (!imported) usleep(250000);
+  }
+  ASSERT_TRUE(imported) << "gerbera did not import the media";
+  auto pages = ListRoot("gerbera");
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(Lines(pages[0]), Oracle(cds, "0"));
 }
 
 // ---- Hostile servers beside a good minidlna --------------------------------

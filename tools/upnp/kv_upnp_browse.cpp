@@ -3,6 +3,12 @@
 //
 //   kv-upnp-browse [-w SECONDS] servers
 //   kv-upnp-browse [-w SECONDS] soap NAME OBJECTID [START COUNT]
+//   kv-upnp-browse [-w SECONDS] [-s title|date] ls NAME [FOLDER/...]
+//
+// "ls" walks by title through the browsing interface the controller uses
+// and prints one tab-separated line per entry of the last folder (index,
+// type, title, size or child count, duration, id or URI), each return code
+// and the times to the first and the last page.
 //
 // Exit status: 0, 1 for an unknown server, 2 for a failed Browse (its code
 // is printed), 64 for a wrong command line.
@@ -12,11 +18,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "upnp/mscp.h"
+#include "upnp/rmupnp_browser.h"
+#include "upnp/upnp_controller.h"
 #include "upnp/upnp_mutex.h"
 
 pthread_mutex_t upnp_mutex;
@@ -91,7 +100,8 @@ void OnBrowse(UPnPService*, int code, void*, char* result, unsigned numberReturn
 int Usage() {
   std::fprintf(stderr,
                "usage: kv-upnp-browse [-w SECONDS] servers\n"
-               "       kv-upnp-browse [-w SECONDS] soap NAME OBJECTID [START COUNT]\n");
+               "       kv-upnp-browse [-w SECONDS] soap NAME OBJECTID [START COUNT]\n"
+               "       kv-upnp-browse [-w SECONDS] [-s title|date] ls NAME [FOLDER/...]\n");
   return kExitUsage;
 }
 
@@ -166,6 +176,119 @@ int Browse(const std::string& name, const char* objectID, unsigned start, unsign
   return 0;
 }
 
+
+// ---- ls: the browsing interface, with this tool as its controller ----------
+
+struct Listing {
+  bool print = false;       // the last folder's pages are printed
+  std::size_t codes = 0;    // return codes seen
+  int failure = 0;          // the first code other than 0
+  bool firstPage = false;
+  Clock::time_point sent, first, last;
+} g_ls;
+
+bool LsNotify(void*, RMuint32 message, void* data) {
+  if (message == RMUPNP_MSG_ITEMS_PAGE && data && g_ls.print) {
+    auto* d = static_cast<typeRMupnpContainerData*>(data);
+    for (RMuint32 i = 0; i < d->count; ++i) {
+      const typeRMupnpContainerItem& e = d->items[i];
+      std::printf("%u\t%s\t%s\t%lld\t%d\t%s\n", d->kq_StartingIndex + i,
+                  e.type ? "container" : "item", e.title, static_cast<long long>(e.size),
+                  static_cast<int>(e.duration), e.idOrUri);
+    }
+    g_ls.last = Clock::now();
+    if (!g_ls.firstPage) g_ls.first = g_ls.last;
+    g_ls.firstPage = true;
+  } else if (message == RMUPNP_MSG_RESPONSE) {
+    int code = p_upnp_returncode;
+    p_upnp_returncode = RMUPNP_CODE_NONE;
+    if (g_ls.print) std::printf("code\t%d\n", code);
+    if (code == 0 && p_UPNP_lock > 0) --p_UPNP_lock;
+    if (code != 0 && !g_ls.failure) g_ls.failure = code;
+    ++g_ls.codes;
+  }
+  return true;
+}
+void LsSetTimer(void*, RMuint32, RMuint32) {}
+void LsKillTimer(void*, RMuint32, RMuint8) {}
+
+// Requests one listing of the top folder sends.
+std::size_t PagesOfTop() {
+  std::int32_t c = RMupnpTopFolder() ? RMupnpTopFolder()->childCount : 0;
+  if (c <= 0) return 1;
+  std::uint32_t n = static_cast<std::uint32_t>(c) < kRMupnpMaxRequested ? c : kRMupnpMaxRequested;
+  return (n + kRMupnpPageSize - 1) / kRMupnpPageSize;
+}
+
+// Runs one operation and waits for its `expected` codes (or a failure).
+bool Step(const std::function<int()>& op, const std::function<std::size_t()>& expected) {
+  std::size_t before;
+  pthread_mutex_lock(&upnp_mutex);
+  before = g_ls.codes;
+  g_ls.sent = Clock::now();
+  int r = op();
+  pthread_mutex_unlock(&upnp_mutex);
+  if (r != 0) {
+    std::printf("code\t%d\n", r);
+    return false;
+  }
+  return WaitLocked([&] { return g_ls.failure || g_ls.codes >= before + expected(); },
+                    kBrowseTimeoutMs) && !g_ls.failure;
+}
+
+int ListFolder(const std::string& name, const std::vector<std::string>& folders, int sortMode,
+               int waitMs) {
+  static const RMupnpControllerHooks hooks = {LsNotify, LsSetTimer, LsKillTimer};
+  RMupnpSetControllerHooks(&hooks, nullptr);
+  std::thread upnp([] { RMupnpStart(); });
+  int status = 0;
+  std::string n = name;
+  bool selected = WaitLocked([&] { return RMupnpSetCurrentMediaServer(&n[0]) == 0; }, waitMs);
+  if (!selected) {
+    std::fprintf(stderr, "kv-upnp-browse: no server named \"%s\"\n", name.c_str());
+    status = kExitUnknownServer;
+  }
+  std::vector<std::string> titles = folders;
+  for (std::size_t k = 0; status == 0 && k < titles.size(); ++k) {
+    bool last = k + 1 == titles.size() && sortMode == 0;
+    g_ls.print = last;
+    // The by-title answer, then the listing of the folder it entered.
+    if (!Step([&] { return RMupnpChangeFolder(&titles[k][0]); },
+              [] { return static_cast<std::size_t>(1) + PagesOfTop(); })) {
+      status = kExitBrowseFailed;
+    }
+  }
+  if (status == 0 && (titles.empty() || sortMode != 0)) {
+    g_ls.print = true;
+    if (!Step([&] { return sortMode ? kq_RMupnpSort(sortMode) : RMupnpGetCurrentContainerContents(); },
+              [] { return PagesOfTop(); })) {
+      status = kExitBrowseFailed;
+    }
+  }
+  if (g_ls.firstPage) {
+    std::printf("FirstPageMs\t%.1f\nLastPageMs\t%.1f\n",
+                std::chrono::duration<double, std::milli>(g_ls.first - g_ls.sent).count(),
+                std::chrono::duration<double, std::milli>(g_ls.last - g_ls.sent).count());
+  }
+  RMupnpStop();
+  upnp.join();
+  RMupnpExit();
+  return status;
+}
+
+std::vector<std::string> SplitFolders(const char* path) {
+  std::vector<std::string> out;
+  std::string p = path ? path : "";
+  std::size_t start = 0;
+  while (start <= p.size()) {
+    std::size_t slash = p.find('/', start);
+    if (slash == std::string::npos) slash = p.size();
+    if (slash > start) out.push_back(p.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,8 +300,26 @@ int main(int argc, char** argv) {
     waitSeconds = static_cast<int>(w);
     i += 2;
   }
+  int sortMode = 0;
+  if (i + 1 < argc && std::strcmp(argv[i], "-s") == 0) {
+    if (std::strcmp(argv[i + 1], "title") == 0) {
+      sortMode = 1;
+    } else if (std::strcmp(argv[i + 1], "date") == 0) {
+      sortMode = 3;
+    } else {
+      return Usage();
+    }
+    i += 2;
+  }
   if (i >= argc) return Usage();
   std::string command = argv[i++];
+  if (command == "ls") {
+    if (argc - i != 1 && argc - i != 2) return Usage();
+    upnp_mutex_init();
+    return ListFolder(argv[i], SplitFolders(argc - i == 2 ? argv[i + 1] : ""), sortMode,
+                      waitSeconds * 1000);
+  }
+  if (sortMode) return Usage();
   unsigned start = 0, count = 0;
   if (command == "soap") {
     if (argc - i != 2 && argc - i != 4) return Usage();

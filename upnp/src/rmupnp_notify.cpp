@@ -55,7 +55,10 @@ void RMupnpSetControllerHooks(const RMupnpControllerHooks* hooks, void* user) {
 
 void RMupnpServerChangeCallback(int added, char* name) {
   if (!ControllerThere()) return;
-  std::printf("server: %s was %s\n", name ? name : "", added ? "ADDED" : "REMOVED");
+  // A server without a friendly name is printed and sent as the empty text.
+  static char empty[] = "";
+  if (!name) name = empty;
+  std::printf("server: %s was %s\n", name, added ? "ADDED" : "REMOVED");
   typeRMupnpServerChange change = {static_cast<RMuint8>(added ? 1 : 0), name};
   Send(RMUPNP_MSG_SERVER_CHANGED, &change);
 }

@@ -2,6 +2,8 @@
 // drive it.
 #pragma once
 
+#include <cstdio>
+
 #include "rmdef.h"
 
 // Runs the UPnP stack on the calling thread until RMupnpStop. Returns at
@@ -66,7 +68,11 @@ extern int p_upnp_returncode;
 
 // ---- Servers and browsing (callers hold upnp_mutex) ------------------------
 
+// Writes at most RMUPNP_MAX_SERVERS names (the first in table order) and
+// answers how many it wrote.
 int RMupnpGetActiveServers(char* names[]);
+int RMupnpIsServerActive(char* friendlyName);
+int RMupnpGetServerKey(char* friendlyName, char* buffer, int size);
 int RMupnpSetCurrentMediaServer(char* friendlyName);
 void p_add_ignore_upnp();
 void p_remove_ignore_upnp();
@@ -76,6 +82,8 @@ int RMupnpChangeFolder(char* title);
 int RMupnpChangeToParentFolder();
 int kq_RMupnpSort(int mode);
 void kq_RMupnp_close_socket();
+struct MSCP_ControlPoint;
+void kq_RMupnp_close_socket_with_info(MSCP_ControlPoint* cp, char* ip, unsigned short port);
 
 // ---- Notifications and the time-out timer ----------------------------------
 
@@ -89,3 +97,11 @@ void p_RMupnp_add_timer(RMuint32 ticks);
 void p_RMupnp_add_timer_for_upnp_clean(RMuint32 ticks);
 void p_RMupnp_remove_timer();
 int p_get_UPNP_return_code();
+
+// ---- Log (switched on and off by the controller's service popup) ----------
+
+extern int kq_upnp_log_enable;
+extern int kq_upnp_log_timestamp;
+extern FILE* kq_upnp_log_file;
+int kq_upnp_log_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int kq_upnp_log_fwrite(const void* buffer, int length);
