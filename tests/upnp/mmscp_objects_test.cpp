@@ -230,8 +230,10 @@ TEST(BrowseSink, ListsMismatchAndMalformedText) {
   // Unknown elements are skipped with their content; an item inside one is not read.
   Captured skip = Sink(Didl("<other><item id=\"hidden\"/></other><item id=\"seen\"/>"));
   ASSERT_EQ(skip.code, 0);
+  const MMSCP_MediaObject* seen = First(skip);
+  ASSERT_NE(seen, nullptr);
   ASSERT_EQ(skip.result->NumberParsed, 1u);
-  EXPECT_STREQ(First(skip)->ID, "seen");
+  EXPECT_STREQ(seen->ID, "seen");
   MMSCP_DestroyResultsList(skip.result);
 
   MMSCP_Init(nullptr, OnBrowse, nullptr);
@@ -263,12 +265,15 @@ TEST(References, EachObjectHoldsItsTreeUntilTheResultGoes) {
   UPnPDevice* root = MakeTree(&service);
   Captured got = Sink(Didl("<item id=\"1\"/><container id=\"2\"/>"), 2, service);
   ASSERT_EQ(got.code, 0);
+  const MMSCP_MediaObject* first = First(got);
+  ASSERT_NE(first, nullptr);
   EXPECT_EQ(root->RefCount, 3);
-  EXPECT_EQ(First(got)->ServiceObject, service);
-  EXPECT_EQ(First(got)->RefCount, 1);
+  EXPECT_EQ(first->ServiceObject, service);
+  EXPECT_EQ(first->RefCount, 1);
   MSCP_Release(root);  // the control point drops the tree
   EXPECT_EQ(root->RefCount, 2);
-  EXPECT_STREQ(First(got)->ServiceObject->Parent->UDN, "objects-test");
+  ASSERT_NE(first->ServiceObject, nullptr);
+  EXPECT_STREQ(first->ServiceObject->Parent->UDN, "objects-test");
   MMSCP_DestroyResultsList(got.result);  // frees the tree (ASan sees a leak or a misuse)
 }
 
