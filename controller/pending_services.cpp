@@ -25,6 +25,8 @@ void RMkelvaroGui::p_HandleSaveSetting() { NotBuilt("p_HandleSaveSetting"); }
 RMstatus RMkelvaroGui::ResetNumericInput() { return NotBuilt("ResetNumericInput"); }
 RMstatus RMkelvaroGui::p_Handle_GOUP() { return NotBuilt("p_Handle_GOUP"); }
 RMstatus RMkelvaroGui::ResetIsoReading() { return NotBuilt("ResetIsoReading"); }
+void RMkelvaroGui::InitRandomNumberGeneration() { NotBuilt("InitRandomNumberGeneration"); }
+void RMkelvaroGui::p_CleanRemote() { NotBuilt("p_CleanRemote"); }
 RMstatus RMkelvaroGui::HandleInfo(RMuint8) { return NotBuilt("HandleInfo"); }
 RMstatus RMkelvaroGui::HandleSetup() { return NotBuilt("HandleSetup"); }
 RMstatus RMkelvaroGui::ZoomVideo(RMuint8) { return NotBuilt("ZoomVideo"); }

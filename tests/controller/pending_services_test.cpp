@@ -25,6 +25,8 @@ TEST(PendingServices, EachSaysNotBuiltAndFails) {
       {"ResetNumericInput", [](G& g) { return g.ResetNumericInput(); }},
       {"p_Handle_GOUP", [](G& g) { return g.p_Handle_GOUP(); }},
       {"ResetIsoReading", [](G& g) { return g.ResetIsoReading(); }},
+      {"InitRandomNumberGeneration", [](G& g) { g.InitRandomNumberGeneration(); return RM_ERROR; }},
+      {"p_CleanRemote", [](G& g) { g.p_CleanRemote(); return RM_ERROR; }},
       {"HandleInfo", [](G& g) { return g.HandleInfo(1); }},
       {"HandleSetup", [](G& g) { return g.HandleSetup(); }},
       {"ZoomVideo", [](G& g) { return g.ZoomVideo(0); }},

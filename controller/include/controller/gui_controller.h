@@ -215,6 +215,8 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus kq_GetUpnpData(void* data);
   RMstatus p_Handle_GOUP();
   RMstatus ResetIsoReading();
+  void InitRandomNumberGeneration();
+  void p_CleanRemote();
   RMstatus p_Handle_Resume();
   RMstatus HandleInfo(RMuint8 refresh);
   RMstatus HandleSetup();
