@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstdio>
 
 #include <mutex>
 
@@ -137,6 +138,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus p_Handle_UPNP_response(int code);
   RMstatus PopupDismissedNotification(RMuint32) { return RM_OK; }
   const char* MediaServerName() const { return mediaServerName; }
+  void SetMediaServerName(const char* name) { std::snprintf(mediaServerName, sizeof mediaServerName, "%s", name ? name : ""); }
   RMuint32 UpdateFlags() const { return updateFlags; }
   RMuint8 ServerDown() const { return serverDown; }
   RMuint8 UpnpTimeoutPopupShown() const { return p_upnp_timeout_popup; }
