@@ -136,6 +136,27 @@ TEST(KelvaroStartup, ShowsTheSplashThenTheMainPage) {
   EXPECT_NE(out.find("LoadSettings()"), std::string::npos);
 }
 
+// POWER: standby, and on wake-up the settings are read again and the main
+// page comes back.
+TEST(KelvaroStartup, StandbyAndWakeUpReadTheSettingsAgain) {
+  DeviceTree tree;
+  KelvaroRun run(tree, {"/media/sample"});
+  size_t at = run.WaitFor("DisplayPage() pageId=1\n");
+  ASSERT_NE(at, std::string::npos) << run.Output();
+  at = run.WaitFor("DisplayPage() pageId=0\n", 30s, at);
+  ASSERT_NE(at, std::string::npos) << run.Output();
+  EXPECT_EQ(run.Count("LoadSettings()\n"), 1u);
+  run.Type("q");
+  at = run.WaitFor("Standby Mode: press POWER to restart", 30s, at);
+  ASSERT_NE(at, std::string::npos) << run.Output();
+  const size_t page = run.WaitFor("DisplayPage() pageId=0\n", 30s, at);
+  EXPECT_NE(page, std::string::npos) << run.Output();
+  EXPECT_NE(run.WaitFor("p_HandlePower_resume()\nLoadSettings()\n", 30s, at), std::string::npos) << run.Output();
+  EXPECT_EQ(tree.Calls("suspend.sh").size(), 1u);
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.WaitExit(60s), 0);
+}
+
 TEST(KelvaroStartup, WithoutSettingsFileStopsAtStart) {
   DeviceTree tree;
   ASSERT_EQ(std::remove(tree.Path("/etc/SETUP").c_str()), 0);
