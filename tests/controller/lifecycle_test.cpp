@@ -142,7 +142,9 @@ TEST_F(ControllerTest, PowerStopsAPlayingFileThroughTheKeyPath) {
     gui.SetTimer(TIMER_POPUP, 30);
     EXPECT_EQ(gui.SendKey(RM_HW_POWER), RM_OK);
     EXPECT_EQ(player.keys.size(), c.stops);
-    if (c.stops) EXPECT_EQ(player.keys[0], RM_HW_STOP);
+    if (c.stops) {
+      EXPECT_EQ(player.keys[0], RM_HW_STOP);
+    }
     EXPECT_EQ(ctx_.standbyRequest, 1);
     EXPECT_EQ(gui.TimerTicks(TIMER_POPUP), 0u);
     EXPECT_EQ(gui.SetTimer(TIMER_POPUP, 30), RM_ERROR);

@@ -26,6 +26,8 @@ TEST(KelvaroStartup, UsageAndRefusals) {
       {{longFolder}, {}, 1, {"Folder path too long: 1023 characters (at most 1022)"}},
       {{"-m", "3", "/media/sample"}, {}, 1, {"board number 3", "Creating Em86xx decoder ..."}},
       {{"/media/sample"}, {{"SIM_FAIL", "RUACreateInstance"}}, 1, {"Creating Em86xx decoder ..."}},
+      {{"/media/sample"}, {{"SIM_FAIL", "RMCreateThread:GuiTimerThread"}}, 1,
+       {"Initialize(): no GUI timers (queue ok, thread missing)", "Cannot Initialize gui -> EXIT"}},
       {{"/media/sample", "/dev/no-such-remote"}, {}, 1,
        {"Cannot open remote control \"/dev/no-such-remote\"", "interface closed, no error"}},
   };
