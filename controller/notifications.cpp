@@ -184,8 +184,9 @@ RMstatus RMkelvaroGui::Notify(typeKelvaroMessage message, void* data) {
       return RM_OK;
     case KELVARO_MESSAGE_LIST_READ: return ClearIsoPlayList();
     case KELVARO_MESSAGE_POPUP_DISMISSED:
+      // The navigation sends the dismissed popup's id.
       if (!data) return RM_ERROR;
-      return PopupDismissedNotification(static_cast<const guiPopupType*>(data)->id);
+      return PopupDismissedNotification(*static_cast<const RMuint32*>(data));
     case KELVARO_MESSAGE_OUTPUTS_CHANGED:
       if (!data || !*static_cast<const RMuint8*>(data)) {
         ApplyVideoOutChange();
