@@ -155,7 +155,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMuint8 zoomActive = 0;
 
  private:
-  RMstatus NotifyPlayerState(RMuint32 previous, void* data);
+  RMstatus NotifyPlayerState(void* data);
   RMstatus NotifyServerChanged(void* data);
   void UpnpFailure(RMuint32 messageBody, bool closeSocket, bool hidePopup, bool ignoreServer);
   RMstatus ShowGlobalEventPopup(const char* event);
