@@ -80,7 +80,7 @@ void RMkelvaroGui::InitVars() {
   codecLogoShown = 0;
   streamInfo = 0;
   streamInfoMissing = 0;
-  for (auto& word : fileInfo) word = 0;
+  fileInfo = typeKelvaroFileInfo{};
   fastSpeed = 0;
   saverHold = 0;
   resumePossible = 0;

@@ -90,8 +90,7 @@ RMstatus RMkelvaroGui::Notify(typeKelvaroMessage message, void* data) {
                              m_discType == DISC_TYPE_ISO9660;
       if (m_playerMode != KELVARO_MODE_FILES && !discFiles) return RM_OK;
       const auto* info = static_cast<const typeKelvaroFileInfo*>(data);
-      fileInfo[0] = info->playTime;
-      fileInfo[1] = info->info;
+      fileInfo = *info;
       if (m_mainSelectType == kSelectVideo &&
           (playerState == MEDIA_PLAYER_FAST_FORWARD || playerState == MEDIA_PLAYER_FAST_REWIND))
         p_ShowMediaInfoPopup(playerState);

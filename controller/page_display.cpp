@@ -97,3 +97,25 @@ RMstatus RMkelvaroGui::p_ShowMessage(int caption, int body, int seconds) {
   if (seconds > 0) kv::SleepNominalMicros(RMuint64(seconds) * 1000000u);
   return status;
 }
+
+// The navigation's media information and setup labels, the controller's way:
+// nothing without a navigation.
+RMstatus RMkelvaroGui::p_ShowMediaInfoPopup(RMuint32 state) {
+  if (!m_pnav) return RM_ERROR;
+  const bool fast = state == MEDIA_PLAYER_FAST_FORWARD || state == MEDIA_PLAYER_FAST_REWIND;
+  return m_pnav->p_ShowMediaInfoPopup(state, fast ? RMuint32(RMint32(fastSpeed.load())) : 0, 0);
+}
+
+RMstatus RMkelvaroGui::MediaInfo_reset() {
+  if (!m_pnav) return RM_ERROR;
+  m_pnav->MediaInfo_reset();
+  return RM_OK;
+}
+
+RMstatus RMkelvaroGui::p_UpdateMusicStatus() {
+  if (!m_pnav) return RM_ERROR;
+  m_pnav->p_UpdateMusicStatus();
+  return RM_OK;
+}
+
+RMstatus RMkelvaroGui::p_UpdateSettings() { return m_pnav ? m_pnav->p_UpdateSettings() : RM_ERROR; }

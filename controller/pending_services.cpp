@@ -46,7 +46,6 @@ RMstatus RMkelvaroGui::PlayFiles(const char*, RMuint32) { return NotBuilt("PlayF
 RMstatus RMkelvaroGui::PlayNextFile(RMuint8) { return NotBuilt("PlayNextFile"); }
 RMstatus RMkelvaroGui::PlayNextMediaFile(RMuint8) { return NotBuilt("PlayNextMediaFile"); }
 RMstatus RMkelvaroGui::ClearIsoPlayList() { return NotBuilt("ClearIsoPlayList"); }
-RMstatus RMkelvaroGui::p_UpdateMusicStatus() { return NotBuilt("p_UpdateMusicStatus"); }
 RMstatus RMkelvaroGui::GetUpnpData(void*) { return NotBuilt("GetUpnpData"); }
 RMstatus RMkelvaroGui::kq_GetUpnpData(void*) { return NotBuilt("kq_GetUpnpData"); }
 RMstatus RMkelvaroGui::p_Handle_Resume() { return NotBuilt("p_Handle_Resume"); }
@@ -65,8 +64,5 @@ RMstatus RMkelvaroGui::RemoveTimedPopup() { return NotBuilt("RemoveTimedPopup");
 RMstatus RMkelvaroGui::ShowScheduledPopup() { return NotBuilt("ShowScheduledPopup"); }
 RMstatus RMkelvaroGui::p_scroll_filename_running() { return NotBuilt("p_scroll_filename_running"); }
 RMstatus RMkelvaroGui::p_yt_scroll_filename_running() { return NotBuilt("p_yt_scroll_filename_running"); }
-RMstatus RMkelvaroGui::p_ShowMediaInfoPopup(RMuint32) { return NotBuilt("p_ShowMediaInfoPopup"); }
-RMstatus RMkelvaroGui::MediaInfo_reset() { return NotBuilt("MediaInfo_reset"); }
 RMstatus RMkelvaroGui::kq_ResetUpnpTrace() { return NotBuilt("kq_ResetUpnpTrace"); }
-RMstatus RMkelvaroGui::p_UpdateSettings() { return NotBuilt("p_UpdateSettings"); }
 RMstatus RMkelvaroGui::ShowMessage(RMuint32, RMguiTimerType, RMuint8) { return NotBuilt("ShowMessage"); }

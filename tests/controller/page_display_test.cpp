@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../common/test_support.h"
 #include "controller_fixture.h"
 #include "sim/sim_core.h"
 
@@ -21,6 +22,7 @@ class PageDisplay : public ControllerTest {
   }
   std::string Trace() { return guitest::ReadFile(tree_.Host("/tmp/trace.json")); }
   RMkelvaroGuiNavigation* nav_ = nullptr;
+  kvtest::ScopedEnv scale_{"SIM_TIME_SCALE", "0.01"};
 };
 
 TEST_F(PageDisplay, PagesFollowThePlayerMode) {
@@ -75,15 +77,18 @@ TEST_F(PageDisplay, KeptEventOfAMutedOrPausedPlayer) {
   EXPECT_EQ(gui_->RestoreNonTimedEvent(), RM_OK);
   typePlayerStateMessage pause{MEDIA_PLAYER_PAUSE, nullptr};
   gui_->Notify(KELVARO_MESSAGE_PLAYER_STATE, &pause);
-  EXPECT_EQ(gui_->RestoreNonTimedEvent(), RM_ERROR);  // the media information is not built yet
+  // In PAUSE the media information comes back (the navigation's), not the event.
+  sim_trace_open(tree_.Host("/tmp/pause.json").c_str());
+  gui_->RestoreNonTimedEvent();
+  sim_trace_open(nullptr);
   typePlayerStateMessage stop{MEDIA_PLAYER_STOP, nullptr};
   gui_->Notify(KELVARO_MESSAGE_PLAYER_STATE, &stop);
   gui_->muted = 1;
   sim_trace_open(tree_.Host("/tmp/trace.json").c_str());
   EXPECT_EQ(gui_->RestoreNonTimedEvent(), RM_OK);
   sim_trace_open(nullptr);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("p_ShowMediaInfoPopup: not built yet"), std::string::npos);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(guitest::ReadFile(tree_.Host("/tmp/pause.json")).find("Loading the list"), std::string::npos);
   EXPECT_NE(Trace().find("Loading the list"), std::string::npos) << Trace();
 }
 

@@ -42,7 +42,6 @@ TEST(PendingServices, EachSaysNotBuiltAndFails) {
       {"PlayNextFile", [](G& g) { return g.PlayNextFile(0); }},
       {"PlayNextMediaFile", [](G& g) { return g.PlayNextMediaFile(0); }},
       {"ClearIsoPlayList", [](G& g) { return g.ClearIsoPlayList(); }},
-      {"p_UpdateMusicStatus", [](G& g) { return g.p_UpdateMusicStatus(); }},
       {"GetUpnpData", [](G& g) { return g.GetUpnpData(nullptr); }},
       {"kq_GetUpnpData", [](G& g) { return g.kq_GetUpnpData(nullptr); }},
       {"p_Handle_Resume", [](G& g) { return g.p_Handle_Resume(); }},
@@ -57,10 +56,7 @@ TEST(PendingServices, EachSaysNotBuiltAndFails) {
       {"ShowScheduledPopup", [](G& g) { return g.ShowScheduledPopup(); }},
       {"p_scroll_filename_running", [](G& g) { return g.p_scroll_filename_running(); }},
       {"p_yt_scroll_filename_running", [](G& g) { return g.p_yt_scroll_filename_running(); }},
-      {"p_ShowMediaInfoPopup", [](G& g) { return g.p_ShowMediaInfoPopup(551); }},
-      {"MediaInfo_reset", [](G& g) { return g.MediaInfo_reset(); }},
       {"kq_ResetUpnpTrace", [](G& g) { return g.kq_ResetUpnpTrace(); }},
-      {"p_UpdateSettings", [](G& g) { return g.p_UpdateSettings(); }},
       {"ShowMessage", [](G& g) { return g.ShowMessage(0x10000, 4, 0); }},
   };
   for (const auto& [name, call] : cases) {

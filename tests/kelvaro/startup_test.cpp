@@ -101,7 +101,7 @@ bool SameDrawing(const std::string& png, const std::string& reference) {
   quiet.stderrPath = "/dev/null";
   // Room for the font's anti-aliasing where text is drawn.
   return kv::Run({"compare", "-metric", "AE", "-fuzz", "8%", png,
-                  std::string(KV_SOURCE_DIR) + "/tests/fixtures/gui/nav/" + reference, "null:"},
+                  std::string(KV_SOURCE_DIR) + "/tests/fixtures/gui/nav/EN/" + reference, "null:"},
                  quiet)
       .status.Ok();
 }

@@ -13,7 +13,10 @@ constexpr std::uint32_t kLevelWindowHz = 1000000;
 
 class Pll : public I2cSlave {
  public:
-  Pll(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf) : I2cSlave(address), ifHz_(ifHz), rf_(rf) {}
+  Pll(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf, const std::uint32_t* steps = kSteps, int shift = 1)
+      : I2cSlave(address), ifHz_(ifHz), rf_(rf), shift_(shift) {
+    for (int i = 0; i < 4; ++i) steps_[i] = steps[i];
+  }
 
   void OnStart() override { count_ = 0; }
 
@@ -37,7 +40,7 @@ class Pll : public I2cSlave {
     state.lastCount = count_;
     ++state.writes;
     std::uint32_t divider = (static_cast<std::uint32_t>(bytes_[0] & 0x7f) << 8) | bytes_[1];
-    std::uint64_t lo = static_cast<std::uint64_t>(divider) * kSteps[(bytes_[2] >> 1) & 3];
+    std::uint64_t lo = static_cast<std::uint64_t>(divider) * steps_[(bytes_[2] >> shift_) & 3];
     tunedHz_ = lo > ifHz_ ? static_cast<std::uint32_t>(lo - ifHz_) : 0;
     locked_ = true;
     rf_.tunedHz = tunedHz_;
@@ -53,12 +56,19 @@ class Pll : public I2cSlave {
   unsigned count_ = 0;
   std::uint32_t tunedHz_ = 0;
   bool locked_ = false;
+  std::uint32_t steps_[4];
+  int shift_;
 };
 
 }  // namespace
 
 std::unique_ptr<I2cSlave> MakePll(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf) {
   return std::make_unique<Pll>(address, ifHz, rf);
+}
+
+std::unique_ptr<I2cSlave> MakePllStepped(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf,
+                                         const std::uint32_t steps[4], int shift) {
+  return std::make_unique<Pll>(address, ifHz, rf, steps, shift);
 }
 
 PllState* AsPll(I2cSlave* slave) {
