@@ -475,6 +475,9 @@ class RMkelvaroGuiNavigation {
   void p_CheckUSBNoUpdate(RMuint8 mode);
   RMuint16 UsbState(bool withRedraw) const { return withRedraw ? m_usbConnect : m_usbConnectNoUpdate; }
 
+  // ---- for the controller's page display --------------------------------
+  bool OsdVisible() const { return m_osdVisible != 0; }
+  // ---- end of the controller's page display -------------------------------
   // ---- media information popup and time line (nav_media_info.cpp) -------
   // Answers of Check_and_Set_MediaInfo_struct.
   enum : RMuint32 { MEDIA_INFO_SAME = 20, MEDIA_INFO_CURRENT_TIME = 21, MEDIA_INFO_CHANGED = 22 };
