@@ -94,12 +94,6 @@ RMstatus RMkelvaroGui::HandlePower() {
 
 void RMkelvaroGui::p_HandlePower_resume() { printf("p_HandlePower_resume()\n"); }
 
-// Without a navigation there is no main page to show.
-RMstatus RMkelvaroGui::DisplayMainPage() {
-  if (!m_pnav) return RM_ERROR;
-  return m_pnav->DisplayPage(m_pnav->FixedPage(FIXED_MAIN_PAGE));
-}
-
 RMbool RMkelvaroGui::GetAutoSwitchState() { return 1; }
 
 RMstatus RMkelvaroGui::SetPlayerMode(typeKelvaroMode mode) {

@@ -6,9 +6,13 @@
 
 #include <atomic>
 
+#include <mutex>
+
 #include "base/context.h"
 #include "base/player_host.h"
+#include "controller/settings.h"
 #include "gui/gui_host.h"
+#include "gui/gui_records.h"
 #include "rmcore.h"
 
 struct RUA;
@@ -39,8 +43,11 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMuint32 GetSlideShowState() const override { return slideShowState; }
   void kq_setSlideShow(RMuint32 state) override;
   RMstatus GetFileParameters(typeKelvaroFileParameters* parameters) override;
-  // The JPEGDECODE setting, until the settings file is read.
-  void SetJpegDecodeSetting(RMuint32 value) { m_jpegDecode = value; }
+  // The JPEGDECODE setting as the settings file would give it.
+  void SetJpegDecodeSetting(RMuint32 value) {
+    m_settings.jpegDecode = value;
+    m_jpegDecode = value;
+  }
   void undisplay_bg() override;
 
   // What the navigation asks of the controller.
@@ -71,7 +78,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMkelvaroGuiNavigation* m_pnav = nullptr;
   RUA* m_ruaInstance = nullptr;
   RMuint8 initialised = 0;
-  typeMediaPlayerSate playerState = MEDIA_PLAYER_CLOSE;
+  std::atomic<RMuint32> playerState{MEDIA_PLAYER_CLOSE};
   typeKelvaroMode m_playerMode = KELVARO_MODE_MAIN;
   RMdiscType m_discType = DISC_TYPE_NO_DISC;
   RMuint32 tvOut = 260;
@@ -83,6 +90,151 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMuint32 m_bgSurface = 0;
   RMuint32 m_mainSelectType = 0;
   RMuint8 m_spuEnabled = 0;
+
+  // ---- lifecycle, settings wiring, page display, timers, notifications ----
+ public:
+  RMstatus ReInitialize(RMuint8* xmlPath);
+  void InitVars();
+  RMstatus HandlePlay();
+  RMstatus HandleClose();
+  void CloseMediaPlayer();
+  RMbool IsMenu();
+  void p_HandlePrePlay_ok() { prePlayWait = 0; }
+  void UnmountCDROM();
+  RMkelvaroGuiNavigation* Navigation() const { return m_pnav; }
+  RMuint8 Initialised() const { return initialised; }
+  typeKelvaroContext* Context() const { return m_context; }
+
+  // Settings ("/etc/SETUP").
+  RMstatus p_LoadSettings();
+  RMstatus RetrievePlayerSettings();
+  RMstatus ApplyPlayerSettings();
+  RMstatus UpdatePlayerInterface();
+  const typeKelvaroSettings& Settings() const { return m_settings; }
+  RMuint32 SortMode() const { return m_sortMode; }
+
+  // Page display.
+  RMstatus ShowPage(RMuint32 pageId);
+  RMstatus RestoreOsd(RMuint8 toMain);
+  RMstatus DisplayInitLangPage();
+  RMstatus DisplaySplash();
+  RMstatus RestoreNonTimedEvent();
+  RMstatus ShowServerDownMessage();
+  RMstatus p_ShowServerDownMessage(int code);
+  // Message box of two numbered locale messages, then a wait of `seconds`
+  // on the calling thread (0: none).
+  RMstatus p_ShowMessage(int caption, int body, int seconds);
+
+  // GUI timers: a thread counts them down in 100 ms ticks and queues the
+  // expired ids; Update runs their actions on the main thread.
+  static void* TimerThreadEntry(void* controller);
+  RMstatus QueueTimerCommand(RMguiTimerType id);
+  RMstatus HandleTimerTimeout(RMguiTimerType id);
+  // One tick of every armed timer (the thread's step).
+  void TickTimers();
+
+  // Media-server answers.
+  RMstatus p_Handle_UPNP_response(int code);
+  RMstatus PopupDismissedNotification(RMuint32) { return RM_OK; }
+  const char* MediaServerName() const { return mediaServerName; }
+  RMuint32 UpdateFlags() const { return updateFlags; }
+  RMuint8 ServerDown() const { return serverDown; }
+  RMuint8 UpnpTimeoutPopupShown() const { return p_upnp_timeout_popup; }
+
+  // State the key path and the handlers share.
+  std::atomic<RMuint8> prePlayWait{0};
+  RMuint8 bootCheckPending = 0;
+  RMuint8 p_secret_menu = 0;
+  RMuint8 p_start_instant_menu = 0;
+  RMuint8 wait_for_user_resume = 0;
+  RMuint8 muted = 0;
+  RMuint8 scrollOn = 0;
+  RMuint8 zoomActive = 0;
+
+ private:
+  RMstatus NotifyPlayerState(RMuint32 previous, void* data);
+  RMstatus NotifyServerChanged(void* data);
+  void UpnpFailure(RMuint32 messageBody, bool closeSocket, bool hidePopup, bool ignoreServer);
+  RMstatus ShowGlobalEventPopup(const char* event);
+  void ReleaseNavigation();
+
+  typeKelvaroSettings m_settings{};
+  typeKelvaroSettings m_settingsSpare{};
+  RMuint32 m_sortMode = 1;
+  RMuint32 m_scalerModuleId = 0;
+  guiScreenFormatType m_screenFormat{};
+  // The timer thread and its queue. m_timerQueueLock guards the queue
+  // pointer: the thread inserts under it, Close takes the pointer out
+  // under it.
+  RMthread m_timerThread = nullptr;
+  std::atomic<RMuint8> m_exitTimerThread{0};
+  std::mutex m_timerQueueLock;
+  // Written by the players' and the UPnP thread's messages.
+  std::atomic<RMuint32> updateFlags{0};
+  std::atomic<RMuint8> serverDown{0};
+  std::atomic<RMuint8> codecLogoShown{0};
+  std::atomic<RMuint32> streamInfo{0};
+  std::atomic<RMuint32> streamInfoMissing{0};
+  std::atomic<RMuint32> fileInfo[2] = {};
+  std::atomic<RMint8> fastSpeed{0};
+  std::atomic<RMuint8> saverHold{0};
+  std::atomic<RMuint8> resumePossible{0};
+  RMuint8 p_upnp_timeout_popup = 0;
+  char mediaServerName[1024] = {};
+  // ---- end of lifecycle, settings wiring, page display, timers ----
+
+  // ---- services of pieces not built yet ----------------------------------
+  // Stand-ins in pending_services.cpp: each prints "<name>: not built yet",
+  // answers its failure value and changes nothing. The piece that builds
+  // one deletes its stand-in.
+ public:
+  RMstatus SetVolume(RMuint32 level);
+  RMstatus SetBrightness(RMint8 value);
+  RMstatus SetContrast(RMuint8 value);
+  RMstatus SetSaturation(RMuint8 value);
+  RMstatus SetAudioOut(RMuint32 commandId);
+  RMstatus SetAudioChannels(RMuint32 commandId);
+  RMstatus SetTVType(RMuint32 commandId);
+  RMstatus SetTVStandard(RMuint32 commandId, RMuint8 apply, RMuint8 save);
+  RMstatus SetParentalLevel(RMuint8 level);
+  RMstatus SetTVOut(RMuint32 commandId);
+  RMstatus ApplyVideoOutChange();
+  void p_HandleSaveSetting();
+  RMstatus ResetNumericInput();
+  RMstatus StopAVFile();
+  RMstatus StopFiles(RMuint8 all);
+  RMstatus PlayFiles(const char* path, RMuint32 index);
+  RMstatus PlayNextFile(RMuint8 manual);
+  RMstatus PlayNextMediaFile(RMuint8 manual);
+  RMstatus ClearIsoPlayList();
+  RMstatus p_RestorePreviousResolution();
+  RMstatus p_UpdateMusicStatus();
+  RMstatus HideWatchDVBTable();
+  RMstatus p_ytInit(const char* value);
+  RMstatus GetUpnpData(void* data);
+  RMstatus kq_GetUpnpData(void* data);
+  RMstatus p_Handle_GOUP();
+  RMstatus ResetIsoReading();
+  RMstatus p_Handle_Resume();
+  RMstatus HandleInfo(RMuint8 refresh);
+  RMstatus HandleSetup();
+  RMstatus ZoomVideo(RMuint8 level);
+  RMstatus p_StopBGMusic(RMuint8 wait);
+  RMstatus p_load_video_record();
+  RMstatus cache_init();
+  RMstatus p_flush_video_record();
+  // The navigation's, until it has them.
+  RMstatus RemoveEventBitmap();
+  RMstatus RemoveTimedPopup();
+  RMstatus ShowScheduledPopup();
+  RMstatus p_scroll_filename_running();
+  RMstatus p_yt_scroll_filename_running();
+  RMstatus p_ShowMediaInfoPopup(RMuint32 state);
+  RMstatus MediaInfo_reset();
+  RMstatus kq_ResetUpnpTrace();
+  RMstatus p_UpdateSettings();
+  RMstatus ShowMessage(RMuint32 popupId, RMguiTimerType timer, RMuint8 arm);
+  // ---- end of services of pieces not built yet ----
 };
 
 extern RMkelvaroGui* g_gui;

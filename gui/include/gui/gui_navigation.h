@@ -276,6 +276,10 @@ class RMkelvaroGuiNavigation {
   void p_CheckUSBNoUpdate(RMuint8 mode);
   RMuint16 UsbState(bool withRedraw) const { return withRedraw ? m_usbConnect : m_usbConnectNoUpdate; }
 
+  // ---- for the controller's page display --------------------------------
+  bool OsdVisible() const { return m_osdVisible != 0; }
+  // ---- end of the controller's page display -------------------------------
+
   // Public by name for the controller.
   RMuint32 m_currentObject = 0;
   RMuint32 m_currentPage = 0;

@@ -1,0 +1,100 @@
+// Pages and message boxes the controller puts on the screen: a page by id,
+// the OSD brought back after playback, the splash, main and first-start
+// language pages, the server-down report and numbered message boxes.
+#include <cstdio>
+#include <cstring>
+
+#include "common/time_scale.h"
+#include "controller/gui_controller.h"
+#include "gui/gui_navigation.h"
+#include "upnp/rmupnp.h"
+
+namespace {
+
+constexpr RMuint32 kNoPage = 0xFFFFFFFFu;
+constexpr RMuint32 kMutedEvent = 11;
+constexpr RMuint32 kTimerStartPage = 16;
+
+// A locale message without its line end: the text ends at its second-to-
+// last character when that is a line feed or carriage return, else at its
+// last when that is one.
+void MessageText(const char* text, char* out, std::size_t size) {
+  std::snprintf(out, size, "%s", text ? text : "");
+  const std::size_t n = std::strlen(out);
+  auto lineEnd = [](char c) { return c == '\n' || c == '\r'; };
+  if (n >= 2 && lineEnd(out[n - 2])) {
+    out[n - 2] = '\0';
+  } else if (n >= 1 && lineEnd(out[n - 1])) {
+    out[n - 1] = '\0';
+  }
+}
+
+}  // namespace
+
+RMstatus RMkelvaroGui::ShowPage(RMuint32 pageId) {
+  if (!initialised || !m_pnav) return RM_ERROR;
+  const RMuint32 setup = m_pnav->FixedPage(FIXED_SETUP_PAGE);
+  if (m_pnav->m_currentPage == setup && pageId != setup) scrollOn = 0;
+  return m_pnav->DisplayPage(pageId);
+}
+
+RMstatus RMkelvaroGui::RestoreOsd(RMuint8 toMain) {
+  if (!m_pnav) return RM_ERROR;
+  m_pnav->EnableOSDSurface(1);
+  m_pnav->ResetDisplay(0);
+  m_pnav->SetCurrentObjectDeSelectedAttribute();
+  if (!toMain) return ShowPage(m_pnav->m_currentPage);
+  SetPlayerMode(KELVARO_MODE_MAIN);
+  return ShowPage(m_pnav->FixedPage(FIXED_MAIN_PAGE));
+}
+
+// Without a navigation, or away from the main mode, there is no main page
+// to show.
+RMstatus RMkelvaroGui::DisplayMainPage() {
+  if (!m_pnav || m_playerMode != KELVARO_MODE_MAIN) return RM_ERROR;
+  return ShowPage(m_pnav->FixedPage(FIXED_MAIN_PAGE));
+}
+
+RMstatus RMkelvaroGui::DisplayInitLangPage() {
+  if (!m_pnav || m_playerMode != KELVARO_MODE_MAIN) return RM_ERROR;
+  return ShowPage(m_pnav->FixedPage(FIXED_INIT_LANG_PAGE));
+}
+
+// The splash page stays until the start timer's first tick, whose action
+// shows the main or the first-start language page.
+RMstatus RMkelvaroGui::DisplaySplash() {
+  if (!m_pnav) return RM_ERROR;
+  const RMuint32 splash = m_pnav->FixedPage(FIXED_SPLASH_PAGE);
+  if (splash == kNoPage) return m_settings.languageSet ? DisplayMainPage() : DisplayInitLangPage();
+  if (ShowPage(splash) != RM_OK) return DisplayMainPage();
+  SetTimer(kTimerStartPage, 1);
+  return RM_OK;
+}
+
+RMstatus RMkelvaroGui::RestoreNonTimedEvent() {
+  if (!m_pnav) return RM_ERROR;
+  if (playerState == MEDIA_PLAYER_PAUSE) return p_ShowMediaInfoPopup(MEDIA_PLAYER_PAUSE);
+  if (muted) return m_pnav->p_GenericEvent_Keep(kMutedEvent, 1);
+  return RM_OK;
+}
+
+RMstatus RMkelvaroGui::ShowServerDownMessage() { return p_ShowServerDownMessage(RMUPNP_CODE_SERVER_DOWN); }
+
+RMstatus RMkelvaroGui::p_ShowServerDownMessage(int code) {
+  serverDown = 0;
+  if (m_pnav && !m_pnav->OsdVisible()) RestoreOsd(0);
+  return p_Handle_UPNP_response(code);
+}
+
+RMstatus RMkelvaroGui::p_ShowMessage(int caption, int body, int seconds) {
+  if (!m_pnav) return RM_ERROR;
+  char captionText[512];
+  char bodyText[512];
+  MessageText(m_pnav->p_LocaleMessage(RMuint32(caption)), captionText, sizeof captionText);
+  MessageText(m_pnav->p_LocaleMessage(RMuint32(body)), bodyText, sizeof bodyText);
+  const RMuint32 box = m_pnav->FixedPopup(FIXED_MESSAGE_POPUP);
+  m_pnav->p_DisplayPopup_transp(box, 0);
+  const RMstatus status = m_pnav->DisplayMessageBox(box, captionText, bodyText, 0, 0);
+  if (seconds > 0) kv::SleepNominalMicros(RMuint64(seconds) * 1000000u);
+  return status;
+}
