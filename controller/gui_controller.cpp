@@ -73,25 +73,6 @@ RMstatus RMkelvaroGui::Close() {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::SendKey(RMremoteKey key) {
-  pthread_mutex_lock(&upnp_mutex);
-  RMstatus r = InterpretCommand(key);
-  if (r == RM_KEY_NOT_HANDLED && m_context->player) {
-    r = m_context->player->InterpretCommand(key, nullptr);
-  }
-  pthread_mutex_unlock(&upnp_mutex);
-  return r;
-}
-
-RMstatus RMkelvaroGui::HandlePower() {
-  if (playerState != MEDIA_PLAYER_STOP && playerState != MEDIA_PLAYER_CLOSE) {
-    SendKey(RM_HW_STOP);
-  }
-  m_context->standbyRequest = 1;
-  SetPlayerMode(KELVARO_MODE_MAIN);
-  return RM_OK;
-}
-
 void RMkelvaroGui::p_HandlePower_resume() { printf("p_HandlePower_resume()\n"); }
 
 RMbool RMkelvaroGui::GetAutoSwitchState() { return 1; }

@@ -1,14 +1,8 @@
-// Stand-ins for the controller's key filter, periodic update and
-// notification handling, until the navigation and dispatch exist: POWER
-// enters standby, every other key goes on to the player.
+// Stand-ins for the controller's periodic update and notification
+// handling, until they exist.
 #include <cstdio>
 
 #include "controller/gui_controller.h"
-
-RMstatus RMkelvaroGui::InterpretCommand(RMremoteKey key) {
-  if (key == RM_HW_POWER) return HandlePower();
-  return RM_KEY_NOT_HANDLED;
-}
 
 RMstatus RMkelvaroGui::Update() { return RM_OK; }
 
@@ -17,9 +11,13 @@ RMstatus RMkelvaroGui::CheckVisualEvents() { return RM_OK; }
 // Messages change nothing until the notification handling exists.
 RMstatus RMkelvaroGui::Notify(typeKelvaroMessage, void*) { return RM_OK; }
 
-// Commands are the dispatch's, which does not exist yet: each is printed
-// and accepted.
-RMstatus RMkelvaroGui::CommandHandler(typeCommandInfo* info) {
-  if (info) printf("CommandHandler: command %u not built yet\n", static_cast<unsigned>(info->commandId));
-  return RM_OK;
+// The play and close keys belong to the lifecycle, not built yet here.
+RMstatus RMkelvaroGui::HandlePlay() {
+  printf("HandlePlay: not built yet\n");
+  return RM_ERROR;
+}
+
+RMstatus RMkelvaroGui::HandleClose() {
+  printf("HandleClose: not built yet\n");
+  return RM_ERROR;
 }

@@ -278,7 +278,20 @@ class RMkelvaroGuiNavigation {
 
   // ---- for the controller's page display --------------------------------
   bool OsdVisible() const { return m_osdVisible != 0; }
+  // A page becomes the main page (and the current one while the main page
+  // is shown).
+  RMstatus SetMainPage(RMuint32 pageId) {
+    if (pageId >= m_nbOsdPages) return RM_ERROR;
+    if (m_currentPage == m_fixedPages[FIXED_MAIN_PAGE]) m_currentPage = pageId;
+    m_fixedPages[FIXED_MAIN_PAGE] = pageId;
+    return RM_OK;
+  }
   // ---- end of the controller's page display -------------------------------
+
+  // ---- h16b: what the controller's key handlers read -----------------------
+  RMuint32 LastPictureSlider() const { return m_lastPictureSlider; }
+  void SetLastPictureSlider(RMuint32 id) { m_lastPictureSlider = id; }
+  // ---- end h16b --------------------------------------------------------------
 
   // Public by name for the controller.
   RMuint32 m_currentObject = 0;
