@@ -2,7 +2,6 @@
 // of their sliders, the audio output settings and storing the slider values.
 #include <cstdio>
 
-#include "common/mount.h"
 #include "controller/gui_controller.h"
 #include "controller/settings.h"
 #include "gui/gui_navigation.h"
@@ -146,6 +145,3 @@ void RMkelvaroGui::p_HandleSaveSetting() {
   SetupSetNumber("VOLUME", static_cast<RMuint32>(m_settings.volume), "exec1");
   SetupSave();
 }
-
-// The optical drive's mount point; a failure (nothing mounted) is no error.
-void RMkelvaroGui::UnmountCDROM() { (void)kv::Unmount("/mnt/"); }

@@ -1,28 +1,12 @@
-// What the controller offers the navigation: timers, the chip handles of
-// the display, the background layer's members, random values and popups.
+// What the controller offers the navigation besides its timers
+// (gui_timers.cpp): the chip handles of the display, the background
+// layer's members, random values and popups.
 #include <cstdlib>
 
 #include "controller/gui_controller.h"
 #include "dcc.h"
 #include "gui/gui_navigation.h"
 #include "player/decoder_iface.h"
-
-// The timers are armed and killed here; nothing counts them down yet (the
-// timer thread is the controller's next piece), so none expires.
-RMstatus RMkelvaroGui::SetTimer(RMguiTimerType id, RMuint32 ticks) {
-  if (id >= kTimerCount || m_context->standbyRequest) return RM_ERROR;
-  m_timers[id].store(ticks ? ticks : GuiTimerDefaultTicks(id));
-  return RM_OK;
-}
-
-RMstatus RMkelvaroGui::KillTimer(RMguiTimerType id, RMuint8 all) {
-  if (all) {
-    for (auto& t : m_timers) t.store(0);
-  } else if (id < kTimerCount) {
-    m_timers[id].store(0);
-  }
-  return RM_OK;
-}
 
 struct DCC* RMkelvaroGui::GetDCCHandle() { return m_context->decoder ? m_context->decoder->GetDCCInstance() : nullptr; }
 

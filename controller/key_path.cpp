@@ -63,13 +63,6 @@ RMstatus RMkelvaroGui::SendKey(RMremoteKey key) {
   return r;
 }
 
-RMstatus RMkelvaroGui::HandlePower() {
-  if (playerState != MEDIA_PLAYER_STOP && playerState != MEDIA_PLAYER_CLOSE) SendKey(RM_HW_STOP);
-  m_context->standbyRequest = 1;
-  SetPlayerMode(KELVARO_MODE_MAIN);
-  return RM_OK;
-}
-
 void RMkelvaroGui::ReapLedBlinks() {
   for (size_t i = 0; i < m_ledPids.size();) {
     if (kv::Wait(m_ledPids[i], 0).kind != kv::ExitStatus::Kind::TimedOut) {

@@ -13,7 +13,6 @@ namespace {
 
 constexpr RMuint32 kNoPage = 0xFFFFFFFFu;
 constexpr RMuint32 kMutedEvent = 11;
-constexpr RMuint32 kTimerStartPage = 16;
 
 // A locale message without its line end: the text ends at its second-to-
 // last character when that is a line feed or carriage return, else at its
@@ -67,7 +66,7 @@ RMstatus RMkelvaroGui::DisplaySplash() {
   const RMuint32 splash = m_pnav->FixedPage(FIXED_SPLASH_PAGE);
   if (splash == kNoPage) return m_settings.languageSet ? DisplayMainPage() : DisplayInitLangPage();
   if (ShowPage(splash) != RM_OK) return DisplayMainPage();
-  SetTimer(kTimerStartPage, 1);
+  SetTimer(TIMER_STARTPAGE, 1);
   return RM_OK;
 }
 

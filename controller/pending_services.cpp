@@ -16,6 +16,7 @@ RMstatus NotBuilt(const char* name) {
 
 // Volume and picture settings.
 RMstatus RMkelvaroGui::ResetIsoReading() { return NotBuilt("ResetIsoReading"); }
+void RMkelvaroGui::InitRandomNumberGeneration() { NotBuilt("InitRandomNumberGeneration"); }
 RMstatus RMkelvaroGui::ZoomVideo(RMuint8) { return NotBuilt("ZoomVideo"); }
 
 // Outputs and parental level.

@@ -182,6 +182,11 @@ TEST(KeyFilter, EveryStateDecidesInItsOrder) {
       {"fast return stops", fast, RM_HW_RETURN, RM_OK, RM_HW_STOP, 0, "p_FilterCommand() in video playing mode"},
       {"fast ff", fast, RM_HW_FAST_FORWARD, RM_OK, RM_HW_FAST_FORWARD, 0, "p_FilterCommand() in video playing mode"},
       {"fast select", fast, RM_HW_SELECT, RM_ERROR, RM_HW_SELECT, 0, "p_FilterCommand() in video playing mode"},
+      // Standby stops what plays first: POWER passes while anything plays.
+      {"music power", music, RM_HW_POWER, RM_OK, RM_HW_POWER, 0, "p_FilterCommand() in audio playing mode"},
+      {"photo power", photo, RM_HW_POWER, RM_OK, RM_HW_POWER, 0, "p_FilterCommand() in photo playing mode"},
+      {"video power", video, RM_HW_POWER, RM_OK, RM_HW_POWER, 0, "p_FilterCommand() in video playing mode"},
+      {"fast power", fast, RM_HW_POWER, RM_OK, RM_HW_POWER, 0, "p_FilterCommand() in video playing mode"},
       {"unknown selection", unknown, RM_HW_PLAY, RM_ERROR, RM_HW_PLAY, 0, "p_FilterCommand() in unknown playing mode"},
   };
   for (const Row& row : rows) {

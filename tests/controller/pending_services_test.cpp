@@ -16,6 +16,7 @@ TEST(PendingServices, EachSaysNotBuiltAndFails) {
   using G = RMkelvaroGui;
   const std::pair<const char*, std::function<RMstatus(G&)>> cases[] = {
       {"ResetIsoReading", [](G& g) { return g.ResetIsoReading(); }},
+      {"InitRandomNumberGeneration", [](G& g) { g.InitRandomNumberGeneration(); return RM_ERROR; }},
       {"ZoomVideo", [](G& g) { return g.ZoomVideo(0); }},
       {"SetTVType", [](G& g) { return g.SetTVType(132); }},
       {"SetTVStandard", [](G& g) { return g.SetTVStandard(134, 0, 0); }},

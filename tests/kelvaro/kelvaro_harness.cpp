@@ -59,6 +59,9 @@ DeviceTree::DeviceTree() {
   // /etc/kelvaro_locale the link a language switch re-points.
   fs::copy(src / "assets" / "language", fs::path(root_) / "language", fs::copy_options::recursive);
   fs::create_directory_symlink("../language/EN", fs::path(root_) / "etc" / "kelvaro_locale");
+  // The settings as a fresh device holds them.
+  fs::copy_file(fs::path(root_) / "etc" / "SETUP.default", fs::path(root_) / "etc" / "SETUP",
+                fs::copy_options::overwrite_existing);
 }
 
 DeviceTree::~DeviceTree() {

@@ -91,37 +91,81 @@ TEST(KelvaroStartup, RunsOnWithoutTheUpnpThread) {
 
 namespace {
 
-// The user's first sight: the main page, as the navigation draws it, on the
-// simulated TV.
-TEST(KelvaroStartup, ShowsTheMainPage) {
+// The user's first sight: the splash page, then the main page once the
+// start timer expired, as the navigation draws them, on the simulated TV.
+bool SameDrawing(const std::string& png, const std::string& reference) {
+  kv::RunOptions quiet;
+  quiet.stdoutPath = "/dev/null";
+  quiet.stderrPath = "/dev/null";
+  // Room for the font's anti-aliasing where text is drawn.
+  return kv::Run({"compare", "-metric", "AE", "-fuzz", "8%", png,
+                  std::string(KV_SOURCE_DIR) + "/tests/fixtures/gui/nav/" + reference, "null:"},
+                 quiet)
+      .status.Ok();
+}
+
+TEST(KelvaroStartup, ShowsTheSplashThenTheMainPage) {
   DeviceTree tree;
   const std::string dir = tree.Path("/tmp/snapshots");
   std::filesystem::create_directories(dir);
   const std::string screen = dir + "/screen.png";
   KelvaroRun run(tree, {"/media/sample"}, KelvaroRun::Input::Pipe,
                  {{"SIM_SNAPSHOT_DIR", dir}, {"SIM_SNAPSHOT", screen}});
-  // The main page is drawn during start-up, before the main loop's first
-  // pass makes the player: after that line the screen is the whole page.
-  ASSERT_NE(run.WaitFor("DiscType : ISO 9660"), std::string::npos) << run.Output();
+  const size_t splash = run.WaitFor("DisplayPage() pageId=1\n");
+  ASSERT_NE(splash, std::string::npos) << run.Output();
+  const size_t main = run.WaitFor("DisplayPage() pageId=0\n", 30s, splash);
+  ASSERT_NE(main, std::string::npos) << run.Output();
+  // Keys are read on the main loop's thread, after the timer's action: once
+  // the layout is printed, the main page is drawn whole.
+  run.Type("?");
+  ASSERT_NE(run.WaitFor("** Type ? to see this layout again **", 30s, main), std::string::npos) << run.Output();
   run.Signal(SIGUSR1);
-  const std::string page = dir + "/page-0001.png";
-  for (int i = 0; i < 3000 && !(std::filesystem::exists(page) && std::filesystem::exists(screen)); ++i) {
+  const std::string splashPng = dir + "/page-0001.png";
+  for (int i = 0; i < 3000 && !(std::filesystem::exists(splashPng) && std::filesystem::exists(screen)); ++i) {
     std::this_thread::sleep_for(10ms);
   }
-  ASSERT_TRUE(std::filesystem::exists(page)) << "the watcher wrote no page\n" << run.Output();
+  ASSERT_TRUE(std::filesystem::exists(splashPng)) << "the watcher wrote no page\n" << run.Output();
   ASSERT_TRUE(std::filesystem::exists(screen)) << "SIGUSR1 wrote no screen\n" << run.Output();
   run.Signal(SIGTERM);
   EXPECT_EQ(run.WaitExit(60s), 0);
-  // Equal to the reference drawing of the main page, with room for the
-  // font's anti-aliasing where text is drawn.
-  kv::RunOptions quiet;
-  quiet.stdoutPath = "/dev/null";
-  quiet.stderrPath = "/dev/null";
-  const kv::RunResult compared =
-      kv::Run({"compare", "-metric", "AE", "-fuzz", "8%", screen,
-               std::string(KV_SOURCE_DIR) + "/tests/fixtures/gui/nav/page_00_MainPage.png", "null:"},
-              quiet);
-  EXPECT_TRUE(compared.status.Ok()) << "compare: " << compared.status.Describe();
+  EXPECT_TRUE(SameDrawing(splashPng, "page_01_SplashPage.png"));
+  EXPECT_TRUE(SameDrawing(screen, "page_00_MainPage.png"));
+  // The main page came from the start timer's action.
+  const std::string out = run.Output();
+  EXPECT_LT(out.find("RetrievePlayerSettings()"), splash);
+  EXPECT_NE(out.find("LoadSettings()"), std::string::npos);
+}
+
+// POWER: standby, and on wake-up the settings are read again and the main
+// page comes back.
+TEST(KelvaroStartup, StandbyAndWakeUpReadTheSettingsAgain) {
+  DeviceTree tree;
+  KelvaroRun run(tree, {"/media/sample"});
+  size_t at = run.WaitFor("DisplayPage() pageId=1\n");
+  ASSERT_NE(at, std::string::npos) << run.Output();
+  at = run.WaitFor("DisplayPage() pageId=0\n", 30s, at);
+  ASSERT_NE(at, std::string::npos) << run.Output();
+  EXPECT_EQ(run.Count("LoadSettings()\n"), 1u);
+  run.Type("q");
+  at = run.WaitFor("Standby Mode: press POWER to restart", 30s, at);
+  ASSERT_NE(at, std::string::npos) << run.Output();
+  const size_t page = run.WaitFor("DisplayPage() pageId=0\n", 30s, at);
+  EXPECT_NE(page, std::string::npos) << run.Output();
+  EXPECT_NE(run.WaitFor("p_HandlePower_resume()\nLoadSettings()\n", 30s, at), std::string::npos) << run.Output();
+  EXPECT_EQ(tree.Calls("suspend.sh").size(), 1u);
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.WaitExit(60s), 0);
+}
+
+TEST(KelvaroStartup, WithoutSettingsFileStopsAtStart) {
+  DeviceTree tree;
+  ASSERT_EQ(std::remove(tree.Path("/etc/SETUP").c_str()), 0);
+  KelvaroRun run(tree, {"/media/sample"});
+  EXPECT_EQ(run.WaitExit(60s), 1);
+  const std::string out = run.Output();
+  EXPECT_NE(out.find("LoadSettings() error, open /etc/SETUP failed"), std::string::npos) << out;
+  EXPECT_NE(out.find("Cannot Initialize gui -> EXIT"), std::string::npos);
+  EXPECT_EQ(out.find("DisplayPage() pageId=1"), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cstdio>
 #include <vector>
 
 #include <mutex>
@@ -140,6 +141,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus p_Handle_UPNP_response(int code);
   RMstatus PopupDismissedNotification(RMuint32) { return RM_OK; }
   const char* MediaServerName() const { return mediaServerName; }
+  void SetMediaServerName(const char* name) { std::snprintf(mediaServerName, sizeof mediaServerName, "%s", name ? name : ""); }
   RMuint32 UpdateFlags() const { return updateFlags; }
   RMuint8 ServerDown() const { return serverDown; }
   RMuint8 UpnpTimeoutPopupShown() const { return p_upnp_timeout_popup; }
@@ -304,6 +306,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus GetUpnpData(void* data);
   RMstatus kq_GetUpnpData(void* data);
   RMstatus ResetIsoReading();
+  void InitRandomNumberGeneration();
   RMstatus p_Handle_Resume();
   RMstatus ZoomVideo(RMuint8 level);
   RMstatus p_StopBGMusic(RMuint8 wait);

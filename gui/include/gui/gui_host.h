@@ -19,6 +19,21 @@ enum : RMguiTimerType {
   TIMER_SCHEDULED_POPUP = 18,
   TIMER_SCROLL_LIST = 21
 };
+// ---- the controller's own timers ----
+enum : RMguiTimerType {
+  TIMER_SLIDESHOW = 3,
+  TIMER_MEDIA = 7,
+  TIMER_RESOLUTION = 8,
+  TIMER_SAVESETTINGS = 12,
+  TIMER_NUMERIC = 14,
+  TIMER_STARTPAGE = 16,
+  TIMER_FRONTPANEL = 17,
+  TIMER_UPNP = 19,
+  TIMER_UPNP_CLEAN_JOB = 20,
+  TIMER_SCROLL_FILE = 22,
+  TIMER_DVB = 23
+};
+// ---- end of the controller's own timers ----
 
 // The time a timer armed with 0 ticks takes, in 100 ms ticks (0: none).
 inline RMuint32 GuiTimerDefaultTicks(RMguiTimerType id) {

@@ -1,0 +1,125 @@
+// The controller in process on the shipped description, the simulated chip
+// and a device tree of its own; the timer thread ticks only when the test
+// says so.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../gui/gui_test_tree.h"
+#include "../player/decoder_double.h"
+#include "common/mount.h"
+#include "controller/gui_controller.h"
+#include "controller/gui_controller_test.h"
+#include "dcc.h"
+#include "gui/gui_navigation.h"
+#include "player/media_player_iface.h"
+#include "rua.h"
+#include "upnp/rmupnp.h"
+#include "upnp/upnp_controller.h"
+
+namespace controllertest {
+
+// A decoder whose chip handles are real simulated instances.
+class ChipDecoder : public DecoderDouble {
+ public:
+  explicit ChipDecoder(typeKelvaroContext* ctx) : DecoderDouble(ctx) {
+    RUACreateInstance(&rua_, 0);
+    DCCOpen(rua_, &dcc_);
+  }
+  ~ChipDecoder() override {
+    DCCClose(dcc_);
+    RUADestroyInstance(rua_);
+  }
+  RUA* GetRUAInstance() override { return rua_; }
+  DCC* GetDCCInstance() override { return dcc_; }
+
+ private:
+  RUA* rua_ = nullptr;
+  DCC* dcc_ = nullptr;
+};
+
+// A player that records the keys it is given.
+class KeyPlayer : public RMmediaPlayerIface {
+ public:
+  explicit KeyPlayer(typeKelvaroContext* ctx) : RMmediaPlayerIface(ctx, MEDIA_PLAYER_FILE) {}
+  RMstatus InterpretCommand(RMremoteKey key, void*) override {
+    keys.push_back(key);
+    return RM_OK;
+  }
+  RMstatus Reset() override { return RM_OK; }
+  RMstatus ProcessData() override { return RM_OK; }
+  RMstatus Open(char*) override { return RM_OK; }
+  RMstatus Close() override { return RM_OK; }
+  RMstatus Stop() override { return RM_OK; }
+  std::vector<RMremoteKey> keys;
+};
+
+class ControllerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    GuiTimersManualTicks(true);
+    kv::SetMountHook([](const kv::MountRequest&) { return 0; });
+    guitest::InstallAssets(tree_, KV_ASSETS, "EN");
+    tree_.Write("/etc/SETUP", guitest::ReadFile(std::string(KV_SOURCE_DIR) + "/firmware/etc/SETUP.default"));
+    InitContext(&ctx_);
+    decoder_ = std::make_unique<ChipDecoder>(&ctx_);
+    ctx_.decoder = decoder_.get();
+    p_UPNP_lock = 0;
+    p_upnp_returncode = RMUPNP_CODE_NONE;
+  }
+  void TearDown() override {
+    RMupnpSetControllerHooks(nullptr, nullptr);
+    gui_.reset();
+    ctx_.decoder = nullptr;
+    decoder_.reset();
+    kv::SetMountHook({});
+    GuiTimersManualTicks(false);
+  }
+
+  // A controller, initialised on the shipped description (stdout kept).
+  RMkelvaroGui& Gui(bool initialise = true) {
+    gui_ = std::make_unique<RMkelvaroGui>(&ctx_);
+    if (initialise) {
+      char path[] = "gui/kelvaro.xml";
+      testing::internal::CaptureStdout();
+      initStatus_ = gui_->Initialize(reinterpret_cast<RMuint8*>(path));
+      startOutput_ = testing::internal::GetCapturedStdout();
+    }
+    return *gui_;
+  }
+  // The controller's timer hooks as the UPnP stack reaches them.
+  void RegisterUpnpHooks() {
+    static const RMupnpControllerHooks hooks = {
+        [](void* user, RMuint32 message, void* data) {
+          static_cast<RMkelvaroGui*>(user)->Notify(static_cast<typeKelvaroMessage>(message), data);
+          return true;
+        },
+        [](void* user, RMuint32 id, RMuint32 ticks) { static_cast<RMkelvaroGui*>(user)->SetTimer(id, ticks); },
+        [](void* user, RMuint32 id, RMuint8 all) { static_cast<RMkelvaroGui*>(user)->KillTimer(id, all); },
+    };
+    RMupnpSetControllerHooks(&hooks, gui_.get());
+  }
+  // Ticks every timer n times, then runs what expired.
+  void Tick(RMkelvaroGui& gui, unsigned n) {
+    for (unsigned i = 0; i < n; ++i) gui.TickTimers();
+  }
+  std::string Page(RMkelvaroGui& gui) {
+    RMkelvaroGuiNavigation* nav = gui.Navigation();
+    if (!nav) return "(none)";
+    guiOsdPageType* page = nav->Page(nav->m_currentPage);
+    return page && page->name ? page->name : "?";
+  }
+
+  guitest::DeviceTree tree_;
+  typeKelvaroContext ctx_{};
+  std::unique_ptr<ChipDecoder> decoder_;
+  std::unique_ptr<RMkelvaroGui> gui_;
+  RMstatus initStatus_ = RM_ERROR;
+  std::string startOutput_;
+};
+
+}  // namespace controllertest
