@@ -99,9 +99,9 @@ RMstatus RMkelvaroGuiNavigation::GetCommandInfo(RMuint32 objectId, const char* e
       guiListType* list = page->lists[l];
       if (!list || list->id != objectId) continue;
       const guiEventType* e = FindEvent(list->events, list->nbEvents, eventName, false);
-      if (!e && list->type == GUI_LIST_STATIC && m_listSelection < list->nbItems &&
-          m_listSelection < GUI_MAX_LIST_ITEMS && list->items[m_listSelection]) {
-        guiListItemType* item = list->items[m_listSelection];
+      if (!e && list->type == GUI_LIST_STATIC && m_stringList.selection < list->nbItems &&
+          m_stringList.selection < GUI_MAX_LIST_ITEMS && list->items[m_stringList.selection]) {
+        guiListItemType* item = list->items[m_stringList.selection];
         e = FindEvent(item->events, item->nbEvents, eventName, false);
       }
       return ResolveEvent(e, info, true, false);

@@ -49,7 +49,7 @@ RMstatus RMkelvaroGuiNavigation::DisplayPage(RMuint32 pageId) {
   RMstatus status = DisplayPageBitmaps(pageId);
   if (status != RM_OK) return status;
   m_currentPage = pageId;
-  m_listSelection = 0;
+  m_stringList.selection = 0;
   guiOsdPageType* page = Page(pageId);
   if (!page) return RM_ERROR;
   for (RMuint16 i = 0; i < page->nbMenus && i < GUI_MAX_MENUS; ++i) {

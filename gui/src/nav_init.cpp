@@ -90,7 +90,8 @@ void RMkelvaroGuiNavigation::InitVars() {
   for (RMuint32& id : m_fixedTextTables) id = 0;
   m_globalEventsId = GUI_ID_GLOBAL_EVENTS;
   m_mediaInfoBackgroundPage = 9999;
-  m_listSelection = 0;
+  m_stringList = GuiListPaging{};
+  m_popupList = GuiListPaging{};
   m_pageDrawn = 0;
 }
 

@@ -85,6 +85,28 @@ RMstatus RMkelvaroGuiParser::SetStringText(guiStringType* s, const char* text) {
   return RM_OK;
 }
 
+namespace {
+
+RMstatus ReplaceOwned(char** field, const char* text) {
+  char* copy = nullptr;
+  if (text && !(copy = gui::StrDup(text))) return RM_ERROR;
+  gui::Free(*field);
+  *field = copy;
+  return RM_OK;
+}
+
+}  // namespace
+
+RMstatus RMkelvaroGuiParser::SetButtonText(guiButtonType* button, const char* text) {
+  return button ? ReplaceOwned(&button->part.text, text) : RM_ERROR;
+}
+
+RMstatus RMkelvaroGuiParser::SetButtonLink(guiButtonType* button, RMuint32 direction, const char* name) {
+  if (!button) return RM_ERROR;
+  char** links[] = {&button->keyleft, &button->keyup, &button->keyright, &button->keydown};
+  return direction < 4 ? ReplaceOwned(links[direction], name) : RM_ERROR;
+}
+
 RMstatus RMkelvaroGuiParser::SetTextItemText(guiTextItemType* item, const char* text) {
   if (!item || !text) return RM_ERROR;
   const std::size_t n = gui::Utf8CutLength(text, GUI_TEXT_FIELD - 1);

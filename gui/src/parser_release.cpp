@@ -100,8 +100,9 @@ void RMkelvaroGuiParser::FreeList(guiListType* l) {
   gui::Free(l->part.scrollIndicator);
   gui::Free(l->keyleft);
   gui::Free(l->keyright);
-  // File and dynamic lists own all their rows, static lists nbItems.
-  FreeAll(l->items, l->type == GUI_LIST_STATIC ? l->nbItems : unsigned(GUI_MAX_LIST_ITEMS), FreeListItem);
+  // Every made row: a static list whose count was lowered at run time
+  // still owns the rows past it (unused slots are null).
+  FreeAll(l->items, unsigned(GUI_MAX_LIST_ITEMS), FreeListItem);
   FreeAll(l->events, l->nbEvents, FreeEvent);
   gui::Free(l);
 }

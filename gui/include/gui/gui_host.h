@@ -91,6 +91,9 @@ class RMkelvaroGuiHost {
   // Shows (1) or hides (0) a popup the controller's way.
   virtual RMstatus ShowPopup(RMuint32 popupId, RMuint8 show) = 0;
   virtual RMstatus Notify(RMuint32 message, void* data) = 0;
+  // h15a: the video site's return from the on-screen keyboard (the
+  // video-site feature overrides it; until then nothing is called up).
+  virtual RMstatus p_yt_callup_keyboard_callback() { return RM_ERROR; }
 
  protected:
   virtual ~RMkelvaroGuiHost() = default;

@@ -9,10 +9,13 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
 #include "dcc.h"
+#include "gui/browse_pool.h"
 #include "gui/gui_host.h"
 #include "gui/gui_records.h"
 #include "rmdef.h"
@@ -103,6 +106,44 @@ RMuint32 GuiIdBand(RMuint32 id);
 
 // The volume slider's levels: three steps per doubling from 2^21 to 2^31.
 extern const RMuint32 VolumeLevels[32];
+
+// ---- h15a: focus, lists and popups --------------------------------------
+// RMGuiObjectSelectDirection: the arrow keys as the controller passes them.
+typedef RMuint32 RMGuiObjectSelectDirection;
+enum : RMGuiObjectSelectDirection { GUI_DIR_LEFT = 0, GUI_DIR_UP = 1, GUI_DIR_RIGHT = 2, GUI_DIR_DOWN = 3 };
+
+// Paging of a string list or a popup list, recomputed at every draw; only
+// the selection index and the current page carry over.
+struct GuiListPaging {
+  RMuint32 itemCount;
+  RMuint8 perPage;
+  RMuint16 pageCount;
+  RMuint16 currentPage;
+  RMuint32 selection;  // absolute item index
+};
+
+// The general-list popup's items: 50 of a name and a value, six a page.
+enum : unsigned { GUI_GENLIST_ITEMS = 50, GUI_GENLIST_TEXT = 80, GUI_GENLIST_ROWS = 6 };
+typedef RMstatus (*GenListActivateFunction)(const char* itemName);
+typedef void (*GenListExitFunction)(int);
+struct General_list {
+  char names[GUI_GENLIST_ITEMS][GUI_GENLIST_TEXT];
+  char values[GUI_GENLIST_ITEMS][GUI_GENLIST_TEXT];
+  int next_avail;
+  int current_page;
+  GenListActivateFunction activate;
+  GenListExitFunction exitFunction;
+};
+
+// The standard activate function of the general list.
+RMstatus p_HandleGenList_ActivateFunction_std(const char* itemName);
+// Words 1-4 of a wireless scan line (name, encryption, authentication,
+// signal) as a shown name and a security text.
+void convert_wireless_ap_to_show(const char* line, char* name, std::size_t nameCapacity, char* security,
+                                 std::size_t securityCapacity);
+// Fields first..last of a text split at spaces into out (capacity bytes).
+void get_field(int first, int last, const char* text, char* out, std::size_t capacity);
+// ---- end h15a --------------------------------------------------------------
 
 class RMkelvaroGuiNavigation {
  public:
@@ -269,7 +310,135 @@ class RMkelvaroGuiNavigation {
   RMstatus RedrawBlockedObjects(RMuint32 overlayId);                            // nav_focus.cpp
   RMstatus DisplayList(RMuint8 index, RMuint8 show, RMuint8 focused);           // nav_lists.cpp
   RMstatus SelectObject(RMuint32 id);                                           // nav_select.cpp
-  RMstatus p_DisplayPopup_transp(RMuint32 popupId, RMuint8 show);              // nav_popups.cpp
+  RMstatus p_DisplayPopup_transp(RMuint32 popupId, RMuint8 show,               // nav_popups.cpp
+                                 const guiPopupType* replacement = nullptr);
+
+  // ---- h15a: focus movement, menus and buttons (nav_focus.cpp) -------------
+  RMstatus GetNextObjectId(RMuint32 objectId, RMGuiObjectSelectDirection direction, RMuint32* next);
+  RMstatus SelectNextMenuItem(RMuint8 menuIndex, RMGuiObjectSelectDirection direction);
+  RMstatus DisplayMenu(RMuint32 menuId, RMuint8 flag);
+  RMstatus ShowSubMenu(RMuint32 menuId, RMuint8 show);
+  RMstatus UpdateButton(RMuint8 n);
+  RMstatus DisplayTextTable(guiTextTableType* record, RMuint8 show, RMuint8 focused);
+  RMstatus DisplayTextTable(RMuint32 tableId, RMuint8 show, RMuint8 focused);
+  RMstatus RemoveEventBitmap();
+  RMstatus DefaultActivateCurrentObject();
+  // Selection and deselection (nav_select.cpp).
+  RMstatus DeSelectCurrentObject(RMuint32 nextId);
+  RMstatus SelectMenu(RMuint32 menuId);
+  RMstatus SelectList(RMuint32 listId, RMuint8 flag);
+  RMstatus SelectString(RMuint32 stringId);
+  RMstatus SelectButton(RMuint32 buttonId);
+  RMstatus SelectSubMenuButton(RMuint32 buttonId);
+  RMstatus SelectListItem(RMuint8 listIndex, RMuint16 row);
+  RMstatus UpdateCurrentPlayListItem(RMuint16 entry);
+  // String editing (nav_string_edit.cpp).
+  RMstatus CharacterInput(char c);
+  RMstatus ClearPasswordInput();
+  RMstatus HandleDefaultClear();
+  RMstatus SelectNextStringChar(RMuint8 stringIndex, RMGuiObjectSelectDirection direction);
+  const char* FipModText() const { return m_fipModText; }
+
+  // Lists (nav_lists.cpp).
+  RMstatus DisplayStringList(RMuint8 index, RMuint8 redrawAll, RMuint8 focused);
+  RMstatus DisplayPopupList(RMuint8 popupIndex, RMuint8 listIndex, RMuint8 redrawAll, RMuint8 focused);
+  RMstatus DisplayPopupStringList(RMuint8 popupIndex, RMuint8 listIndex, RMuint8 redrawAll, RMuint8 focused);
+  RMstatus HideList(RMuint8 index, RMuint8 redrawAll, RMuint8 focused);
+  RMstatus HideObject(RMuint32 id);
+  RMstatus SelectNextListItem(RMuint8 index, RMGuiObjectSelectDirection direction);
+  RMstatus SelectNextPopupListItem(RMuint8 popupIndex, RMuint8 listIndex, RMGuiObjectSelectDirection direction);
+  RMstatus ShowListPage(RMuint32 listId, RMuint8 forward);
+  RMstatus t_SelectNextListPage(RMuint8 index, RMGuiObjectSelectDirection direction);
+  RMstatus t_SelectPercentageListPage(RMuint8 percentage);
+  RMstatus UpdateList(RMuint32 pageIndex, RMuint32 listId, const guiListType* record);
+  RMstatus GetSelectedListItemData(RMuint32 listId, uintptr_t* out);
+  RMstatus p_GetSelectedItemText(RMuint32 listId, char* out, std::size_t capacity);
+  RMstatus GetSelectedItemText(RMuint32 listId, char* out, std::size_t capacity);
+  const GuiListPaging& StringListState() const { return m_stringList; }
+  const GuiListPaging& PopupListState() const { return m_popupList; }
+  // File lists (nav_file_list.cpp).
+  RMstatus DisplayFileList(RMuint8 index, RMuint8 redrawAll, RMuint8 focused);
+  RMstatus DisplayFileListPage(RMuint8 index, RMuint16 page, RMuint8 redrawAll, RMuint8 focused);
+  RMstatus kq_AppendDisplayFileList(RMuint32 first, RMint32 count);
+  RMuint8 p_Check_and_Set_PageInfo(RMuint32 firstRow, RMuint32 rowCount);
+  RMstatus p_isdata_to_islist_page(RMuint8 perPage, RMuint16* page, RMuint32* row, RMuint8 hasGoUpRow);
+  // The selection memory of the browsing service: the entry to select
+  // again at a folder depth, or a negative value (a stand-in hook until
+  // that service exists).
+  typedef RMint32 (*PopSelectionHook)(void* user);
+  void SetPopSelectionHook(PopSelectionHook hook, void* user) {
+    m_popSelection = hook;
+    m_popSelectionUser = user;
+  }
+  // Preview prefetch of the preview service (clear, then one per file row).
+  typedef void (*PreviewPrefetchHook)(void* user, RMint32 entryIndex);  // -1: clear
+  void SetPreviewPrefetchHook(PreviewPrefetchHook hook, void* user) {
+    m_previewPrefetch = hook;
+    m_previewPrefetchUser = user;
+  }
+  RMint32 m_pendingRestore = 0;  // folder left: select the remembered entry once
+  RMuint32 m_rememberedRow = 0;
+
+  // Browse-entry pool (browse_pool.cpp).
+  RMstatus AllocateIsoList(RMuint32 rows);
+  void ClearIsoList();
+  void ClearIsoData();
+  RMstatus GetIsoList(typeIsoListData* out);
+  static RMguiFileType GetFileType(const char* name, RMguiFileType filter);
+  RMstatus GetFilePath(RMuint32 index, char* out, std::size_t capacity);
+  RMstatus GetFileSize(RMuint32 index, char* out, std::size_t capacity);
+  RMstatus GetFileTimestamp(RMuint32 index, char* out, std::size_t capacity);
+  typeIsoFile* IsoPool() { return m_isoPool; }
+  typeIsoData m_isoData{};
+  typeIsoListData m_isoList{};
+  RMuint8 listChanged = 1;
+  RMguiFileType m_readingKind = GUI_FILE_ANY;
+
+  // Popups (nav_popups.cpp).
+  RMstatus ShowMessage(RMuint32 popupId, RMguiTimerType timer, RMuint8 ticks);
+  RMstatus RemoveTimedPopup();
+  RMstatus ShowScheduledPopup();
+  RMstatus ShowObject(RMuint32 id);
+  RMstatus p_restore_callup();
+  RMstatus p_callup_all_screen();
+  RMstatus DeSelectCurrentObjectWithinPopup();
+  void SetTimedPopup(RMuint32 popupId) { m_timedPopup = popupId; }
+  void SetScheduledPopup(RMuint32 popupId) { m_scheduledPopup = popupId; }
+  void SetCallupObject(RMuint32 id) { m_callupObject = id; }
+  // Popup buttons and labels.
+  RMstatus p_SetPopupButtonName(RMuint32 popupIndex, RMuint32 buttonIndex, const char* text);
+  RMstatus p_SetPopupButtonVisible(RMuint32 popupId, const char* buttonName, RMuint8 visible);
+  RMstatus p_ResetPopupButton(RMuint32 popupId);
+  RMstatus p_SetPopupVisible(RMuint32 popupId, const char* stringName, const char* text, RMuint8 visible);
+  RMstatus p_SetPopupLabel11(RMuint32 popupId, const char* stringName, const char* text, RMint32 unused,
+                             RMint32 width);
+  RMstatus p_CleanPopupLabel(RMuint32 popupId);
+  RMstatus p_CleanPopup_default_value(RMuint32 popupId);
+  // General list and list popups (nav_gen_list.cpp).
+  RMstatus p_HandleGenList_add(const char* name, const char* value);
+  RMstatus p_HandleGenList_add_from_file_no_meta(const char* path);
+  void p_HandleGenList_dump();
+  RMstatus p_ShowGenList_popup(const char* title);
+  RMstatus p_ShowGenList_popup_DOWN();
+  RMstatus p_ShowGenList_popup_UP();
+  RMstatus p_ShowGenList_popup_exit();
+  RMstatus p_ShowGenList_popup_run_ACT_func(RMint32 row);
+  RMstatus p_ShowGenList_popup_UpdateButton(RMuint32 unused, RMuint32 popupIndex, tagRMBitmapObject* bitmap);
+  RMstatus p_SetPopupButtonLink(RMuint32 popupIndex);
+  RMuint32 p_ListPopupReturn(const char* chosen);
+  RMstatus p_ListPopupReturnString(RMuint32 callerPopupId, const char* fieldName, const char* chosen);
+  RMstatus p_ListPopupSet(RMuint32 callerPopupId, const char* fieldName, RMint32 count, const char* rowsBase,
+                          std::size_t rowStride, const char* title, RMuint32 listPopupId);
+  General_list& GenList() { return m_genList; }
+
+  // File information and the file-name scroll (nav_file_info.cpp).
+  RMstatus RemoveListItemInfo();
+  RMstatus UpdateListItemInfo();
+  RMstatus SetFileAttribute(RMuint32 commandId);
+  void p_reset_scroll_data();
+  void p_set_scroll_filename(RMuint32 pageIndex, RMuint8 stringIndex, const char* text, RMint32 row);
+  void p_scroll_filename_running();
+  // ---- end h15a --------------------------------------------------------------
 
   // ---- USB status icon (nav_usb.cpp) --------------------------------------
   RMstatus p_CheckUSB(RMuint8 mode);
@@ -362,7 +531,53 @@ class RMkelvaroGuiNavigation {
   RMuint32 m_lastPictureSlider = 0x101;
   RMuint32 m_lastMenu = 0;
   RMuint32 m_mediaInfoBackgroundPage = 9999;
-  RMuint16 m_listSelection = 0;  // string-list state's selection index
+
+  // ---- h15a private -------------------------------------------------------
+  guiListType* PageList(RMuint8 index);
+  // The first button with that id in an item of a menu of the current page.
+  guiButtonType* FindMenuItemButton(RMuint32 id, RMuint8* menu, RMuint8* item, RMuint8* button);
+  RMstatus SelectedItemText(RMuint32 listId, char* out, std::size_t capacity, bool atFocusRow);
+  guiMenuType* PageMenuById(RMuint32 id, RMuint8* index);
+  void SetFipModText(const char* text, const char* value);
+  RMstatus DrawStringListRows(guiListType* list, GuiListPaging* state, const tagRMListObject* part,
+                              const RMgfxContainer* container, bool popup, RMuint8 redrawAll, RMuint8 focused,
+                              bool hide);
+  RMstatus StepStringList(guiListType* list, GuiListPaging* state, RMGuiObjectSelectDirection direction,
+                          RMuint8* redrawAll);
+  RMstatus GrowIsoList(RMuint32 rows);
+  RMuint32 FileListPerPage(guiListType* list);
+  void ClampFileListState(guiListType* list);
+  RMstatus RedrawPopupString(guiPopupType* popup, RMuint8 n);
+  guiPopupType* PopupById(RMuint32 id, RMuint16* index);
+  RMstatus ClosePopupForShow();
+  typeIsoFile m_isoPool[GUI_ISO_POOL_SIZE]{};
+  GuiListPaging m_stringList{};
+  GuiListPaging m_popupList{};
+  char m_fipModText[1024] = {};
+  RMuint8 m_menuPreviousItem[GUI_MAX_MENUS] = {};  // the item selected before, per menu
+  RMuint32 m_scheduledPopup = 0;
+  RMuint32 m_callupObject = 0;
+  PopSelectionHook m_popSelection = nullptr;
+  void* m_popSelectionUser = nullptr;
+  PreviewPrefetchHook m_previewPrefetch = nullptr;
+  void* m_previewPrefetchUser = nullptr;
+  RMuint32 m_prevFirstItem = 0, m_prevTotalItems = 0;
+  char m_prevName[GUI_ISO_TEXT] = {};
+  General_list m_genList{};
+  // List-popup return state.
+  RMuint32 m_callerPopupId = 0;
+  RMint32 m_listCount = 0;
+  const char* m_listRows[7] = {};
+  std::size_t m_listRowStride = 0;
+  char m_returnFieldName[GUI_ISO_TEXT] = {};
+  // File-name scroll.
+  struct {
+    char text[GUI_ISO_TEXT];
+    RMuint32 length, offset, page;
+    RMuint8 string;
+    RMuint32 row;
+  } m_scroll{};
+  // ---- end h15a private ----------------------------------------------------
 
   // Display.
   DCCVideoSource* m_osdSource = nullptr;

@@ -66,6 +66,11 @@ class RMkelvaroGuiParser {
   // Cuts never split a UTF-8 sequence.
   RMstatus SetStringText(guiStringType* string, const char* text);
   RMstatus SetTextItemText(guiTextItemType* item, const char* text);
+  // Button texts and key links (h15a): the owned copy is replaced, so a
+  // text longer than the one read keeps its whole length; null clears.
+  RMstatus SetButtonText(guiButtonType* button, const char* text);
+  // direction 0 keyleft, 1 keyup, 2 keyright, 3 keydown.
+  RMstatus SetButtonLink(guiButtonType* button, RMuint32 direction, const char* name);
 
   // Helpers (public for the tests).
   static RMuint32 ConvertSMPTEtoSecs(const char* text);

@@ -166,7 +166,9 @@ struct guiStringType {
 
 struct guiListItemType {
   tagRMListItemRow row;  // text[1024], icon[1024], state
-  RMuint32 tag;          // data word of the row (0 from the reader)
+  // Data word of the row (0 from the reader): pointer-sized, as file-list
+  // rows keep the address of their entry in it.
+  uintptr_t tag;
   guiEventType* events[GUI_MAX_EVENTS];
   RMuint16 nbEvents;
 };

@@ -1,0 +1,201 @@
+// The browse-entry pool's life and its row table, file kinds by extension,
+// and the size and time texts of an entry. Folder readers live with the
+// browsing service; they fill the pool and set listChanged.
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "common/device_path.h"
+#include "gui/gui_navigation.h"
+#include "rmcore.h"
+#include "rmhooks.h"
+
+typeUpnpTraceDir* upnp_trace_dir = nullptr;
+RMuint8 p_preview_media = 0;
+
+void RMkelvaroGuiNavigation::ClearIsoList() {
+  RMFree(m_isoList.isDataIndex);
+  RMFree(m_isoList.rowKind);
+  m_isoList.isDataIndex = nullptr;
+  m_isoList.rowKind = nullptr;
+  m_isoList.capacity = 0;
+  m_isoList.numRows = 0;
+}
+
+void RMkelvaroGuiNavigation::ClearIsoData() {
+  if (m_isoData.entries) {
+    m_isoData.numItems = 0;
+    m_isoData.readIndex = 0;
+    std::memset(m_isoData.directory, 0, sizeof m_isoData.directory);
+    m_isoData.entries = nullptr;
+  }
+  ClearIsoList();
+}
+
+RMstatus RMkelvaroGuiNavigation::AllocateIsoList(RMuint32 rows) {
+  ClearIsoList();
+  if (rows == 0) return RM_ERROR;
+  m_isoList.isDataIndex = static_cast<RMuint32*>(RMCalloc(rows, sizeof(RMuint32)));
+  m_isoList.rowKind = static_cast<RMuint32*>(RMCalloc(rows, sizeof(RMuint32)));
+  if (!m_isoList.isDataIndex || !m_isoList.rowKind) {
+    ClearIsoList();
+    return RM_ERROR;
+  }
+  m_isoList.capacity = rows;
+  m_isoList.fileType = m_readingKind;
+  return RM_OK;
+}
+
+RMstatus RMkelvaroGuiNavigation::GrowIsoList(RMuint32 rows) {
+  if (rows <= m_isoList.capacity) return RM_OK;
+  if (rows > GUI_ISO_POOL_SIZE + 1) return RM_ERROR;
+  // Both arrays are replaced only once both grew, so a failure keeps the rows.
+  RMuint32* index = static_cast<RMuint32*>(RMCalloc(rows, sizeof(RMuint32)));
+  RMuint32* kind = static_cast<RMuint32*>(RMCalloc(rows, sizeof(RMuint32)));
+  if (!index || !kind) {
+    RMFree(index);
+    RMFree(kind);
+    return RM_ERROR;
+  }
+  if (m_isoList.numRows) {
+    std::memcpy(index, m_isoList.isDataIndex, m_isoList.numRows * sizeof(RMuint32));
+    std::memcpy(kind, m_isoList.rowKind, m_isoList.numRows * sizeof(RMuint32));
+  }
+  RMFree(m_isoList.isDataIndex);
+  RMFree(m_isoList.rowKind);
+  m_isoList.isDataIndex = index;
+  m_isoList.rowKind = kind;
+  m_isoList.capacity = rows;
+  return RM_OK;
+}
+
+RMstatus RMkelvaroGuiNavigation::GetIsoList(typeIsoListData* out) {
+  if (!out || m_isoList.numRows == 0) return RM_ERROR;
+  *out = m_isoList;
+  return RM_OK;
+}
+
+namespace {
+
+bool ExtensionIn(const char* ext, const char* const* list) {
+  for (; *list; ++list) {
+    if (strcasecmp(ext, *list) == 0) return true;
+  }
+  return false;
+}
+
+const char* const kVideo[] = {"mpg", "mpeg", "avi", "divx", "wmv",  "wmv9", "asf", "vob", "mp4",
+                              "m4p", "m2t",  "m2p", "m1v",  "m2v",  "m4v",  "ts",  "trp", "tp",
+                              "dat", "mov",  "m2ts", "mts", "area", "mkv",  "dvr-ms", nullptr};
+const char* const kAudio[] = {"mp2", "mp3", "rpcm", "wma", "ac3", "mpa", "wav", "aac", "dts", "abs", "m4a", nullptr};
+const char* const kPicture[] = {"jpg", "jpeg", "bmp", "png", "gif", nullptr};
+
+}  // namespace
+
+RMguiFileType RMkelvaroGuiNavigation::GetFileType(const char* name, RMguiFileType filter) {
+  if (!name) return GUI_FILE_ANY;
+  const char* dot = std::strrchr(name, '.');
+  RMguiFileType kind = GUI_FILE_ANY;
+  if (dot && dot[1]) {
+    const char* ext = dot + 1;
+    switch (filter) {
+      case GUI_FILE_AUDIO: kind = ExtensionIn(ext, kAudio) ? GUI_FILE_AUDIO : GUI_FILE_ANY; break;
+      case GUI_FILE_PICTURE: kind = ExtensionIn(ext, kPicture) ? GUI_FILE_PICTURE : GUI_FILE_ANY; break;
+      case GUI_FILE_VIDEO: kind = ExtensionIn(ext, kVideo) ? GUI_FILE_VIDEO : GUI_FILE_ANY; break;
+      default:
+        kind = ExtensionIn(ext, kVideo)     ? GUI_FILE_VIDEO
+               : ExtensionIn(ext, kAudio)   ? GUI_FILE_AUDIO
+               : ExtensionIn(ext, kPicture) ? GUI_FILE_PICTURE
+                                            : GUI_FILE_ANY;
+    }
+  }
+  if (kind == GUI_FILE_ANY && std::strstr(name, "Myth/GetRecording")) return filter;
+  return kind;
+}
+
+RMstatus RMkelvaroGuiNavigation::GetFilePath(RMuint32 index, char* out, std::size_t capacity) {
+  if (!out || !m_isoData.entries || index >= m_isoData.numItems || index >= GUI_ISO_POOL_SIZE) return RM_ERROR;
+  const typeIsoFile& e = m_isoData.entries[index];
+  int n;
+  if (m_owner && m_owner->PlayerMode() == GUI_PLAYER_MODE_SERVER_LIST) {
+    n = std::snprintf(out, capacity, "%s", e.uri);
+  } else {
+    n = std::snprintf(out, capacity, "%s%s", m_isoData.directory, e.name);
+  }
+  return n >= 0 && std::size_t(n) < capacity ? RM_OK : RM_ERROR;
+}
+
+void p_size2str(RMint64 bytes, char* out, std::size_t capacity, const char* suffix) {
+  if (!out || capacity == 0) return;
+  const char* s = suffix ? suffix : "";
+  if (bytes < 0) {
+    std::snprintf(out, capacity, "?? %s", s);
+    return;
+  }
+  float v = float(bytes) / 1024.0f;
+  if (v <= 1024.0f) {
+    std::snprintf(out, capacity, "%.1f K%s", double(v), s);
+  } else if ((v /= 1024.0f) <= 1024.0f) {
+    std::snprintf(out, capacity, "%.1f M%s", double(v), s);
+  } else {
+    std::snprintf(out, capacity, "%.1f G%s", double(v / 1024.0f), s);
+  }
+}
+
+void p_sec2str(RMint64 seconds, char* out, std::size_t capacity) {
+  if (!out || capacity == 0) return;
+  if (seconds < 0) {
+    std::snprintf(out, capacity, "??");
+    return;
+  }
+  std::snprintf(out, capacity, "%02lld:%02d:%02d", static_cast<long long>(seconds / 3600),
+                int((seconds / 60) % 60), int(seconds % 60));
+}
+
+RMstatus RMkelvaroGuiNavigation::GetFileSize(RMuint32 index, char* out, std::size_t capacity) {
+  if (!out || capacity == 0) return RM_ERROR;
+  char path[GUI_ISO_DIRECTORY + GUI_ISO_TEXT];
+  RMint64 size = -1;
+  if (GetFilePath(index, path, sizeof path) == RM_OK) {
+    struct stat st;
+    const std::string host = kv::DevicePath(path);
+    if (::stat(host.c_str(), &st) == 0) {
+      size = RMint64(st.st_size);
+    } else if (RMSizeOfFile(path, &size) != RM_OK) {
+      size = -1;
+    }
+  }
+  if (size < 0) {
+    std::snprintf(out, capacity, "N/A");
+    return RM_ERROR;
+  }
+  double v = double(size) / 1024.0;
+  if (v <= 1024.0) {
+    std::snprintf(out, capacity, "%.1f KB", v);
+  } else if ((v /= 1024.0) <= 1024.0) {
+    std::snprintf(out, capacity, "%.1f MB", v);
+  } else {
+    std::snprintf(out, capacity, "%.1f GB", v / 1024.0);
+  }
+  return RM_OK;
+}
+
+RMstatus RMkelvaroGuiNavigation::GetFileTimestamp(RMuint32 index, char* out, std::size_t capacity) {
+  char path[GUI_ISO_DIRECTORY + GUI_ISO_TEXT];
+  if (!out || capacity == 0 || GetFilePath(index, path, sizeof path) != RM_OK) return RM_ERROR;
+  struct stat st;
+  if (::stat(kv::DevicePath(path).c_str(), &st) != 0) {
+    std::snprintf(out, capacity, "N/A");
+    return RM_OK;
+  }
+  const std::time_t t = st.st_mtime;
+  std::tm local;
+  localtime_r(&t, &local);
+  char text[81];
+  if (std::strftime(text, sizeof text, "%h %d %G %R", &local) == 0) text[0] = '\0';
+  std::snprintf(out, capacity, "%s", text);
+  return RM_OK;
+}

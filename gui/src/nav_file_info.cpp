@@ -1,0 +1,157 @@
+// Facts about the selected file in the strings beside a file list (size,
+// time, name), and the scroll of a name too long for its field (GUI timer 21,
+// one step of 3 characters per 100 ms tick).
+#include <cstdio>
+#include <cstring>
+
+#include "gfxlib.h"
+#include "gui/gui_navigation.h"
+#include "gui_values.h"
+
+namespace {
+
+constexpr RMuint32 kAttributeTime = 300, kAttributeSize = 301, kAttributeName = 302;
+constexpr RMuint32 kGoUpMessage = 43;
+constexpr RMuint32 kServerEntryLimit = 4096;
+constexpr std::size_t kShownName = 44;  // characters of a name shown at once
+constexpr RMuint32 kScrollStep = 3;
+constexpr RMuint32 kStateClose = 548, kStateStop = 550;
+
+}  // namespace
+
+RMstatus RMkelvaroGuiNavigation::RemoveListItemInfo() {
+  if (!m_initialized) return RM_ERROR;
+  guiOsdPageType* page = CurrentPage();
+  std::lock_guard<std::recursive_mutex> lock(m_displayMutex);
+  for (RMuint16 s = 1; page && s < page->nbStrings && s < GUI_MAX_STRINGS; ++s) {
+    if (page->strings[s]) gfxHideString(m_rua, m_osdVisible ? &page->background : nullptr, &page->strings[s]->part);
+  }
+  return RM_OK;
+}
+
+RMstatus RMkelvaroGuiNavigation::UpdateListItemInfo() {
+  if (!m_initialized) return RM_ERROR;
+  guiOsdPageType* page = CurrentPage();
+  if (!page) return RM_OK;
+  const bool videoSite = m_owner && m_owner->PlayerMode() == GUI_PLAYER_MODE_VIDEO_SITE;
+  for (RMuint16 b = 0; b < page->nbBitmaps && b < GUI_MAX_PAGE_BITMAPS && (!videoSite || b == 0); ++b)
+    DisplayBitmap(RMuint8(b));
+  for (RMuint16 s = 1; s < page->nbStrings && s < GUI_MAX_STRINGS; ++s) {
+    guiStringType* str = page->strings[s];
+    if (!str) continue;
+    if (RunObjectEvent(str->id, "OnUpdate") != RM_OK) DisplayString(RMuint8(s));
+  }
+  return RM_OK;
+}
+
+RMstatus RMkelvaroGuiNavigation::SetFileAttribute(RMuint32 commandId) {
+  if (!m_initialized) return RM_ERROR;
+  guiOsdPageType* page = CurrentPage();
+  guiListType* list = nullptr;
+  for (RMuint16 l = 0; page && l < page->nbLists && l < GUI_MAX_LISTS; ++l) {
+    if (page->lists[l] && page->lists[l]->id == m_currentObject) list = page->lists[l];
+  }
+  if (!list || m_isoList.numRows == 0 || !m_isoList.isDataIndex || !m_isoData.entries || m_isoData.numItems == 0)
+    return RM_ERROR;
+  const RMuint16 row = list->part.focusRow;
+  if (row >= GUI_MAX_LIST_ITEMS || !list->items[row]) return RM_ERROR;
+  const char* selected = list->items[row]->row.text;
+  const bool goUp = m_isoList.hasGoUpRow && m_isoList.currentPage == 0 && row == 0;
+  if (goUp || std::strcmp(selected, p_LocaleMessage(kGoUpMessage)) == 0) return RM_ERROR;
+  const bool serverMode = m_owner && m_owner->PlayerMode() == GUI_PLAYER_MODE_SERVER_LIST;
+  // Of two entries with the same name the first listed wins.
+  RMint64 entryIndex = -1;
+  for (RMuint32 r = m_isoList.hasGoUpRow; r < m_isoList.numRows; ++r) {
+    const RMuint32 e = m_isoList.isDataIndex[r];
+    if (serverMode && e > kServerEntryLimit) {
+      std::printf("%s() isoitem=%d >4096\n", "SetFileAttribute", int(e));
+      return RM_ERROR;
+    }
+    if (e < GUI_ISO_POOL_SIZE && std::strcmp(m_isoData.entries[e].name, selected) == 0) {
+      entryIndex = e;
+      break;
+    }
+  }
+  if (entryIndex < 0) return RM_ERROR;
+  RMint32 stringIndex = -1;
+  for (RMuint16 s = 0; s < page->nbStrings && s < GUI_MAX_STRINGS && stringIndex < 0; ++s) {
+    guiStringType* str = page->strings[s];
+    const guiEventType* e = str ? FindEvent(str->events, str->nbEvents, "OnUpdate", false) : nullptr;
+    RMuint32 id = 0;
+    if (e && GetCommandByName(e->command, &id) == RM_OK && id == commandId) stringIndex = s;
+  }
+  if (stringIndex < 0) return serverMode ? RM_OK : RM_ERROR;
+  const typeIsoFile& entry = m_isoData.entries[entryIndex];
+  char text[GUI_ISO_TEXT];
+  switch (commandId) {
+    case kAttributeSize:
+      if (entry.isDir) {
+        std::snprintf(text, sizeof text, "N/A");
+      } else if (serverMode) {
+        if (entry.size == 0) {
+          std::snprintf(text, sizeof text, "N/A");
+        } else {
+          p_size2str(RMint64(entry.size), text, sizeof text, "B");
+        }
+      } else {
+        GetFileSize(RMuint32(entryIndex), text, sizeof text);
+      }
+      break;
+    case kAttributeTime:
+      if (serverMode) {
+        if (entry.isDir || entry.duration == 0) {
+          std::snprintf(text, sizeof text, "N/A");
+        } else {
+          p_sec2str(entry.duration, text, sizeof text);
+        }
+      } else if (GetFileTimestamp(RMuint32(entryIndex), text, sizeof text) != RM_OK) {
+        std::snprintf(text, sizeof text, "N/A");
+      }
+      break;
+    case kAttributeName: {
+      p_set_scroll_filename(m_currentPage, RMuint8(stringIndex), selected, row);
+      const std::size_t n = gui::Utf8CutLength(selected, kShownName);
+      std::memcpy(text, selected, n);
+      text[n] = '\0';
+      break;
+    }
+    default:
+      return RM_ERROR;
+  }
+  return ReplaceString(RMuint8(stringIndex), text);
+}
+
+void RMkelvaroGuiNavigation::p_reset_scroll_data() {
+  std::memset(&m_scroll, 0, sizeof m_scroll);
+  if (m_owner) m_owner->KillTimer(TIMER_SCROLL_LIST, 0);
+}
+
+void RMkelvaroGuiNavigation::p_set_scroll_filename(RMuint32 pageIndex, RMuint8 stringIndex, const char* text,
+                                                   RMint32 row) {
+  p_reset_scroll_data();
+  if (!text || std::strlen(text) <= kShownName) return;  // fits: no scroll
+  std::snprintf(m_scroll.text, sizeof m_scroll.text, "%s", text);
+  m_scroll.length = RMuint32(std::strlen(m_scroll.text));
+  m_scroll.page = pageIndex;
+  m_scroll.string = stringIndex;
+  m_scroll.row = RMuint32(row);
+  m_scroll.offset = 0;
+  if (m_owner) m_owner->SetTimer(TIMER_SCROLL_LIST, 1);
+}
+
+void RMkelvaroGuiNavigation::p_scroll_filename_running() {
+  const RMuint32 state = m_owner ? m_owner->PlayerState() : kStateClose;
+  guiOsdPageType* page = CurrentPage();
+  guiListType* list = page && page->nbLists > 0 ? page->lists[0] : nullptr;
+  if (m_currentPage == m_fixedPages[FIXED_MAIN_PAGE] || (state != kStateClose && state != kStateStop) ||
+      m_currentPage != m_scroll.page || !list || list->part.focusRow != m_scroll.row || m_scroll.text[0] == '\0') {
+    p_reset_scroll_data();
+    return;
+  }
+  m_scroll.offset += kScrollStep;
+  if (m_scroll.offset >= m_scroll.length) m_scroll.offset = 0;
+  char shown[kShownName + 1];
+  std::snprintf(shown, sizeof shown, "%s", m_scroll.text + m_scroll.offset);
+  ReplaceString(m_scroll.string, shown);
+  if (m_owner) m_owner->SetTimer(TIMER_SCROLL_LIST, 1);
+}
