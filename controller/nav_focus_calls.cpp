@@ -1,22 +1,21 @@
 // The navigation's focus movement, default activation, text entry and list
-// paging as the key handlers call them. They are the navigation's own
-// pieces, not built yet: each says so and fails.
-#include <cstdio>
-
+// paging as the key handlers call them.
 #include "controller/gui_controller.h"
 #include "gui/gui_navigation.h"
 
-namespace {
-
-RMstatus NotBuiltYet(const char* name) {
-  std::printf("%s: not built yet\n", name);
-  return RM_ERROR;
+RMstatus RMkelvaroGui::NavNextObject(RMuint32 direction, RMuint32* next) {
+  return m_pnav ? m_pnav->GetNextObjectId(m_pnav->m_currentObject, direction, next) : RM_ERROR;
 }
 
-}  // namespace
+RMstatus RMkelvaroGui::NavDefaultActivate() { return m_pnav ? m_pnav->DefaultActivateCurrentObject() : RM_ERROR; }
 
-RMstatus RMkelvaroGui::NavNextObject(RMuint32, RMuint32*) { return NotBuiltYet("GetNextObjectId"); }
-RMstatus RMkelvaroGui::NavDefaultActivate() { return NotBuiltYet("DefaultActivateCurrentObject"); }
-RMstatus RMkelvaroGui::NavCharacterInput(char) { return RM_ERROR; }
-RMstatus RMkelvaroGui::NavListPage(RMuint32) { return NotBuiltYet("t_SelectNextListPage"); }
-RMstatus RMkelvaroGui::NavPercentPage(RMuint8) { return NotBuiltYet("t_SelectPercentageListPage"); }
+RMstatus RMkelvaroGui::NavCharacterInput(char c) { return m_pnav ? m_pnav->CharacterInput(c) : RM_ERROR; }
+
+// The first list of the page is the file list.
+RMstatus RMkelvaroGui::NavListPage(RMuint32 direction) {
+  return m_pnav ? m_pnav->t_SelectNextListPage(0, direction) : RM_ERROR;
+}
+
+RMstatus RMkelvaroGui::NavPercentPage(RMuint8 percent) {
+  return m_pnav ? m_pnav->t_SelectPercentageListPage(percent) : RM_ERROR;
+}
