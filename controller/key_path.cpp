@@ -24,6 +24,7 @@ namespace {
 
 constexpr const char* kLedClient = "/usr/bin/led_gpio_client";
 constexpr const char* kLedBlinkPerKey = "3";
+constexpr std::int64_t kLastBlinkWaitMs = 2000;
 constexpr const char* kBootErrorFile = "/upgrade/sys_boot_error.txt";
 constexpr RMuint32 kBootMessageCaption = 1000;
 constexpr int kBootMessageSeconds = 5;
@@ -64,13 +65,18 @@ RMstatus RMkelvaroGui::SendKey(RMremoteKey key) {
 }
 
 void RMkelvaroGui::ReapLedBlinks() {
-  for (size_t i = 0; i < m_ledPids.size();) {
-    if (kv::Wait(m_ledPids[i], 0).kind != kv::ExitStatus::Kind::TimedOut) {
-      m_ledPids.erase(m_ledPids.begin() + static_cast<std::ptrdiff_t>(i));
+  std::vector<pid_t>& pids = m_ledPids.pids;
+  for (size_t i = 0; i < pids.size();) {
+    if (kv::Wait(pids[i], 0).kind != kv::ExitStatus::Kind::TimedOut) {
+      pids.erase(pids.begin() + static_cast<std::ptrdiff_t>(i));
     } else {
       ++i;
     }
   }
+}
+
+RMkelvaroGui::LedBlinks::~LedBlinks() {
+  for (pid_t pid : pids) kv::Wait(pid, kLastBlinkWaitMs);
 }
 
 // Started in the background and never waited for here; finished blinks are
@@ -78,7 +84,7 @@ void RMkelvaroGui::ReapLedBlinks() {
 void RMkelvaroGui::BlinkLed(const char* pattern) {
   ReapLedBlinks();
   const pid_t pid = kv::Start({kLedClient, pattern});
-  if (pid > 0) m_ledPids.push_back(pid);
+  if (pid > 0) m_ledPids.pids.push_back(pid);
 }
 
 bool RMkelvaroGui::PrePlayWaitExpired() {

@@ -239,7 +239,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMuint32 SecretKeyCount() const { return secretKeyCount; }
   RMuint32 MainSelect() const { return m_mainSelectType; }
   // The LED blinks started and not reaped yet.
-  size_t PendingLedBlinks() const { return m_ledPids.size(); }
+  size_t PendingLedBlinks() const { return m_ledPids.pids.size(); }
   static constexpr RMuint8 kNumericInputDigits = 6;
   RMuint8 infoShown = 0;
   RMuint8 zoomForbidden = 0;
@@ -279,7 +279,15 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMuint8 goUpPending = 0;
   char numericInput[kNumericInputDigits + 1] = {};
   RMuint8 numericCount = 0;
-  std::vector<pid_t> m_ledPids;
+  // LED blinks started and not reaped yet; the last ones are waited for
+  // (briefly) when the controller goes.
+  struct LedBlinks {
+    std::vector<pid_t> pids;
+    LedBlinks() = default;
+    LedBlinks(const LedBlinks&) = delete;
+    LedBlinks& operator=(const LedBlinks&) = delete;
+    ~LedBlinks();
+  } m_ledPids;
   RMuint64 m_prePlayStartMs = 0;
   // ---- end of key path and key handlers ----
 
