@@ -388,6 +388,7 @@ RMbool RMkelvaroGui::p_if_there_is_Remote() {
 // The hidden service popup's smallest part: shown and hidden, its items
 // not built yet.
 RMstatus RMkelvaroGui::p_secret_popup(RMuint8 mode) {
+  printf("p_secret_popup(%d)\n", static_cast<int>(mode));
   if (!m_pnav) return RM_ERROR;
   const RMuint32 popup = m_pnav->FixedPopup(FIXED_SECRET_FUNC_POPUP);
   if (mode == 2) {
