@@ -22,9 +22,7 @@ RMuint8 p_stop_all = 1;
 
 namespace {
 
-constexpr const char* kLedClient = "/usr/bin/led_gpio_client";
 constexpr const char* kLedBlinkPerKey = "3";
-constexpr std::int64_t kLastBlinkWaitMs = 2000;
 constexpr const char* kBootErrorFile = "/upgrade/sys_boot_error.txt";
 constexpr RMuint32 kBootMessageCaption = 1000;
 constexpr int kBootMessageSeconds = 5;
@@ -64,28 +62,8 @@ RMstatus RMkelvaroGui::SendKey(RMremoteKey key) {
   return r;
 }
 
-void RMkelvaroGui::ReapLedBlinks() {
-  std::vector<pid_t>& pids = m_ledPids.pids;
-  for (size_t i = 0; i < pids.size();) {
-    if (kv::Wait(pids[i], 0).kind != kv::ExitStatus::Kind::TimedOut) {
-      pids.erase(pids.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++i;
-    }
-  }
-}
-
-RMkelvaroGui::LedBlinks::~LedBlinks() {
-  for (pid_t pid : pids) kv::Wait(pid, kLastBlinkWaitMs);
-}
-
-// Started in the background and never waited for here; finished blinks are
-// reaped on later keys.
-void RMkelvaroGui::BlinkLed(const char* pattern) {
-  ReapLedBlinks();
-  const pid_t pid = kv::Start({kLedClient, pattern});
-  if (pid > 0) m_ledPids.pids.push_back(pid);
-}
+// Never waited for: the blink runs beside the key.
+void RMkelvaroGui::BlinkLed(const char* pattern) { m_led.Blink(pattern); }
 
 bool RMkelvaroGui::PrePlayWaitExpired() {
   const std::uint64_t limitMs = kv::ScaledMicros(kPrePlayLimitNominalMs * 1000) / 1000;

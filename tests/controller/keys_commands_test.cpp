@@ -355,16 +355,14 @@ TEST_F(KeysTest, EveryKeyBlinksTheLedWithoutWaiting) {
   RMkelvaroGui& gui = Started();
   fs::remove(tree_.Host("/tmp/firmware-calls.log"));
   Keys(gui, {RM_HW_DOWN, RM_HW_UP, RM_HW_DOWN});
-  EXPECT_LE(gui.PendingLedBlinks(), 3u);
   const std::uint64_t until = kv::MonotonicMillis() + 30000;
   while (Calls("/usr/bin/led_gpio_client").size() < 3 && kv::MonotonicMillis() < until) usleep(10000);
   EXPECT_EQ(Calls("/usr/bin/led_gpio_client"), std::vector<std::string>(3, "/usr/bin/led_gpio_client '3'"));
-  // Finished blinks are reaped on later keys.
-  while (gui.PendingLedBlinks() > 1 && kv::MonotonicMillis() < until) {
-    usleep(20000);
-    Keys(gui, {RM_HW_UP});
-  }
-  EXPECT_LE(gui.PendingLedBlinks(), 1u);
+  EXPECT_EQ(guitest::ReadFile(tree_.Host("/tmp/led.current")), "3\n");
+  // Finished blinks are reaped.
+  while (gui.PendingLedBlinks() > 0 && kv::MonotonicMillis() < until) usleep(20000);
+  EXPECT_EQ(gui.PendingLedBlinks(), 0u);
+  EXPECT_EQ(gui.LedBlinksStarted(), 3u);
 }
 
 TEST(CommandHelpers, TimeTextsAndCrc) {

@@ -14,6 +14,7 @@
 
 #include "base/context.h"
 #include "base/player_host.h"
+#include "controller/led_blinker.h"
 #include "controller/settings.h"
 #include "gui/gui_host.h"
 #include "gui/gui_records.h"
@@ -239,7 +240,8 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMuint32 SecretKeyCount() const { return secretKeyCount; }
   RMuint32 MainSelect() const { return m_mainSelectType; }
   // The LED blinks started and not reaped yet.
-  size_t PendingLedBlinks() const { return m_ledPids.pids.size(); }
+  size_t PendingLedBlinks() { return m_led.Pending(); }
+  size_t LedBlinksStarted() { return m_led.Started(); }
   static constexpr RMuint8 kNumericInputDigits = 6;
   RMuint8 infoShown = 0;
   RMuint8 zoomForbidden = 0;
@@ -273,21 +275,12 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus NavPercentPage(RMuint8 percent);
   void CarryOutFilterActions(RMuint32 actions);
   void BlinkLed(const char* pattern);
-  void ReapLedBlinks();
   bool PrePlayWaitExpired();
   RMuint32 secretKeyCount = 0;
   RMuint8 goUpPending = 0;
   char numericInput[kNumericInputDigits + 1] = {};
   RMuint8 numericCount = 0;
-  // LED blinks started and not reaped yet; the last ones are waited for
-  // (briefly) when the controller goes.
-  struct LedBlinks {
-    std::vector<pid_t> pids;
-    LedBlinks() = default;
-    LedBlinks(const LedBlinks&) = delete;
-    LedBlinks& operator=(const LedBlinks&) = delete;
-    ~LedBlinks();
-  } m_ledPids;
+  LedBlinker m_led;
   RMuint64 m_prePlayStartMs = 0;
   // ---- end of key path and key handlers ----
 
