@@ -11,6 +11,7 @@
 #include "common/time_scale.h"
 #include "controller/command_helpers.h"
 #include "controller_fixture.h"
+#include "rmremote.h"
 
 namespace {
 
@@ -180,7 +181,11 @@ TEST_F(KeysTest, ArrowsMoveTheFocusAndPageKeysJump) {
   RMkelvaroGui& gui = Started();
   RMkelvaroGuiNavigation* nav = gui.Navigation();
   const RMuint32 before = nav->m_currentObject;
+  const std::uint64_t t0 = kv::MonotonicMillis();
   std::string out = Keys(gui, {RM_HW_DOWN});
+  // The key time is the monotonic clock's, in 64 bits.
+  EXPECT_GE(nav->m_lastKeyTime, t0);
+  EXPECT_LE(nav->m_lastKeyTime, kv::MonotonicMillis());
   EXPECT_NE(nav->m_currentObject, before) << out;
   EXPECT_NE(out.find("InterpretCommand(19)->(19)"), std::string::npos) << out;
   out = Keys(gui, {RM_HW_VIDEOS});
@@ -363,6 +368,35 @@ TEST_F(KeysTest, EveryKeyBlinksTheLedWithoutWaiting) {
   while (gui.PendingLedBlinks() > 0 && kv::MonotonicMillis() < until) usleep(20000);
   EXPECT_EQ(gui.PendingLedBlinks(), 0u);
   EXPECT_EQ(gui.LedBlinksStarted(), 3u);
+}
+
+// A remote that always has another key waiting: dropping the waiting keys
+// polls, takes at most 64 and returns.
+TEST_F(KeysTest, DroppingWaitingKeysPollsAndStops) {
+  RMkelvaroGui& gui = Started();
+  struct Endless {
+    static RMint32 Read(void* file, RMuint8* buffer, RMuint32 size, RMint64 timeoutUs) {
+      auto* reads = static_cast<std::vector<RMint64>*>(file);
+      reads->push_back(timeoutUs);
+      if (size < 4) return 0;
+      buffer[0] = RM_HW_DOWN;
+      buffer[1] = buffer[2] = buffer[3] = 0;
+      return 4;
+    }
+    static RMint32 Flush(void*) { return 0; }
+    static RMbool Available(void*) { return 1; }
+  };
+  std::vector<RMint64> reads;
+  ctx_.remote = RMFremoteOpenEx(&reads, Endless::Read, Endless::Flush, nullptr, Endless::Available);
+  ASSERT_NE(ctx_.remote, nullptr);
+  reads.clear();
+  gui.p_CleanRemote();
+  EXPECT_EQ(reads.size(), 64u);
+  for (RMint64 t : reads) EXPECT_GE(t, 0) << "a read without a time-out";
+  RMFremoteRelease(ctx_.remote);
+  ctx_.remote = nullptr;
+  gui.p_CleanRemote();  // the keyboard as the remote: no handle, nothing to do
+  EXPECT_FALSE(gui.p_if_there_is_Remote());
 }
 
 TEST(CommandHelpers, TimeTextsAndCrc) {
