@@ -231,7 +231,7 @@ RMbool RMkelvaroGui::GetAutoSwitchState() { return 1; }
 RMstatus RMkelvaroGui::SetPlayerMode(typeKelvaroMode mode) {
   if (mode == m_playerMode) return RM_OK;
   fprintf(stderr, "PLAYER MODE CHANGE: \n Old mode: %d -> New mode %d \n",
-          static_cast<int>(m_playerMode), static_cast<int>(mode));
+          static_cast<int>(m_playerMode.load()), static_cast<int>(mode));
   m_context->modeChanged = 1;
   m_context->playerMode = mode;
   m_playerMode = mode;

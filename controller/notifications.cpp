@@ -75,9 +75,8 @@ RMstatus RMkelvaroGui::Notify(typeKelvaroMessage message, void* data) {
       return RM_OK;
     case KELVARO_MESSAGE_PLAYER_STATE: {
       if (!data) return RM_ERROR;
-      const RMuint32 previous = playerState;
       playerState = static_cast<typePlayerStateMessage*>(data)->state;
-      return NotifyPlayerState(previous, data);
+      return NotifyPlayerState(data);
     }
     case KELVARO_MESSAGE_UNSUPPORTED_DISC: return ShowGlobalEventPopup("OnUnsupportedMedia");
     case KELVARO_MESSAGE_GENERIC_ERROR:
@@ -184,8 +183,9 @@ RMstatus RMkelvaroGui::Notify(typeKelvaroMessage message, void* data) {
       return RM_OK;
     case KELVARO_MESSAGE_LIST_READ: return ClearIsoPlayList();
     case KELVARO_MESSAGE_POPUP_DISMISSED:
+      // The navigation sends the dismissed popup's id.
       if (!data) return RM_ERROR;
-      return PopupDismissedNotification(static_cast<const guiPopupType*>(data)->id);
+      return PopupDismissedNotification(*static_cast<const RMuint32*>(data));
     case KELVARO_MESSAGE_OUTPUTS_CHANGED:
       if (!data || !*static_cast<const RMuint8*>(data)) {
         ApplyVideoOutChange();
@@ -264,8 +264,9 @@ RMstatus RMkelvaroGui::NotifyServerChanged(void* data) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::NotifyPlayerState(RMuint32 previous, void* data) {
-  (void)previous;
+// Without a play list (not built yet) the list steps of CLOSE and PLAY do
+// not apply.
+RMstatus RMkelvaroGui::NotifyPlayerState(void* data) {
   const auto* message = static_cast<const typePlayerStateMessage*>(data);
   const RMuint32 state = message->state;
   const bool popupFocused = m_pnav && GuiIdBand(m_pnav->m_currentObject) == GUI_ID_POPUP;

@@ -1,6 +1,7 @@
 // idle_cpu: CPU time kelvaro takes while idle, against coreutils sleep.
 //
-//   idle_cpu [--seconds N] [--warmup S] [--limit PERCENT] [--root DIR] [--keep] [KELVARO]
+//   idle_cpu [--seconds N] [--warmup S] [--limit PERCENT] [--root DIR] [--keep]
+//            [--wait-for TEXT] [KELVARO]
 //
 // Builds a sample device tree (tools/make-demo-root into a temporary folder,
 // or takes DIR), runs "kelvaro /media/sample /tmp/remote.fifo" there with
@@ -8,7 +9,9 @@
 // open, and "sleep" as the baseline beside it: both run at once (inside a
 // network namespace of their own when run as root) and are measured over the
 // same N seconds (10) after S seconds (1) of start-up, from the run time of
-// every thread in /proc/<pid>/task/*/schedstat (nanoseconds). Exit status:
+// every thread in /proc/<pid>/task/*/schedstat (nanoseconds). With
+// --wait-for, the warm-up starts once kelvaro's output holds TEXT (at most
+// 60 s; e.g. the main page drawn). Exit status:
 // 0 when kelvaro's share of wall time is at most PERCENT (1), 1 above it, 2
 // when the run itself failed.
 #include <fcntl.h>
@@ -24,6 +27,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +48,7 @@ struct Options {
   std::string root;  // empty: a temporary tree
   bool keep = false;
   std::string kelvaro = KV_KELVARO_PATH;
+  std::string waitFor;  // empty: no wait before the warm-up
 };
 
 // One program's CPU time over the measured window.
@@ -63,12 +68,13 @@ void OnSignal(int) { g_interrupted = 1; }
 void Usage() {
   std::fprintf(stderr,
                "usage: idle_cpu [--seconds N] [--warmup S] [--limit PERCENT] [--root DIR] [--keep] "
-               "[KELVARO]\n"
+               "[--wait-for TEXT] [KELVARO]\n"
                "  --seconds N      measure each program N seconds (default 10)\n"
                "  --warmup S       let each program start for S seconds first (default 1)\n"
                "  --limit PERCENT  kelvaro's largest share of wall time (default 1)\n"
                "  --root DIR       use this device tree instead of a new one\n"
                "  --keep           keep the temporary device tree\n"
+               "  --wait-for TEXT  start the warm-up once kelvaro's output holds TEXT\n"
                "  KELVARO          the program (default %s)\n",
                KV_KELVARO_PATH);
 }
@@ -99,6 +105,10 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     } else if (a == "--root") {
       if (!next) return false;
       o->root = next;
+      ++i;
+    } else if (a == "--wait-for") {
+      if (!next) return false;
+      o->waitFor = next;
       ++i;
     } else if (a == "--keep") {
       o->keep = true;
@@ -164,6 +174,22 @@ bool StartSubject(Subject* s, const std::vector<std::string>& argv, const std::s
   s->pid = kv::Start(argv, ro, &error);
   if (s->pid < 0) s->m.error = std::string("cannot start: ") + std::strerror(error);
   return s->pid >= 0;
+}
+
+// Waits until the file holds `text`; false after `seconds` or when the
+// subject ended.
+bool WaitForText(Subject* s, const std::string& file, const std::string& text, double seconds) {
+  const std::uint64_t end = kv::MonotonicMicros() + static_cast<std::uint64_t>(seconds * 1e6);
+  while (!g_interrupted && kv::MonotonicMicros() < end) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    if (all.str().find(text) != std::string::npos) return true;
+    if (!Alive(s, "before its output showed the text")) return false;
+    SleepSeconds(0.05);
+  }
+  s->m.error = "never printed \"" + text + "\"";
+  return false;
 }
 
 // Both programs run at the same time, so the same machine load weighs on
@@ -318,6 +344,11 @@ int Bench(const Options& o, const fs::path& kelvaro, const std::string& root) {
   if (!StartSubject(&k, argv, "/tmp/idle_cpu-kelvaro.log") || !StartSubject(&s, sleepArgv, "/tmp/idle_cpu-sleep.log")) {
     for (Subject* x : {&k, &s}) {
       if (x->pid >= 0 && kv::IsOwnChild(x->pid)) kv::Stop(x->pid, 2000);
+    }
+  } else if (!o.waitFor.empty() &&
+             !WaitForText(&k, (rootPath / "tmp/idle_cpu-kelvaro.log").string(), o.waitFor, 60.0)) {
+    for (Subject* x : {&k, &s}) {
+      if (kv::IsOwnChild(x->pid)) kv::Stop(x->pid, 2000);
     }
   } else {
     MeasureSideBySide(&k, &s, o);

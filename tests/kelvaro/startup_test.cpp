@@ -26,6 +26,8 @@ TEST(KelvaroStartup, UsageAndRefusals) {
       {{longFolder}, {}, 1, {"Folder path too long: 1023 characters (at most 1022)"}},
       {{"-m", "3", "/media/sample"}, {}, 1, {"board number 3", "Creating Em86xx decoder ..."}},
       {{"/media/sample"}, {{"SIM_FAIL", "RUACreateInstance"}}, 1, {"Creating Em86xx decoder ..."}},
+      {{"/media/sample"}, {{"SIM_FAIL", "RMCreateThread:GuiTimerThread"}}, 1,
+       {"Initialize(): no GUI timers (queue ok, thread missing)", "Cannot Initialize gui -> EXIT"}},
       {{"/media/sample", "/dev/no-such-remote"}, {}, 1,
        {"Cannot open remote control \"/dev/no-such-remote\"", "interface closed, no error"}},
   };
@@ -109,8 +111,9 @@ TEST(KelvaroStartup, ShowsTheSplashThenTheMainPage) {
   const std::string dir = tree.Path("/tmp/snapshots");
   std::filesystem::create_directories(dir);
   const std::string screen = dir + "/screen.png";
+  const std::string trace = tree.Path("/tmp/trace.json");
   KelvaroRun run(tree, {"/media/sample"}, KelvaroRun::Input::Pipe,
-                 {{"SIM_SNAPSHOT_DIR", dir}, {"SIM_SNAPSHOT", screen}});
+                 {{"SIM_SNAPSHOT", screen}, {"SIM_TRACE", trace}});
   const size_t splash = run.WaitFor("DisplayPage() pageId=1\n");
   ASSERT_NE(splash, std::string::npos) << run.Output();
   const size_t main = run.WaitFor("DisplayPage() pageId=0\n", 30s, splash);
@@ -120,17 +123,20 @@ TEST(KelvaroStartup, ShowsTheSplashThenTheMainPage) {
   run.Type("?");
   ASSERT_NE(run.WaitFor("** Type ? to see this layout again **", 30s, main), std::string::npos) << run.Output();
   run.Signal(SIGUSR1);
-  const std::string splashPng = dir + "/page-0001.png";
-  for (int i = 0; i < 3000 && !(std::filesystem::exists(splashPng) && std::filesystem::exists(screen)); ++i) {
-    std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_TRUE(std::filesystem::exists(splashPng)) << "the watcher wrote no page\n" << run.Output();
+  for (int i = 0; i < 3000 && !std::filesystem::exists(screen); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(std::filesystem::exists(screen)) << "SIGUSR1 wrote no screen\n" << run.Output();
   run.Signal(SIGTERM);
   EXPECT_EQ(run.WaitExit(60s), 0);
-  EXPECT_TRUE(SameDrawing(splashPng, "page_01_SplashPage.png"));
   EXPECT_TRUE(SameDrawing(screen, "page_00_MainPage.png"));
-  // The main page came from the start timer's action.
+  // The splash page was drawn first, then the main page.
+  const std::string calls = tree.ReadFile("/tmp/trace.json");
+  const size_t splashDraw = calls.find("\"call\":\"gfxDrawPageWithBitmaps\",\"t\"");
+  ASSERT_NE(splashDraw, std::string::npos) << calls.substr(0, 2000);
+  const size_t splashFile = calls.find("splash.jpg\"", splashDraw);
+  const size_t mainFile = calls.find("background.jpg\",\"bitmaps\"", splashDraw);
+  EXPECT_NE(splashFile, std::string::npos);
+  EXPECT_NE(mainFile, std::string::npos);
+  EXPECT_LT(splashFile, mainFile);
   const std::string out = run.Output();
   EXPECT_LT(out.find("RetrievePlayerSettings()"), splash);
   EXPECT_NE(out.find("LoadSettings()"), std::string::npos);

@@ -84,7 +84,8 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RUA* m_ruaInstance = nullptr;
   RMuint8 initialised = 0;
   std::atomic<RMuint32> playerState{MEDIA_PLAYER_CLOSE};
-  typeKelvaroMode m_playerMode = KELVARO_MODE_MAIN;
+  // Also set from the UPnP thread (a failed browse goes back to the main page).
+  std::atomic<typeKelvaroMode> m_playerMode{KELVARO_MODE_MAIN};
   RMdiscType m_discType = DISC_TYPE_NO_DISC;
   RMuint32 tvOut = 260;
   RMcoreQueue m_timerQueue = nullptr;
@@ -158,7 +159,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMuint8 zoomActive = 0;
 
  private:
-  RMstatus NotifyPlayerState(RMuint32 previous, void* data);
+  RMstatus NotifyPlayerState(void* data);
   RMstatus NotifyServerChanged(void* data);
   void UpnpFailure(RMuint32 messageBody, bool closeSocket, bool hidePopup, bool ignoreServer);
   RMstatus ShowGlobalEventPopup(const char* event);
