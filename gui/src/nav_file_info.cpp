@@ -16,6 +16,8 @@ constexpr RMuint32 kServerEntryLimit = 4096;
 constexpr std::size_t kShownName = 44;  // characters of a name shown at once
 constexpr RMuint32 kScrollStep = 3;
 constexpr RMuint32 kStateClose = 548, kStateStop = 550;
+constexpr RMuint32 kSelectVideo = 161, kSelectPhoto = 163;
+constexpr RMuint32 kNoPreviewEntry = 9999;
 
 }  // namespace
 
@@ -42,6 +44,18 @@ RMstatus RMkelvaroGuiNavigation::UpdateListItemInfo() {
     if (RunObjectEvent(str->id, "OnUpdate") != RM_OK) DisplayString(RMuint8(s));
   }
   return RM_OK;
+}
+
+void RMkelvaroGuiNavigation::FollowPreview(const typeIsoFile& entry, RMuint32 index, bool serverMode) {
+  if (p_preview_media != 1 || !m_previewShow) return;
+  const RMuint32 selection = m_owner ? m_owner->MainSelectType() : 0;
+  if (entry.isDir) {
+    m_previewShow(m_previewShowUser, serverMode ? 1 : 0, serverMode ? 0 : kNoPreviewEntry);
+  } else if (serverMode) {
+    if (selection == kSelectVideo) m_previewShow(m_previewShowUser, 1, entry.albumArtUri[0] ? index : 0);
+  } else if (selection == kSelectVideo || selection == kSelectPhoto) {
+    m_previewShow(m_previewShowUser, 0, index);
+  }
 }
 
 RMstatus RMkelvaroGuiNavigation::SetFileAttribute(RMuint32 commandId) {
@@ -96,6 +110,7 @@ RMstatus RMkelvaroGuiNavigation::SetFileAttribute(RMuint32 commandId) {
       } else {
         GetFileSize(RMuint32(entryIndex), text, sizeof text);
       }
+      FollowPreview(entry, RMuint32(entryIndex), serverMode);
       break;
     case kAttributeTime:
       if (serverMode) {

@@ -140,7 +140,9 @@ RMstatus RMkelvaroGuiNavigation::DisplayFileListPage(RMuint8 index, RMuint16, RM
     guiListItemType* item = list->items[r];
     const RMuint32 at = first + r;
     if (at == 0 && s.hasGoUpRow) {
-      CopyField(buffer[r].text, sizeof buffer[r].text, p_LocaleMessage(kGoUpMessage));
+      // The locale file is read once per set-up, not on every draw.
+      if (!m_goUpText[0]) CopyField(m_goUpText, sizeof m_goUpText, p_LocaleMessage(kGoUpMessage));
+      CopyField(buffer[r].text, sizeof buffer[r].text, m_goUpText);
       if (item) {
         item->row = buffer[r];
         item->tag = 0;

@@ -61,6 +61,7 @@ RMkelvaroGuiNavigation::RMkelvaroGuiNavigation(typeGuiContext* context)
 
 RMkelvaroGuiNavigation::~RMkelvaroGuiNavigation() {
   Close();
+  ClearIsoList();
   {
     std::lock_guard<std::mutex> lock(m_scrollMutex);
     m_scrollStop = true;
@@ -91,6 +92,7 @@ void RMkelvaroGuiNavigation::InitVars() {
   m_globalEventsId = GUI_ID_GLOBAL_EVENTS;
   m_mediaInfoBackgroundPage = 9999;
   m_stringList = GuiListPaging{};
+  m_goUpText[0] = '\0';
   m_popupList = GuiListPaging{};
   m_pageDrawn = 0;
 }

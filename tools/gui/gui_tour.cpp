@@ -78,6 +78,40 @@ bool Write(const std::string& path) {
   return true;
 }
 
+// The local file list over a folder of sample entries, on its second page
+// with a row focused, and the general-list popup over the main page.
+bool FileListWithContent(RMkelvaroGuiNavigation& nav, const std::string& out) {
+  static const char* const kNames[] = {"Holidays", "Concerts", "big_buck_bunny.mkv", "clip 01.avi",
+                                       "clip 02.avi", "Documentary - The long title of a film.mp4",
+                                       "trailer.mov", "news.ts"};
+  typeIsoFile* pool = nav.IsoPool();
+  const RMuint32 n = 24;
+  for (RMuint32 i = 0; i < n; ++i) {
+    pool[i] = typeIsoFile{};
+    const char* name = kNames[i % 8];
+    pool[i].isDir = std::strchr(name, '.') == nullptr;
+    std::snprintf(pool[i].name, sizeof pool[i].name, "%s%s", i < 8 ? "" : i < 16 ? "2 " : "3 ", name);
+  }
+  nav.m_isoData.entries = pool;
+  nav.m_isoData.numItems = n;
+  nav.m_readingKind = GUI_FILE_VIDEO;
+  nav.listChanged = 1;
+  nav.DisplayPage(nav.FixedPage(FIXED_LOCAL_FILE_LIST_PAGE));
+  nav.t_SelectNextListPage(0, GUI_DIR_DOWN);
+  nav.SelectNextListItem(0, GUI_DIR_DOWN);
+  nav.SelectNextListItem(0, GUI_DIR_DOWN);
+  bool ok = Write(out + "/filelist_content.png");
+  nav.DisplayPage(nav.FixedPage(FIXED_MAIN_PAGE));
+  for (const char* item : {"Public", "Music", "Photos", "Backup", "Shared documents", "Guest"})
+    nav.p_HandleGenList_add(item, std::strcmp(item, "Guest") == 0 ? "read only" : nullptr);
+  if (nav.p_ShowGenList_popup("Network shares") == RM_OK) {
+    nav.p_DisplayPopup_transp(nav.FixedPopup(FIXED_GEN_LIST_POPUP), 1);
+    ok &= Write(out + "/genlist_content.png");
+    nav.p_DisplayPopup_transp(nav.FixedPopup(FIXED_GEN_LIST_POPUP), 0);
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,5 +149,6 @@ int main(int argc, char** argv) {
     ok &= Write(name);
     if (popup->id == nav.m_currentObject) nav.p_DisplayPopup_transp(popup->id, 0);
   }
+  ok &= FileListWithContent(nav, out);
   return ok ? 0 : 1;
 }

@@ -376,6 +376,14 @@ class RMkelvaroGuiNavigation {
     m_previewPrefetch = hook;
     m_previewPrefetchUser = user;
   }
+  // The preview service's p_preview_upnp (upnp 1) and p_preview_disk
+  // (upnp 0) with an entry index, as the size attribute follows the
+  // selection while previews are on.
+  typedef void (*PreviewShowHook)(void* user, RMuint8 upnp, RMuint32 index);
+  void SetPreviewShowHook(PreviewShowHook hook, void* user) {
+    m_previewShow = hook;
+    m_previewShowUser = user;
+  }
   RMint32 m_pendingRestore = 0;  // folder left: select the remembered entry once
   RMuint32 m_rememberedRow = 0;
 
@@ -553,6 +561,7 @@ class RMkelvaroGuiNavigation {
   RMstatus RedrawPopupString(guiPopupType* popup, RMuint8 n);
   guiPopupType* PopupById(RMuint32 id, RMuint16* index);
   RMstatus ClosePopupForShow();
+  void FollowPreview(const typeIsoFile& entry, RMuint32 index, bool serverMode);
   typeIsoFile m_isoPool[GUI_ISO_POOL_SIZE]{};
   GuiListPaging m_stringList{};
   GuiListPaging m_popupList{};
@@ -562,10 +571,13 @@ class RMkelvaroGuiNavigation {
   RMuint32 m_callupObject = 0;
   PopSelectionHook m_popSelection = nullptr;
   void* m_popSelectionUser = nullptr;
+  PreviewShowHook m_previewShow = nullptr;
+  void* m_previewShowUser = nullptr;
   PreviewPrefetchHook m_previewPrefetch = nullptr;
   void* m_previewPrefetchUser = nullptr;
   RMuint32 m_prevFirstItem = 0, m_prevTotalItems = 0;
   char m_prevName[GUI_ISO_TEXT] = {};
+  char m_goUpText[GUI_ISO_TEXT] = {};  // message 43, read once per set-up
   General_list m_genList{};
   // List-popup return state.
   RMuint32 m_callerPopupId = 0;
