@@ -57,7 +57,7 @@ struct CommandActions {
     return RM_ERROR;
   }
   static RMstatus HideObject(G& g, RMuint32 id) {
-    return GuiIdBand(id) == GUI_ID_POPUP ? g.ShowPopup(id, 0) : RM_ERROR;
+    return GuiIdBand(id) == GUI_ID_POPUP ? g.ShowPopup(id, 0) : g.m_pnav->HideObject(id);
   }
 
   static RMstatus Accept(G&, I&) { return RM_OK; }
@@ -143,6 +143,24 @@ struct CommandActions {
     return RM_OK;
   }
   static RMstatus ListActivate(G& g, I& i) { return g.p_ListActivate(i.commandId); }
+  static RMstatus ListItemInfo(G& g, I& i) {
+    return i.commandId == 51 ? g.m_pnav->UpdateListItemInfo() : g.m_pnav->RemoveListItemInfo();
+  }
+  static RMstatus ListPage(G& g, I& i) {
+    return HasLink(i) ? g.m_pnav->ShowListPage(i.linkId, i.commandId == 53 ? 1 : 0) : RM_ERROR;
+  }
+  // The main list's row: its data word names the kind of source.
+  static RMstatus MainListActivate(G& g, I&) {
+    const RMuint32 focused = g.m_pnav->m_currentObject;
+    uintptr_t data = 0;
+    const bool found = g.m_pnav->GetSelectedListItemData(focused, &data) == RM_OK;
+    printf("LIST_ACTIVATE_MAIN_COMMAND list type=%d\n", static_cast<int>(data));
+    if (found) g.HandleMainActivation(focused, static_cast<RMuint32>(data));
+    return RM_OK;
+  }
+  static RMstatus SubMenu(G& g, I& i) {
+    return g.m_pnav->ShowSubMenu(g.m_pnav->m_currentObject, i.commandId == 103 ? 1 : 0);
+  }
   static RMstatus SetRepeat(G& g, I& i) {
     HideFocusedPopup(g);
     g.instantMenuRepeat = 1;
@@ -277,10 +295,14 @@ const CommandRow kCommandTable[] = {
     {16, 16, "SHOW_FILE_INFO_COMMAND", A::FileInfo},
     {17, 17, nullptr, A::TimedPopup},
     {50, 50, nullptr, A::ListActivate},
+    {51, 52, nullptr, A::ListItemInfo},
+    {53, 54, nullptr, A::ListPage},
+    {55, 55, nullptr, A::MainListActivate},
     {56, 56, nullptr, A::ListActivate},
     {61, 62, nullptr, A::SliderStep},
     {100, 100, nullptr, A::Accept},
     {102, 102, nullptr, A::ShowLinkObject},
+    {103, 104, nullptr, A::SubMenu},
     {105, 105, nullptr, A::HideFocused},
     {106, 107, nullptr, A::ShowLinkObject},
     {125, 125, nullptr, A::HideFocused},

@@ -139,6 +139,9 @@ TEST_F(KeysTest, CommandTableAnswersAndEffects) {
       {940, 0, 0, nullptr, RM_ERROR},        {700, 0, 0, nullptr, RM_ERROR},
       {941, 0, 0, nullptr, RM_ERROR},        {1007, 0, 0, nullptr, RM_ERROR},
       {922, 0, 0, nullptr, RM_ERROR},        {947, 0, 0, nullptr, RM_ERROR},
+      {53, 0, 0, nullptr, RM_ERROR},
+      // No list row focused: the main list's activation does nothing more.
+      {55, 0, 0, nullptr, RM_OK},
   };
   for (const Case& c : cases) {
     std::string out;
