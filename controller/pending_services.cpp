@@ -15,20 +15,8 @@ RMstatus NotBuilt(const char* name) {
 }  // namespace
 
 // Volume and picture settings.
-RMstatus RMkelvaroGui::SetVolume(RMuint32) { return NotBuilt("SetVolume"); }
-RMstatus RMkelvaroGui::SetBrightness(RMint8) { return NotBuilt("SetBrightness"); }
-RMstatus RMkelvaroGui::SetContrast(RMuint8) { return NotBuilt("SetContrast"); }
-RMstatus RMkelvaroGui::SetSaturation(RMuint8) { return NotBuilt("SetSaturation"); }
-RMstatus RMkelvaroGui::SetAudioOut(RMuint32) { return NotBuilt("SetAudioOut"); }
-RMstatus RMkelvaroGui::SetAudioChannels(RMuint32) { return NotBuilt("SetAudioChannels"); }
-void RMkelvaroGui::p_HandleSaveSetting() { NotBuilt("p_HandleSaveSetting"); }
-RMstatus RMkelvaroGui::ResetNumericInput() { return NotBuilt("ResetNumericInput"); }
-RMstatus RMkelvaroGui::p_Handle_GOUP() { return NotBuilt("p_Handle_GOUP"); }
 RMstatus RMkelvaroGui::ResetIsoReading() { return NotBuilt("ResetIsoReading"); }
 void RMkelvaroGui::InitRandomNumberGeneration() { NotBuilt("InitRandomNumberGeneration"); }
-void RMkelvaroGui::p_CleanRemote() { NotBuilt("p_CleanRemote"); }
-RMstatus RMkelvaroGui::HandleInfo(RMuint8) { return NotBuilt("HandleInfo"); }
-RMstatus RMkelvaroGui::HandleSetup() { return NotBuilt("HandleSetup"); }
 RMstatus RMkelvaroGui::ZoomVideo(RMuint8) { return NotBuilt("ZoomVideo"); }
 
 // Outputs and parental level.
@@ -66,3 +54,27 @@ RMstatus RMkelvaroGui::p_scroll_filename_running() { return NotBuilt("p_scroll_f
 RMstatus RMkelvaroGui::p_yt_scroll_filename_running() { return NotBuilt("p_yt_scroll_filename_running"); }
 RMstatus RMkelvaroGui::kq_ResetUpnpTrace() { return NotBuilt("kq_ResetUpnpTrace"); }
 RMstatus RMkelvaroGui::ShowMessage(RMuint32, RMguiTimerType, RMuint8) { return NotBuilt("ShowMessage"); }
+
+// Key path and key handlers: the keyboard, DVB and video-site key handling,
+// the worker slide show, seeking, the resume store, zoom, repeat, the file
+// list's activation and the six-key code check.
+RMstatus RMkelvaroGui::dvb_HandleKeyboard(RMremoteKey) { return NotBuilt("dvb_HandleKeyboard"); }
+RMstatus RMkelvaroGui::p_HandleKeyboard(RMremoteKey) { return NotBuilt("p_HandleKeyboard"); }
+RMstatus RMkelvaroGui::p_ytHandleKeyboard(RMremoteKey) { return NotBuilt("p_ytHandleKeyboard"); }
+RMstatus RMkelvaroGui::p_ytFilterCommand(RMremoteKey*) { return NotBuilt("p_ytFilterCommand"); }
+RMstatus RMkelvaroGui::p_ytHandle_GOUP() { return NotBuilt("p_ytHandle_GOUP"); }
+RMstatus RMkelvaroGui::p_sd_show_info() { return NotBuilt("p_sd_show_info"); }
+RMstatus RMkelvaroGui::p_sd_pause_slideshow() { return NotBuilt("p_sd_pause_slideshow"); }
+RMstatus RMkelvaroGui::p_sd_restart_slideshow() { return NotBuilt("p_sd_restart_slideshow"); }
+RMstatus RMkelvaroGui::p_sd_stop_slideshow() { return NotBuilt("p_sd_stop_slideshow"); }
+RMstatus RMkelvaroGui::p_File_jump(RMuint8, RMint32) { return NotBuilt("p_File_jump"); }
+RMstatus RMkelvaroGui::p_keep_video_record() { return NotBuilt("p_keep_video_record"); }
+RMstatus RMkelvaroGui::CheckForSecretCode(RMremoteKey) { return NotBuilt("CheckForSecretCode"); }
+RMstatus RMkelvaroGui::PanVideo(RMuint32) { return NotBuilt("PanVideo"); }
+RMstatus RMkelvaroGui::HandleRepeat(RMuint8) { return NotBuilt("HandleRepeat"); }
+RMstatus RMkelvaroGui::p_ActivateFileListItem_GoUP(RMuint8) { return NotBuilt("p_ActivateFileListItem_GoUP"); }
+RMstatus RMkelvaroGui::ActivateFileListItem(RMuint32, char*, size_t, RMuint32*) { return NotBuilt("ActivateFileListItem"); }
+RMstatus RMkelvaroGui::PlaySelectedFile(RMuint32) { return NotBuilt("PlaySelectedFile"); }
+RMstatus RMkelvaroGui::PlayMediaFiles(RMuint32, RMuint32) { return NotBuilt("PlayMediaFiles"); }
+RMstatus RMkelvaroGui::PlayMediaChapter(RMuint32) { return NotBuilt("PlayMediaChapter"); }
+RMstatus RMkelvaroGui::p_DisplayPhotoFileInfo(RMuint32) { return NotBuilt("p_DisplayPhotoFileInfo"); }

@@ -15,6 +15,13 @@ constexpr std::uint32_t kReleaseWord = 0;
 
 const RemoteKeyName kRemoteKeyNames[] = {
     {"POWER", RM_HW_POWER, false},
+    {"GO", RM_HW_GO, false},
+    {"HOME", RM_HW_GO, true},
+    {"VIDEOS", RM_HW_VIDEOS, false},
+    {"TV_MODE", RM_HW_TV_MODE, false},
+    {"MUSIC", RM_HW_MUSIC, false},
+    {"PICTURES", RM_HW_PICTURES, false},
+    {"SETUP", RM_HW_SETUP, false},
     {"UP", RM_HW_UP, false},
     {"DOWN", RM_HW_DOWN, false},
     {"LEFT", RM_HW_LEFT, false},
@@ -29,6 +36,8 @@ const RemoteKeyName kRemoteKeyNames[] = {
     {"VOL_PLUS", RM_HW_VOL_PLUS, true},
     {"VOL-", RM_HW_VOL_MINUS, false},
     {"VOL_MINUS", RM_HW_VOL_MINUS, true},
+    {"PAGE_UP", RM_HW_PAGE_UP, false},
+    {"PAGE_DOWN", RM_HW_PAGE_DOWN, false},
     {"MUTE", RM_HW_MUTE, false},
     {"REW", RM_HW_FAST_REWIND, false},
     {"FAST_REWIND", RM_HW_FAST_REWIND, true},

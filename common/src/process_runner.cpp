@@ -233,7 +233,11 @@ pid_t StartWithPipe(const std::vector<std::string>& argv, const RunOptions& o,
   for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
   cargv.push_back(nullptr);
 
-  pid_t pid = fork();
+  // vfork: the child shares the parent's memory until it execs or exits,
+  // so a large parent (the OSD surfaces) is not copied page by page for
+  // every program it starts. The child only makes async-signal-safe calls
+  // on descriptors and its own signal state, and never returns.
+  pid_t pid = vfork();
   if (pid < 0) return fail(errno);
   if (pid == 0) {
     ExecChild(file.c_str(), cargv.data(), in.Get(), out.Get(), err.Get(),

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../gui/gui_test_tree.h"
-#include "../player/decoder_double.h"
+#include "chip_decoder.h"
 #include "common/mount.h"
 #include "controller/gui_controller.h"
 #include "controller/gui_controller_test.h"
@@ -22,25 +22,6 @@
 #include "upnp/upnp_controller.h"
 
 namespace controllertest {
-
-// A decoder whose chip handles are real simulated instances.
-class ChipDecoder : public DecoderDouble {
- public:
-  explicit ChipDecoder(typeKelvaroContext* ctx) : DecoderDouble(ctx) {
-    RUACreateInstance(&rua_, 0);
-    DCCOpen(rua_, &dcc_);
-  }
-  ~ChipDecoder() override {
-    DCCClose(dcc_);
-    RUADestroyInstance(rua_);
-  }
-  RUA* GetRUAInstance() override { return rua_; }
-  DCC* GetDCCInstance() override { return dcc_; }
-
- private:
-  RUA* rua_ = nullptr;
-  DCC* dcc_ = nullptr;
-};
 
 // A player that records the keys it is given.
 class KeyPlayer : public RMmediaPlayerIface {

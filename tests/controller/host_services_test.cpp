@@ -48,8 +48,8 @@ TEST(HostServices, WithoutANavigationNothingIsShown) {
   EXPECT_EQ(gui.GetDCCHandle(), nullptr);
   typeCommandInfo info{17, 0, 0, nullptr};
   testing::internal::CaptureStdout();
-  EXPECT_EQ(gui.CommandHandler(&info), RM_OK);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "CommandHandler: command 17 not built yet\n");
+  EXPECT_EQ(gui.CommandHandler(&info), RM_ERROR);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Command handler: 17\n");
 }
 
 }  // namespace

@@ -122,34 +122,37 @@ TEST_F(ControllerTest, FailedReInitializeRunsOnWithoutNavigation) {
 }
 
 // POWER while a file plays stops it through the key path first, from
-// inside the POWER key (upnp_mutex is taken again).
+// inside the POWER key (upnp_mutex is taken again): the STOP key reaches
+// the filter and the play list's stop.
 TEST_F(ControllerTest, PowerStopsAPlayingFileThroughTheKeyPath) {
   RMkelvaroGui& gui = Gui();
   ASSERT_EQ(initStatus_, RM_OK) << startOutput_;
   KeyPlayer player(&ctx_);
   ctx_.player = &player;
+  gui.playList.active = 1;
   struct Case {
     typeMediaPlayerSate state;
-    size_t stops;
-  } cases[] = {{MEDIA_PLAYER_PLAY, 1}, {MEDIA_PLAYER_PAUSE, 1}, {MEDIA_PLAYER_STOP, 0}, {MEDIA_PLAYER_CLOSE, 0}};
-  testing::internal::CaptureStdout();
+    bool stops;
+  } cases[] = {{MEDIA_PLAYER_PLAY, true}, {MEDIA_PLAYER_PAUSE, true}, {MEDIA_PLAYER_STOP, false},
+               {MEDIA_PLAYER_CLOSE, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
-    player.keys.clear();
+    testing::internal::CaptureStdout();
     ctx_.standbyRequest = 0;
+    typeCommandInfo video{12, 0, 1, nullptr};  // the video selection
+    gui.CommandHandler(&video);
     typePlayerStateMessage m{c.state, nullptr};
     gui.Notify(KELVARO_MESSAGE_PLAYER_STATE, &m);
     gui.SetTimer(TIMER_POPUP, 30);
     EXPECT_EQ(gui.SendKey(RM_HW_POWER), RM_OK);
-    EXPECT_EQ(player.keys.size(), c.stops);
-    if (c.stops) {
-      EXPECT_EQ(player.keys[0], RM_HW_STOP);
-    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("InterpretCommand(36)->(36)") != std::string::npos, c.stops) << out;
+    EXPECT_EQ(out.find("StopFiles: not built yet") != std::string::npos, c.stops) << out;
+    EXPECT_TRUE(player.keys.empty());
     EXPECT_EQ(ctx_.standbyRequest, 1);
     EXPECT_EQ(gui.TimerTicks(TIMER_POPUP), 0u);
     EXPECT_EQ(gui.SetTimer(TIMER_POPUP, 30), RM_ERROR);
   }
-  testing::internal::GetCapturedStdout();
   ctx_.player = nullptr;
 }
 

@@ -64,7 +64,7 @@ TEST_F(Notifications, MediaServerAnswers) {
       {9994, 1, 0, 0, KELVARO_MODE_MAIN, false, "MainPage", "UPNP_UNSUPPORT_SERVER"},
       {9995, 1, 0, 0, KELVARO_MODE_MAIN, false, "MainPage", "UPNP_SERVER_DOWN"},
       {9996, 1, 1, 150, KELVARO_MODE_FILES, true, "Server_list_page", "Timeout and wait"},
-      {9997, 1, 0, 150, KELVARO_MODE_FILES, true, "Server_list_page", "empty dir\np_Handle_GOUP: not built yet"},
+      {9997, 1, 0, 150, KELVARO_MODE_FILES, true, "Server_list_page", "empty dir\np_Handle_GOUP()"},
       {9998, 1, 0, 0, KELVARO_MODE_MAIN, false, "MainPage", "p_Handle_UPNP_responsed() Timeout\n"},
       {9999, 1, 1, 150, KELVARO_MODE_FILES, true, "Server_list_page", "user stop"},
       {10000, 1, 1, 150, KELVARO_MODE_FILES, true, "Server_list_page", "Unknown"},

@@ -15,20 +15,8 @@ TEST(PendingServices, EachSaysNotBuiltAndFails) {
   RMkelvaroGui gui(&ctx);
   using G = RMkelvaroGui;
   const std::pair<const char*, std::function<RMstatus(G&)>> cases[] = {
-      {"SetVolume", [](G& g) { return g.SetVolume(5); }},
-      {"SetBrightness", [](G& g) { return g.SetBrightness(-3); }},
-      {"SetContrast", [](G& g) { return g.SetContrast(3); }},
-      {"SetSaturation", [](G& g) { return g.SetSaturation(3); }},
-      {"SetAudioOut", [](G& g) { return g.SetAudioOut(150); }},
-      {"SetAudioChannels", [](G& g) { return g.SetAudioChannels(152); }},
-      {"p_HandleSaveSetting", [](G& g) { g.p_HandleSaveSetting(); return RM_ERROR; }},
-      {"ResetNumericInput", [](G& g) { return g.ResetNumericInput(); }},
-      {"p_Handle_GOUP", [](G& g) { return g.p_Handle_GOUP(); }},
       {"ResetIsoReading", [](G& g) { return g.ResetIsoReading(); }},
       {"InitRandomNumberGeneration", [](G& g) { g.InitRandomNumberGeneration(); return RM_ERROR; }},
-      {"p_CleanRemote", [](G& g) { g.p_CleanRemote(); return RM_ERROR; }},
-      {"HandleInfo", [](G& g) { return g.HandleInfo(1); }},
-      {"HandleSetup", [](G& g) { return g.HandleSetup(); }},
       {"ZoomVideo", [](G& g) { return g.ZoomVideo(0); }},
       {"SetTVType", [](G& g) { return g.SetTVType(132); }},
       {"SetTVStandard", [](G& g) { return g.SetTVStandard(134, 0, 0); }},

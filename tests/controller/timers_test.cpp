@@ -72,8 +72,10 @@ TEST_F(ControllerTest, QueuedIdSurvivesKillAndItsActionKillsFirst) {
   gui.SetTimer(TIMER_SAVESETTINGS, 0);
   testing::internal::CaptureStdout();
   gui.Update();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "HandleTimerTimeout, timer:(TIMER_SAVESETTINGS)\np_HandleSaveSetting: not built yet\n");
+  const std::string out = testing::internal::GetCapturedStdout();
+  // The action ran once: the save prints its values, then its tool calls.
+  EXPECT_EQ(out.rfind("HandleTimerTimeout, timer:(TIMER_SAVESETTINGS)\np_HandleSaveSetting() br=", 0), 0u) << out;
+  EXPECT_EQ(out.find("HandleTimerTimeout", 1), std::string::npos) << out;
   EXPECT_EQ(gui.TimerTicks(TIMER_SAVESETTINGS), 0u);
 }
 
@@ -87,8 +89,10 @@ TEST_F(ControllerTest, UpdateTakesOnlyWhatWasQueuedAndAFullQueueRefuses) {
   testing::internal::CaptureStdout();
   gui.Update();
   gui.Update();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "HandleTimerTimeout, timer:(TIMER_SAVESETTINGS)\np_HandleSaveSetting: not built yet\n");
+  const std::string out = testing::internal::GetCapturedStdout();
+  // The action ran once: the save prints its values, then its tool calls.
+  EXPECT_EQ(out.rfind("HandleTimerTimeout, timer:(TIMER_SAVESETTINGS)\np_HandleSaveSetting() br=", 0), 0u) << out;
+  EXPECT_EQ(out.find("HandleTimerTimeout", 1), std::string::npos) << out;
 }
 
 TEST_F(ControllerTest, TimeoutsBeforeInitialiseAndOfUnusedIdsAnswerRefused) {

@@ -9,10 +9,13 @@
 #include <thread>
 
 #include "kelvaro_harness.h"
+#include "remote_writer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using kelvarotest::Eventually;
+using kelvarotest::RemoteWriter;
 
 // One traced remote wait: its nominal time-out and its answer.
 struct Wait {
@@ -36,43 +39,6 @@ std::vector<Wait> RemoteWaits(const DeviceTree& tree) {
   }
   return out;
 }
-
-std::string Word(unsigned w) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((w >> (8 * i)) & 0xff);
-  return s;
-}
-
-// Waits until `done` holds, or fails after a generous time-out.
-template <typename Done>
-bool Eventually(Done done, std::chrono::milliseconds timeout = 30s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
-class RemoteWriter {
- public:
-  explicit RemoteWriter(const std::string& fifo) : fd_(open(fifo.c_str(), O_WRONLY)) {}
-  ~RemoteWriter() {
-    if (fd_ >= 0) close(fd_);
-  }
-  // Writes one word and waits until kelvaro has read it from the FIFO.
-  void Send(unsigned w) {
-    std::string b = Word(w);
-    ASSERT_EQ(write(fd_, b.data(), 4), 4);
-    ASSERT_TRUE(Eventually([this] {
-      int unread = -1;
-      return ioctl(fd_, FIONREAD, &unread) == 0 && unread == 0;
-    })) << "word " << w << " not read after 30 s";
-  }
-
- private:
-  int fd_;
-};
 
 // The traced waits once at least `count` have ended.
 bool WaitsSeen(const DeviceTree& tree, size_t count) {

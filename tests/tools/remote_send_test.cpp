@@ -89,6 +89,9 @@ TEST(RemoteKeyWords, NamesCodesAndRefusals) {
       {"4294967296", false, 0}, {"0x100000000", false, 0}, {"0x", false, 0}, {"", false, 0},
       {"PLAYX", false, 0},  {"-1", false, 0},        {"1.5", false, 0},     {"12a", false, 0},
       {"0xg", false, 0},    {"VOL", false, 0},
+      {"GO", true, 11},     {"home", true, 11},      {"VIDEOS", true, 12},  {"TV_MODE", true, 13},
+      {"MUSIC", true, 14},  {"PICTURES", true, 15},  {"SETUP", true, 17},   {"PAGE_UP", true, 27},
+      {"PAGE_DOWN", true, 28},
   };
   for (const Case& c : cases) {
     std::uint32_t w = 12345;

@@ -22,6 +22,8 @@ enum : RMint32 {
   RM_HW_RETURN = 24,
   RM_HW_VOL_PLUS = 25,
   RM_HW_VOL_MINUS = 26,
+  RM_HW_PAGE_UP = 27,    // previous list page (no name on the remote)
+  RM_HW_PAGE_DOWN = 28,  // next list page
   RM_HW_MUTE = 29,
   RM_HW_FAST_REWIND = 31,
   RM_HW_FAST_FORWARD = 32,

@@ -4,13 +4,17 @@
 
 #include <pthread.h>
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdio>
+#include <vector>
 
 #include <mutex>
 
 #include "base/context.h"
 #include "base/player_host.h"
+#include "controller/led_blinker.h"
 #include "controller/settings.h"
 #include "gui/gui_host.h"
 #include "gui/gui_records.h"
@@ -210,24 +214,111 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   char mediaServerName[1024] = {};
   // ---- end of lifecycle, settings wiring, page display, timers ----
 
-  // ---- services of pieces not built yet ----------------------------------
-  // Stand-ins in pending_services.cpp: each prints "<name>: not built yet",
-  // answers its failure value and changes nothing. The piece that builds
-  // one deletes its stand-in.
+  // ---- key path, key filter, command dispatch, key handlers, picture and
+  // volume settings ----------------------------------------------------------
  public:
+  RMstatus p_FilterCommand(RMremoteKey* key);
+  // Runs at the next key: the boot error codes, then the upgrade popup.
+  RMstatus p_BootCheck();
+  // Drops the keys waiting in the remote device (at most 64).
+  void p_CleanRemote();
+  RMbool p_if_there_is_Remote();
+  void p_HandlePrePlay_job();
+  // Picture and volume through the decoder.
   RMstatus SetVolume(RMuint32 level);
   RMstatus SetBrightness(RMint8 value);
   RMstatus SetContrast(RMuint8 value);
   RMstatus SetSaturation(RMuint8 value);
   RMstatus SetAudioOut(RMuint32 commandId);
   RMstatus SetAudioChannels(RMuint32 commandId);
+  RMstatus SetBCSCommand(RMuint32 commandId);
+  RMstatus SetVolumeCommand(RMuint32 commandId);
+  RMstatus HandleMute();
+  RMstatus ResetMute();
+  void p_HandleSaveSetting();
+  // The hidden service popup: 2 opens it, 3 closes it.
+  RMstatus p_secret_popup(RMuint8 mode);
+  // Commands' helpers.
+  RMstatus HandleMainActivation(RMuint32 object, RMuint32 kind);
+  RMstatus HandleEvent(const char* eventName);
+  // Key handlers.
+  RMstatus HandleJumpPage(RMremoteKey key);
+  RMstatus Handle_page_jump(RMremoteKey key);
+  RMstatus HandleSetup();
+  RMstatus HandleSelection(RMremoteKey key);
+  RMstatus HandleActivation(RMremoteKey keyAsRead);
+  RMstatus HandleInfo(RMuint8 fromCommand);
+  RMstatus HandleReturn();
+  RMstatus p_Handle_GOUP();
+  RMstatus HandleVolume(RMremoteKey key);
+  RMstatus HandleStop();
+  RMstatus HandlePause();
+  RMstatus HandleNext();
+  RMstatus HandlePrevious();
+  RMstatus HandleNumericInput(RMremoteKey key);
+  RMstatus CheckNumericInput(RMremoteKey key);
+  RMstatus SendNumericInput();
+  RMstatus ResetNumericInput();
+  void p_reset_page();
+  void p_ResetAllPage(const char* textName, RMuint8 flag);
+  const char* NumericInputText() const { return numericInput; }
+  RMuint32 SecretKeyCount() const { return secretKeyCount; }
+  RMuint32 MainSelect() const { return m_mainSelectType; }
+  // The LED blinks started and not reaped yet.
+  size_t PendingLedBlinks() { return m_led.Pending(); }
+  size_t LedBlinksStarted() { return m_led.Started(); }
+  static constexpr RMuint8 kNumericInputDigits = 6;
+  RMuint8 infoShown = 0;
+  RMuint8 zoomForbidden = 0;
+  RMuint8 photoStopPending = 0;
+  RMuint8 instantMenuRepeat = 0;
+  RMuint8 goUpChosen = 0;
+  // The play list's state the key path reads (the play list itself is not
+  // built: it stays inactive).
+  struct PlayListState {
+    RMuint8 active = 0;
+    RMuint32 fileKind = 0;  // 3 pictures
+    RMuint32 repeatMode = 0;
+  } playList;
+
+ private:
+  friend struct CommandActions;
+  RMstatus p_ListActivate(RMuint32 commandId);
+  RMstatus DispatchKey(RMremoteKey key, RMremoteKey keyAsRead);
+  bool OnFileListPage() const;
+  RMstatus RejectKey(const char* format);
+  RMstatus DispatchCommand(typeCommandInfo* info);
+  RMstatus p_ShortSettingMessage(const typeCommandInfo* info);
+  RMstatus p_SettingPageReturn(const typeCommandInfo* info, RMstatus status);
+  // Runs an object's event: false when the object has no such event.
+  bool RunObjectCommand(RMuint32 objectId, const char* eventName, RMstatus* status);
+  // The navigation's focus and list paging.
+  RMstatus NavNextObject(RMuint32 direction, RMuint32* next);
+  RMstatus NavDefaultActivate();
+  RMstatus NavCharacterInput(char c);
+  RMstatus NavListPage(RMuint32 direction);
+  RMstatus NavPercentPage(RMuint8 percent);
+  void CarryOutFilterActions(RMuint32 actions);
+  void BlinkLed(const char* pattern);
+  bool PrePlayWaitExpired();
+  RMuint32 secretKeyCount = 0;
+  RMuint8 goUpPending = 0;
+  char numericInput[kNumericInputDigits + 1] = {};
+  RMuint8 numericCount = 0;
+  LedBlinker m_led;
+  RMuint64 m_prePlayStartMs = 0;
+  // ---- end of key path and key handlers ----
+
+  // ---- services of pieces not built yet ----------------------------------
+  // Stand-ins in pending_services.cpp: each prints "<name>: not built yet",
+  // answers its failure value and changes nothing. The piece that builds
+  // one deletes its stand-in.
+ public:
   RMstatus SetTVType(RMuint32 commandId);
   RMstatus SetTVStandard(RMuint32 commandId, RMuint8 apply, RMuint8 save);
   RMstatus SetParentalLevel(RMuint8 level);
   RMstatus SetTVOut(RMuint32 commandId);
   RMstatus ApplyVideoOutChange();
-  void p_HandleSaveSetting();
-  RMstatus ResetNumericInput();
   RMstatus StopAVFile();
   RMstatus StopFiles(RMuint8 all);
   RMstatus PlayFiles(const char* path, RMuint32 index);
@@ -240,13 +331,9 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus p_ytInit(const char* value);
   RMstatus GetUpnpData(void* data);
   RMstatus kq_GetUpnpData(void* data);
-  RMstatus p_Handle_GOUP();
   RMstatus ResetIsoReading();
   void InitRandomNumberGeneration();
-  void p_CleanRemote();
   RMstatus p_Handle_Resume();
-  RMstatus HandleInfo(RMuint8 refresh);
-  RMstatus HandleSetup();
   RMstatus ZoomVideo(RMuint8 level);
   RMstatus p_StopBGMusic(RMuint8 wait);
   RMstatus p_load_video_record();
@@ -263,10 +350,36 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus kq_ResetUpnpTrace();
   RMstatus p_UpdateSettings();
   RMstatus ShowMessage(RMuint32 popupId, RMguiTimerType timer, RMuint8 arm);
+  // Called by the key path and the key handlers (h16b).
+  RMstatus dvb_HandleKeyboard(RMremoteKey key);
+  RMstatus p_HandleKeyboard(RMremoteKey key);
+  RMstatus p_ytHandleKeyboard(RMremoteKey key);
+  RMstatus p_ytFilterCommand(RMremoteKey* key);
+  RMstatus p_ytHandle_GOUP();
+  RMstatus p_sd_show_info();
+  RMstatus p_sd_pause_slideshow();
+  RMstatus p_sd_restart_slideshow();
+  RMstatus p_sd_stop_slideshow();
+  RMstatus p_File_jump(RMuint8 byDigit, RMint32 amount);
+  RMstatus p_keep_video_record();
+  RMstatus CheckForSecretCode(RMremoteKey key);
+  RMstatus PanVideo(RMuint32 direction);
+  RMstatus HandleRepeat(RMuint8 toggle);
+  RMstatus p_ActivateFileListItem_GoUP(RMuint8 playListActive);
+  RMstatus ActivateFileListItem(RMuint32 focused, char* path, size_t capacity, RMuint32* entry);
+  RMstatus PlaySelectedFile(RMuint32 entry);
+  RMstatus PlayMediaFiles(RMuint32 mediaId, RMuint32 position);
+  RMstatus PlayMediaChapter(RMuint32 chapterId);
+  RMstatus p_DisplayPhotoFileInfo(RMuint32 tableId);
   // ---- end of services of pieces not built yet ----
 };
 
 extern RMkelvaroGui* g_gui;
+// The key path's globals: the on-screen keyboard is open, a DVB channel is
+// watched, the worker slide show is stopped (0 while it runs).
+extern RMuint8 p_keyboard_mode;
+extern RMuint8 ifwatchdvb_mode;
+extern RMuint8 p_stop_all;
 // Recursive; shared with the UPnP thread.
 extern pthread_mutex_t upnp_mutex;
 extern pthread_mutex_t work_mutex;

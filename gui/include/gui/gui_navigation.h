@@ -477,6 +477,14 @@ class RMkelvaroGuiNavigation {
 
   // ---- for the controller's page display --------------------------------
   bool OsdVisible() const { return m_osdVisible != 0; }
+  // A page becomes the main page (and the current one while the main page
+  // is shown).
+  RMstatus SetMainPage(RMuint32 pageId) {
+    if (pageId >= m_nbOsdPages) return RM_ERROR;
+    if (m_currentPage == m_fixedPages[FIXED_MAIN_PAGE]) m_currentPage = pageId;
+    m_fixedPages[FIXED_MAIN_PAGE] = pageId;
+    return RM_OK;
+  }
   // ---- end of the controller's page display -------------------------------
   // ---- media information popup and time line (nav_media_info.cpp) -------
   // Answers of Check_and_Set_MediaInfo_struct.
@@ -547,6 +555,14 @@ class RMkelvaroGuiNavigation {
   void p_UpdateSettings_wire_network(const char* address);
   void p_UpdateSettings_wireless_network(const char* address);
   RMstatus p_UpdateSettings();
+
+  // ---- h16b: what the controller's key handlers read -----------------------
+  RMuint32 LastPictureSlider() const { return m_lastPictureSlider; }
+  void SetLastPictureSlider(RMuint32 id) { m_lastPictureSlider = id; }
+  // In the server mode, the row of `entry` at or after `position` becomes
+  // the file list's focused row (nav_list_update.cpp).
+  RMstatus kq_UpdateSelectItem(RMuint32 position, RMuint32 entry);
+  // ---- end h16b --------------------------------------------------------------
 
   // Public by name for the controller.
   RMuint32 m_currentObject = 0;

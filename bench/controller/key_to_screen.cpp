@@ -1,0 +1,102 @@
+// key_to_screen: the time from RMkelvaroGui::SendKey to the end of the
+// screen's drawing (SendKey returns once the page is drawn) on the shipped
+// description and the simulated graphics, for a focus move, a page change
+// and RETURN; median of 100 alternating rounds each, as a ratio to the
+// 16.7 ms frame budget (target <= 0.25).
+//   key_to_screen <assets-dir> <factory-settings-file>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../../tests/controller/chip_decoder.h"
+#include "../../tests/gui/gui_test_tree.h"
+#include "controller/gui_controller.h"
+#include "controller/gui_controller_test.h"
+#include "dcc.h"
+#include "gui/gui_navigation.h"
+#include "rua.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kFrameMs = 16.7;
+constexpr double kTarget = 0.25;
+constexpr int kRounds = 100;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double Timed(RMkelvaroGui& gui, RMremoteKey key) {
+  const auto t0 = Clock::now();
+  gui.SendKey(key);
+  return Ms(Clock::now() - t0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: key_to_screen <assets-dir> <factory-settings-file>\n");
+    return 2;
+  }
+  // Before the tree makes its folder the working directory.
+  const std::string assets = std::filesystem::absolute(argv[1]).string();
+  const std::string settings = guitest::ReadFile(std::filesystem::absolute(argv[2]).string());
+  guitest::DeviceTree tree;
+  guitest::InstallAssets(tree, assets, "EN");
+  tree.Write("/etc/SETUP", settings);
+  std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
+  (void)quiet;
+  GuiTimersManualTicks(true);
+
+  int rc = 0;
+  {
+    typeKelvaroContext ctx{};
+    InitContext(&ctx);
+    controllertest::ChipDecoder decoder(&ctx);
+    ctx.decoder = &decoder;
+    RMkelvaroGui gui(&ctx);
+    char path[] = "gui/kelvaro.xml";
+    if (gui.Initialize(reinterpret_cast<RMuint8*>(path)) != RM_OK) {
+      std::fprintf(stderr, "key_to_screen: the controller does not start\n");
+      return 1;
+    }
+    gui.DisplayMainPage();
+    RMkelvaroGuiNavigation* nav = gui.Navigation();
+    const RMuint32 mainPage = nav->FixedPage(FIXED_MAIN_PAGE);
+    const RMuint32 servicePage = nav->FixedPage(FIXED_SERV_GENERAL_PAGE);
+    std::vector<double> focusMs, pageMs, returnMs;
+    for (int round = 0; round < kRounds; ++round) {
+      focusMs.push_back(Timed(gui, round % 2 ? RM_HW_UP : RM_HW_DOWN));
+      pageMs.push_back(Timed(gui, RM_HW_VIDEOS));  // main page -> server list
+      gui.SendKey(RM_HW_GO);
+      // The services page, whose RETURN shows the main page again.
+      typeCommandInfo services{167, servicePage, 1, nullptr};
+      gui.CommandHandler(&services);
+      returnMs.push_back(Timed(gui, RM_HW_RETURN));
+      if (nav->m_currentPage != mainPage) {
+        std::fprintf(stderr, "key_to_screen: RETURN did not show the main page\n");
+        return 1;
+      }
+    }
+    const double focus = Median(focusMs) / kFrameMs, page = Median(pageMs) / kFrameMs,
+                 back = Median(returnMs) / kFrameMs;
+    std::fprintf(stderr,
+                 "key_to_screen: focus move %.3f ms (ratio %.3f), page change %.3f ms (ratio %.3f), "
+                 "RETURN %.3f ms (ratio %.3f), target <= %.2f\n",
+                 Median(focusMs), focus, Median(pageMs), page, Median(returnMs), back, kTarget);
+    rc = focus <= kTarget && page <= kTarget && back <= kTarget ? 0 : 3;
+  }
+  GuiTimersManualTicks(false);
+  return rc;
+}
