@@ -27,6 +27,17 @@ set(exports
   tunername_Init tunername_SetFrequency tunername_GetData tunername_Scan tunername_Close
   fq1216me_Init fq1216me_SetFrequency fq1216me_GetData fq1216me_Scan fq1216me_Close
   fq1216me_GetAnalogSignalStatus)
+# The demodulator drivers of the DVB-T and ATSC modules.
+list(APPEND exports
+  tda10046aht_Init tda10046aht_SetFrequency tda10046aht_GetData tda10046aht_Scan tda10046aht_Close
+  tda10046aht_GetSignalStatus tda10046aht_I2cRead tda10046aht_I2cWrite tda10046aht_I2cReadSubaddress
+  tda10046aht_I2cWriteSubaddress tda10046aht_I2cWriteBitSubaddress tda10046aht_I2cWriteBit
+  tda10046aht_GetTickPeriod tda10046aht_GetTickTime tda10046aht_GetCommErrors ChipRead ChipWrite
+  DSPcode10046RAM dmI2cAddr_tda10046aht pllI2cAddr g_pI2cE
+  P10046_TunerI2C_Connect ReadLockI2cStatus P10046_TunerPllLockStatus P10046_MakePllData P10046_SetPll
+  P10046_SetDualAgc P10046_ChannelChange P10046_GetChipID P10046_GetDspVersion P10046_GetLockStatus
+  P10046_IsFELock P10046_DspOk P10046_GetAGC P10046_GetSignalCN P10046_GetError P10046_GetBER P10046_GetTPS
+  P10046_SetRFOffset P10046_GetSignalQuality P10046_GetSignalStrength P10046_BootByHost)
 set(loader g_enable_redev_logging REDEV_DBG_ACTIVE_MODULES REDEV_DBG_ACTIVE_LOG_TYPES gStartTime)
 set(llad llad_open llad_close gbus_open gbus_close gbus_read_uint32 gbus_write_uint32)
 include(${CMAKE_CURRENT_LIST_DIR}/../support/dyn_symbols.cmake)

@@ -8,12 +8,15 @@ namespace llad_sim {
 namespace {
 
 constexpr std::uint32_t kSteps[4] = {50000, 31250, 166700, 62500};  // control bits 1-2
+
+std::uint64_t BandStepMilliHz(std::uint8_t control) { return kSteps[(control >> 1) & 3] * 1000ull; }
 constexpr std::uint8_t kLockBit = 0x40;
 constexpr std::uint32_t kLevelWindowHz = 1000000;
 
 class Pll : public I2cSlave {
  public:
-  Pll(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf) : I2cSlave(address), ifHz_(ifHz), rf_(rf) {}
+  Pll(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf, PllStepFn step)
+      : I2cSlave(address), ifHz_(ifHz), rf_(rf), step_(step) {}
 
   void OnStart() override { count_ = 0; }
 
@@ -37,7 +40,7 @@ class Pll : public I2cSlave {
     state.lastCount = count_;
     ++state.writes;
     std::uint32_t divider = (static_cast<std::uint32_t>(bytes_[0] & 0x7f) << 8) | bytes_[1];
-    std::uint64_t lo = static_cast<std::uint64_t>(divider) * kSteps[(bytes_[2] >> 1) & 3];
+    std::uint64_t lo = (static_cast<std::uint64_t>(divider) * step_(bytes_[2]) + 500) / 1000;
     tunedHz_ = lo > ifHz_ ? static_cast<std::uint32_t>(lo - ifHz_) : 0;
     locked_ = true;
     rf_.tunedHz = tunedHz_;
@@ -49,6 +52,7 @@ class Pll : public I2cSlave {
  private:
   std::uint32_t ifHz_;
   RfWorld& rf_;
+  PllStepFn step_;
   std::uint8_t bytes_[5] = {0, 0, 0, 0, 0};
   unsigned count_ = 0;
   std::uint32_t tunedHz_ = 0;
@@ -58,7 +62,11 @@ class Pll : public I2cSlave {
 }  // namespace
 
 std::unique_ptr<I2cSlave> MakePll(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf) {
-  return std::make_unique<Pll>(address, ifHz, rf);
+  return std::make_unique<Pll>(address, ifHz, rf, BandStepMilliHz);
+}
+
+std::unique_ptr<I2cSlave> MakePllWithSteps(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf, PllStepFn step) {
+  return std::make_unique<Pll>(address, ifHz, rf, step);
 }
 
 PllState* AsPll(I2cSlave* slave) {

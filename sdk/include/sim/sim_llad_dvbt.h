@@ -1,0 +1,56 @@
+/* Test controls of the DVB-T demodulator models on the simulated chip bus
+ * (included by sim_llad.h). The models also take the common controls:
+ * sim_llad_reg_set/get, read scripts (any byte on read) and the NACK,
+ * stretch and absence faults.
+ *
+ * TDA10046 (TU1216 and TDA10046AHT modules): chip id 0x00 = 0x46
+ * (settable); the DSP program port at 0x58 accepts one of the library's
+ * two stand-in images (24532 or 24528 bytes, recognised by length and
+ * FNV-1a hash) when 0x3b bit 0 is clear, 0x07 bit 3 set and 0x57 = 0 as
+ * the transfer begins; 0x14 then reads 40 and 0x06 bit 5 comes up after a
+ * settable number of reads of 0x06. 0x07 bit 1 opens the I2C gate to the
+ * PLL at the address given (0x07 = 0x22 open, 0x20 closed: the PLL does
+ * not answer). 0x06 bit 3 is the front-end lock: the DSP runs and the
+ * last programmed PLL is within 250 kHz of a DVB-T channel of the RF
+ * world. A new tuning refreshes 0x10 (SNR x 8, 50 without lock), 0x1c,
+ * 0x23 (SNR dB), 0x4f bit 2 (set with lock) and 0x52 (154 + level);
+ * set them afterwards to script a reading.
+ *
+ * TDA665x PLL: see sim_llad_add_tda665x. */
+#ifndef SIM_LLAD_DVBT_H
+#define SIM_LLAD_DVBT_H
+
+#include <stddef.h>
+
+#include "../rmdef.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Each add returns 0, or -1 when the address is taken. */
+int sim_llad_add_tda10046(RMuint8 address, RMuint8 pll_address);
+/* The PLL of sim_llad_add_pll (sim_llad_pll_last and _writes apply) with
+ * the step 4 MHz over the ratio of control 1 bits 2-0 (64, 28, 24, 80, 32:
+ * 0xca gives 166.667 kHz). */
+int sim_llad_add_tda665x(RMuint8 address, RMuint32 if_hz);
+
+/* The register writes a demodulator model stored, in order, as pairs
+ * (register, value); a DSP image counts as one pair (0x58, first byte).
+ * Answers the number of pairs (copies at most `max_pairs`). */
+size_t sim_llad_reg_writes(RMuint8 address, RMuint8* pairs, size_t max_pairs);
+void sim_llad_reg_writes_clear(RMuint8 address);
+
+/* TDA10046 DSP: reads of 0x06 after an accepted load until bit 5 (default
+ * 3; 0 at once); `running` starts or stops the DSP without a load; the
+ * counts of accepted and refused loads. */
+void sim_llad_tda10046_ready_after(RMuint8 address, RMuint32 reads);
+void sim_llad_tda10046_set_running(RMuint8 address, RMbool running);
+RMuint32 sim_llad_tda10046_loads(RMuint8 address);
+RMuint32 sim_llad_tda10046_rejects(RMuint8 address);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
