@@ -37,7 +37,11 @@ list(APPEND exports
   P10046_TunerI2C_Connect ReadLockI2cStatus P10046_TunerPllLockStatus P10046_MakePllData P10046_SetPll
   P10046_SetDualAgc P10046_ChannelChange P10046_GetChipID P10046_GetDspVersion P10046_GetLockStatus
   P10046_IsFELock P10046_DspOk P10046_GetAGC P10046_GetSignalCN P10046_GetError P10046_GetBER P10046_GetTPS
-  P10046_SetRFOffset P10046_GetSignalQuality P10046_GetSignalStrength P10046_BootByHost)
+  P10046_SetRFOffset P10046_GetSignalQuality P10046_GetSignalStrength P10046_BootByHost
+  tu1216_Init tu1216_SetFrequency tu1216_GetData tu1216_Scan tu1216_Close tu1216_Detect tu1216_DspReady
+  tu1216_LoadDsp tu1216_GetRfOffset tu1216_GetTickTime tu1216_GetTickPeriod tu1216_GetCommErrors
+  tu1216_I2cWrite tu1216_I2cRead tu1216_I2cWriteBit tu1216_I2cWriteSubaddress tu1216_I2cReadSubaddress
+  tu1216_I2cWriteBitSubaddress progoak_host_v26)
 set(loader g_enable_redev_logging REDEV_DBG_ACTIVE_MODULES REDEV_DBG_ACTIVE_LOG_TYPES gStartTime)
 set(llad llad_open llad_close gbus_open gbus_close gbus_read_uint32 gbus_write_uint32)
 include(${CMAKE_CURRENT_LIST_DIR}/../support/dyn_symbols.cmake)

@@ -1,6 +1,7 @@
 #include "model_table.h"
 
 #include "fq1216me.h"
+#include "tu1216.h"
 #include "tunerapi.h"
 
 namespace tunerapi {
@@ -19,8 +20,8 @@ ModelRow g_modelTable[] = {
      0, UnitRule::None, false},
     {TunerModel_Philips_FQ1216ME, fq1216me_Init, fq1216me_SetFrequency, fq1216me_GetData, fq1216me_Scan,
      fq1216me_Close, AddressMap::IfDemodAndTuner, 0, 0, UnitRule::None, false},
-    {TunerModel_Philips_TU1216, nullptr, nullptr, nullptr, nullptr, nullptr, AddressMap::TunerAndDemod, 0, 0,
-     UnitRule::TU1216, false},
+    {TunerModel_Philips_TU1216, tu1216_Init, tu1216_SetFrequency, tu1216_GetData, tu1216_Scan, tu1216_Close,
+     AddressMap::TunerAndDemod, 0, 0, UnitRule::TU1216, false},
     {TunerModel_Samsung_TDTE9251, nullptr, nullptr, nullptr, nullptr, nullptr, AddressMap::TunerAndDemod, 0, 0,
      UnitRule::SharedTU, false},
     {TunerModel_Sharp_TDA6650, nullptr, nullptr, nullptr, nullptr, nullptr, AddressMap::TunerAndDemod, 0, 0,
