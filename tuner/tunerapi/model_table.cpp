@@ -1,6 +1,7 @@
 #include "model_table.h"
 
 #include "fq1216me.h"
+#include "tdte9251.h"
 #include "tu1216.h"
 #include "tunerapi.h"
 
@@ -22,8 +23,8 @@ ModelRow g_modelTable[] = {
      fq1216me_Close, AddressMap::IfDemodAndTuner, 0, 0, UnitRule::None, false},
     {TunerModel_Philips_TU1216, tu1216_Init, tu1216_SetFrequency, tu1216_GetData, tu1216_Scan, tu1216_Close,
      AddressMap::TunerAndDemod, 0, 0, UnitRule::TU1216, false},
-    {TunerModel_Samsung_TDTE9251, nullptr, nullptr, nullptr, nullptr, nullptr, AddressMap::TunerAndDemod, 0, 0,
-     UnitRule::SharedTU, false},
+    {TunerModel_Samsung_TDTE9251, tdte9251_Init, tdte9251_SetFrequency, tdte9251_GetData, tdte9251_Scan,
+     tdte9251_Close, AddressMap::TunerAndDemod, 0, 0, UnitRule::SharedTU, false},
     {TunerModel_Sharp_TDA6650, nullptr, nullptr, nullptr, nullptr, nullptr, AddressMap::TunerAndDemod, 0, 0,
      UnitRule::SharedTU, false},
     {TunerModel_Fresco_TD1716F, nullptr, nullptr, nullptr, nullptr, nullptr, AddressMap::Kit, kFm2050Lowest,

@@ -16,7 +16,16 @@
  * 0x23 (SNR dB), 0x4f bit 2 (set with lock) and 0x52 (154 + level);
  * set them afterwards to script a reading.
  *
- * TDA665x PLL: see sim_llad_add_tda665x. */
+ * TDA665x PLL: see sim_llad_add_tda665x.
+ *
+ * MT352 (TDTE9251 module): 0x7f = 0x13 (settable). A write of 0x5d
+ * ("tuner go") hands 0x58-0x5c (PLL address, divider, control word) to the
+ * tuner behind the chip's port: RF = divider * 166667 - 36166667 Hz. With
+ * a DVB-T channel within 250 kHz: 0x01 bits 1-2 set, interrupt 0x05 bit 1
+ * ("locked"), 0x1e bit 7 (TPS valid), 0x09 = SNR x 8, 0x14-0x15 = 1024 -
+ * 10 x level; without: 0x01 bits 1-2 clear, 0x05 bit 2 ("not found").
+ * The interrupt registers 0x05-0x08 (flag bits 0-31, 0x05 lowest) clear
+ * on reading. */
 #ifndef SIM_LLAD_DVBT_H
 #define SIM_LLAD_DVBT_H
 
@@ -34,6 +43,12 @@ int sim_llad_add_tda10046(RMuint8 address, RMuint8 pll_address);
  * the step 4 MHz over the ratio of control 1 bits 2-0 (64, 28, 24, 80, 32:
  * 0xca gives 166.667 kHz). */
 int sim_llad_add_tda665x(RMuint8 address, RMuint32 if_hz);
+
+int sim_llad_add_mt352(RMuint8 address);
+/* The bytes the last "tuner go" handed on (5: address, divider high and
+ * low, control 1 and 2; 0 before the first) and how many there were. */
+size_t sim_llad_tuner_port_last(RMuint8 address, RMuint8* bytes, size_t size);
+RMuint32 sim_llad_tuner_port_writes(RMuint8 address);
 
 /* The register writes a demodulator model stored, in order, as pairs
  * (register, value); a DSP image counts as one pair (0x58, first byte).

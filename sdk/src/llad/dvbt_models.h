@@ -66,6 +66,17 @@ struct Tda10046State {
 std::unique_ptr<I2cSlave> MakeTda10046(std::uint8_t address, std::uint8_t pll, RfWorld& rf);
 Tda10046State* AsTda10046(I2cSlave* slave);
 
+// The bytes a demodulator's tuner port last handed to its PLL (address,
+// divider high and low, control 1 and 2) and how often.
+struct TunerPort {
+  std::uint8_t last[5] = {0, 0, 0, 0, 0};
+  std::uint32_t writes = 0;
+};
+
+// MT352 (see sim/sim_llad_dvbt.h).
+std::unique_ptr<I2cSlave> MakeMt352(std::uint8_t address, RfWorld& rf);
+TunerPort* AsMt352Port(I2cSlave* slave);
+
 // FNV-1a over a byte sequence: how the DSP sinks recognise an image.
 inline std::uint32_t Fnv1a(std::uint32_t hash, std::uint8_t byte) { return (hash ^ byte) * 16777619u; }
 constexpr std::uint32_t kFnvBasis = 2166136261u;
