@@ -1,6 +1,9 @@
 #include "word_bus.h"
 
 #include <cstdlib>
+#include <cstring>
+
+#include "tuner_assert.h"
 
 namespace tuner {
 
@@ -80,6 +83,35 @@ RMuint32 ByteWriteSub(const SGpioI2cBus* bus, RMuint8 address, RMuint8 reg, cons
                       RMuint32* errors) {
   RMuint32 n = count;
   return Counted(I2Cal_Write_Subaddress(bus, static_cast<RMuint8>(address & 0xfe), reg, data, &n), errors);
+}
+
+namespace {
+bool HookArgs(const SGpioI2cBus* bus, const void* buffer, RMuint32 count, const char* module, int first) {
+  if (!bus) AssertFailed(first, module);
+  if (count == 0) AssertFailed(first + 1, module);
+  if (!buffer) AssertFailed(first + 2, module);
+  return bus && count != 0 && buffer;
+}
+}  // namespace
+
+RMuint32 RegisterHookRead(const SGpioI2cBus* bus, RMuint8 address, RMuint8 reg, RMuint8* buffer, RMuint32 count,
+                          RMuint32* errors, const char* module, int first) {
+  if (!HookArgs(bus, buffer, count, module, first)) return 0;
+  Buffer b(count);
+  if (!b.p) return 0;
+  RMuint32 n = count;
+  if (!Counted(I2Cal_Read_Subaddress(bus, static_cast<RMuint8>(address | 1), reg, b.p, &n), errors)) return 0;
+  std::memcpy(buffer, b.p, count);
+  return 1;
+}
+
+RMuint32 RegisterHookWrite(const SGpioI2cBus* bus, RMuint8 address, RMuint8 reg, const RMuint8* buffer,
+                           RMuint32 count, RMuint32* errors, const char* module, int first) {
+  if (!HookArgs(bus, buffer, count, module, first)) return 0;
+  Buffer b(count);
+  if (!b.p) return 0;
+  std::memcpy(b.p, buffer, count);
+  return ByteWriteSub(bus, address, reg, b.p, count, errors);
 }
 
 }  // namespace tuner

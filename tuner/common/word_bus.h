@@ -21,4 +21,14 @@ RMuint32 WordWriteBitSub(const SGpioI2cBus* bus, RMuint8 address, RMuint8 reg, R
 RMuint32 ByteWriteSub(const SGpioI2cBus* bus, RMuint8 address, RMuint8 reg, const RMuint8* data, RMuint32 count,
                       RMuint32* errors);
 
+// The register callbacks of the demodulator modules (the TDTE9251's and
+// TDA6650's): `count` bytes at a register of the read form (address | 1)
+// or the write form (address & 0xfe), through a heap copy. A null bus, a
+// count of 0 or a null buffer print the assertion message with `module`
+// and the lines first, first + 1, first + 2, and fail without traffic.
+RMuint32 RegisterHookRead(const SGpioI2cBus* bus, RMuint8 address, RMuint8 reg, RMuint8* buffer, RMuint32 count,
+                          RMuint32* errors, const char* module, int first);
+RMuint32 RegisterHookWrite(const SGpioI2cBus* bus, RMuint8 address, RMuint8 reg, const RMuint8* buffer,
+                           RMuint32 count, RMuint32* errors, const char* module, int first);
+
 }  // namespace tuner

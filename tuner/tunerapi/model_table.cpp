@@ -1,6 +1,7 @@
 #include "model_table.h"
 
 #include "fq1216me.h"
+#include "tda6650.h"
 #include "tdte9251.h"
 #include "tu1216.h"
 #include "tunerapi.h"
@@ -25,8 +26,8 @@ ModelRow g_modelTable[] = {
      AddressMap::TunerAndDemod, 0, 0, UnitRule::TU1216, false},
     {TunerModel_Samsung_TDTE9251, tdte9251_Init, tdte9251_SetFrequency, tdte9251_GetData, tdte9251_Scan,
      tdte9251_Close, AddressMap::TunerAndDemod, 0, 0, UnitRule::SharedTU, false},
-    {TunerModel_Sharp_TDA6650, nullptr, nullptr, nullptr, nullptr, nullptr, AddressMap::TunerAndDemod, 0, 0,
-     UnitRule::SharedTU, false},
+    {TunerModel_Sharp_TDA6650, tda6650_Init, tda6650_SetFrequency, tda6650_GetData, tda6650_Scan, tda6650_Close,
+     AddressMap::TunerAndDemod, 0, 0, UnitRule::SharedTU, false},
     {TunerModel_Fresco_TD1716F, nullptr, nullptr, nullptr, nullptr, nullptr, AddressMap::Kit, kFm2050Lowest,
      kFm2050Highest, UnitRule::None, true},
     {TunerModel_Fresco_DTT71300, nullptr, nullptr, nullptr, nullptr, nullptr, AddressMap::Kit, kFm2050Lowest,

@@ -25,7 +25,14 @@
  * ("locked"), 0x1e bit 7 (TPS valid), 0x09 = SNR x 8, 0x14-0x15 = 1024 -
  * 10 x level; without: 0x01 bits 1-2 clear, 0x05 bit 2 ("not found").
  * The interrupt registers 0x05-0x08 (flag bits 0-31, 0x05 lowest) clear
- * on reading. */
+ * on reading.
+ *
+ * VA1T5ED5070 (TDA6650 module's NIM): no chip id; 0x5d = 0x04 ("tuner
+ * go") hands 0x58-0x5c to its PLL, with the step of control 1 as the
+ * TDA665x above and the IF 36166667 Hz. With a DVB-T channel within
+ * 250 kHz: sync bits 0x03 bit 6, 0x00 bits 4, 5, 7, 0x02 bit 2 set, 0x09
+ * = SNR x 8, 0x14-0x15 the AGC of the level (61-100), 0x1e-0x1f copied
+ * from 0x51-0x52; without: sync bits clear, AGC 4095. */
 #ifndef SIM_LLAD_DVBT_H
 #define SIM_LLAD_DVBT_H
 
@@ -45,6 +52,7 @@ int sim_llad_add_tda10046(RMuint8 address, RMuint8 pll_address);
 int sim_llad_add_tda665x(RMuint8 address, RMuint32 if_hz);
 
 int sim_llad_add_mt352(RMuint8 address);
+int sim_llad_add_va1t5ed5070(RMuint8 address);
 /* The bytes the last "tuner go" handed on (5: address, divider high and
  * low, control 1 and 2; 0 before the first) and how many there were. */
 size_t sim_llad_tuner_port_last(RMuint8 address, RMuint8* bytes, size_t size);

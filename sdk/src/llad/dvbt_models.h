@@ -73,9 +73,27 @@ struct TunerPort {
   std::uint32_t writes = 0;
 };
 
-// MT352 (see sim/sim_llad_dvbt.h).
+// A demodulator that programs its tuner PLL through registers 0x58-0x5c
+// when 0x5d is written ("tuner go"); the chip then follows the channel
+// the PLL landed on (null: none).
+class PortChip : public RegisterChip {
+ public:
+  PortChip(std::uint8_t address, RfWorld& rf) : RegisterChip(address), rf_(rf) {}
+  TunerPort port;
+
+ protected:
+  void Written(std::uint8_t reg, std::uint8_t value) override;
+  // The divider step for the control byte 1 in 0x5b, in millihertz.
+  virtual std::uint64_t StepMilliHz(std::uint8_t control1) = 0;
+  virtual bool Goes(std::uint8_t value) { return value != 0; }
+  virtual void Tuned(const RfChannel* channel) = 0;
+  RfWorld& rf_;
+};
+TunerPort* AsPortChip(I2cSlave* slave);
+
+// MT352 and VA1T5ED5070 (see sim/sim_llad_dvbt.h).
 std::unique_ptr<I2cSlave> MakeMt352(std::uint8_t address, RfWorld& rf);
-TunerPort* AsMt352Port(I2cSlave* slave);
+std::unique_ptr<I2cSlave> MakeVa1t5ed5070(std::uint8_t address, RfWorld& rf);
 
 // FNV-1a over a byte sequence: how the DSP sinks recognise an image.
 inline std::uint32_t Fnv1a(std::uint32_t hash, std::uint8_t byte) { return (hash ^ byte) * 16777619u; }

@@ -19,19 +19,15 @@ constexpr std::uint8_t kTunerGo = 0x5d;
 constexpr std::uint8_t kIntLocked = 0x02;     // 0x05 bit 1
 constexpr std::uint8_t kIntNotFound = 0x04;   // 0x05 bit 2
 constexpr std::uint32_t kStepHz = 166667;
-constexpr std::uint32_t kIfHz = 36166667;
+constexpr std::uint32_t kIfHz = 36166667;  // both modules' tuners
 constexpr std::uint32_t kLockWindowHz = 250000;
 
-class Mt352 : public RegisterChip {
+class Mt352 : public PortChip {
  public:
-  Mt352(std::uint8_t address, RfWorld& rf) : RegisterChip(address), rf_(rf) { regs[kChipIdReg] = kChipId; }
-
-  TunerPort port;
+  Mt352(std::uint8_t address, RfWorld& rf) : PortChip(address, rf) { regs[kChipIdReg] = kChipId; }
 
  protected:
-  void Written(std::uint8_t reg, std::uint8_t) override {
-    if (reg == kTunerGo) Go();
-  }
+  std::uint64_t StepMilliHz(std::uint8_t) override { return kStepHz * 1000ull; }
 
   std::uint8_t Value(std::uint8_t reg) override {
     std::uint8_t v = regs[reg];
@@ -39,15 +35,7 @@ class Mt352 : public RegisterChip {
     return v;
   }
 
- private:
-  void Go() {
-    for (int i = 0; i < 5; ++i) port.last[i] = regs[kTunerAddress + i];
-    ++port.writes;
-    std::uint32_t n = (static_cast<std::uint32_t>(regs[0x59] & 0x7f) << 8) | regs[0x5a];
-    std::uint64_t lo = static_cast<std::uint64_t>(n) * kStepHz;
-    rf_.tunedHz = lo > kIfHz ? static_cast<std::uint32_t>(lo - kIfHz) : 0;
-    const RfChannel* c = rf_.Near(rf_.tunedHz, kLockWindowHz);
-    if (c && c->kind != 2) c = nullptr;  // DVB-T only
+  void Tuned(const RfChannel* c) override {
     if (!c) {
       regs[kStatus] = static_cast<std::uint8_t>(regs[kStatus] & ~0x06);
       regs[kInterrupts] |= kIntNotFound;
@@ -65,19 +53,28 @@ class Mt352 : public RegisterChip {
     regs[kAgc + 2] = static_cast<std::uint8_t>((total >> 8) & 0x0f);
     regs[kAgc + 3] = static_cast<std::uint8_t>(total);
   }
-
-  RfWorld& rf_;
 };
 
 }  // namespace
 
-std::unique_ptr<I2cSlave> MakeMt352(std::uint8_t address, RfWorld& rf) {
-  return std::make_unique<Mt352>(address, rf);
+void PortChip::Written(std::uint8_t reg, std::uint8_t value) {
+  if (reg != kTunerGo || !Goes(value)) return;
+  for (int i = 0; i < 5; ++i) port.last[i] = regs[kTunerAddress + i];
+  ++port.writes;
+  std::uint64_t n = (static_cast<std::uint64_t>(regs[0x59] & 0x7f) << 8) | regs[0x5a];
+  std::uint64_t lo = (n * StepMilliHz(regs[0x5b]) + 500) / 1000;
+  rf_.tunedHz = lo > kIfHz ? static_cast<std::uint32_t>(lo - kIfHz) : 0;
+  const RfChannel* c = rf_.Near(rf_.tunedHz, kLockWindowHz);
+  Tuned(c && c->kind == 2 ? c : nullptr);  // DVB-T only
 }
 
-TunerPort* AsMt352Port(I2cSlave* slave) {
-  auto* chip = dynamic_cast<Mt352*>(slave);
+TunerPort* AsPortChip(I2cSlave* slave) {
+  auto* chip = dynamic_cast<PortChip*>(slave);
   return chip ? &chip->port : nullptr;
+}
+
+std::unique_ptr<I2cSlave> MakeMt352(std::uint8_t address, RfWorld& rf) {
+  return std::make_unique<Mt352>(address, rf);
 }
 
 }  // namespace llad_sim

@@ -3,14 +3,13 @@
 #include "tdte9251.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "tnim.h"
 #include "tu1216.h"
 #include "tuner_assert.h"
 #include "tuner_time.h"
 #include "tunerapi.h"
+#include "word_bus.h"
 
 namespace {
 
@@ -29,15 +28,6 @@ const RMuint8 TnimTunerTable[1] = {0};  // must be present; its contents are not
 bool g_open = false;  // one demodulator record: one module at a time
 bool g_isScanning = false;
 
-// A heap copy of a transfer.
-struct Copy {
-  explicit Copy(RMuint32 n) : p(static_cast<RMuint8*>(std::malloc(n ? n : 1))) {}
-  ~Copy() { std::free(p); }
-  Copy(const Copy&) = delete;
-  Copy& operator=(const Copy&) = delete;
-  RMuint8* p;
-};
-
 RMuint8 ChannelOf(RMuint32 kHz) {
   return static_cast<RMuint8>(kHz > 609999 ? (kHz - 410000) / 8000 : (kHz - 370000) / 8000);
 }
@@ -47,37 +37,14 @@ RMuint8 ChannelOf(RMuint32 kHz) {
 namespace tdte9251 {
 
 // The demodulator module's register callbacks: 1 on success, 0 on failure.
+// A read also prints the driver's two lines of tabs.
 RMuint32 register_read(RMuint8 address, RMuint8 reg, RMuint8* buffer, RMuint32 count) {
   std::printf("\t\t\t\t\t\t\n\t\t\t\t\t\t\n");
-  if (!g_pI2cContext) tuner::AssertFailed(92, kModule);
-  if (count == 0) tuner::AssertFailed(93, kModule);
-  if (!buffer) tuner::AssertFailed(94, kModule);
-  if (!g_pI2cContext || count == 0 || !buffer) return 0;
-  Copy c(count);
-  if (!c.p) return 0;
-  RMuint32 n = count;
-  if (I2Cal_Read_Subaddress(g_pI2cContext, static_cast<RMuint8>(address | 1), reg, c.p, &n) != RM_OK) {
-    ++g_uI2cErrors;
-    return 0;
-  }
-  std::memcpy(buffer, c.p, count);
-  return 1;
+  return tuner::RegisterHookRead(g_pI2cContext, address, reg, buffer, count, &g_uI2cErrors, kModule, 92);
 }
 
 RMuint32 register_write(RMuint8 address, RMuint8 reg, RMuint8* buffer, RMuint32 count) {
-  if (!g_pI2cContext) tuner::AssertFailed(54, kModule);
-  if (count == 0) tuner::AssertFailed(55, kModule);
-  if (!buffer) tuner::AssertFailed(56, kModule);
-  if (!g_pI2cContext || count == 0 || !buffer) return 0;
-  Copy c(count);
-  if (!c.p) return 0;
-  std::memcpy(c.p, buffer, count);
-  RMuint32 n = count;
-  if (I2Cal_Write_Subaddress(g_pI2cContext, static_cast<RMuint8>(address & 0xfe), reg, c.p, &n) != RM_OK) {
-    ++g_uI2cErrors;
-    return 0;
-  }
-  return 1;
+  return tuner::RegisterHookWrite(g_pI2cContext, address, reg, buffer, count, &g_uI2cErrors, kModule, 54);
 }
 
 }  // namespace tdte9251
