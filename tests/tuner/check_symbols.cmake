@@ -44,7 +44,9 @@ list(APPEND exports
   tu1216_I2cWriteBitSubaddress progoak_host_v26
   tdte9251_Init tdte9251_SetFrequency tdte9251_GetData tdte9251_Scan tdte9251_Close tdte9251_Detect
   tda6650_Init tda6650_SetFrequency tda6650_GetData tda6650_Scan tda6650_Close tda6650_register_read
-  tda6650_register_write)
+  tda6650_register_write
+  pll_makePllDataForInitI2c pll_makePllDataForWritePLL CE6353_INIT_I2CDATA CE6353_PLL_I2CDATA CE6353_SET_FREQ_I2CDATA
+  ce6353_Init ce6353_SetFrequency ce6353_GetData ce6353_Scan ce6353_Close)
 set(loader g_enable_redev_logging REDEV_DBG_ACTIVE_MODULES REDEV_DBG_ACTIVE_LOG_TYPES gStartTime)
 set(llad llad_open llad_close gbus_open gbus_close gbus_read_uint32 gbus_write_uint32)
 include(${CMAKE_CURRENT_LIST_DIR}/../support/dyn_symbols.cmake)

@@ -32,7 +32,14 @@
  * TDA665x above and the IF 36166667 Hz. With a DVB-T channel within
  * 250 kHz: sync bits 0x03 bit 6, 0x00 bits 4, 5, 7, 0x02 bit 2 set, 0x09
  * = SNR x 8, 0x14-0x15 the AGC of the level (61-100), 0x1e-0x1f copied
- * from 0x51-0x52; without: sync bits clear, AGC 4095. */
+ * from 0x51-0x52; without: sync bits clear, AGC 4095.
+ *
+ * CE6353: a non-zero write of 0x70 hands 0x67-0x6b (address, divider,
+ * control, band or auxiliary byte; the tuner port controls apply) to the
+ * PLL: step by control bits 2-1 (50, 31.25, 166.67, 62.5 kHz), RF =
+ * divider * step - 36167000 Hz; 0x08 bit 6 (PLL lock) is set. With a
+ * DVB-T channel within 250 kHz 0x06 = 0x2b, 0x07 = 0x30 (lock count 6)
+ * and 0x10 = SNR x 8; without, all three 0. */
 #ifndef SIM_LLAD_DVBT_H
 #define SIM_LLAD_DVBT_H
 
@@ -53,6 +60,7 @@ int sim_llad_add_tda665x(RMuint8 address, RMuint32 if_hz);
 
 int sim_llad_add_mt352(RMuint8 address);
 int sim_llad_add_va1t5ed5070(RMuint8 address);
+int sim_llad_add_ce6353(RMuint8 address);
 /* The bytes the last "tuner go" handed on (5: address, divider high and
  * low, control 1 and 2; 0 before the first) and how many there were. */
 size_t sim_llad_tuner_port_last(RMuint8 address, RMuint8* bytes, size_t size);

@@ -43,11 +43,13 @@ int sim_llad_add_tda665x(RMuint8 address, RMuint32 if_hz) {
 
 int sim_llad_add_mt352(RMuint8 address) { return Add(llad_sim::MakeMt352(address, TheBus().rf)); }
 int sim_llad_add_va1t5ed5070(RMuint8 address) { return Add(llad_sim::MakeVa1t5ed5070(address, TheBus().rf)); }
+int sim_llad_add_ce6353(RMuint8 address) { return Add(llad_sim::MakeCe6353(address, TheBus().rf)); }
 
 size_t sim_llad_tuner_port_last(RMuint8 address, RMuint8* bytes, size_t size) {
   size_t n = 0;
   WithSlave(address, [&](I2cSlave& s) {
     llad_sim::TunerPort* p = llad_sim::AsPortChip(&s);
+    if (!p) p = llad_sim::AsCe6353Port(&s);
     if (!p || p->writes == 0) return;
     n = 5;
     for (size_t i = 0; i < n && i < size; ++i) bytes[i] = p->last[i];
@@ -58,7 +60,9 @@ size_t sim_llad_tuner_port_last(RMuint8 address, RMuint8* bytes, size_t size) {
 RMuint32 sim_llad_tuner_port_writes(RMuint8 address) {
   RMuint32 n = 0;
   WithSlave(address, [&](I2cSlave& s) {
-    if (llad_sim::TunerPort* p = llad_sim::AsPortChip(&s)) n = p->writes;
+    llad_sim::TunerPort* p = llad_sim::AsPortChip(&s);
+    if (!p) p = llad_sim::AsCe6353Port(&s);
+    if (p) n = p->writes;
   });
   return n;
 }
