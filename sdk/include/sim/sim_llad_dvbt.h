@@ -39,7 +39,15 @@
  * PLL: step by control bits 2-1 (50, 31.25, 166.67, 62.5 kHz), RF =
  * divider * step - 36167000 Hz; 0x08 bit 6 (PLL lock) is set. With a
  * DVB-T channel within 250 kHz 0x06 = 0x2b, 0x07 = 0x30 (lock count 6)
- * and 0x10 = SNR x 8; without, all three 0. */
+ * and 0x10 = SNR x 8; without, all three 0.
+ *
+ * LGDT3303 (ATSC module; its PLL is a sim_llad_add_pll on the bus and its
+ * IF demodulator a sim_llad_add_tda9885): mode in 0x00 bits 1-0 (3 VSB,
+ * else QAM). When the last programmed PLL lies within 30 kHz of a VSB
+ * channel (QAM in QAM modes): carrier lock 0x1c = 0x80 (QAM 0x02), data
+ * lock 0x38 bit 1 clear, and the SNR divisor d for the channel's SNR in
+ * 0x6e bits 2-0, 0x71, 0x72 (QAM: 0x1a, 0x1b); without: 0x1c = 0, 0x38 =
+ * 0x02. Set registers after a tuning to script a reading. */
 #ifndef SIM_LLAD_DVBT_H
 #define SIM_LLAD_DVBT_H
 
@@ -61,6 +69,7 @@ int sim_llad_add_tda665x(RMuint8 address, RMuint32 if_hz);
 int sim_llad_add_mt352(RMuint8 address);
 int sim_llad_add_va1t5ed5070(RMuint8 address);
 int sim_llad_add_ce6353(RMuint8 address);
+int sim_llad_add_lgdt3303(RMuint8 address);
 /* The bytes the last "tuner go" handed on (5: address, divider high and
  * low, control 1 and 2; 0 before the first) and how many there were. */
 size_t sim_llad_tuner_port_last(RMuint8 address, RMuint8* bytes, size_t size);

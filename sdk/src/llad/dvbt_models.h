@@ -96,6 +96,7 @@ std::unique_ptr<I2cSlave> MakeMt352(std::uint8_t address, RfWorld& rf);
 std::unique_ptr<I2cSlave> MakeVa1t5ed5070(std::uint8_t address, RfWorld& rf);
 std::unique_ptr<I2cSlave> MakeCe6353(std::uint8_t address, RfWorld& rf);
 TunerPort* AsCe6353Port(I2cSlave* slave);
+std::unique_ptr<I2cSlave> MakeLgdt3303(std::uint8_t address, RfWorld& rf);
 
 // FNV-1a over a byte sequence: how the DSP sinks recognise an image.
 inline std::uint32_t Fnv1a(std::uint32_t hash, std::uint8_t byte) { return (hash ^ byte) * 16777619u; }

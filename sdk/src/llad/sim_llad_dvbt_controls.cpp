@@ -44,6 +44,7 @@ int sim_llad_add_tda665x(RMuint8 address, RMuint32 if_hz) {
 int sim_llad_add_mt352(RMuint8 address) { return Add(llad_sim::MakeMt352(address, TheBus().rf)); }
 int sim_llad_add_va1t5ed5070(RMuint8 address) { return Add(llad_sim::MakeVa1t5ed5070(address, TheBus().rf)); }
 int sim_llad_add_ce6353(RMuint8 address) { return Add(llad_sim::MakeCe6353(address, TheBus().rf)); }
+int sim_llad_add_lgdt3303(RMuint8 address) { return Add(llad_sim::MakeLgdt3303(address, TheBus().rf)); }
 
 size_t sim_llad_tuner_port_last(RMuint8 address, RMuint8* bytes, size_t size) {
   size_t n = 0;
