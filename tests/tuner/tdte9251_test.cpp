@@ -149,7 +149,7 @@ TEST_F(Tdte9251, Readings) {
   const struct {
     RMuint16 total;
     RMuint32 strength;
-  } s[] = {{24, 100}, {1030, 0}, {524, 50}, {4095, 0}};
+  } s[] = {{24, 100}, {1030, 0}, {524, 50}, {4095, 0}, {0, 100}};
   for (const auto& c : s) {
     sim_llad_reg_set(kMt352, 0x14, static_cast<RMuint8>(c.total >> 8));
     sim_llad_reg_set(kMt352, 0x15, static_cast<RMuint8>(c.total));

@@ -100,7 +100,8 @@ RMuint32 mt352_get_signal_quality(void) {
 RMuint32 mt352_get_signal_strength(void) {
   RMuint32 a = 0, b = 0, total = 0;
   if (!TnimReadAGC(&g_TheTnim, &a, &b, &total) || total > 1024) return 0;
-  return (1024 - total) / 10;
+  const RMuint32 s = (1024 - total) / 10;
+  return s > 100 ? 100 : s;  // a total below 24 would read up to 102
 }
 
 RMuint16 mt352_scan(RMuint32 startkHz, RMuint32 endkHz, RMuint32, RMuint32, RMuint8 mode) {
