@@ -99,8 +99,21 @@ void Populate(const Options& o) {
     sim_llad_add_tda9885(0x86);
     sim_llad_add_pll(0xc2, o.standard == TunerMode_Analog_Lp ? 33950000 : 38900000);
   }
-  if (o.carriers.empty() && o.tune) sim_rf_add_channel(o.tune, SIM_RF_ANALOG, 60, 45);
-  for (RMuint32 c : o.carriers) sim_rf_add_channel(c, SIM_RF_ANALOG, 60, 45);
+  // DVB-T modules, at the class's default addresses.
+  bool dvbt = true;
+  if (o.model == TunerModel_Philips_TU1216) {
+    sim_llad_add_tda665x(0xc0, 36166667);
+    sim_llad_add_tda10046(0x10, 0xc0);
+  } else if (o.model == TunerModel_Samsung_TDTE9251) {
+    sim_llad_add_mt352(0x1e);
+  } else if (o.model == TunerModel_Sharp_TDA6650) {
+    sim_llad_add_va1t5ed5070(0x1e);
+  } else {
+    dvbt = false;
+  }
+  const sim_rf_kind kind = dvbt ? SIM_RF_DVBT : SIM_RF_ANALOG;
+  if (o.carriers.empty() && o.tune) sim_rf_add_channel(o.tune, kind, 60, 25);
+  for (RMuint32 c : o.carriers) sim_rf_add_channel(c, kind, 60, 25);
 }
 
 long NowMillis() {
