@@ -1,9 +1,14 @@
 #include "bench_support.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include "common/process_runner.h"
 
 namespace kv_bench {
 
@@ -50,5 +55,29 @@ double Median(std::vector<double> v) {
 }
 
 void Keep(std::size_t value) { g_sink = g_sink + value; }
+
+bool RunQuiet(const std::vector<std::string>& argv, const std::string& out,
+              std::int64_t timeoutMs) {
+  kv::RunOptions o;
+  o.stdoutPath = out;
+  o.stderrPath = "/dev/null";
+  o.timeoutMs = timeoutMs;
+  return kv::Run(argv, o).status.Ok();
+}
+
+std::vector<std::string> InNetns(const std::string& ns, std::vector<std::string> argv) {
+  argv.insert(argv.begin(), {"ip", "netns", "exec", ns});
+  return argv;
+}
+
+bool OnPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(std::string(path ? path : "/usr/bin:/bin") + ":/usr/sbin:/sbin");
+  std::string d;
+  while (std::getline(dirs, d, ':')) {
+    if (!d.empty() && access((d + "/" + program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
 
 }  // namespace kv_bench

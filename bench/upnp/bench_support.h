@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,5 +47,16 @@ double Report(const char* what, const char* peer, std::size_t bytes, double ours
 
 // A sink the optimiser cannot drop.
 void Keep(std::size_t value);
+
+// Runs argv through the project's runner, standard output to `out`,
+// standard error dropped; true on exit status 0 within the time-out.
+bool RunQuiet(const std::vector<std::string>& argv, const std::string& out = "/dev/null",
+              std::int64_t timeoutMs = 60000);
+
+// argv run inside network namespace `ns` (ip netns exec).
+std::vector<std::string> InNetns(const std::string& ns, std::vector<std::string> argv);
+
+// Whether an executable of that name is on PATH (or in the sbin folders).
+bool OnPath(const char* program);
 
 }  // namespace kv_bench

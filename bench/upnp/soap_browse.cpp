@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "netns_client.h"
 #include "common/process_runner.h"
+#include "netns_client.h"
 #include "upnp/mscp.h"
 #include "upnp/upnp_mutex.h"
 
@@ -32,6 +32,10 @@ pthread_mutex_t upnp_mutex;
 void upnp_mutex_init() {}
 
 namespace {
+
+using kv_bench::InNetns;
+using kv_bench::OnPath;
+using kv_bench::RunQuiet;
 
 constexpr int kItems = 10240;
 constexpr int kPages = 40;
@@ -50,56 +54,33 @@ const ServerSpec kServers[kLinks] = {
     {"gerbera", "198.18.9.1", "198.18.9.2", "http://198.18.9.1:49494/upnp/control/cds"},
 };
 
-bool Run(const std::vector<std::string>& argv, const std::string& out = "/dev/null",
-         std::int64_t timeoutMs = 60000) {
-  kv::RunOptions o;
-  o.stdoutPath = out;
-  o.stderrPath = "/dev/null";
-  o.timeoutMs = timeoutMs;
-  return kv::Run(argv, o).status.Ok();
-}
-
-std::vector<std::string> In(const std::string& ns, std::vector<std::string> argv) {
-  argv.insert(argv.begin(), {"ip", "netns", "exec", ns});
-  return argv;
-}
-
-bool OnPath(const char* program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(std::string(path ? path : "/usr/bin:/bin") + ":/usr/sbin:/sbin");
-  std::string d;
-  while (std::getline(dirs, d, ':')) {
-    if (!d.empty() && access((d + "/" + program).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
 // The client namespace with one link to each server's namespace.
 struct Lab {
   std::string client = "kvsb" + std::to_string(getpid()) + "c";
   std::string servers[kLinks];
   bool ok = true;
   Lab() {
-    ok = Run({"ip", "netns", "add", client}) && Run({"ip", "-n", client, "link", "set", "lo", "up"});
+    ok = RunQuiet({"ip", "netns", "add", client}) &&
+         RunQuiet({"ip", "-n", client, "link", "set", "lo", "up"});
     for (int i = 0; i < kLinks && ok; ++i) {
       servers[i] = "kvsb" + std::to_string(getpid()) + "s" + std::to_string(i);
       std::string a = "kvsb" + std::to_string(i) + "a", b = "kvsb" + std::to_string(i) + "b";
-      ok = Run({"ip", "netns", "add", servers[i]}) &&
-           Run({"ip", "-n", servers[i], "link", "set", "lo", "up"}) &&
-           Run({"ip", "-n", servers[i], "link", "add", a, "type", "veth", "peer", "name", b,
-                "netns", client}) &&
-           Run({"ip", "-n", servers[i], "addr", "add", std::string(kServers[i].address) + "/24",
-                "dev", a}) &&
-           Run({"ip", "-n", client, "addr", "add", std::string(kServers[i].clientAddress) + "/24",
-                "dev", b}) &&
-           Run({"ip", "-n", servers[i], "link", "set", a, "up"}) &&
-           Run({"ip", "-n", client, "link", "set", b, "up"});
+      ok = RunQuiet({"ip", "netns", "add", servers[i]}) &&
+           RunQuiet({"ip", "-n", servers[i], "link", "set", "lo", "up"}) &&
+           RunQuiet({"ip", "-n", servers[i], "link", "add", a, "type", "veth", "peer", "name", b,
+                     "netns", client}) &&
+           RunQuiet({"ip", "-n", servers[i], "addr", "add",
+                     std::string(kServers[i].address) + "/24", "dev", a}) &&
+           RunQuiet({"ip", "-n", client, "addr", "add",
+                     std::string(kServers[i].clientAddress) + "/24", "dev", b}) &&
+           RunQuiet({"ip", "-n", servers[i], "link", "set", a, "up"}) &&
+           RunQuiet({"ip", "-n", client, "link", "set", b, "up"});
     }
   }
   ~Lab() {
-    Run({"ip", "netns", "del", client});
+    RunQuiet({"ip", "netns", "del", client});
     for (const auto& s : servers) {
-      if (!s.empty()) Run({"ip", "netns", "del", s});
+      if (!s.empty()) RunQuiet({"ip", "netns", "del", s});
     }
   }
   std::string Device(int i) const { return "kvsb" + std::to_string(i) + "a"; }
@@ -112,7 +93,7 @@ struct TempTree {
     path = mkdtemp(tmpl) ? tmpl : "";
   }
   ~TempTree() {
-    if (!path.empty()) Run({"rm", "-rf", path});
+    if (!path.empty()) RunQuiet({"rm", "-rf", path});
   }
 };
 
@@ -163,10 +144,9 @@ class ClientChain : public kv_bench::NetnsWebClient {
     auto t0 = std::chrono::steady_clock::now();
     pthread_mutex_lock(&upnp_mutex);
     for (int i = 0; i < kPages; ++i) {
-      if (MSCP_Invoke_ContentDirectory_Browse(&tree->service, OnPage, p, object.c_str(),
-                                              "BrowseDirectChildren", "*",
-                                              static_cast<unsigned>(i * kPerPage), kPerPage,
-                                              "") != 0) {
+      if (MSCP_Invoke_ContentDirectory_Browse(
+              &tree->service, OnPage, p, object.c_str(), "BrowseDirectChildren", "*",
+              static_cast<unsigned>(i * kPerPage), kPerPage, "") != 0) {
         std::lock_guard<std::mutex> l(p->lock);
         --p->left;
         ++p->failed;
@@ -178,17 +158,7 @@ class ClientChain : public kv_bench::NetnsWebClient {
     p->changed.wait_for(l, std::chrono::seconds(120), [&] { return p->left == 0; });
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-
- private:
-  ILibChain* chain_ = nullptr;
-  ILibWebClientModule* client_ = nullptr;
-  std::thread thread_;
 };
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 pid_t StartServer(int i, const Lab& lab, const TempTree& tmp) {
   kv::RunOptions po;
@@ -203,13 +173,36 @@ pid_t StartServer(int i, const Lab& lab, const TempTree& tmp) {
                  "network_interface=%s\nfriendly_name=kvbench\ninotify=no\n",
                  tmp.path.c_str(), tmp.path.c_str(), tmp.path.c_str(), lab.Device(0).c_str());
     std::fclose(f);
-    return kv::Start(In(lab.servers[0], {"timeout", "1800", "minidlnad", "-d", "-f", conf, "-P",
-                                         tmp.path + "/minidlna.pid"}),
+    return kv::Start(InNetns(lab.servers[0], {"timeout", "1800", "minidlnad", "-d", "-f", conf,
+                                              "-P", tmp.path + "/minidlna.pid"}),
                      po);
   }
-  return kv::Start(In(lab.servers[1], {"timeout", "1800", "gerbera", "--home",
-                                       tmp.path + "/gerbera", "--interface", lab.Device(1),
-                                       "--port", "49494", "--add", tmp.path + "/media"}),
+  // Gerbera's generated configuration makes a Browse cost tens of
+  // milliseconds per item on a folder this size; a minimal one without the
+  // virtual layout answers in well under one.
+  const std::string home = tmp.path + "/gerbera", conf = home + "/config.xml";
+  FILE* f = std::fopen(conf.c_str(), "w");
+  if (!f) return -1;
+  std::fprintf(f,
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<config version=\"2\" xmlns=\"http://mediatomb.cc/config/2\">\n"
+               "  <server>\n"
+               "    <ui enabled=\"no\"/>\n"
+               "    <name>kvbench</name>\n"
+               "    <udn>uuid:6b0c2f3e-0000-4000-8000-00000000c0de</udn>\n"
+               "    <home>%s</home>\n"
+               "    <webroot>/usr/share/gerbera/web</webroot>\n"
+               "    <storage><sqlite3 enabled=\"yes\"><database-file>gerbera.db</database-file>"
+               "</sqlite3></storage>\n"
+               "  </server>\n"
+               "  <import hidden-files=\"no\"><scripting script-charset=\"UTF-8\">"
+               "<virtual-layout type=\"disabled\"/></scripting></import>\n"
+               "</config>\n",
+               home.c_str());
+  std::fclose(f);
+  return kv::Start(InNetns(lab.servers[1],
+                           {"timeout", "1800", "gerbera", "-c", conf, "--home", home, "--interface",
+                            lab.Device(1), "--port", "49494", "--add", tmp.path + "/media"}),
                    po);
 }
 
@@ -235,9 +228,10 @@ int main(int argc, char** argv) {
 
   TempTree tmp;
   const std::string items = tmp.path + "/media/items";
-  Run({"mkdir", "-p", items, tmp.path + "/db", tmp.path + "/gerbera"});
-  if (!Run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.1",
-            "-metadata", "title=Tone", tmp.path + "/tone.mp3"})) {
+  RunQuiet({"mkdir", "-p", items, tmp.path + "/db", tmp.path + "/gerbera"});
+  if (!RunQuiet({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                 "sine=frequency=440:duration=0.1", "-metadata", "title=Tone",
+                 tmp.path + "/tone.mp3"})) {
     std::printf("soap_browse: ffmpeg failed\n");
     return 1;
   }
@@ -265,8 +259,9 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::seconds(2));
       servers[i] = StartServer(i, lab, tmp);
       std::string out = tmp.path + "/folder.out";
-      Run(In(lab.client, {"python3", script, "find", s.control, "items", std::to_string(kItems)}),
-          out, 700000);
+      RunQuiet(InNetns(lab.client,
+                       {"python3", script, "find", s.control, "items", std::to_string(kItems)}),
+               out, 700000);
       std::string folder = kv_bench::ReadFile(out);
       folder.erase(folder.find_last_not_of("\r\n ") + 1);
       if (folder.empty()) {
@@ -282,19 +277,20 @@ int main(int argc, char** argv) {
         ours.push_back(chain.Browse(&tree, folder, &p));
         if (p.failed || p.left) result = 1;
         bytes = p.resultBytes;
-        Run(In(lab.client, {"python3", script, "run", s.control, folder, std::to_string(kPages),
-                            std::to_string(kPerPage)}),
-            out, 120000);
+        RunQuiet(InNetns(lab.client, {"python3", script, "run", s.control, folder,
+                                      std::to_string(kPages), std::to_string(kPerPage)}),
+                 out, 120000);
         std::istringstream line(kv_bench::ReadFile(out));
         double seconds = 0;
         line >> seconds >> theirBytes;
         python.push_back(seconds);
       }
-      double mo = Median(ours), mp = Median(python);
+      double mo = kv_bench::Median(ours), mp = kv_bench::Median(python);
       double ratio = mp > 0 ? mo / mp : 0;
-      std::printf("soap_browse: %s, %d Browse pages of %d items (%d in the folder), median of %d "
-                  "runs\n",
-                  s.name, kPages, kPerPage, kItems, kRuns);
+      std::printf(
+          "soap_browse: %s, %d Browse pages of %d items (%d in the folder), median of %d "
+          "runs\n",
+          s.name, kPages, kPerPage, kItems, kRuns);
       std::printf("  MSCP Browse (SOAP, sink, Result)   %8.1f ms  %zu Result bytes\n", mo * 1000,
                   bytes);
       std::printf("  python http.client + xml.etree     %8.1f ms  %zu Result bytes\n", mp * 1000,

@@ -15,18 +15,8 @@ import time
 import urllib.parse
 import xml.etree.ElementTree as ET
 
-BODY = ('<?xml version="1.0" encoding="utf-8"?>'
-        '<s:Envelope s:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/" '
-        'xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>'
-        '<u:Browse xmlns:u="urn:schemas-upnp-org:service:ContentDirectory:1">'
-        '<ObjectID>{oid}</ObjectID><BrowseFlag>BrowseDirectChildren</BrowseFlag>'
-        '<Filter>*</Filter><StartingIndex>{start}</StartingIndex>'
-        '<RequestedCount>{count}</RequestedCount><SortCriteria></SortCriteria>'
-        '</u:Browse></s:Body></s:Envelope>')
-HEADERS = {
-    "Content-Type": 'text/xml; charset="utf-8"',
-    "SOAPACTION": '"urn:schemas-upnp-org:service:ContentDirectory:1#Browse"',
-}
+from browse_soap import BODY, HEADERS
+
 DIDL = "{urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/}"
 DC = "{http://purl.org/dc/elements/1.1/}"
 

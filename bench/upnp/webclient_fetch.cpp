@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "netns_client.h"
 #include "common/process_runner.h"
+#include "netns_client.h"
 #include "upnp/upnp_mutex.h"
 #include "upnp/web_client.h"
 
@@ -37,6 +37,10 @@ pthread_mutex_t upnp_mutex;
 void upnp_mutex_init() {}
 
 namespace {
+
+using kv_bench::InNetns;
+using kv_bench::OnPath;
+using kv_bench::RunQuiet;
 
 constexpr int kItems = 10240;
 constexpr int kPages = 40;
@@ -55,30 +59,6 @@ const char kBrowse[] =
     "<StartingIndex>%d</StartingIndex><RequestedCount>%d</RequestedCount>"
     "<SortCriteria></SortCriteria></u:Browse></s:Body></s:Envelope>";
 
-bool Run(const std::vector<std::string>& argv, const std::string& out = "/dev/null",
-         std::int64_t timeoutMs = 60000) {
-  kv::RunOptions o;
-  o.stdoutPath = out;
-  o.stderrPath = "/dev/null";
-  o.timeoutMs = timeoutMs;
-  return kv::Run(argv, o).status.Ok();
-}
-
-std::vector<std::string> In(const std::string& ns, std::vector<std::string> argv) {
-  argv.insert(argv.begin(), {"ip", "netns", "exec", ns});
-  return argv;
-}
-
-bool Have(const char* program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(std::string(path ? path : "/usr/bin:/bin") + ":/usr/sbin:/sbin");
-  std::string d;
-  while (std::getline(dirs, d, ':')) {
-    if (!d.empty() && access((d + "/" + program).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
 std::string Body(const std::string& object, int page) {
   char buf[1024];
   std::snprintf(buf, sizeof(buf), kBrowse, object.c_str(), page * kPerPage, kPerPage);
@@ -91,19 +71,21 @@ struct Namespaces {
   std::string client = "kvbench" + std::to_string(getpid()) + "c";
   bool ok = false;
   Namespaces() {
-    ok = Run({"ip", "netns", "add", server}) && Run({"ip", "netns", "add", client}) &&
-         Run({"ip", "-n", server, "link", "set", "lo", "up"}) &&
-         Run({"ip", "-n", client, "link", "set", "lo", "up"}) &&
-         Run({"ip", "-n", server, "link", "add", "kvba", "type", "veth", "peer", "name", "kvbb",
-              "netns", client}) &&
-         Run({"ip", "-n", server, "addr", "add", std::string(kServer) + "/24", "dev", "kvba"}) &&
-         Run({"ip", "-n", client, "addr", "add", std::string(kClient) + "/24", "dev", "kvbb"}) &&
-         Run({"ip", "-n", server, "link", "set", "kvba", "up"}) &&
-         Run({"ip", "-n", client, "link", "set", "kvbb", "up"});
+    ok = RunQuiet({"ip", "netns", "add", server}) && RunQuiet({"ip", "netns", "add", client}) &&
+         RunQuiet({"ip", "-n", server, "link", "set", "lo", "up"}) &&
+         RunQuiet({"ip", "-n", client, "link", "set", "lo", "up"}) &&
+         RunQuiet({"ip", "-n", server, "link", "add", "kvba", "type", "veth", "peer", "name",
+                   "kvbb", "netns", client}) &&
+         RunQuiet(
+             {"ip", "-n", server, "addr", "add", std::string(kServer) + "/24", "dev", "kvba"}) &&
+         RunQuiet(
+             {"ip", "-n", client, "addr", "add", std::string(kClient) + "/24", "dev", "kvbb"}) &&
+         RunQuiet({"ip", "-n", server, "link", "set", "kvba", "up"}) &&
+         RunQuiet({"ip", "-n", client, "link", "set", "kvbb", "up"});
   }
   ~Namespaces() {
-    Run({"ip", "netns", "del", server});
-    Run({"ip", "netns", "del", client});
+    RunQuiet({"ip", "netns", "del", server});
+    RunQuiet({"ip", "netns", "del", client});
   }
 };
 
@@ -114,7 +96,7 @@ struct TempTree {
     path = mkdtemp(tmpl) ? tmpl : "";
   }
   ~TempTree() {
-    if (!path.empty()) Run({"rm", "-rf", path});
+    if (!path.empty()) RunQuiet({"rm", "-rf", path});
   }
 };
 
@@ -123,7 +105,7 @@ std::string ReadAll(const std::string& path) { return kv_bench::ReadFile(path); 
 std::string Curl(const Namespaces& ns, const TempTree& tmp, const std::vector<std::string>& args) {
   std::vector<std::string> argv{"curl", "-s", "--max-time", "30"};
   argv.insert(argv.end(), args.begin(), args.end());
-  Run(In(ns.client, argv), tmp.path + "/curl.out");
+  RunQuiet(InNetns(ns.client, argv), tmp.path + "/curl.out");
   return ReadAll(tmp.path + "/curl.out");
 }
 
@@ -212,21 +194,22 @@ class ClientChain : public kv_bench::NetnsWebClient {
       const std::string& b = bodies[static_cast<std::size_t>(i)];
       char* body = static_cast<char*>(std::malloc(b.size()));
       std::memcpy(body, b.data(), b.size());
-      ILibWebClient_PipelineRequestEx(client_, &to, h, static_cast<int>(head.size()), 0, body,
-                                      static_cast<int>(b.size()), 0, OnPage, f,
-                                      reinterpret_cast<void*>(static_cast<std::uintptr_t>(i)));
+      if (ILibWebClient_PipelineRequestEx(
+              client_, &to, h, static_cast<int>(head.size()), 0, body, static_cast<int>(b.size()),
+              0, OnPage, f, reinterpret_cast<void*>(static_cast<std::uintptr_t>(i))) != 0) {
+        std::lock_guard<std::mutex> l(f->lock);
+        --f->left;  // not queued: the page stays not done
+      }
     }
     pthread_mutex_unlock(&upnp_mutex);
     ILibForceUnBlockChain(chain_);
     std::unique_lock<std::mutex> l(f->lock);
-    f->changed.wait_for(l, std::chrono::seconds(120), [&] { return f->left == 0; });
+    if (!f->changed.wait_for(l, std::chrono::seconds(120), [&] { return f->left == 0; })) {
+      std::printf("webclient_fetch: %d of %d pages unanswered after 120 s\n", f->left, kPages);
+      std::fflush(stdout);
+    }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-
- private:
-  ILibChain* chain_ = nullptr;
-  ILibWebClientModule* client_ = nullptr;
-  std::thread thread_;
 };
 
 // ---- the servers ------------------------------------------------------------
@@ -245,7 +228,7 @@ struct Server {
 
 pid_t StartMiniDlna(const Namespaces& ns, const TempTree& tmp, const std::string& media) {
   const std::string dir = tmp.path + "/minidlna";
-  Run({"mkdir", "-p", dir});
+  RunQuiet({"mkdir", "-p", dir});
   const std::string conf = dir + "/minidlna.conf";
   FILE* f = std::fopen(conf.c_str(), "w");
   if (!f) return -1;
@@ -257,16 +240,16 @@ pid_t StartMiniDlna(const Namespaces& ns, const TempTree& tmp, const std::string
   kv::RunOptions po;
   po.stdoutPath = dir + "/minidlna.log";
   po.stderrToStdout = true;
-  return kv::Start(
-      In(ns.server, {"timeout", "900", "minidlnad", "-d", "-f", conf, "-P", dir + "/minidlna.pid"}),
-      po);
+  return kv::Start(InNetns(ns.server, {"timeout", "900", "minidlnad", "-d", "-f", conf, "-P",
+                                       dir + "/minidlna.pid"}),
+                   po);
 }
 
 // rygel reads its settings from $XDG_CONFIG_HOME/rygel.conf; media-export
 // only, without metadata extraction or monitoring.
 pid_t StartRygel(const Namespaces& ns, const TempTree& tmp, const std::string& media) {
   const std::string home = tmp.path + "/rygel";
-  Run({"mkdir", "-p", home + "/config", home + "/cache"});
+  RunQuiet({"mkdir", "-p", home + "/config", home + "/cache"});
   FILE* f = std::fopen((home + "/config/rygel.conf").c_str(), "w");
   if (!f) return -1;
   std::fprintf(f,
@@ -281,16 +264,16 @@ pid_t StartRygel(const Namespaces& ns, const TempTree& tmp, const std::string& m
   kv::RunOptions po;
   po.stdoutPath = home + "/rygel.log";
   po.stderrToStdout = true;
-  return kv::Start(In(ns.server, {"env", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                                  "XDG_CACHE_HOME=" + home + "/cache", "timeout", "900", "rygel",
-                                  "-p", "8200"}),
+  return kv::Start(InNetns(ns.server, {"env", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                                       "XDG_CACHE_HOME=" + home + "/cache", "timeout", "900",
+                                       "rygel", "-p", "8200"}),
                    po);
 }
 
 // TCP connections opened so far from the namespace (its ActiveOpens).
 long ActiveOpens(const Namespaces& ns, const TempTree& tmp) {
   const std::string out = tmp.path + "/snmp";
-  if (!Run(In(ns.client, {"cat", "/proc/net/snmp"}), out)) return -1;
+  if (!RunQuiet(InNetns(ns.client, {"cat", "/proc/net/snmp"}), out)) return -1;
   std::istringstream text(ReadAll(out));
   std::string names, values, line;
   while (std::getline(text, line)) {
@@ -345,10 +328,10 @@ int Measure(const Server& server, const Namespaces& ns, const TempTree& tmp,
   };
   auto python = [&] {
     std::string out = tmp.path + "/python.out";
-    Run(In(ns.client, {"python3", script, "--host", kServer, "--port", "8200", "--path",
-                       server.path, "--object", folder, "--pages", std::to_string(kPages),
-                       "--count", std::to_string(kPerPage)}),
-        out, 120000);
+    RunQuiet(InNetns(ns.client, {"python3", script, "--host", kServer, "--port", "8200", "--path",
+                                 server.path, "--object", folder, "--pages", std::to_string(kPages),
+                                 "--count", std::to_string(kPerPage)}),
+             out, 120000);
     std::istringstream line(ReadAll(out));
     double seconds = 0;
     std::size_t size = 0;
@@ -356,7 +339,7 @@ int Measure(const Server& server, const Namespaces& ns, const TempTree& tmp,
     return seconds;
   };
   auto curl = [&] {
-    Run(In(ns.client, curlArgs), tmp.path + "/curl.times", 120000);
+    RunQuiet(InNetns(ns.client, curlArgs), tmp.path + "/curl.times", 120000);
     std::istringstream times(ReadAll(tmp.path + "/curl.times"));
     double total = 0, t = 0;
     std::size_t size = 0;
@@ -394,7 +377,7 @@ int Measure(const Server& server, const Namespaces& ns, const TempTree& tmp,
 // Starts the server, waits until it lists the whole folder, measures, stops it.
 int AgainstServer(const Server& server, const Namespaces& ns, const TempTree& tmp,
                   const std::string& script, const std::string& media) {
-  if (!Have(server.program)) {
+  if (!OnPath(server.program)) {
     std::printf("webclient_fetch: %s missing, %s skipped\n", server.program, server.name);
     return 0;
   }
@@ -406,9 +389,9 @@ int AgainstServer(const Server& server, const Namespaces& ns, const TempTree& tm
   std::string folder;
   for (int i = 0; i < 600; ++i) {
     if (folder.empty()) folder = FolderId(CurlBrowse(ns, tmp, server.path, server.browseRoot, 0));
-    if (!folder.empty() && CurlBrowse(ns, tmp, server.path, folder, 0)
-                                   .find("<TotalMatches>" + std::to_string(kItems) + "<") !=
-                               std::string::npos) {
+    if (!folder.empty() &&
+        CurlBrowse(ns, tmp, server.path, folder, 0)
+                .find("<TotalMatches>" + std::to_string(kItems) + "<") != std::string::npos) {
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -436,7 +419,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (const char* p : {"ip", "ffmpeg", "curl", "python3"}) {
-    if (!Have(p)) {
+    if (!OnPath(p)) {
       std::printf("webclient_fetch: %s missing, skipped\n", p);
       return 0;
     }
@@ -450,9 +433,10 @@ int main(int argc, char** argv) {
   TempTree tmp;
   const std::string media = tmp.path + "/media";
   const std::string items = media + "/items";
-  Run({"mkdir", "-p", items});
-  if (!Run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.1",
-            "-metadata", "title=Tone", tmp.path + "/tone.mp3"})) {
+  RunQuiet({"mkdir", "-p", items});
+  if (!RunQuiet({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                 "sine=frequency=440:duration=0.1", "-metadata", "title=Tone",
+                 tmp.path + "/tone.mp3"})) {
     std::printf("webclient_fetch: ffmpeg failed\n");
     return 1;
   }

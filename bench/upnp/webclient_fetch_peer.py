@@ -11,14 +11,8 @@ import http.client
 import sys
 import time
 
-BODY = ('<?xml version="1.0" encoding="utf-8"?>'
-        '<s:Envelope s:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/" '
-        'xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>'
-        '<u:Browse xmlns:u="urn:schemas-upnp-org:service:ContentDirectory:1">'
-        '<ObjectID>{oid}</ObjectID><BrowseFlag>BrowseDirectChildren</BrowseFlag>'
-        '<Filter>*</Filter><StartingIndex>{start}</StartingIndex>'
-        '<RequestedCount>{count}</RequestedCount><SortCriteria></SortCriteria>'
-        '</u:Browse></s:Body></s:Envelope>')
+from browse_soap import BODY, HEADERS
+
 
 
 def main():
@@ -30,10 +24,6 @@ def main():
     ap.add_argument("--pages", type=int, required=True)
     ap.add_argument("--count", type=int, required=True)
     a = ap.parse_args()
-    headers = {
-        "Content-Type": 'text/xml; charset="utf-8"',
-        "SOAPACTION": '"urn:schemas-upnp-org:service:ContentDirectory:1#Browse"',
-    }
     bodies = [BODY.format(oid=a.object, start=i * a.count, count=a.count).encode()
               for i in range(a.pages)]
     conn = http.client.HTTPConnection(a.host, a.port, timeout=30)
@@ -43,7 +33,7 @@ def main():
     for body in bodies:
         if conn.sock is None:
             connections += 1  # the first, or the server closed the last one
-        conn.request("POST", a.path, body=body, headers=headers)
+        conn.request("POST", a.path, body=body, headers=HEADERS)
         r = conn.getresponse()
         data = r.read()
         if r.status != 200:

@@ -148,6 +148,7 @@ RMstatus RMkelvaroGuiNavigation::Close() {
   ReleaseDisplay();
   delete m_parser;
   m_parser = nullptr;
+  CloseWMVHD();
   InitVars();
   return RM_OK;
 }

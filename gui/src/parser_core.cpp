@@ -1,19 +1,18 @@
 // The reader object: reading the root, its lifetime and the value helpers.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <tinyxml.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "common/device_path.h"
-#include "common/fd.h"
 #include "gui/gui_alloc.h"
 #include "gui/gui_parser.h"
 #include "gui_values.h"
+#include "parser_draft.h"
+#include "xml_load.h"
 
 namespace {
 
@@ -28,95 +27,6 @@ std::string ResourceBase(const char* url) {
   std::string device;
   if (::getcwd(cwd, sizeof cwd) && kv::HostToDevicePath(cwd, &device)) return device + "/" + url;
   return url;
-}
-
-// The XML library parses elements recursively: far deeper nesting than any
-// description has would overflow the stack, so it is refused before parsing.
-constexpr int kMaxNesting = 256;
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// Opens the description without blocking on a FIFO; null unless it is a
-// regular file that can be read.
-File OpenRegular(const std::string& hostPath) {
-  kv::UniqueFd fd(::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat st {};
-  if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  File f(::fdopen(fd.Get(), "rb"));
-  if (f) fd.Release();
-  return f;
-}
-
-bool ReadAll(std::FILE* f, std::string* out) {
-  char buf[8192];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
-  return !std::ferror(f) && std::fseek(f, 0, SEEK_SET) == 0;
-}
-
-struct Spot {
-  int row = 0, col = 0;
-};
-
-// Finds the first start tag nested deeper than `limit` (row and column from
-// 1, lines counted as the XML library counts them); false when there is none.
-// Comments, CDATA sections, declarations, end tags, empty-element tags and
-// quoted attribute values are stepped over.
-bool TooDeep(const std::string& text, int limit, Spot* spot) {
-  int depth = 0, row = 1, col = 1;
-  size_t i = 0;
-  const size_t n = text.size();
-  auto step = [&] {
-    const char c = text[i++];
-    if (c == '\r' && i < n && text[i] == '\n') ++i;
-    if (c == '\r' || c == '\n') {
-      ++row;
-      col = 1;
-    } else {
-      ++col;
-    }
-  };
-  auto skipPast = [&](const char* end) {
-    const size_t at = text.find(end, i);
-    const size_t stop = at == std::string::npos ? n : at + std::strlen(end);
-    while (i < stop) step();
-  };
-  while (i < n) {
-    if (text[i] != '<') {
-      step();
-      continue;
-    }
-    if (text.compare(i, 4, "<!--") == 0) {
-      skipPast("-->");
-    } else if (text.compare(i, 9, "<![CDATA[") == 0) {
-      skipPast("]]>");
-    } else if (text.compare(i, 2, "<?") == 0 || text.compare(i, 2, "<!") == 0) {
-      skipPast(">");
-    } else if (text.compare(i, 2, "</") == 0) {
-      --depth;
-      skipPast(">");
-    } else {
-      const Spot at{row, col};
-      char quote = 0, last = 0;
-      step();
-      while (i < n && (quote || text[i] != '>')) {
-        const char c = text[i];
-        if (quote && c == quote) quote = 0;
-        else if (!quote && (c == '"' || c == '\'')) quote = c;
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') last = c;
-        step();
-      }
-      if (i < n) step();
-      if (last != '/' && ++depth > limit) {
-        *spot = at;
-        return true;
-      }
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -160,14 +70,9 @@ RMstatus RMkelvaroGuiParser::DoParsing(unsigned char* path) {
     std::fprintf(stderr, "Failed parsing %s in (row, col) (%d, %d)\n", file, row, col);
     return RM_ERROR;
   };
-  File f = OpenRegular(kv::DevicePath(file));
-  std::string text;
-  if (!f || !ReadAll(f.get(), &text)) return failed(0, 0);
-  Spot deep;
-  if (TooDeep(text, kMaxNesting, &deep)) return failed(deep.row, deep.col);
-  text = std::string();
   TiXmlDocument doc;
-  if (!doc.LoadFile(f.get())) return failed(doc.ErrorRow(), doc.ErrorCol());
+  int row = 0, col = 0;
+  if (!gui::LoadXmlFile(file, &doc, &row, &col)) return failed(row, col);
   TiXmlElement* root = doc.FirstChildElement("RMPLAYER_GUI");
   if (!root) return Silent("no RMPLAYER_GUI root element");
 
@@ -217,22 +122,15 @@ RMstatus RMkelvaroGuiParser::Close() {
   m_resourceBase = nullptr;
   gui::Free(m_localeDir);
   m_localeDir = nullptr;
-  auto release = [](auto** table, RMuint16* count, unsigned capacity, auto freeFn) {
-    for (unsigned i = 0; i < capacity; ++i) {
-      freeFn(table[i]);
-      table[i] = nullptr;
-    }
-    *count = 0;
-  };
-  release(m_pages, &m_nbPages, GUI_MAX_PAGES, FreeOsdPage);
-  release(m_commands, &m_nbCommands, GUI_MAX_COMMANDS, FreeCommand);
-  release(m_popups, &m_nbPopups, GUI_MAX_POPUPS, FreePopup);
-  release(m_icons, &m_nbIcons, GUI_MAX_ICONS, FreeIcon);
-  release(m_eventBitmaps, &m_nbEventBitmaps, GUI_MAX_EVENT_BITMAPS, FreeBitmap);
-  release(m_sliders, &m_nbSliders, GUI_MAX_SLIDERS, FreeSlider);
-  release(m_textTables, &m_nbTextTables, GUI_MAX_TEXT_TABLES, FreeTextTable);
-  release(m_media, &m_nbMedia, GUI_MAX_MEDIA, FreeMediaFile);
-  release(m_events, &m_nbEvents, GUI_MAX_GLOBAL_EVENTS, FreeEvent);
+  gui::ReleaseTable(m_pages, &m_nbPages, GUI_MAX_PAGES, FreeOsdPage);
+  gui::ReleaseTable(m_commands, &m_nbCommands, GUI_MAX_COMMANDS, FreeCommand);
+  gui::ReleaseTable(m_popups, &m_nbPopups, GUI_MAX_POPUPS, FreePopup);
+  gui::ReleaseTable(m_icons, &m_nbIcons, GUI_MAX_ICONS, FreeIcon);
+  gui::ReleaseTable(m_eventBitmaps, &m_nbEventBitmaps, GUI_MAX_EVENT_BITMAPS, FreeBitmap);
+  gui::ReleaseTable(m_sliders, &m_nbSliders, GUI_MAX_SLIDERS, FreeSlider);
+  gui::ReleaseTable(m_textTables, &m_nbTextTables, GUI_MAX_TEXT_TABLES, FreeTextTable);
+  gui::ReleaseTable(m_media, &m_nbMedia, GUI_MAX_MEDIA, FreeMediaFile);
+  gui::ReleaseTable(m_events, &m_nbEvents, GUI_MAX_GLOBAL_EVENTS, FreeEvent);
   return RM_OK;
 }
 

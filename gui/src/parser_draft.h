@@ -90,4 +90,14 @@ inline RMuint32 Colour(const TiXmlElement* e, const char* name, RMuint32 fallbac
 
 constexpr const char* kDefaultFont = "KelvaroOSD118x23";
 
+// Frees every slot of a record table and empties it.
+template <class T>
+void ReleaseTable(T** table, RMuint16* count, unsigned capacity, void (*freeFn)(T*)) {
+  for (unsigned i = 0; i < capacity; ++i) {
+    freeFn(table[i]);
+    table[i] = nullptr;
+  }
+  *count = 0;
+}
+
 }  // namespace gui

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <string>
@@ -78,13 +80,43 @@ class HostDouble : public RMkelvaroGuiHost {
   RMuint32 MainSelectType() override { return mainSelectType; }
   RMuint32 PlayerMode() override { return playerMode; }
   RMstatus ShowPopup(RMuint32 popupId, RMuint8 show) override {
-    std::lock_guard<std::mutex> g(lock);
-    popups.push_back({popupId, show});
-    return RM_OK;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      popups.push_back({popupId, show});
+    }
+    return showPopup ? showPopup(popupId, show) : RM_OK;
   }
   RMstatus Notify(RMuint32 message, void* data) override {
     std::lock_guard<std::mutex> g(lock);
     messages.push_back({message, data ? *static_cast<RMuint32*>(data) : 0});
+    return RM_OK;
+  }
+
+  // ---- playing-media information and settings --------------------------
+  RMstatus p_GetVideoFileInfo(char* name, std::size_t nameSize, char* size, std::size_t sizeSize) override {
+    std::snprintf(name, nameSize, "%s", fileName.c_str());
+    std::snprintf(size, sizeSize, "%s", fileSize.c_str());
+    return fileName.empty() ? RM_ERROR : RM_OK;
+  }
+  RMstatus p_GetVideoTimeInfo(RMuint32* total, RMuint32* elapsed) override {
+    *total = totalTime;
+    *elapsed = playTime;
+    return RM_OK;
+  }
+  RMstatus GetPlayingFilePath(char* out, std::size_t capacity) override {
+    std::snprintf(out, capacity, "%s", playingPath.c_str());
+    return playingPath.empty() ? RM_ERROR : RM_OK;
+  }
+  RMuint32 RepeatMode() override { return repeatMode; }
+  RMuint32 SeekTarget() override { return seekTarget; }
+  void ResetSeek() override {
+    seekKind = 548;
+    seekTarget = 0;
+  }
+  void SetTsRecordRequest() override { tsRecordRequest = 1; }
+  RMstatus GetSetupValues(guiSetupValues* out) override {
+    if (!haveSetup) return RM_ERROR;
+    *out = setup;
     return RM_OK;
   }
 
@@ -114,6 +146,14 @@ class HostDouble : public RMkelvaroGuiHost {
   RMuint32 bgPicture = 0, bgSurface = 0, bgScaler = 0;
   RMuint32 playerState = 548, mainSelectType = 0, playerMode = 300;
   std::mt19937 random{12345};
+  // Playing-media information and settings the navigation reads.
+  std::string fileName, fileSize, playingPath;
+  RMuint32 totalTime = 0, playTime = 0, repeatMode = 0, seekKind = 548, seekTarget = 0;
+  RMuint8 tsRecordRequest = 0;
+  bool haveSetup = false;
+  guiSetupValues setup{};
+  // Runs each ShowPopup the controller's way (the navigation's popup path).
+  std::function<RMstatus(RMuint32, RMuint8)> showPopup;
 };
 
 }  // namespace guitest

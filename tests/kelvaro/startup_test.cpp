@@ -119,7 +119,7 @@ TEST(KelvaroStartup, ShowsTheMainPage) {
   quiet.stderrPath = "/dev/null";
   const kv::RunResult compared =
       kv::Run({"compare", "-metric", "AE", "-fuzz", "8%", screen,
-               std::string(KV_SOURCE_DIR) + "/tests/fixtures/gui/nav/page_00_MainPage.png", "null:"},
+               std::string(KV_SOURCE_DIR) + "/tests/fixtures/gui/nav/EN/page_00_MainPage.png", "null:"},
               quiet);
   EXPECT_TRUE(compared.status.Ok()) << "compare: " << compared.status.Describe();
 }

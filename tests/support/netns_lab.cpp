@@ -85,8 +85,8 @@ bool NetnsLab::Link(const std::string& a, const std::string& addressA, const std
   std::string db = "kvl" + std::to_string(n) + "b";
   bool firstA = true, firstB = true;
   for (const auto& l : links_) {
-    firstA = firstA && l.first != a;
-    firstB = firstB && l.first != b;
+    firstA = firstA && l.ns != a;
+    firstB = firstB && l.ns != b;
   }
   bool good = RunTool({"ip", "-n", a, "link", "add", da, "type", "veth", "peer", "name", db,
                        "netns", b}) &&
@@ -96,24 +96,24 @@ bool NetnsLab::Link(const std::string& a, const std::string& addressA, const std
               RunTool({"ip", "-n", b, "link", "set", db, "up"});
   if (good && firstA) good = RunTool({"ip", "-n", a, "route", "add", "224.0.0.0/4", "dev", da});
   if (good && firstB) good = RunTool({"ip", "-n", b, "route", "add", "224.0.0.0/4", "dev", db});
-  links_.emplace_back(a, da);
-  links_.emplace_back(b, db);
+  links_.push_back({a, da, b});
+  links_.push_back({b, db, a});
   if (!good) ok_ = false;
   return good;
 }
 
 std::string NetnsLab::DeviceIn(const std::string& ns) const {
   for (const auto& l : links_) {
-    if (l.first == ns) return l.second;
+    if (l.ns == ns) return l.device;
   }
   return "";
 }
 
-bool NetnsLab::SetLinks(const std::string& ns, bool up) {
+bool NetnsLab::SetLinks(const std::string& ns, bool up, const std::string& toward) {
   bool good = true;
   for (const auto& l : links_) {
-    if (l.first != ns) continue;
-    good = RunTool({"ip", "-n", ns, "link", "set", l.second, up ? "up" : "down"}) && good;
+    if (l.ns != ns || (!toward.empty() && l.peer != toward)) continue;
+    good = RunTool({"ip", "-n", ns, "link", "set", l.device, up ? "up" : "down"}) && good;
   }
   return good;
 }

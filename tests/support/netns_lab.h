@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace kv_test {
@@ -26,15 +25,19 @@ class NetnsLab {
             const std::string& addressB);
   // The first link device made in a namespace ("" when none).
   std::string DeviceIn(const std::string& ns) const;
-  // Brings a namespace's links down or up again.
-  bool SetLinks(const std::string& ns, bool up);
+  // Brings a namespace's links down or up again; with `toward`, only its
+  // links to that namespace.
+  bool SetLinks(const std::string& ns, bool up, const std::string& toward = "");
   std::vector<std::string> In(const std::string& ns, const std::vector<std::string>& argv) const;
   bool ok() const { return ok_; }
 
  private:
   std::string prefix_;
   std::vector<std::string> made_;
-  std::vector<std::pair<std::string, std::string>> links_;  // namespace, device
+  struct LinkEnd {
+    std::string ns, device, peer;  // peer: the namespace at the other end
+  };
+  std::vector<LinkEnd> links_;
   int veths_ = 0;
   bool ok_ = true;
 };

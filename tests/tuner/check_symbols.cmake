@@ -27,6 +27,19 @@ set(exports
   tunername_Init tunername_SetFrequency tunername_GetData tunername_Scan tunername_Close
   fq1216me_Init fq1216me_SetFrequency fq1216me_GetData fq1216me_Scan fq1216me_Close
   fq1216me_GetAnalogSignalStatus)
+# Kit-based drivers, the FM2050 port layer's wrappers and the kit
+# stand-ins' test controls.
+list(APPEND exports
+  tuv1236d_Init tuv1236d_SetFrequency tuv1236d_GetData tuv1236d_Scan tuv1236d_Close
+  tuv1236d_GetAnalogSignalStatus tuv1236d_FatAgcData
+  td1716f_Init td1716f_SetFrequency td1716f_GetData td1716f_Scan td1716f_Close
+  dtt71300_Init dtt71300_SetFrequency dtt71300_GetData dtt71300_Scan dtt71300_Close
+  dtt768xx_Init dtt768xx_SetFrequency dtt768xx_GetData dtt768xx_Scan dtt768xx_Close bDebugFlags
+  Fm_Demod_Open Fm_Demod_Close Fm_Parameter_Set Fm_Parameter_Get Fm_Firmware_Load Fm_Demodulate
+  Fm_HostI2C_Write Fm_HostI2C_Read Fm_SleepMode_Get Fm_SleepMode_Set Fm_AGC_Get Fm_AGC_Set
+  Fm_ChanScan_Set Fm_ChanScan_Get Fm_Sleep Fm_SetBulkMode Fm_Register_Set Fm_Register_Get
+  sim_kit_fail_set sim_kit_script_u32 sim_kit_script_double sim_kit_script_clear sim_kit_instances
+  sim_kit_critical_sections sim_kit_log sim_kit_log_clear)
 # The demodulator drivers of the DVB-T and ATSC modules.
 list(APPEND exports
   tda10046aht_Init tda10046aht_SetFrequency tda10046aht_GetData tda10046aht_Scan tda10046aht_Close

@@ -89,8 +89,16 @@ TEST_F(TunerClass, OpenFailuresLeaveNoRegisterAccess) {
   const OpenFailCase cases[] = {
       {0x10209, "Have not support this tuner yet!\n"},
       {0x10207, "default i2c addresses 0x10, 0xc2\n*LG TDA10046AHT Tuner selected\n"},
-      {0x1020d, "default i2c addresses 0x8e, 0xc6\n*Auvitek DTT768XX Tuner selected\n"},
-      {0x1020c, "default i2c addresses 0x16, 0xc2\n"},
+      // The kit drivers print their banners and findings before failing.
+      {0x1020d,
+       "default i2c addresses 0x8e, 0xc6\n*Auvitek DTT768XX Tuner selected\n"
+       "****************************************************************\n"
+       " AU8524 ATSC Demodulator Driver Kit, Version 0.01\n"
+       " Copyright (c) Auvitek International Ltd. All rights reserved.\n"
+       "****************************************************************\n"},
+      {0x1020c,
+       "default i2c addresses 0x16, 0xc2\n[Orvik] [fresco/common/fm_userdef 712] Fresco_I2CInit \n"
+       "CRITICAL ERROR: Fresco device is not responding!!!\n\r"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.model);

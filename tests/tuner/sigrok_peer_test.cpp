@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -98,6 +99,64 @@ TEST(TunerSigrokTool, DecodesThePllBytesOfATune) {
   const std::vector<std::string> pll = {"Address write: 61", "ACK", "Data write: 1F", "ACK", "Data write: E2",
                                         "ACK", "Data write: CE", "ACK", "Data write: 04", "ACK", "Stop"};
   EXPECT_NE(std::search(events.begin(), events.end(), pll.begin(), pll.end()), events.end());
+}
+
+// The kit models through the tool: lock, quality and strength printed, the
+// PLL bytes in the VCD (for the FM2050 modules inside the host I2C window
+// writes on the demodulator's address).
+struct KitToolCase {
+  const char* model;
+  const char* standard;
+  const char* tune;
+  std::vector<std::string> address;
+  std::vector<std::vector<RMuint8>> writes;
+};
+
+std::vector<std::string> WriteEvents(const std::string& address, const std::vector<RMuint8>& bytes) {
+  std::vector<std::string> e = {"Address write: " + address, "ACK"};
+  for (RMuint8 b : bytes) {
+    char text[20];
+    std::snprintf(text, sizeof text, "Data write: %02X", b);
+    e.push_back(text);
+    e.push_back("ACK");
+  }
+  e.push_back("Stop");
+  return e;
+}
+
+TEST(TunerSigrokTool, KitModelsTuneAndShowTheirPllBytes) {
+  const KitToolCase cases[] = {
+      {"0x10202", "0x1010c", "473000000", {"61"}, {{0x20, 0x50, 0xde, 0xa0}, {0x20, 0x50, 0xce, 0x04}}},
+      {"0x1020b", "0x1010e", "474000000", {"08"},
+       {{0x09, 0x00, 0xc2, 0x1f, 0xe0, 0xbb, 0x5c}, {0x09, 0x00, 0xc2, 0x1f, 0xe0, 0xe3, 0x5c}}},
+      {"0x1020c", "0x1010e", "474000000", {"0B"},
+       {{0x09, 0x00, 0xc2, 0x1f, 0xe0, 0xbb, 0x5c}, {0x09, 0x00, 0xc2, 0x1f, 0xe0, 0xe3, 0x5c}}},
+      {"0x1020d", "0x1010c", "473000000", {"63"}, {{0x20, 0x50, 0xce, 0x04}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    const std::string dir = testing::TempDir();
+    const std::string vcd = dir + "tuner_kit_" + c.model + ".vcd";
+    kv::RunOptions opts;
+    opts.stdoutPath = dir + "tuner_kit.out";
+    opts.timeoutMs = 120000;
+    kv::RunResult r = kv::Run(
+        {TUNER_TOOL, "--model", c.model, "--standard", c.standard, "--tune", c.tune, "--vcd", vcd}, opts);
+    ASSERT_TRUE(r.status.Ok()) << r.status.Describe();
+    std::ifstream out(opts.stdoutPath);
+    std::string printed;
+    for (std::string line; std::getline(out, line);) printed += line + "\n";
+    EXPECT_NE(printed.find("lock: 1\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("strength: "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("bus check: 0 violation(s)"), std::string::npos) << printed;
+    std::vector<std::string> events = Decode(vcd, dir + "tuner_kit.txt");
+    auto at = events.begin();
+    for (const auto& w : c.writes) {
+      std::vector<std::string> want = WriteEvents(c.address[0], w);
+      at = std::search(at, events.end(), want.begin(), want.end());
+      ASSERT_NE(at, events.end()) << want[2];
+    }
+  }
 }
 #endif
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "browse_recorder.h"
+#include "common/time_scale.h"
 #include "chain_runner.h"
 #include "peer_support.h"
 #include "reception_rig.h"
@@ -125,6 +126,13 @@ class MediaServers : public ::testing::Test {
     gerbera.reset();
     lab.reset();
     tree.reset();
+    unsetenv("SIM_TIME_SCALE");
+    kv::ReloadTimeScale();
+  }
+  // The scaled clock for this test only (TearDown restores real time).
+  static void SetTimeScale(const char* scale) {
+    setenv("SIM_TIME_SCALE", scale, 1);
+    kv::ReloadTimeScale();
   }
 
   void StartMiniDlna(int notifyInterval = 900) {
@@ -446,12 +454,23 @@ class ControlPointPeers : public MediaServers {
     ASSERT_TRUE(runner->ok());
     ASSERT_NE(cp, nullptr);
   }
+  // minidlna and gerbera up, then the control point, which lists both.
+  void StartBothListed(int notifyInterval = 900) {
+    StartMiniDlna(notifyInterval);
+    StartGerbera();
+    ASSERT_TRUE(Ready("http://198.18.1.1:8200/rootDesc.xml", "</root>"));
+    ASSERT_TRUE(Ready("http://198.18.2.1:49494/description.xml", "</root>"));
+    StartControlPoint();
+    ASSERT_TRUE(Listed("kvtest", 20000));
+    ASSERT_TRUE(Listed("gerbera", 20000));
+  }
   bool StartRygel() {
     if (!upnp_test::HavePrograms({"rygel"})) return false;
     ry = lab->Add("ry");
     if (ry.empty() || !lab->Link(client, "198.18.3.2/24", ry, "198.18.3.1/24")) return false;
     RunTool({"mkdir", "-p", dir.File("rygel")});
-    upnp_test::WriteFile(dir.File("rygel.conf"),
+    // rygel 0.42 reads $XDG_CONFIG_HOME/rygel.conf; its -c is not honoured.
+    upnp_test::WriteFile(dir.File("rygel/rygel.conf"),
                          "[general]\nupnp-enabled=true\ninterface=" + lab->DeviceIn(ry) +
                              "\nenable-transcoding=false\n[MediaExport]\nenabled=true\nuris=" +
                              media + "\ntitle=kvrygel\n[External]\nenabled=false\n[MPRIS]\n"
@@ -459,7 +478,7 @@ class ControlPointPeers : public MediaServers {
                              "[LMS]\nenabled=false\n[Playbin]\nenabled=false\n");
     rygel = std::make_unique<Peer>(
         lab->In(ry, {"env", "HOME=" + dir.File("rygel"), "XDG_CACHE_HOME=" + dir.File("rygel"),
-                     "XDG_CONFIG_HOME=" + dir.File("rygel"), "rygel", "-c", dir.File("rygel.conf")}),
+                     "XDG_CONFIG_HOME=" + dir.File("rygel"), "rygel"}),
         dir.File("rygel.log"), 200);
     return true;
   }
@@ -538,7 +557,11 @@ TEST_F(ControlPointPeers, EveryServerIsFoundDescribedAndBrowsed) {
     runner->Locked([&] {
       UPnPDevice* d = Named(name);
       ASSERT_NE(d, nullptr) << name;
-      EXPECT_STREQ(d->DeviceType, kType) << name;
+      // A later version answers a search for version 1 (rygel is a
+      // MediaServer:3); the record keeps the type the description gives.
+      const std::string version = name == "kvtest" || name == "gerbera" ? "1" : "3";
+      EXPECT_EQ(std::string(d->DeviceType), std::string(kType, sizeof(kType) - 2) + version)
+          << name;
       UPnPService* cd = MSCP_GetService_ContentDirectory(d);
       ASSERT_NE(cd, nullptr) << name;
       EXPECT_EQ(MSCP_HasAction(cd, "Browse"), -1) << name << ": Browse in the SCPD";
@@ -556,13 +579,7 @@ TEST_F(ControlPointPeers, EveryServerIsFoundDescribedAndBrowsed) {
 }
 
 TEST_F(ControlPointPeers, StoppedKilledAndMovedServersAreDropped) {
-  StartMiniDlna(10);
-  StartGerbera();
-  ASSERT_TRUE(Ready("http://198.18.1.1:8200/rootDesc.xml", "</root>"));
-  ASSERT_TRUE(Ready("http://198.18.2.1:49494/description.xml", "</root>"));
-  StartControlPoint();
-  ASSERT_TRUE(Listed("kvtest", 20000));
-  ASSERT_TRUE(Listed("gerbera", 20000));
+  ASSERT_NO_FATAL_FAILURE(StartBothListed(10));
   auto removedAfter = [&](const std::string& name, std::size_t from) {
     for (std::size_t i = from; i < g_seen.size(); ++i) {
       if (g_seen[i].name == name && !g_seen[i].added) return true;
@@ -617,16 +634,43 @@ TEST_F(ControlPointPeers, StoppedKilledAndMovedServersAreDropped) {
   });
 }
 
+// Two links: taking the one towards minidlna down drops minidlna's tree at
+// the next address check and leaves gerbera's, reached over the other link.
+TEST_F(ControlPointPeers, ALinkGoingDownRemovesOnlyTheServersBehindIt) {
+  ASSERT_NO_FATAL_FAILURE(StartBothListed());
+  std::size_t mark = 0;
+  runner->Locked([&] {
+    EXPECT_STREQ(Named("kvtest")->InterfaceToHost, "198.18.1.2");
+    EXPECT_STREQ(Named("gerbera")->InterfaceToHost, "198.18.2.2");
+    mark = g_seen.size();
+  });
+  ASSERT_TRUE(lab->SetLinks(client, false, md));
+  runner->Locked([&] { MSCP__CP_IPAddressListChanged(cp); });
+  ASSERT_TRUE(WaitFor([&] { return Named("kvtest") == nullptr; }, 5000)) << "minidlna dropped";
+  runner->Locked([&] {
+    EXPECT_NE(Named("gerbera"), nullptr) << "gerbera stays";
+    std::vector<std::string> removed;
+    for (std::size_t i = mark; i < g_seen.size(); ++i) {
+      if (!g_seen[i].added) removed.push_back(g_seen[i].name);
+    }
+    EXPECT_EQ(removed, std::vector<std::string>{"kvtest"});
+    EXPECT_EQ(cp->AddressCheckPending, 0);
+  });
+  // The kept tree still answers over its own link.
+  upnp_test::BrowseRecorder browses;
+  runner->Locked([&] {
+    UPnPService* cd = MSCP_GetService_ContentDirectory(Named("gerbera"));
+    ASSERT_NE(cd, nullptr);
+    EXPECT_EQ(browses.Browse(cd, 1), 0);
+  });
+  ASSERT_TRUE(WaitFor([&] { return browses.Calls().size() == 1; }, 15000));
+  runner->Locked([&] { EXPECT_EQ(browses.Calls()[0].code, 0); });
+}
+
 TEST_F(ControlPointPeers, ASubscriptionGetsItsNotifyAndARenewal) {
-  setenv("SIM_TIME_SCALE", "0.05", 1);  // renewals every 90 s nominal: 4.5 s here
+  SetTimeScale("0.05");  // renewals every 90 s nominal: 4.5 s here
   MSCP_EventCallback_ContentDirectory_SystemUpdateID = OnSystemUpdateID;
-  StartMiniDlna();
-  StartGerbera();
-  ASSERT_TRUE(Ready("http://198.18.1.1:8200/rootDesc.xml", "</root>"));
-  ASSERT_TRUE(Ready("http://198.18.2.1:49494/description.xml", "</root>"));
-  StartControlPoint();
-  ASSERT_TRUE(Listed("kvtest", 20000));
-  ASSERT_TRUE(Listed("gerbera", 20000));
+  ASSERT_NO_FATAL_FAILURE(StartBothListed());
   UPnPService* md = nullptr;
   UPnPService* gb = nullptr;
   runner->Locked([&] {
@@ -698,7 +742,7 @@ class HostileServers : public ControlPointPeers,
  protected:
   void SetUp() override {
     // Nominal 15 s windows and time-outs pass five times faster.
-    setenv("SIM_TIME_SCALE", "0.2", 1);
+    SetTimeScale("0.2");
     ControlPointPeers::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     hs = lab->Add("hs");

@@ -1,6 +1,7 @@
-// gui_tour: draws every page of a GUI description, and every popup over a
-// page, with the real navigation object, and writes each composed screen as
-// a PNG.
+// gui_tour: draws every page of a GUI description, and every popup over the
+// page that calls it up, with the real navigation object on sample playing
+// and settings values (tour_steps.h), and writes each composed screen as a
+// PNG.
 //
 //   gui_tour <description> <out-dir>
 //
@@ -9,76 +10,12 @@
 // tools/gui/tour.sh makes such a tree from assets/ and runs it for EN and DE.
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
-#include "gui/gui_host.h"
 #include "gui/gui_navigation.h"
-#include "rua.h"
 #include "sim/sim_gfx.h"
-
-namespace {
-
-// The controller as far as drawing needs it: commands and timers are
-// accepted and do nothing.
-class TourHost : public RMkelvaroGuiHost {
- public:
-  TourHost() {
-    RUACreateInstance(&rua_, 0);
-    DCCOpen(rua_, &dcc_);
-    DCCGetScalerModuleID(dcc_, 0, 1, 2, &scaler_);
-    context.owner = this;
-    context.ruaInstance = rua_;
-  }
-  ~TourHost() override {
-    DCCClose(dcc_);
-    RUADestroyInstance(rua_);
-  }
-  TourHost(const TourHost&) = delete;
-  TourHost& operator=(const TourHost&) = delete;
-  RMstatus CommandHandler(typeCommandInfo*) override { return RM_OK; }
-  RMstatus SetTimer(RMguiTimerType, RMuint32) override { return RM_OK; }
-  RMstatus KillTimer(RMguiTimerType, RMuint8) override { return RM_OK; }
-  struct DCC* GetDCCHandle() override { return dcc_; }
-  RMuint32 GetRandomValue(RMint32 range) override { return range > 0 ? RMuint32(range) / 2 : 0; }
-  void EnableSPU(RMuint8) override {}
-  void fipWriteScrollText(const char*) override {}
-  RMuint32* BackgroundPicture() override { return &picture_; }
-  RMuint32* BackgroundSurface() override { return &surface_; }
-  RMuint32 BackgroundScaler() override { return scaler_; }
-  RMuint32 PlayerState() override { return 548; }
-  RMuint32 MainSelectType() override { return 0; }
-  RMuint32 PlayerMode() override { return 300; }
-  RMstatus ShowPopup(RMuint32, RMuint8) override { return RM_OK; }
-  RMstatus Notify(RMuint32, void*) override { return RM_OK; }
-
-  typeGuiContext context{};
-
- private:
-  RUA* rua_ = nullptr;
-  DCC* dcc_ = nullptr;
-  RMuint32 picture_ = 0, surface_ = 0, scaler_ = 0;
-};
-
-std::string Slug(const char* name) {
-  std::string s;
-  for (const char* p = name ? name : "unnamed"; *p; ++p)
-    s += (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_' || *p == '-') ? *p : '_';
-  return s;
-}
-
-bool Write(const std::string& path) {
-  if (sim_screen_snapshot(path.c_str()) != RM_OK) {
-    std::fprintf(stderr, "gui_tour: cannot write %s\n", path.c_str());
-    return false;
-  }
-  std::printf("%s\n", path.c_str());
-  return true;
-}
-
-}  // namespace
+#include "tour_steps.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -87,33 +24,21 @@ int main(int argc, char** argv) {
   }
   const std::string out = argv[2];
   mkdir(out.c_str(), 0755);
-  TourHost host;
+  guitour::TourHost host;
   RMkelvaroGuiNavigation nav(&host.context);
   const RMstatus status = nav.Init(argv[1]);
   if (!nav.Initialized()) {
     std::fprintf(stderr, "gui_tour: %s does not set up (%d)\n", argv[1], int(status));
     return 1;
   }
-  bool ok = true;
-  char name[512];
-  for (RMuint32 i = 0; i < nav.PageCount(); ++i) {
-    nav.DisplayPage(i);
-    std::snprintf(name, sizeof name, "%s/page_%02u_%s.png", out.c_str(), unsigned(i), Slug(nav.Page(i)->name).c_str());
-    ok &= Write(name);
-  }
-  const RMuint32 mainPage = nav.FixedPage(FIXED_MAIN_PAGE);
-  const RMuint32 messagePopup = nav.FixedPopup(FIXED_MESSAGE_POPUP);
-  for (RMuint32 i = 0; i < nav.PopupCount(); ++i) {
-    guiPopupType* popup = nav.PopupAt(i);
-    nav.DisplayPage(mainPage);
-    if (popup->id == messagePopup) {
-      nav.DisplayMessageBox(popup->id, nav.p_LocaleMessage(1000), nav.p_LocaleMessage(305), 0, 0);
-    } else {
-      nav.p_DisplayPopup_transp(popup->id, 1);
+  const bool ok = guitour::RunTour(nav, host, [&](const std::string& name) {
+    const std::string path = out + "/" + name;
+    if (sim_screen_snapshot(path.c_str()) != RM_OK) {
+      std::fprintf(stderr, "gui_tour: cannot write %s\n", path.c_str());
+      return false;
     }
-    std::snprintf(name, sizeof name, "%s/popup_%02u_%s.png", out.c_str(), unsigned(i), Slug(popup->name).c_str());
-    ok &= Write(name);
-    if (popup->id == nav.m_currentObject) nav.p_DisplayPopup_transp(popup->id, 0);
-  }
+    std::printf("%s\n", path.c_str());
+    return true;
+  });
   return ok ? 0 : 1;
 }

@@ -185,11 +185,11 @@ def column(names, x=120, y=180, step=76, w=360):
     return out
 
 
-def choice_page(name, key, en, de, parent, choices):
-    """A setup choice page: "Label1" shows the current value; one button a choice."""
-    body = strings(title(key, en, de),
-                   string("Label1", 560, 180, 600, 40, text("CURRENT", "Current:", "Aktuell:"), colour=ORANGE),
-                   hint())
+def choice_page(name, key, en, de, parent, choices, label=True):
+    """A setup choice page: "Label1" shows the current value (the output
+    resolutions show theirs on the setup page only); one button a choice."""
+    current = [string("Label1", 560, 180, 600, 40, text("CURRENT", "Current:", "Aktuell:"), colour=ORANGE)]
+    body = strings(title(key, en, de), *(current if label else []), hint())
     rows = []
     for i, (cname, ckey, cen, cde, command, value) in enumerate(choices):
         rows.append(button(cname, 120, 180 + i * 70, text(ckey, cen, cde),
@@ -346,7 +346,7 @@ PAGES.append(choice_page("Setup_s_lang_2", "SETUP_LANGUAGE_TITLE", "Language", "
 PAGES.append(setup_page("Setup_p", "SETUP_PLAYER_TITLE", "Player", "Wiedergabe", [
     ("setup_player_preview", "SETUP_PREVIEW", "Previews: ", "Vorschau: ", "Setup_p_preview"),
     ("setup_player_slidetime", "SETUP_SLIDETIME", "Slide time: ", "Bilddauer: ", "Setup_p_slidetime"),
-    ("setup_player_screensaver_wait_time", "SETUP_SAVER", "Screen saver after: ", "Bildschirmschoner nach: ",
+    ("setup_player_screensaver_wait_time", "SETUP_SAVER", "Screen saver: ", "Schoner nach: ",
      "Setup_p_screensaver_wait_time")]))
 PAGES.append(choice_page("Setup_p_preview", "SETUP_PREVIEW_TITLE", "Previews", "Vorschau", "Setup_p", [
     ("PreviewOn", "ON", "On", "Ein", "SETUP_PREVIEW_COMMAND_ON", None),
@@ -394,11 +394,17 @@ for std, sd, hdmi, comp in [("ntsc", "480p", [("480I59", "480i"), ("480P59", "48
         ("Setup_c_conn_%s_std" % std, "CONN_SD", "Composite: ", "Composite: ", "Setup_c_" + std)]))
     PAGES.append(choice_page("Setup_c_%s_HDMI" % std, "SETUP_HDMI_%s_TITLE" % S, "HDMI resolution",
                              "HDMI-Auflösung", "Setup_c_" + std, [
-        ("Hdmi" + S + r, "RES_" + label.upper(), label, label, "SET_HDMI_%s_COMMAND" % r, None) for r, label in hdmi]))
+        ("Hdmi" + S + r, "RES_" + label.upper(), label, label, "SET_HDMI_%s_COMMAND" % r, None) for r, label in hdmi],
+        label=False))
     PAGES.append(choice_page("Setup_c_%s_comp" % std, "SETUP_COMP_%s_TITLE" % S, "Component resolution",
                              "Komponenten-Auflösung", "Setup_c_" + std, [
         ("Comp" + S + r, "RES_" + label.upper(), label, label, "SET_HDCOMPONENT_%s_COMMAND" % r, None)
-        for r, label in comp]))
+        for r, label in comp], label=False))
+# Setup pages are found by name prefix in table order: the root's setup
+# page ("Setup_page") must come after the player's pages ("Setup_p...").
+_setup_root = next(i for i, p in enumerate(PAGES) if 'name="Setup_page"' in p)
+_player_last = max(i for i, p in enumerate(PAGES) if 'name="Setup_p' in p and 'name="Setup_page"' not in p)
+PAGES.insert(_player_last, PAGES.pop(_setup_root))
 PAGES.append(file_list_page("LocalFileListPage", "LOCAL_TITLE", "Files", "Dateien", "FileList"))
 PAGES.append(file_list_page("YoutubePage", "YOUTUBE_TITLE", "Video site", "Videoportal", "YoutubeList"))
 PAGES.append(file_list_page("DLNAServerFileList", "DLNA_TITLE", "Media server", "Medienserver", "DLNAFileList"))
@@ -466,17 +472,21 @@ mi_strings = strings(*[string(n, 160 + i * 0, 520 + i * 0, 10, 10, "", font=SMAL
     string("current_time", 160, 580, 160, 30, "00:00:00", font=SMALL_FONT, type="STRING_TIME_HMS"),
     string("end_time", 980, 580, 160, 30, "00:00:00", font=SMALL_FONT, type="STRING_TIME_HMS"),
     string("speed", 880, 540, 120, 30, "", font=SMALL_FONT)])
-states = ["state_play", "state_pause", "state_stop", "state_ff", "state_fr", "state_next"]
+# Button 6 is the repeat mark and 7-26 the time line; the seventh state
+# symbol is button 27 (the popup reads them by name).
+states = [("state_play", "\u25b6"), ("state_pause", "II"), ("state_stop", "\u25a0"), ("state_ff", "\u25b6\u25b6"),
+          ("state_fr", "\u25c0\u25c0"), ("state_skip_f", "\u25b6|")]
 mi_buttons = []
-for i, s in enumerate(states):
-    mi_buttons.append(button(s, 160 + i * 56, 620, "", w=48, h=48, file="bitmaps/state.png",
-                             sel="bitmaps/state_on.png"))
-mi_buttons.append(button("repeat_mark", 560, 620, text("REPEAT", "Repeat", "Wiederholen"), w=120, h=48,
-                         file="bitmaps/state.png", sel="bitmaps/state_on.png", font=SMALL_FONT))
+for i, (s, symbol) in enumerate(states):
+    mi_buttons.append(button(s, 160 + i * 56, 620, text(s.upper(), symbol, symbol), w=48, h=48,
+                             file="bitmaps/state.png", sel="bitmaps/state_on.png", font=SMALL_FONT))
+mi_buttons.append(button("repeat_mark", 560, 620, text("REPEAT", "Repeat", "Wiederh."), w=120, h=48,
+                         font=SMALL_FONT))
 for i in range(20):
     mi_buttons.append(button("segment_%d" % i, 330 + i * 32, 592, "", w=30, h=12, file="bitmaps/segment.png",
                              sel="bitmaps/segment_on.png"))
-mi_buttons.append(button("state_prev", 496, 620, "", w=48, h=48, file="bitmaps/state.png", sel="bitmaps/state_on.png"))
+mi_buttons.append(button("state_skip_r", 496, 620, text("STATE_SKIP_R", "|\u25c0", "|\u25c0"), w=48, h=48,
+                         file="bitmaps/state.png", sel="bitmaps/state_on.png", font=SMALL_FONT))
 POPUPS.append(popup("MediaInfoPopup", mi_strings + lists(*mi_buttons), x=140, y=480, file="bitmaps/popup_wide.png"))
 POPUPS.append(popup("SecretFuncPopup", strings(string("SecretTitle", 420, 260, 440, 40,
                                                       text("SECRET", "Service", "Service"), textalign="ALIGN_CENTER")) +
@@ -532,7 +542,7 @@ for i in range(1, 9):
     POPUPS.append(popup(name, strings(string("InstantTitle", 420, 260, 440, 40,
                                              text("INSTANT_%d" % i, "Options %d" % i, "Optionen %d" % i),
                                              textalign="ALIGN_CENTER")) + lists(
-        button("Repeat%d" % i, 440, 320, text("REPEAT", "Repeat", "Wiederholen"),
+        button("Repeat%d" % i, 440, 320, text("REPEAT", "Repeat", "Wiederh."),
                [ev("OnActivate", "SET_REPEAT_COMMAND")], w=200, h=48),
         button("Sort%d" % i, 660, 320, text("SORT", "Sort", "Sortieren"),
                [ev("OnActivate", "SET_SORT_COMMAND", None, "0")], w=200, h=48),

@@ -12,6 +12,7 @@
 
 #include "CTuner.h"
 #include "sim/sim_llad.h"
+#include "sim/sim_llad_kits.h"
 #include "tunerapi.h"
 
 namespace {
@@ -39,7 +40,8 @@ void Usage() {
                "                  [--scan START END] [--property ID]... [--carrier HZ]...\n"
                "                  [--vcd FILE] [--log]\n"
                "  Numbers in decimal or 0x hex. Without --carrier the simulated RF world\n"
-               "  holds one analogue carrier at the tuned frequency.\n");
+               "  holds one carrier at the tuned frequency, of the kind the model receives\n"
+               "  (analogue, 8-VSB or DVB-T).\n");
 }
 
 bool Number(const char* text, RMuint32* out) {
@@ -92,28 +94,69 @@ bool Parse(int argc, char** argv, Options* o) {
   return true;
 }
 
-// The chips of the model on the simulated bus.
+bool Digital(RMuint32 standard) { return standard >= TunerMode_Vsb_Parallel && standard <= TunerMode_DvbT_Serial; }
+
+// A demodulator of a kit with the module's PLL behind it (at the tuner
+// class's default addresses).
+void AddKitModule(RMuint8 demod, int (*add)(RMuint8), RMuint8 pll, int (*addPll)(RMuint8, RMuint32), RMuint32 ifHz) {
+  add(demod);
+  addPll(pll, ifHz);
+  sim_llad_behind(pll, demod);
+}
+
+// The chips of the model on the simulated bus; carriers of the kind the
+// module receives.
 void Populate(const Options& o) {
   sim_llad_reset();
-  if (o.model == TunerModel_Philips_FQ1216ME) {
-    sim_llad_add_tda9885(0x86);
-    sim_llad_add_pll(0xc2, o.standard == TunerMode_Analog_Lp ? 33950000 : 38900000);
+  sim_rf_kind kind = SIM_RF_ANALOG;
+  switch (o.model) {
+    case TunerModel_Philips_FQ1216ME:
+      sim_llad_add_tda9885(0x86);
+      sim_llad_add_pll(0xc2, o.standard == TunerMode_Analog_Lp ? 33950000 : 38900000);
+      break;
+    case TunerModel_Philips_TUV1236D:
+      AddKitModule(0x14, sim_llad_add_nxt2004, 0xc2, sim_llad_add_pll, Digital(o.standard) ? 44000000 : 45750000);
+      sim_llad_add_tda9885(0x86);
+      sim_llad_behind(0x86, 0x14);
+      if (Digital(o.standard)) kind = SIM_RF_VSB;
+      break;
+    case TunerModel_Fresco_TD1716F:
+      AddKitModule(0x10, sim_llad_add_fm2050, 0xc2, sim_llad_add_pll_fm, 36000000);
+      kind = SIM_RF_DVBT;
+      break;
+    case TunerModel_Fresco_DTT71300:
+      AddKitModule(0x16, sim_llad_add_fm2050, 0xc2, sim_llad_add_pll_fm, 36000000);
+      kind = SIM_RF_DVBT;
+      break;
+    case TunerModel_Auvitek_DTT768XX:
+      sim_llad_add_au8524(0x8e);
+      sim_llad_add_pll(0xc6, 44000000);
+      kind = SIM_RF_VSB;
+      break;
+    // DVB-T demodulator modules, at the class's default addresses.
+    case TunerModel_Philips_TU1216:
+      sim_llad_add_tda665x(0xc0, 36166667);
+      sim_llad_add_tda10046(0x10, 0xc0);
+      kind = SIM_RF_DVBT;
+      break;
+    case TunerModel_Samsung_TDTE9251:
+      sim_llad_add_mt352(0x1e);
+      kind = SIM_RF_DVBT;
+      break;
+    case TunerModel_Sharp_TDA6650:
+      sim_llad_add_va1t5ed5070(0x1e);
+      kind = SIM_RF_DVBT;
+      break;
+    default:
+      break;
   }
-  // DVB-T modules, at the class's default addresses.
-  bool dvbt = true;
-  if (o.model == TunerModel_Philips_TU1216) {
-    sim_llad_add_tda665x(0xc0, 36166667);
-    sim_llad_add_tda10046(0x10, 0xc0);
-  } else if (o.model == TunerModel_Samsung_TDTE9251) {
-    sim_llad_add_mt352(0x1e);
-  } else if (o.model == TunerModel_Sharp_TDA6650) {
-    sim_llad_add_va1t5ed5070(0x1e);
-  } else {
-    dvbt = false;
-  }
-  const sim_rf_kind kind = dvbt ? SIM_RF_DVBT : SIM_RF_ANALOG;
-  if (o.carriers.empty() && o.tune) sim_rf_add_channel(o.tune, kind, 60, 25);
-  for (RMuint32 c : o.carriers) sim_rf_add_channel(c, kind, 60, 25);
+  if (o.carriers.empty() && o.tune) sim_rf_add_channel(o.tune, kind, 60, 45);
+  for (RMuint32 c : o.carriers) sim_rf_add_channel(c, kind, 60, 45);
+}
+
+void PrintPercent(RMuint32 handle, RMuint32 id, const char* name) {
+  RMuint32 v = 0;
+  if (tunerapiGetProperty(handle, id, &v) == RM_OK) std::printf("%s: %u\n", name, v);
 }
 
 long NowMillis() {
@@ -169,6 +212,8 @@ int main(int argc, char** argv) {
     } else {
       std::printf("lock: %d\n", locked ? 1 : 0);
     }
+    PrintPercent(handle, SignalQuality, "quality");
+    PrintPercent(handle, SignalStrength, "strength");
   }
   if (o.scan) {
     RMuint32 found = 0;

@@ -27,6 +27,8 @@ void SleepMicros(std::uint64_t nominal) {
   kv::SleepNominalMicros(nominal);
 }
 
+std::uint64_t SleptNominalMicros() { return SleptMicros(); }
+
 std::uint64_t NominalMillis() {
   return static_cast<std::uint64_t>(static_cast<double>(kv::MonotonicMillis()) / kv::TimeScale());
 }

@@ -8,6 +8,9 @@
 namespace tuner {
 
 void SleepMicros(std::uint64_t nominal);
+// Nominal microseconds slept through the seam since the library loaded
+// (for tests of the drivers' pauses).
+std::uint64_t SleptNominalMicros();
 // Monotonic milliseconds divided by the time scale.
 std::uint64_t NominalMillis();
 // Nominal microseconds paused through the seam since the start: the

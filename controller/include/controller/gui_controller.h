@@ -9,6 +9,7 @@
 #include "base/context.h"
 #include "base/player_host.h"
 #include "gui/gui_host.h"
+#include "player/media_player_iface.h"
 #include "rmcore.h"
 
 struct RUA;
@@ -61,6 +62,29 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus Notify(RMuint32 message, void* data) override {
     return Notify(static_cast<typeKelvaroMessage>(message), data);
   }
+  // ---- playing-media information for the navigation (video_time_info.cpp)
+  RMstatus p_GetVideoFileInfo(char* name, std::size_t nameSize, char* size, std::size_t sizeSize) override;
+  RMstatus p_GetVideoTimeInfo(RMuint32* total, RMuint32* elapsed) override;
+  RMstatus GetPlayingFilePath(char* out, std::size_t capacity) override;
+  RMuint32 RepeatMode() override { return repeatMode; }
+  RMuint32 SeekTarget() override { return seekTarget; }
+  void ResetSeek() override {
+    seekKind = MEDIA_PLAYER_CLOSE;
+    seekTarget = 0;
+  }
+  void SetTsRecordRequest() override { tsRecordRequest = 1; }
+  // The item now playing (a device path or a URL), until the play list exists.
+  void SetPlayingFile(const char* path);
+  // The setup pages' values, from the settings file (setup_values.cpp).
+  RMstatus GetSetupValues(guiSetupValues* out) override;
+  // Playing-media information: the time notification's payload, the last
+  // jump, the popup's transport-stream request and the play list's repeat
+  // mode (0 off, 1 file, 6 list).
+  typeKelvaroFileInfo fileInfo{};
+  RMuint32 seekKind = MEDIA_PLAYER_CLOSE;
+  RMuint32 seekTarget = 0;
+  RMuint8 tsRecordRequest = 0;
+  RMuint32 repeatMode = 0;
   // The timer's remaining 100 ms ticks (0: not armed).
   RMuint32 TimerTicks(RMguiTimerType id) const { return id < kTimerCount ? m_timers[id].load() : 0; }
   static constexpr RMuint32 kTimerCount = 32;
@@ -83,6 +107,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMuint32 m_bgSurface = 0;
   RMuint32 m_mainSelectType = 0;
   RMuint8 m_spuEnabled = 0;
+  char m_playingFile[1024] = {};
 };
 
 extern RMkelvaroGui* g_gui;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "gui/gui_host.h"
 #include "rmdef.h"
 
 // One member per key of the file; a key missing from the file keeps the
@@ -89,3 +90,6 @@ RMstatus SetupSetNumber(const char* key, RMuint32 value, const char* label = nul
 RMstatus SetupSetNumber(const char* key, RMint32 value, const char* label = nullptr);
 // "/upgrade/setup_save.sh", which makes the changes permanent.
 RMstatus SetupSave();
+
+// The values the setup pages' labels show, copied from the record.
+void SetupValuesFromSettings(const typeKelvaroSettings& settings, guiSetupValues* out);

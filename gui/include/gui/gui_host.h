@@ -3,6 +3,8 @@
 // typeGuiContext::owner. Nothing in gui/ knows the controller's class.
 #pragma once
 
+#include <cstddef>
+
 #include "rmdef.h"
 
 struct DCC;
@@ -48,6 +50,38 @@ enum : RMuint32 {
   GUI_PLAYER_MODE_VIDEO_SITE = 309
 };
 
+// ---- media information, keyboard and setup labels ------------------------
+// More values of the controller's state the media information popup reads.
+enum : RMuint32 {
+  GUI_MAIN_SELECT_VIDEO = 161,
+  GUI_PLAYER_STATE_CLOSE = 548,
+  GUI_PLAYER_STATE_PAUSE = 551,
+  GUI_PLAYER_STATE_FAST_FORWARD = 553,
+  GUI_PLAYER_STATE_FAST_REWIND = 554,
+  GUI_PLAYER_STATE_SKIP_FORWARD = 557,
+  GUI_PLAYER_STATE_SKIP_BACKWARD = 558
+};
+
+// The settings the setup pages show, as the controller holds them (command
+// ids and texts of its settings record); the navigation keeps no settings.
+struct guiSetupValues {
+  char language[10];             // "EN", "DE" ...
+  RMuint32 previewOn;            // 0 off, 1 on
+  RMuint32 slideTime;            // seconds
+  RMuint32 saverDelay;           // seconds, 0 off
+  RMuint32 audioOut;             // 150 analog, 151 digital
+  RMuint32 hdmiRate;             // Hz
+  RMuint32 hdmiAbit;             // bits
+  char preferNet[10];            // "wire" or the wireless choice
+  char netIP[20];                // wired address
+  char wlanIP[20];               // wireless address
+  RMuint32 tvStandard;           // 133 NTSC, 134 PAL
+  RMuint32 tvType;               // 130, 131, 132
+  RMuint32 activeVideoOutput;    // 285-294
+  RMuint32 hdmiResolution;       // 210-219
+  RMuint32 componentResolution;  // 229-236
+};
+
 class RMkelvaroGuiHost {
  public:
   // Runs a resolved command; the status is the command's.
@@ -76,6 +110,41 @@ class RMkelvaroGuiHost {
   // Shows (1) or hides (0) a popup the controller's way.
   virtual RMstatus ShowPopup(RMuint32 popupId, RMuint8 show) = 0;
   virtual RMstatus Notify(RMuint32 message, void* data) = 0;
+
+  // ---- media information, keyboard and setup labels ----------------------
+  // Neutral answers until the controller's piece exists, so that every host
+  // builds without them.
+  // The playing item's file name and size text; both emptied on failure (9).
+  virtual RMstatus p_GetVideoFileInfo(char* name, std::size_t nameSize, char* size, std::size_t sizeSize) {
+    if (name && nameSize) name[0] = '\0';
+    if (size && sizeSize) size[0] = '\0';
+    return RM_ERROR;
+  }
+  // Total and elapsed seconds of the playing item; both 0 on failure (9).
+  virtual RMstatus p_GetVideoTimeInfo(RMuint32* total, RMuint32* elapsed) {
+    if (total) *total = 0;
+    if (elapsed) *elapsed = 0;
+    return RM_ERROR;
+  }
+  // The playing item's full path (a URL for media servers); 9 without one.
+  virtual RMstatus GetPlayingFilePath(char* out, std::size_t capacity) {
+    if (out && capacity) out[0] = '\0';
+    return RM_ERROR;
+  }
+  // The play list's repeat mode: 0 off, 1 the current file, 6 the list.
+  virtual RMuint32 RepeatMode() { return 0; }
+  // The time of the last jump (remembered for the popup's resume flag), and
+  // its reset to state 548 and time 0.
+  virtual RMuint32 SeekTarget() { return 0; }
+  virtual void ResetSeek() {}
+  // Asks for the transport-stream start to be recorded on the next time
+  // update (the controller then runs p_set_for_ts_file).
+  virtual void SetTsRecordRequest() {}
+  // The current settings for the setup pages' labels; 9 without them.
+  virtual RMstatus GetSetupValues(guiSetupValues* out) {
+    (void)out;
+    return RM_ERROR;
+  }
 
  protected:
   virtual ~RMkelvaroGuiHost() = default;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "rmdef.h"
 
 class RMkelvaroGuiParser;
+class RMWmvHDParser;
 
 // The OSD profile in the DCC's order (1, 5, 4, width, height, 2, 4, 3).
 // RMOpenBitmapFile fills one from a picture.
@@ -103,6 +105,10 @@ RMuint32 GuiIdBand(RMuint32 id);
 
 // The volume slider's levels: three steps per doubling from 2^21 to 2^31.
 extern const RMuint32 VolumeLevels[32];
+
+// Clears `size` characters of `text` and writes "hh:mm:ss" of the seconds
+// (hours not limited to 24), cut to the size.
+void p_Time2Str(char* text, std::size_t size, RMuint32 seconds);
 
 class RMkelvaroGuiNavigation {
  public:
@@ -234,6 +240,25 @@ class RMkelvaroGuiNavigation {
   RMuint32 OsdScaler() const { return m_osdScaler; }
   DCCVideoSource* NavigationSource() const { return m_osdSource; }
 
+  // ---- WMV-HD disc menu (nav_wmvhd.cpp) -----------------------------------
+  // The disc at "/mnt/" read and its region checked against `region` (0 any);
+  // 6 sets m_wmvhdMode. Refused while the navigation shows the disc's pages.
+  RMstatus CheckWMVHDRequirements(RMuint8 region);
+  // The disc's pages, media and screen format with the GUI description's
+  // popups, sliders, event bitmaps, global events, text tables and commands.
+  RMstatus InitWMVHD();
+  RMstatus GetStartUpObject(RMuint32* id);
+  RMstatus GetMetadata(guiWmvHDMetadataType* metadata);
+  const guiWmvHDDiscType& WmvHDDisc() const { return m_wmvhdDisc; }
+  bool HasWmvHDReader() const { return m_wmvhdParser != nullptr; }
+
+ private:
+  void CloseWMVHD();
+  bool DiscPagesShown();
+  guiWmvHDDiscType m_wmvhdDisc{};
+  guiWmvHDMetadataType m_wmvhdMetadata{};
+
+ public:
   // ---- drawing (nav_draw_page.cpp, nav_draw_objects.cpp, nav_slider.cpp,
   // nav_events.cpp, nav_message_box.cpp) -----------------------------------
   RMstatus ShowOsd(RMuint8 show);
@@ -276,6 +301,76 @@ class RMkelvaroGuiNavigation {
   void p_CheckUSBNoUpdate(RMuint8 mode);
   RMuint16 UsbState(bool withRedraw) const { return withRedraw ? m_usbConnect : m_usbConnectNoUpdate; }
 
+  // ---- media information popup and time line (nav_media_info.cpp) -------
+  // Answers of Check_and_Set_MediaInfo_struct.
+  enum : RMuint32 { MEDIA_INFO_SAME = 20, MEDIA_INFO_CURRENT_TIME = 21, MEDIA_INFO_CHANGED = 22 };
+  RMstatus p_ShowMediaInfoPopup(RMuint32 state, RMuint32 speed, RMuint8 resume);
+  RMuint32 Check_and_Set_MediaInfo_struct(const char* name, RMuint32 state, RMuint32 total, RMuint32 current,
+                                          RMuint32 speed);
+  void MediaInfo_reset();
+  RMstatus p_HindMediaInfoPopup();
+  RMuint32 p_UpdateMusicStatus();
+  RMuint32 p_ShowMediaTimeLine_update_repeat();
+  RMstatus p_ShowMediaTimeLine_set_repeat();
+  RMstatus p_UpdateMediaInfoString(RMuint32 popupId, const char* name, const char* size, RMuint32 total,
+                                   RMuint32 current);
+  RMstatus p_UpdateMediaInfo_only_currtime(RMuint32 popupId, RMuint32 total, RMuint32 current);
+  RMstatus p_ShowMediaTimeLine(RMuint32 popupId, RMuint32 total, RMuint32 current);
+  RMstatus p_ShowMediaTimeLine_only_currtime(RMuint32 popupId, RMuint16 popupIndex, tagRMBitmapObject* container,
+                                             RMuint32 total, RMuint32 current);
+  RMstatus p_MediaTimeLine_UpdateButton(RMuint32 popupId, RMuint16 popupIndex, tagRMBitmapObject* container);
+  RMint32 p_Calibrate_ts_time3(RMuint32 total, RMuint32 current);
+  RMuint32 p_set_for_ts_file();
+  // Set by the controller when a new file is about to start.
+  void SetMediaInfoPrePlay(RMuint8 on) { m_mediaInfoPrePlay = on; }
+  RMuint8 MediaInfoPrePlay() const { return m_mediaInfoPrePlay; }
+  // The values last shown.
+  struct typeMediaInfo {
+    char fileName[GUI_TEXT_FIELD];
+    RMuint32 state;  // 548 after a reset
+    RMuint32 totalTime;
+    RMuint32 currTime;
+    RMuint32 speed;
+  };
+  const typeMediaInfo& MediaInfo() const { return m_mediaInfo; }
+
+  // ---- on-screen keyboard display and entry objects (nav_keyboard.cpp) ---
+  RMstatus p_SetKeyinObject(RMuint32 popupId, RMuint32 stringId);
+  RMstatus p_CallUp_Keyboard(const char* title);
+  RMstatus p_Sync_kb(RMuint32 targetPopupId, RMuint32 sourcePopupId);
+  // `size` is the caller's count: clamped to 0 .. the field's maxLength.
+  RMstatus p_Display_Keyin(const char* text, RMint32 size, RMuint8 capitals);
+  RMstatus p_set_callup_input(const char* text, RMint32 cursor);
+  RMstatus p_read_hostname(RMuint32 popupId, const char* text);
+  RMuint32 CallUpObject() const { return m_callupObject; }
+  RMuint32 CallUpString() const { return m_callupString; }
+
+  // ---- setup-page value labels (nav_setup_labels.cpp) --------------------
+  RMuint32 p_pagename2pageindex(const char* name);
+  RMuint8 p_seting2string_value(RMuint16 pageIndex, const char* value, char* out, std::size_t capacity);
+  RMuint8 p_seting2string_command(RMuint16 pageIndex, const char* command, char* out, std::size_t capacity);
+  void p_AppendPageButton(RMuint16 pageIndex, const char* buttonName, const char* value);
+  void p_AppendPageLabel(RMuint16 pageIndex, const char* stringName, const char* value);
+  void p_CleanPageButton(RMuint16 pageIndex, const char* buttonName);
+  void p_CleanPageLabel(RMuint16 pageIndex, const char* stringName);
+  void p_UpdateSettings_screensaver_wait_time(RMuint32 seconds);
+  void p_UpdateSettings_slidetime(RMuint32 seconds);
+  void p_UpdateSettings_preview(RMuint32 on);
+  void p_UpdateSettings_tv_std(RMuint32 standard);
+  void p_UpdateSettings_tv_format(RMuint32 format);
+  void p_UpdateSettings_audio(RMuint32 output);
+  void p_UpdateSettings_hdmi_audio(RMuint32 rate, RMuint32 bits);
+  void p_UpdateSettings_lang(const char* language);
+  void p_UpdateSettings_NTSC_HDMI(RMuint32 resolution);
+  void p_UpdateSettings_NTSC_Component(RMuint32 resolution);
+  void p_UpdateSettings_NTSC_SD(RMuint32 value);
+  void p_UpdateSettings_PAL_HDMI(RMuint32 resolution);
+  void p_UpdateSettings_PAL_Component(RMuint32 resolution);
+  void p_UpdateSettings_PAL_SD(RMuint32 value);
+  void p_UpdateSettings_wire_network(const char* address);
+  void p_UpdateSettings_wireless_network(const char* address);
+  RMstatus p_UpdateSettings();
+
   // Public by name for the controller.
   RMuint32 m_currentObject = 0;
   RMuint32 m_currentPage = 0;
@@ -309,11 +404,29 @@ class RMkelvaroGuiNavigation {
   bool CheckUsbPresent();
   void SetUsbIcons(bool present, bool redraw);
 
+  // Media information, keyboard and setup labels.
+  static guiStringType* NamedPopupString(guiPopupType* popup, const char* name);
+  static guiButtonType* NamedPopupButton(guiPopupType* popup, const char* name);
+  void SetMediaInfoSymbols(guiPopupType* popup, RMuint32 state, RMuint32 speed);
+  void SetTimeLineStates(guiPopupType* popup, RMuint32 total, RMuint32 current);
+  bool CallUpIsSecret();  // the call-up field is a password
+  void SetOutputLabel(const char* setupPage, const char* button, const char* choicePage, const char* command);
+  void SetValueLabel(const char* setupPage, const char* button, const char* choicePage, const char* value,
+                     bool byCommand, bool withLabel);
+  typeMediaInfo m_mediaInfo{{}, GUI_PLAYER_STATE_CLOSE, 0, 0, 0};
+  RMuint8 m_mediaInfoPrePlay = 0;
+  tagRMBitmapObject m_mediaInfoBackground{};
+  char m_tsFilename[GUI_TEXT_FIELD] = {};
+  RMuint32 m_tsTotalTime = 0;
+  RMuint32 m_tsStartTime = 0;
+  RMuint32 m_callupObject = 0;
+  RMuint32 m_callupString = 0;
+
   typeGuiContext* m_context;
   RMkelvaroGuiHost* m_owner;
   RUA* m_rua;
   RMkelvaroGuiParser* m_parser = nullptr;
-  void* m_wmvhdParser = nullptr;  // the disc menu reader (not built here)
+  RMWmvHDParser* m_wmvhdParser = nullptr;  // the disc menu reader (null when none)
 
   guiOsdPageType* m_osdPages[GUI_MAX_PAGES];
   guiCommandType* m_commands[GUI_MAX_COMMANDS];

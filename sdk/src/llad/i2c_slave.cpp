@@ -27,6 +27,43 @@ void I2cSlave::Log(const char* format, unsigned value) {
   log.emplace_back(line);
 }
 
+bool I2cSlave::ForwardWrite(const std::uint8_t* bytes, std::size_t count) {
+  if (absent) return false;
+  transferLogStart_ = log.size();
+  Log("Start");
+  Log("Address write: %02X", address_ >> 1);
+  Log("ACK");
+  OnStart();
+  bool ok = true;
+  for (std::size_t i = 0; i < count && ok; ++i) {
+    Log("Data write: %02X", bytes[i]);
+    ok = OnWrite(static_cast<unsigned>(i), bytes[i]);
+    Log(ok ? "ACK" : "NACK");
+  }
+  Log("Stop");
+  OnStop();
+  TraceTransfer();
+  return ok;
+}
+
+bool I2cSlave::ForwardRead(std::uint8_t* bytes, std::size_t count) {
+  if (absent) return false;
+  transferLogStart_ = log.size();
+  Log("Start");
+  Log("Address read: %02X", address_ >> 1);
+  Log("ACK");
+  OnStart();
+  for (std::size_t i = 0; i < count; ++i) {
+    bytes[i] = NextReadByte(static_cast<unsigned>(i));
+    Log("Data read: %02X", bytes[i]);
+    Log(i + 1 < count ? "ACK" : "NACK");
+  }
+  Log("Stop");
+  OnStop();
+  TraceTransfer();
+  return true;
+}
+
 void I2cSlave::TraceTransfer() {
   if (!sim_trace_active() || transferLogStart_ >= log.size()) return;
   std::string events;
@@ -110,7 +147,7 @@ void I2cSlave::SclRise(bool sda) {
 void I2cSlave::ByteReceived() {
   bool ack = false;
   if (addressPhase_) {
-    bool match = !absent && (shift_ & 0xfe) == address_;
+    bool match = !absent && (shift_ & 0xfe) == address_ && (gateOwner == 0 || GateOpenAt(gateOwner));
     if (match) {
       if (startPending_) Log("Start");
       startPending_ = false;

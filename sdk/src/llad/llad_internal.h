@@ -74,6 +74,16 @@ class I2cSlave {
 
   std::vector<std::string> log;
 
+  // A slave behind another chip's gate answers on the wire only while
+  // that chip (`gateOwner`, 8-bit address; 0: none) opens it.
+  std::uint8_t gateOwner = 0;
+  virtual bool GateOpen() const { return false; }
+  // A transfer that another chip's I2C master makes to this slave: logged
+  // and answered through the byte hooks like one on the wire. False when
+  // the slave refused a byte.
+  bool ForwardWrite(const std::uint8_t* bytes, std::size_t count);
+  bool ForwardRead(std::uint8_t* bytes, std::size_t count);
+
  protected:
   std::uint8_t NextReadByte(unsigned index);
 
@@ -178,6 +188,16 @@ std::unique_ptr<I2cSlave> MakePll(std::uint8_t address, std::uint32_t ifHz, RfWo
 using PllStepFn = std::uint64_t (*)(std::uint8_t control);
 std::unique_ptr<I2cSlave> MakePllWithSteps(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf, PllStepFn step);
 std::unique_ptr<I2cSlave> MakeTda9885(std::uint8_t address, RfWorld& rf);
+// A PLL whose step comes from control bits `shift`..`shift`+1 through `steps`.
+std::unique_ptr<I2cSlave> MakePllStepped(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf,
+                                         const std::uint32_t steps[4], int shift);
+// Demodulators of the tuner kits (model_nxt2004.cpp, model_fm2050.cpp,
+// model_au8524.cpp).
+std::unique_ptr<I2cSlave> MakeNxt2004(std::uint8_t address, RfWorld& rf);
+std::unique_ptr<I2cSlave> MakeFm2050(std::uint8_t address, RfWorld& rf);
+std::unique_ptr<I2cSlave> MakeAu8524(std::uint8_t address, RfWorld& rf);
+// Whether the gate of the chip at `owner` is open.
+bool GateOpenAt(std::uint8_t owner);
 
 // PLL state for the controls (null when `slave` is no PLL).
 struct PllState {

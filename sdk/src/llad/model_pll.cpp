@@ -9,14 +9,16 @@ namespace {
 
 constexpr std::uint32_t kSteps[4] = {50000, 31250, 166700, 62500};  // control bits 1-2
 
-std::uint64_t BandStepMilliHz(std::uint8_t control) { return kSteps[(control >> 1) & 3] * 1000ull; }
 constexpr std::uint8_t kLockBit = 0x40;
 constexpr std::uint32_t kLevelWindowHz = 1000000;
 
 class Pll : public I2cSlave {
  public:
-  Pll(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf, PllStepFn step)
-      : I2cSlave(address), ifHz_(ifHz), rf_(rf), step_(step) {}
+  Pll(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf, const std::uint32_t* steps = kSteps, int shift = 1,
+      PllStepFn step = nullptr)
+      : I2cSlave(address), ifHz_(ifHz), rf_(rf), shift_(shift), step_(step) {
+    for (int i = 0; i < 4; ++i) steps_[i] = steps[i];
+  }
 
   void OnStart() override { count_ = 0; }
 
@@ -40,7 +42,8 @@ class Pll : public I2cSlave {
     state.lastCount = count_;
     ++state.writes;
     std::uint32_t divider = (static_cast<std::uint32_t>(bytes_[0] & 0x7f) << 8) | bytes_[1];
-    std::uint64_t lo = (static_cast<std::uint64_t>(divider) * step_(bytes_[2]) + 500) / 1000;
+    std::uint64_t lo = step_ ? (static_cast<std::uint64_t>(divider) * step_(bytes_[2]) + 500) / 1000
+                             : static_cast<std::uint64_t>(divider) * steps_[(bytes_[2] >> shift_) & 3];
     tunedHz_ = lo > ifHz_ ? static_cast<std::uint32_t>(lo - ifHz_) : 0;
     locked_ = true;
     rf_.tunedHz = tunedHz_;
@@ -52,21 +55,28 @@ class Pll : public I2cSlave {
  private:
   std::uint32_t ifHz_;
   RfWorld& rf_;
-  PllStepFn step_;
   std::uint8_t bytes_[5] = {0, 0, 0, 0, 0};
   unsigned count_ = 0;
   std::uint32_t tunedHz_ = 0;
   bool locked_ = false;
+  std::uint32_t steps_[4];
+  int shift_;
+  PllStepFn step_;  // when set, the step rule instead of the table
 };
 
 }  // namespace
 
 std::unique_ptr<I2cSlave> MakePll(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf) {
-  return std::make_unique<Pll>(address, ifHz, rf, BandStepMilliHz);
+  return std::make_unique<Pll>(address, ifHz, rf);
 }
 
 std::unique_ptr<I2cSlave> MakePllWithSteps(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf, PllStepFn step) {
-  return std::make_unique<Pll>(address, ifHz, rf, step);
+  return std::make_unique<Pll>(address, ifHz, rf, kSteps, 1, step);
+}
+
+std::unique_ptr<I2cSlave> MakePllStepped(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf,
+                                         const std::uint32_t steps[4], int shift) {
+  return std::make_unique<Pll>(address, ifHz, rf, steps, shift);
 }
 
 PllState* AsPll(I2cSlave* slave) {

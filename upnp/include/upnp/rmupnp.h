@@ -1,5 +1,8 @@
-// The media-server control point as the main program drives it.
+// The media-server control point as the main program and the controller
+// drive it.
 #pragma once
+
+#include "rmdef.h"
 
 // Runs the UPnP stack on the calling thread until RMupnpStop. Returns at
 // once when RMupnpStop came first.
@@ -8,3 +11,81 @@ void RMupnpStart();
 void RMupnpStop();
 // Frees what the control point kept (server table, browse state).
 void RMupnpExit();
+
+// ---- Results handed to the controller -------------------------------------
+
+enum : RMuint32 {
+  RMUPNP_MAX_SERVERS = 64,
+  RMUPNP_MAX_ITEMS = 512,
+  RMUPNP_TEXT_SIZE = 1024,
+};
+
+// Return codes of a media-server request (p_upnp_returncode).
+enum : int {
+  RMUPNP_CODE_OK = 0,
+  RMUPNP_CODE_NOT_ALLOWED = 500,
+  RMUPNP_CODE_BAD_XML = 1000,
+  RMUPNP_CODE_UNSUPPORTED_SERVER = 9994,
+  RMUPNP_CODE_SERVER_DOWN = 9995,
+  RMUPNP_CODE_TIMEOUT_WAIT = 9996,
+  RMUPNP_CODE_EMPTY_FOLDER = 9997,
+  RMUPNP_CODE_TIMEOUT_GIVE_UP = 9998,
+  RMUPNP_CODE_STOPPED = 9999,
+  RMUPNP_CODE_NONE = 10000,
+};
+
+struct typeRMupnpServerChange {
+  RMuint8 added;  // 1 added, 0 removed
+  char* name;     // owned by the device record; valid during the call
+};
+
+struct typeRMupnpContainerItem {
+  char title[RMUPNP_TEXT_SIZE];
+  char idOrUri[RMUPNP_TEXT_SIZE];  // container id, or the item's resource URI
+  RMuint32 type;                   // 1 container, 0 item
+  RMint64 size;                    // bytes, or the container's child count; -1 none
+  char albumArtUri[RMUPNP_TEXT_SIZE];
+  RMuint32 duration;               // seconds; all ones none
+};
+
+struct typeRMupnpContainerData {
+  typeRMupnpContainerItem items[RMUPNP_MAX_ITEMS];
+  RMuint32 count;
+  RMuint32 atRoot;
+  RMuint32 kq_total;
+  RMuint32 kq_StartingIndex;
+};
+
+extern typeRMupnpContainerData g_containerdata;
+
+// Browse operations started and not yet settled; read and written with
+// upnp_mutex held.
+extern int p_UPNP_lock;
+// The last return code; RMUPNP_CODE_NONE when none waits.
+extern int p_upnp_returncode;
+
+// ---- Servers and browsing (callers hold upnp_mutex) ------------------------
+
+int RMupnpGetActiveServers(char* names[]);
+int RMupnpSetCurrentMediaServer(char* friendlyName);
+void p_add_ignore_upnp();
+void p_remove_ignore_upnp();
+int RMupnpGetCurrentContainerContents();
+int kq_RMupnpChangeFolder(char* objectId, RMuint32 childCount);
+int RMupnpChangeFolder(char* title);
+int RMupnpChangeToParentFolder();
+int kq_RMupnpSort(int mode);
+void kq_RMupnp_close_socket();
+
+// ---- Notifications and the time-out timer ----------------------------------
+
+void RMupnpServerChangeCallback(int added, char* name);
+void RMupnpStartedCallback();
+void RMupnpContainerBrowsedCallback(typeRMupnpContainerData* data);
+void kq_RMupnpContainerBrowsedCallback(typeRMupnpContainerData* data);
+void p_RMupnp_add_return_code(int code);
+void p_waitForResponse_wakeup(int code);
+void p_RMupnp_add_timer(RMuint32 ticks);
+void p_RMupnp_add_timer_for_upnp_clean(RMuint32 ticks);
+void p_RMupnp_remove_timer();
+int p_get_UPNP_return_code();
