@@ -161,7 +161,7 @@ void Tnim_NewState(TnimRecord* t, RMuint16 state) {
 }
 
 RMuint16 Tnim_GetState(const TnimRecord* t) {
-  if (t->request == kReqReset) return 3;
+  if (t->request != kReqNone) return 3;  // a request waits to be taken: busy
   switch (t->state) {
     case kStOff: return 0;
     case kStStandby: return 1;
