@@ -40,6 +40,28 @@ list(APPEND exports
   Fm_ChanScan_Set Fm_ChanScan_Get Fm_Sleep Fm_SetBulkMode Fm_Register_Set Fm_Register_Get
   sim_kit_fail_set sim_kit_script_u32 sim_kit_script_double sim_kit_script_clear sim_kit_instances
   sim_kit_critical_sections sim_kit_log sim_kit_log_clear)
+# The demodulator drivers of the DVB-T and ATSC modules.
+list(APPEND exports
+  tda10046aht_Init tda10046aht_SetFrequency tda10046aht_GetData tda10046aht_Scan tda10046aht_Close
+  tda10046aht_GetSignalStatus tda10046aht_I2cRead tda10046aht_I2cWrite tda10046aht_I2cReadSubaddress
+  tda10046aht_I2cWriteSubaddress tda10046aht_I2cWriteBitSubaddress tda10046aht_I2cWriteBit
+  tda10046aht_GetTickPeriod tda10046aht_GetTickTime tda10046aht_GetCommErrors ChipRead ChipWrite
+  DSPcode10046RAM dmI2cAddr_tda10046aht pllI2cAddr g_pI2cE
+  P10046_TunerI2C_Connect ReadLockI2cStatus P10046_TunerPllLockStatus P10046_MakePllData P10046_SetPll
+  P10046_SetDualAgc P10046_ChannelChange P10046_GetChipID P10046_GetDspVersion P10046_GetLockStatus
+  P10046_IsFELock P10046_DspOk P10046_GetAGC P10046_GetSignalCN P10046_GetError P10046_GetBER P10046_GetTPS
+  P10046_SetRFOffset P10046_GetSignalQuality P10046_GetSignalStrength P10046_BootByHost
+  tu1216_Init tu1216_SetFrequency tu1216_GetData tu1216_Scan tu1216_Close tu1216_Detect tu1216_DspReady
+  tu1216_LoadDsp tu1216_GetRfOffset tu1216_GetTickTime tu1216_GetTickPeriod tu1216_GetCommErrors
+  tu1216_I2cWrite tu1216_I2cRead tu1216_I2cWriteBit tu1216_I2cWriteSubaddress tu1216_I2cReadSubaddress
+  tu1216_I2cWriteBitSubaddress progoak_host_v26
+  tdte9251_Init tdte9251_SetFrequency tdte9251_GetData tdte9251_Scan tdte9251_Close tdte9251_Detect
+  tda6650_Init tda6650_SetFrequency tda6650_GetData tda6650_Scan tda6650_Close tda6650_register_read
+  tda6650_register_write
+  pll_makePllDataForInitI2c pll_makePllDataForWritePLL CE6353_INIT_I2CDATA CE6353_PLL_I2CDATA CE6353_SET_FREQ_I2CDATA
+  ce6353_Init ce6353_SetFrequency ce6353_GetData ce6353_Scan ce6353_Close
+  LGDT3303_INIT_VSB_I2CDATA lgdt3303_Init lgdt3303_SetFrequency lgdt3303_GetData lgdt3303_Scan lgdt3303_Close
+  lgdt3303_getSNR)
 set(loader g_enable_redev_logging REDEV_DBG_ACTIVE_MODULES REDEV_DBG_ACTIVE_LOG_TYPES gStartTime)
 set(llad llad_open llad_close gbus_open gbus_close gbus_read_uint32 gbus_write_uint32)
 include(${CMAKE_CURRENT_LIST_DIR}/../support/dyn_symbols.cmake)

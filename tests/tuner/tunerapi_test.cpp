@@ -112,8 +112,7 @@ TEST_F(TunerApi, TwentySlotsAndHandlesNeverReused) {
 }
 
 TEST_F(TunerApi, ModelsWithoutADriverAnswer15) {
-  const RMuint32 models[] = {0x10200, 0x10204, 0x10205, 0x10206, 0x10207, 0x10208, 0x10209,
-                             0x1020a, 0x1020e, 0};
+  const RMuint32 models[] = {0x10200, 0x10207, 0x10208, 0x10209, 0x1020a, 0x1020e, 0};
   for (RMuint32 m : models) OpenModel(m, TUNER_INVALID_ARGUMENT);
   EXPECT_EQ(FindEmptyIndex(), 0u);
   RMuint32 h = 0;

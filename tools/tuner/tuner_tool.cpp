@@ -133,6 +133,20 @@ void Populate(const Options& o) {
       sim_llad_add_pll(0xc6, 44000000);
       kind = SIM_RF_VSB;
       break;
+    // DVB-T demodulator modules, at the class's default addresses.
+    case TunerModel_Philips_TU1216:
+      sim_llad_add_tda665x(0xc0, 36166667);
+      sim_llad_add_tda10046(0x10, 0xc0);
+      kind = SIM_RF_DVBT;
+      break;
+    case TunerModel_Samsung_TDTE9251:
+      sim_llad_add_mt352(0x1e);
+      kind = SIM_RF_DVBT;
+      break;
+    case TunerModel_Sharp_TDA6650:
+      sim_llad_add_va1t5ed5070(0x1e);
+      kind = SIM_RF_DVBT;
+      break;
     default:
       break;
   }

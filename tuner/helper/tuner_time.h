@@ -13,5 +13,8 @@ void SleepMicros(std::uint64_t nominal);
 std::uint64_t SleptNominalMicros();
 // Monotonic milliseconds divided by the time scale.
 std::uint64_t NominalMillis();
+// Nominal microseconds paused through the seam since the start: the
+// time a wait costs by its own rules, whatever the host spends around it.
+std::uint64_t SleptMicros();
 
 }  // namespace tuner

@@ -3,6 +3,9 @@
 #include "dtt768xx.h"
 #include "fm2050_drivers.h"
 #include "fq1216me.h"
+#include "tda6650.h"
+#include "tdte9251.h"
+#include "tu1216.h"
 #include "tuv1236d.h"
 #include "tunerapi.h"
 
@@ -22,12 +25,12 @@ ModelRow g_modelTable[] = {
      tuv1236d_Close, AddressMap::DemodAndSecondTuner, 0, 0, UnitRule::None, false},
     {TunerModel_Philips_FQ1216ME, fq1216me_Init, fq1216me_SetFrequency, fq1216me_GetData, fq1216me_Scan,
      fq1216me_Close, AddressMap::IfDemodAndTuner, 0, 0, UnitRule::None, false},
-    {TunerModel_Philips_TU1216, nullptr, nullptr, nullptr, nullptr, nullptr, AddressMap::TunerAndDemod, 0, 0,
-     UnitRule::TU1216, false},
-    {TunerModel_Samsung_TDTE9251, nullptr, nullptr, nullptr, nullptr, nullptr, AddressMap::TunerAndDemod, 0, 0,
-     UnitRule::SharedTU, false},
-    {TunerModel_Sharp_TDA6650, nullptr, nullptr, nullptr, nullptr, nullptr, AddressMap::TunerAndDemod, 0, 0,
-     UnitRule::SharedTU, false},
+    {TunerModel_Philips_TU1216, tu1216_Init, tu1216_SetFrequency, tu1216_GetData, tu1216_Scan, tu1216_Close,
+     AddressMap::TunerAndDemod, 0, 0, UnitRule::TU1216, false},
+    {TunerModel_Samsung_TDTE9251, tdte9251_Init, tdte9251_SetFrequency, tdte9251_GetData, tdte9251_Scan,
+     tdte9251_Close, AddressMap::TunerAndDemod, 0, 0, UnitRule::SharedTU, false},
+    {TunerModel_Sharp_TDA6650, tda6650_Init, tda6650_SetFrequency, tda6650_GetData, tda6650_Scan, tda6650_Close,
+     AddressMap::TunerAndDemod, 0, 0, UnitRule::SharedTU, false},
     {TunerModel_Fresco_TD1716F, td1716f_Init, td1716f_SetFrequency, td1716f_GetData, td1716f_Scan, td1716f_Close,
      AddressMap::Kit, kFm2050Lowest, kFm2050Highest, UnitRule::None, true},
     {TunerModel_Fresco_DTT71300, dtt71300_Init, dtt71300_SetFrequency, dtt71300_GetData, dtt71300_Scan,

@@ -20,6 +20,7 @@
 #include <stddef.h>
 
 #include "../rmdef.h"
+#include "sim_llad_dvbt.h" /* demodulator models of the DVB-T modules */
 
 #ifdef __cplusplus
 extern "C" {

@@ -183,6 +183,10 @@ Bus& TheBus();
 // Models.
 std::unique_ptr<I2cSlave> MakeRegisterFile(std::uint8_t address, int subaddressBits, bool pointerCommand);
 std::unique_ptr<I2cSlave> MakePll(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf);
+// The same PLL with another step rule: the step, in millihertz, that a
+// control byte selects.
+using PllStepFn = std::uint64_t (*)(std::uint8_t control);
+std::unique_ptr<I2cSlave> MakePllWithSteps(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf, PllStepFn step);
 std::unique_ptr<I2cSlave> MakeTda9885(std::uint8_t address, RfWorld& rf);
 // A PLL whose step comes from control bits `shift`..`shift`+1 through `steps`.
 std::unique_ptr<I2cSlave> MakePllStepped(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf,

@@ -8,13 +8,15 @@ namespace llad_sim {
 namespace {
 
 constexpr std::uint32_t kSteps[4] = {50000, 31250, 166700, 62500};  // control bits 1-2
+
 constexpr std::uint8_t kLockBit = 0x40;
 constexpr std::uint32_t kLevelWindowHz = 1000000;
 
 class Pll : public I2cSlave {
  public:
-  Pll(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf, const std::uint32_t* steps = kSteps, int shift = 1)
-      : I2cSlave(address), ifHz_(ifHz), rf_(rf), shift_(shift) {
+  Pll(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf, const std::uint32_t* steps = kSteps, int shift = 1,
+      PllStepFn step = nullptr)
+      : I2cSlave(address), ifHz_(ifHz), rf_(rf), shift_(shift), step_(step) {
     for (int i = 0; i < 4; ++i) steps_[i] = steps[i];
   }
 
@@ -40,7 +42,8 @@ class Pll : public I2cSlave {
     state.lastCount = count_;
     ++state.writes;
     std::uint32_t divider = (static_cast<std::uint32_t>(bytes_[0] & 0x7f) << 8) | bytes_[1];
-    std::uint64_t lo = static_cast<std::uint64_t>(divider) * steps_[(bytes_[2] >> shift_) & 3];
+    std::uint64_t lo = step_ ? (static_cast<std::uint64_t>(divider) * step_(bytes_[2]) + 500) / 1000
+                             : static_cast<std::uint64_t>(divider) * steps_[(bytes_[2] >> shift_) & 3];
     tunedHz_ = lo > ifHz_ ? static_cast<std::uint32_t>(lo - ifHz_) : 0;
     locked_ = true;
     rf_.tunedHz = tunedHz_;
@@ -58,12 +61,17 @@ class Pll : public I2cSlave {
   bool locked_ = false;
   std::uint32_t steps_[4];
   int shift_;
+  PllStepFn step_;  // when set, the step rule instead of the table
 };
 
 }  // namespace
 
 std::unique_ptr<I2cSlave> MakePll(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf) {
   return std::make_unique<Pll>(address, ifHz, rf);
+}
+
+std::unique_ptr<I2cSlave> MakePllWithSteps(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf, PllStepFn step) {
+  return std::make_unique<Pll>(address, ifHz, rf, kSteps, 1, step);
 }
 
 std::unique_ptr<I2cSlave> MakePllStepped(std::uint8_t address, std::uint32_t ifHz, RfWorld& rf,
