@@ -304,7 +304,7 @@ RMstatus RMkelvaroGui::DispatchKey(RMremoteKey key, RMremoteKey asRead) {
     case RM_HW_STOP:
       p_keep_video_record();
       MediaInfo_reset();
-      fileInfo[0] = 0;
+      fileInfo.playTime = 0;
       return HandleStop();
     case RM_HW_PAUSE_STEP: {
       const RMstatus r = HandlePause();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -236,13 +237,20 @@ pid_t StartWithPipe(const std::vector<std::string>& argv, const RunOptions& o,
   // vfork: the child shares the parent's memory until it execs or exits,
   // so a large parent (the OSD surfaces) is not copied page by page for
   // every program it starts. The child only makes async-signal-safe calls
-  // on descriptors and its own signal state, and never returns.
+  // on descriptors and its own signal state, and never returns. Every
+  // signal stays blocked until the child has reset its handlers, so none of
+  // the parent's handlers runs on the shared memory.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
   pid_t pid = vfork();
-  if (pid < 0) return fail(errno);
   if (pid == 0) {
     ExecChild(file.c_str(), cargv.data(), in.Get(), out.Get(), err.Get(),
               o.stderrToStdout, statusWrite.Get(), o.execFailureNotice ? o.execFailureNoticeFd : -1);
   }
+  const int forkError = errno;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (pid < 0) return fail(forkError);
   Track(pid);
   statusWrite.Reset();
   // One byte once the child has its session; end of file on exec.

@@ -350,7 +350,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus kq_ResetUpnpTrace();
   RMstatus p_UpdateSettings();
   RMstatus ShowMessage(RMuint32 popupId, RMguiTimerType timer, RMuint8 arm);
-  // Called by the key path and the key handlers (h16b).
+  // Called by the key path and the key handlers.
   RMstatus dvb_HandleKeyboard(RMremoteKey key);
   RMstatus p_HandleKeyboard(RMremoteKey key);
   RMstatus p_ytHandleKeyboard(RMremoteKey key);

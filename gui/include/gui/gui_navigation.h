@@ -556,13 +556,12 @@ class RMkelvaroGuiNavigation {
   void p_UpdateSettings_wireless_network(const char* address);
   RMstatus p_UpdateSettings();
 
-  // ---- h16b: what the controller's key handlers read -----------------------
+  // ---- what the controller's key handlers read -----------------------
   RMuint32 LastPictureSlider() const { return m_lastPictureSlider; }
   void SetLastPictureSlider(RMuint32 id) { m_lastPictureSlider = id; }
   // In the server mode, the row of `entry` at or after `position` becomes
   // the file list's focused row (nav_list_update.cpp).
   RMstatus kq_UpdateSelectItem(RMuint32 position, RMuint32 entry);
-  // ---- end h16b --------------------------------------------------------------
 
   // Public by name for the controller.
   RMuint32 m_currentObject = 0;

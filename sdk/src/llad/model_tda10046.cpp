@@ -102,16 +102,16 @@ class Tda10046 : public RegisterChip {
   // The measurement registers follow a new tuning once; a test may set
   // them afterwards.
   void Refresh() {
-    bool locked = Locked();
+    const RfChannel* c = state.running ? Channel() : nullptr;
+    const bool locked = c != nullptr;
     if (rf_.tunedHz == refreshedHz_ && locked == refreshedLock_) return;
     refreshedHz_ = rf_.tunedHz;
     refreshedLock_ = locked;
-    if (!locked) {
+    if (!c) {
       regs[kSnr] = kNoSignalSnr;
       regs[kBerFlags] = static_cast<std::uint8_t>(regs[kBerFlags] & ~0x04);
       return;
     }
-    const RfChannel* c = Channel();
     int level = c->level < 0 ? 0 : (c->level > 100 ? 100 : c->level);
     int snr = c->snr < 0 ? 0 : (c->snr > 31 ? 31 : c->snr);
     regs[kSnr] = static_cast<std::uint8_t>(snr * 8);
