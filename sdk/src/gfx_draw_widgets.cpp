@@ -196,8 +196,19 @@ using gfx::Canvas;
 using gfx::Guard;
 using gfx::Lock;
 
+// A page button is drawn over its container's picture, restored first, so
+// a redraw in another state does not blend into the one before.
 extern "C" RMstatus gfxDrawButton(struct RUA*, const RMgfxContainer* container, const tagRMButtonObject* b) {
-  return gfxDrawPopupButton(nullptr, container, 0, 0, b);
+  Guard g(Lock());
+  Canvas c;
+  RMstatus status = RM_ERROR;
+  if (b && gfx::TargetCanvas(&c)) {
+    status = gfx::Repaint(c, container, gfx::Rect{b->x, b->y, b->width, b->height});
+    if (gfx::DrawButtonAt(c, *b, 0, 0) != RM_OK) status = RM_ERROR;
+  }
+  gfx::TraceObject("gfxDrawButton", b ? gfx::Rect{b->x, b->y, b->width, b->height} : gfx::Rect{},
+                   b ? b->text : nullptr, status);
+  return status;
 }
 
 extern "C" RMstatus gfxDrawPopupButton(struct RUA*, const RMgfxContainer*, RMuint16 x, RMuint16 y,
