@@ -490,7 +490,7 @@ mi_buttons.append(button("state_skip_r", 496, 620, text("STATE_SKIP_R", "|\u25c0
 POPUPS.append(popup("MediaInfoPopup", mi_strings + lists(*mi_buttons), x=140, y=480, file="bitmaps/popup_wide.png"))
 POPUPS.append(popup("SecretFuncPopup", strings(string("SecretTitle", 420, 260, 440, 40,
                                                       text("SECRET", "Service", "Service"), textalign="ALIGN_CENTER")) +
-                    lists(*[button("Secret%d" % i, 440 + (i % 2) * 220, 320 + (i // 2) * 56,
+                    lists(*[button("Secret%d" % i, 440 + ((i - 1) % 2) * 220, 320 + ((i - 1) // 2) * 56,
                                    text("SECRET_%d" % i, "Item %d" % i, "Punkt %d" % i),
                                    [ev("OnActivate", "SECRET_POPUP_COMMAND", None, str(i))], w=200, h=48)
                             for i in range(1, 5)]), selected="Secret1"))
@@ -568,9 +568,11 @@ POPUPS.append(popup("SambaPasswordPopup", strings(
     selected="OkButton"))
 
 # ---- the rest ------------------------------------------------------------------------------
-SLIDERS = "".join("<slider %s/>" % attrs(name=n, text=text(k, en, de), id=i, x=390, y=650, width=500, height=40,
-                                         value=v, min=lo, max=hi, backgroundcolor=PANEL, foregroundcolor=ORANGE,
-                                         fontfile=SMALL_FONT)
+# The arrows step a slider through its volume events.
+SLIDER_EVENTS = events(ev("OnVolumeUp", "SLIDER_STEP_UP_COMMAND"), ev("OnVolumeDown", "SLIDER_STEP_DOWN_COMMAND"))
+SLIDERS = "".join("<slider %s>%s</slider>" % (attrs(name=n, text=text(k, en, de), id=i, x=390, y=650, width=500,
+                                                    height=40, value=v, min=lo, max=hi, backgroundcolor=PANEL,
+                                                    foregroundcolor=ORANGE, fontfile=SMALL_FONT), SLIDER_EVENTS)
                   for n, k, en, de, i, v, lo, hi in [
                       ("VolumeSlider", "VOLUME", "Volume", "Lautstärke", 256, 20, 0, 31),
                       ("BrightnessSlider", "BRIGHTNESS", "Brightness", "Helligkeit", 257, 0, 0, 32),
