@@ -99,7 +99,9 @@ TEST_F(KelvaroGui, BrightnessSliderChangesThePictureAndLeavingItStoresTheSetting
 
 TEST_F(KelvaroGui, FiveClearPressesShowTheHiddenPopupAndReturnClosesIt) {
   Start();
-  for (int i = 0; i < 4; ++i) remote_->Press(kClear);
+  // Each press is handled before the next is sent: the first key runs the
+  // boot check, which drops keys already waiting in the remote.
+  for (int i = 0; i < 4; ++i) Expect(kClear, "invalid key(54)\n");
   Expect(kClear, "p_secret_popup(2)\n");
   Expect(kReturn, "p_FilterCommand() in p_secret_menu");
   Expect(0, "p_secret_popup(3)\n");
