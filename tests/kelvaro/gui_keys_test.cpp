@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -41,12 +42,36 @@ class KelvaroGui : public testing::Test {
       EXPECT_EQ(run_->WaitExit(60s), 0) << run_->Output();
     }
   }
-  // Presses a key (0: none) and waits for a text printed after it.
+  // Presses a key (0: none) and waits for a text printed after it. A key is
+  // pressed only once the one before has been handled whole: a page change
+  // or the first key's boot check drops keys that arrive meanwhile.
   void Expect(unsigned key, const std::string& text) {
-    if (key) remote_->Press(key);
+    if (key) {
+      WaitIdle();
+      remote_->Press(key);
+    }
     const size_t found = run_->WaitFor(text, 30s, at_);
     ASSERT_NE(found, std::string::npos) << "after key " << key << ": " << text << "\n" << run_->Output().substr(at_);
     at_ = found;
+  }
+  // Traced remote waits of the main loop (a time-out above 0) that ended
+  // without a key.
+  size_t IdleWaits() {
+    std::istringstream lines(tree_.ReadFile("/tmp/trace.jsonl"));
+    size_t n = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("\"call\":\"RMFremoteWaitSymbol\"") == std::string::npos) continue;
+      if (line.find("\"timeout\":0,") != std::string::npos || line.find("\"timeout\":0}") != std::string::npos) continue;
+      const size_t key = line.find("\"key\":");
+      if (key != std::string::npos && std::atoll(line.c_str() + key + 6) > 0) continue;
+      ++n;
+    }
+    return n;
+  }
+  // Waits until kelvaro is back in its main loop's wait with nothing to read.
+  void WaitIdle() {
+    const size_t before = IdleWaits();
+    ASSERT_TRUE(Eventually([&] { return IdleWaits() > before; })) << run_->Output();
   }
   // SETUP_set calls in the stand-ins' log.
   std::vector<std::string> SetupCalls() { return tree_.Calls("/etc/SETUP_set"); }
