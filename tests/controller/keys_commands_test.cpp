@@ -363,14 +363,14 @@ TEST_F(KeysTest, EveryKeyBlinksTheLedWithoutWaiting) {
   RMkelvaroGui& gui = Started();
   fs::remove(tree_.Host("/tmp/firmware-calls.log"));
   Keys(gui, {RM_HW_DOWN, RM_HW_UP, RM_HW_DOWN});
+  // Finished blinks are reaped; only then has each client written the LED.
   const std::uint64_t until = kv::MonotonicMillis() + 30000;
-  while (Calls("/usr/bin/led_gpio_client").size() < 3 && kv::MonotonicMillis() < until) usleep(10000);
-  EXPECT_EQ(Calls("/usr/bin/led_gpio_client"), std::vector<std::string>(3, "/usr/bin/led_gpio_client '3'"));
-  EXPECT_EQ(guitest::ReadFile(tree_.Host("/tmp/led.current")), "3\n");
-  // Finished blinks are reaped.
-  while (gui.PendingLedBlinks() > 0 && kv::MonotonicMillis() < until) usleep(20000);
+  while ((gui.LedBlinksStarted() < 3 || gui.PendingLedBlinks() > 0) && kv::MonotonicMillis() < until)
+    usleep(20000);
   EXPECT_EQ(gui.PendingLedBlinks(), 0u);
   EXPECT_EQ(gui.LedBlinksStarted(), 3u);
+  EXPECT_EQ(Calls("/usr/bin/led_gpio_client"), std::vector<std::string>(3, "/usr/bin/led_gpio_client '3'"));
+  EXPECT_EQ(guitest::ReadFile(tree_.Host("/tmp/led.current")), "3\n");
 }
 
 // A remote that always has another key waiting: dropping the waiting keys
