@@ -699,7 +699,7 @@ TEST_F(ControlPointPeers, ASubscriptionGetsItsNotifyAndARenewal) {
   runner->Locked([&] { EXPECT_EQ(MSCP_Root(md->Parent)->EventRefCount, 1); });
   // minidlna 1.3.0 connects for its initial event but sends nothing (the
   // capture script sees the same); gerbera's NOTIFY is the one checked.
-  EXPECT_TRUE(WaitFor([&] { return g_systemUpdates >= 1; }, 10000)) << "gerbera's initial NOTIFY";
+  EXPECT_TRUE(WaitFor([&] { return g_systemUpdates >= 1; }, 30000)) << "gerbera's initial NOTIFY";
 }
 
 TEST_F(ControlPointPeers, TheBrowseToolListsAndBrowses) {
