@@ -23,6 +23,7 @@
 
 class RMkelvaroGuiParser;
 class RMWmvHDParser;
+struct typeRMupnpContainerData;
 
 // The OSD profile in the DCC's order (1, 5, 4, width, height, 2, 4, 3).
 // RMOpenBitmapFile fills one from a picture.
@@ -424,6 +425,30 @@ class RMkelvaroGuiNavigation {
   typeIsoListData m_isoList{};
   RMuint8 listChanged = 1;
   RMguiFileType m_readingKind = GUI_FILE_ANY;
+
+  // Local folder reading (browse_local.cpp): 6, 9 (empty, too many) or 18
+  // (folder missing).
+  RMstatus InitIsoReading(const char* startDir, RMuint8 goUp, RMguiFileType kind);
+  RMstatus ResetIsoReading();
+  RMuint8 p_Check_if_root();
+
+  // Media-server folder reading (browse_upnp.cpp). The copies run on the
+  // UPnP thread inside Notify; the folder changes hold upnp_mutex.
+  RMstatus kq_InitUpnpReading(RMuint32 entry, RMuint8 goUp, RMguiFileType kind);
+  RMstatus InitUpnpReading(const char* title, RMuint8 goUp, RMguiFileType kind);
+  RMstatus kq_GetUpnpData(const typeRMupnpContainerData* data);
+  RMstatus GetUpnpData(const typeRMupnpContainerData* data);
+  RMstatus kq_ResetUpnpTrace();
+
+  // File-list activation and selection memory (browse_activate.cpp). 6 with
+  // outPath set: a file to play; 9: nothing to play; 18: folder missing.
+  RMstatus ActivateFileListItem(RMuint32 listId, RMuint8 queryOnly, char* outPath, std::size_t capacity,
+                                RMuint32* outIndex);
+  RMstatus p_ActivateFileListItem_GoUP(RMuint8 queryOnly, char* outPath, std::size_t capacity,
+                                       RMuint32* outIndex);
+  RMstatus kq_GetActivateFileListItem(RMuint32 listId, RMuint8 flag, RMint32* outIndex);
+  RMuint32 p_get_current_index();
+  void p_DoSelect_file(const char* path, RMuint8 flag);
 
   // Popups (nav_popups.cpp).
   RMstatus ShowMessage(RMuint32 popupId, RMguiTimerType timer, RMuint8 ticks);
