@@ -172,3 +172,63 @@ void RMkelvaroGuiNavigation::p_scroll_filename_running() {
   ReplaceString(m_scroll.string, shown);
   if (m_owner) m_owner->SetTimer(TIMER_SCROLL_LIST, 1);
 }
+
+// ---- the video-site list's name scroll ------------------------------------
+// The title-scroll thread may step it beside the main thread: the record is
+// kept under the scroll mutex.
+
+namespace {
+
+constexpr std::size_t kYtShownName = 50;  // characters of a video-site name shown at once
+
+}  // namespace
+
+void RMkelvaroGuiNavigation::p_yt_reset_scroll_data() {
+  std::lock_guard<std::mutex> lock(m_scrollMutex);
+  std::memset(&m_ytScroll, 0, sizeof m_ytScroll);
+}
+
+void RMkelvaroGuiNavigation::p_yt_set_scroll_filename(RMuint32 pageIndex, RMuint8 stringIndex, const char* text,
+                                                      RMint32 row) {
+  p_yt_reset_scroll_data();
+  if (!text || std::strlen(text) <= kYtShownName) return;  // fits: no scroll
+  std::lock_guard<std::mutex> lock(m_scrollMutex);
+  const std::size_t kept = gui::Utf8CutLength(text, sizeof m_ytScroll.text - 1);
+  std::memcpy(m_ytScroll.text, text, kept);
+  m_ytScroll.text[kept] = '\0';
+  m_ytScroll.length = RMuint32(kept);
+  m_ytScroll.page = pageIndex;
+  m_ytScroll.string = stringIndex;
+  m_ytScroll.row = RMuint32(row);
+  m_ytScroll.offset = 0;
+  m_ytScroll.running = true;
+}
+
+bool RMkelvaroGuiNavigation::YtScrollRunning() const {
+  std::lock_guard<std::mutex> lock(m_scrollMutex);
+  return m_ytScroll.running;
+}
+
+void RMkelvaroGuiNavigation::p_yt_scroll_filename_running() {
+  const RMuint32 state = m_owner ? m_owner->PlayerState() : kStateClose;
+  std::lock_guard<std::recursive_mutex> display(m_displayMutex);
+  guiOsdPageType* page = CurrentPage();
+  guiListType* list = page && page->nbLists > 0 ? page->lists[0] : nullptr;
+  char shown[kYtShownName + 1];
+  RMuint8 string = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_scrollMutex);
+    const bool stop = m_currentPage == m_fixedPages[FIXED_MAIN_PAGE] || (state != kStateClose && state != kStateStop) ||
+                      m_currentPage != m_ytScroll.page || !list || list->part.focusRow != m_ytScroll.row ||
+                      m_ytScroll.text[0] == '\0';
+    if (stop) {
+      std::memset(&m_ytScroll, 0, sizeof m_ytScroll);
+      return;
+    }
+    m_ytScroll.offset += kScrollStep;
+    if (m_ytScroll.offset >= m_ytScroll.length) m_ytScroll.offset = 0;
+    std::snprintf(shown, sizeof shown, "%s", m_ytScroll.text + m_ytScroll.offset);
+    string = m_ytScroll.string;
+  }
+  ReplaceString(string, shown);
+}

@@ -594,6 +594,39 @@ class RMkelvaroGuiNavigation {
   RMuint8 m_wmvhdMode = 0;
   RMuint64 m_lastKeyTime = 0;
 
+  // ---- the video-site list's name scroll (nav_file_info.cpp) and the
+  // media flags the key handlers read ----------------------------------------
+  // Names of 50 characters or fewer do not scroll; longer ones are kept (at
+  // most 255 bytes) and set the running flag.
+  void p_yt_set_scroll_filename(RMuint32 pageIndex, RMuint8 stringIndex, const char* text, RMint32 row);
+  // Clears the text, the counters and the running flag. These three take the
+  // scroll mutex: call them without holding it.
+  void p_yt_reset_scroll_data();
+  // One step: 3 characters on, the 50 from there replace the string.
+  void p_yt_scroll_filename_running();
+  bool YtScrollRunning() const;
+  // The media's canskip and picture flags; 0 when it is not in the table.
+  RMuint8 CanSkipMedia(RMuint32 mediaId) {
+    guiMediaType media{};
+    return GetMedia(mediaId, &media) == RM_OK ? media.canskip : 0;
+  }
+  RMuint8 IsPictureMedia(RMuint32 mediaId) {
+    guiMediaType media{};
+    return GetMedia(mediaId, &media) == RM_OK ? media.isPicture : 0;
+  }
+
+ private:
+  struct {
+    char text[GUI_ISO_TEXT];
+    RMuint32 length, offset, page;
+    RMuint8 string;
+    RMuint32 row;
+    bool running;
+  } m_ytScroll{};  // under m_scrollMutex
+
+ public:
+  // ---- end of the video-site name scroll ----------------------------------
+
  private:
   // nav_init.cpp
   void InitVars();
