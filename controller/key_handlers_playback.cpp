@@ -1,4 +1,4 @@
-// Key handlers of playback: volume, STOP, PAUSE, NEXT and PREVIOUS.
+// Key handlers of playback: volume, STOP, PAUSE, NEXT and PREVIOUS, repeat.
 #include <cstdio>
 
 #include "controller/gui_controller.h"
@@ -10,6 +10,10 @@ constexpr RMuint32 kSliderVolume = 0x100;
 constexpr RMguiTimerType kTimerSaveSettings = 12;
 constexpr RMuint32 kSaveSettingsTicks = 50;
 constexpr RMuint32 kFileKindPhoto = 3;
+constexpr RMguiTimerType kTimerSlideShow = 3;
+constexpr RMuint32 kSlideShowTicks = 50;
+// Generic messages.
+enum : RMuint32 { kMessageNotNow = 7, kMessageRepeatOff = 8, kMessageRepeatTrack = 9, kMessageRepeatAll = 10 };
 
 }  // namespace
 
@@ -65,27 +69,95 @@ bool DiscRefusesSkip(typeKelvaroMode mode, RMdiscType disc) {
 
 }  // namespace
 
-RMstatus RMkelvaroGui::HandleNext() {
+RMstatus RMkelvaroGui::HandleNext() { return StepPlayList(false); }
+
+RMstatus RMkelvaroGui::HandlePrevious() { return StepPlayList(true); }
+
+// The next or previous item follows when the current one reports CLOSE.
+RMstatus RMkelvaroGui::StepPlayList(bool back) {
   if (DiscRefusesSkip(m_playerMode, m_discType)) return RM_KEY_NOT_HANDLED;
+  MediaSequence& media = mediaSequence;
+  if (m_pnav && m_pnav->m_wmvhdMode && media.mediaActive && media.mediaPosition < media.mediaCount &&
+      media.mediaPosition < kMaxSequenceMedia) {
+    const RMuint32 id = media.mediaIds[media.mediaPosition];
+    if (m_pnav->CanSkipMedia(id)) return back ? PlayPreviousMediaFile() : PlayNextMediaFile(1);
+    if (!m_pnav->IsPictureMedia(id)) m_pnav->p_GenericEvent(kMessageNotNow);
+  }
   if (playList.active) {
     if (playerState == MEDIA_PLAYER_STOP) return RM_OK;
-    // Stepping through the list is the play list's (not built).
-    return StopAVFile() == RM_OK ? RM_OK : RM_ERROR;
+    if (playList.fileKind == kFileKindPhoto) {
+      manualStep = 1;
+      playList.stepBack = back ? 1 : 0;
+    } else {
+      // A player that steps inside its own stream keeps the key.
+      RMuint32 ownSteps = 0;
+      if (m_context->player && m_context->player->GetInfo(KELVARO_MESSAGE_STREAM_COUNT, &ownSteps) == RM_OK &&
+          ownSteps != 0)
+        return RM_KEY_NOT_HANDLED;
+      playList.stepBack = back ? 1 : 0;
+      if (repeatMode == kRepeatTrack) HandleRepeat(0);
+      manualStep = 1;
+    }
+    StopAVFile();
+    return RM_OK;
   }
+  const char* event = back ? "OnPrevious" : "OnNext";
   RMstatus status = RM_ERROR;
-  if (m_pnav && RunObjectCommand(m_pnav->m_currentPage, "OnNext", &status)) return status;
-  if (m_pnav && RunObjectCommand(m_pnav->m_currentObject, "OnNext", &status)) return status;
+  if (m_pnav && RunObjectCommand(m_pnav->m_currentPage, event, &status)) return status;
+  if (m_pnav && RunObjectCommand(m_pnav->m_currentObject, event, &status)) return status;
   return RM_ERROR;
 }
 
-RMstatus RMkelvaroGui::HandlePrevious() {
-  if (DiscRefusesSkip(m_playerMode, m_discType)) return RM_KEY_NOT_HANDLED;
-  if (playList.active) {
-    if (playerState == MEDIA_PLAYER_STOP) return RM_OK;
-    return StopAVFile() == RM_OK ? RM_OK : RM_ERROR;
+void RMkelvaroGui::SetRepeatMode(RMuint32 mode) {
+  repeatMode = mode;
+  const char* text = mode == kRepeatTrack ? "TRACK" : mode == kRepeatAll ? "ALL" : "OFF";
+  std::snprintf(repeatText, sizeof repeatText, "%s", text);
+  if (m_pnav) m_pnav->p_ShowMediaTimeLine_update_repeat();
+}
+
+// Off, TRACK, ALL, off; a photo list goes from off straight to ALL. The
+// player sees the key too unless the change was refused.
+RMstatus RMkelvaroGui::HandleRepeat(RMuint8 toggle) {
+  if (m_playerMode == KELVARO_MODE_DISC && m_discType != DISC_TYPE_ISO9660) return RM_KEY_NOT_HANDLED;
+  if (m_pnav && m_pnav->m_wmvhdMode) return HandleWMVHDRepeat(toggle);
+  const RMuint32 before = repeatMode;
+  if (toggle == 0) {
+    SetRepeatMode(kRepeatOff);
+    if (before != kRepeatOff) GenericMessage(kMessageRepeatOff);
+    return RM_KEY_NOT_HANDLED;
   }
-  RMstatus status = RM_ERROR;
-  if (m_pnav && RunObjectCommand(m_pnav->m_currentPage, "OnPrevious", &status)) return status;
-  if (m_pnav && RunObjectCommand(m_pnav->m_currentObject, "OnPrevious", &status)) return status;
-  return RM_ERROR;
+  switch (before) {
+    case kRepeatOff:
+      if (playList.fileKind == 0) return RM_ERROR;
+      if (playList.fileKind != kFileKindPhoto) {
+        SetRepeatMode(kRepeatTrack);
+        GenericMessage(kMessageRepeatTrack);
+        return RM_KEY_NOT_HANDLED;
+      }
+      if (playList.count == 1) {
+        GenericMessage(kMessageNotNow);
+        return RM_OK;
+      }
+      SetRepeatMode(kRepeatAll);
+      GenericMessage(kMessageRepeatAll);
+      if (playList.singleFile) {
+        playList.singleFile = 0;
+        if (playList.photoAdvance == 0) {
+          playList.photoAdvance = 1;
+          SetTimer(kTimerSlideShow, kSlideShowTicks);
+        }
+      }
+      return RM_KEY_NOT_HANDLED;
+    case kRepeatTrack:
+      SetRepeatMode(kRepeatAll);
+      GenericMessage(kMessageRepeatAll);
+      playList.singleFile = 0;
+      return RM_KEY_NOT_HANDLED;
+    case kRepeatAll:
+      SetRepeatMode(kRepeatOff);
+      GenericMessage(kMessageRepeatOff);
+      return RM_KEY_NOT_HANDLED;
+    default:
+      return RM_ERROR;
+  }
 }

@@ -105,7 +105,7 @@ RMstatus RMkelvaroGui::InterpretCommand(RMremoteKey key) {
     p_HandlePrePlay_ok();
   }
   if (prePlayWait && !wait_for_user_resume) {
-    if ((key == RM_HW_RETURN || key == RM_HW_STOP) && playList.repeatMode != 0) {
+    if ((key == RM_HW_RETURN || key == RM_HW_STOP) && repeatMode != 0) {
       printf("accept STOP/EXIT commands at pre-Playing mode\n");
       StopFiles(1);
       return RM_ERROR;
@@ -115,6 +115,9 @@ RMstatus RMkelvaroGui::InterpretCommand(RMremoteKey key) {
     m_pnav->p_GenericEvent(kMessagePrePlayBusy);
     return RM_ERROR;
   }
+  // A key ends the name scrolls of the file list and the video-site list.
+  m_pnav->p_reset_scroll_data();
+  m_pnav->p_yt_reset_scroll_data();
   if (ifwatchdvb_mode) return dvb_HandleKeyboard(key);
   if (p_FilterCommand(&key) == RM_ERROR) {
     if (playerState != MEDIA_PLAYER_CLOSE && p_run_other_player == 1) {

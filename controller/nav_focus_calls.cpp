@@ -1,5 +1,6 @@
-// The navigation's focus movement, default activation, text entry and list
-// paging as the key handlers call them.
+// The navigation's focus movement, default activation, text entry, list
+// paging, popups and name scrolls as the controller calls them. Without a
+// navigation (a failed re-initialisation) each answers 9.
 #include "controller/gui_controller.h"
 #include "gui/gui_navigation.h"
 
@@ -18,4 +19,26 @@ RMstatus RMkelvaroGui::NavListPage(RMuint32 direction) {
 
 RMstatus RMkelvaroGui::NavPercentPage(RMuint8 percent) {
   return m_pnav ? m_pnav->t_SelectPercentageListPage(percent) : RM_ERROR;
+}
+
+RMstatus RMkelvaroGui::RemoveEventBitmap() { return m_pnav ? m_pnav->RemoveEventBitmap() : RM_ERROR; }
+
+RMstatus RMkelvaroGui::RemoveTimedPopup() { return m_pnav ? m_pnav->RemoveTimedPopup() : RM_ERROR; }
+
+RMstatus RMkelvaroGui::ShowScheduledPopup() { return m_pnav ? m_pnav->ShowScheduledPopup() : RM_ERROR; }
+
+RMstatus RMkelvaroGui::ShowMessage(RMuint32 popupId, RMguiTimerType timer, RMuint8 ticks) {
+  return m_pnav ? m_pnav->ShowMessage(popupId, timer, ticks) : RM_ERROR;
+}
+
+RMstatus RMkelvaroGui::p_scroll_filename_running() {
+  if (!m_pnav) return RM_ERROR;
+  m_pnav->p_scroll_filename_running();
+  return RM_OK;
+}
+
+RMstatus RMkelvaroGui::p_yt_scroll_filename_running() {
+  if (!m_pnav) return RM_ERROR;
+  m_pnav->p_yt_scroll_filename_running();
+  return RM_OK;
 }

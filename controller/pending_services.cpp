@@ -47,13 +47,7 @@ RMstatus RMkelvaroGui::HideWatchDVBTable() { return NotBuilt("HideWatchDVBTable"
 RMstatus RMkelvaroGui::p_ytInit(const char*) { return NotBuilt("p_ytInit"); }
 
 // The navigation's popups, media information, setup labels and scrolling.
-RMstatus RMkelvaroGui::RemoveEventBitmap() { return NotBuilt("RemoveEventBitmap"); }
-RMstatus RMkelvaroGui::RemoveTimedPopup() { return NotBuilt("RemoveTimedPopup"); }
-RMstatus RMkelvaroGui::ShowScheduledPopup() { return NotBuilt("ShowScheduledPopup"); }
-RMstatus RMkelvaroGui::p_scroll_filename_running() { return NotBuilt("p_scroll_filename_running"); }
-RMstatus RMkelvaroGui::p_yt_scroll_filename_running() { return NotBuilt("p_yt_scroll_filename_running"); }
 RMstatus RMkelvaroGui::kq_ResetUpnpTrace() { return NotBuilt("kq_ResetUpnpTrace"); }
-RMstatus RMkelvaroGui::ShowMessage(RMuint32, RMguiTimerType, RMuint8) { return NotBuilt("ShowMessage"); }
 
 // Key path and key handlers: the keyboard, DVB and video-site key handling,
 // the worker slide show, seeking, the resume store, zoom, repeat, the file
@@ -71,10 +65,15 @@ RMstatus RMkelvaroGui::p_File_jump(RMuint8, RMint32) { return NotBuilt("p_File_j
 RMstatus RMkelvaroGui::p_keep_video_record() { return NotBuilt("p_keep_video_record"); }
 RMstatus RMkelvaroGui::CheckForSecretCode(RMremoteKey) { return NotBuilt("CheckForSecretCode"); }
 RMstatus RMkelvaroGui::PanVideo(RMuint32) { return NotBuilt("PanVideo"); }
-RMstatus RMkelvaroGui::HandleRepeat(RMuint8) { return NotBuilt("HandleRepeat"); }
 RMstatus RMkelvaroGui::p_ActivateFileListItem_GoUP(RMuint8) { return NotBuilt("p_ActivateFileListItem_GoUP"); }
 RMstatus RMkelvaroGui::ActivateFileListItem(RMuint32, char*, size_t, RMuint32*) { return NotBuilt("ActivateFileListItem"); }
 RMstatus RMkelvaroGui::PlaySelectedFile(RMuint32) { return NotBuilt("PlaySelectedFile"); }
 RMstatus RMkelvaroGui::PlayMediaFiles(RMuint32, RMuint32) { return NotBuilt("PlayMediaFiles"); }
 RMstatus RMkelvaroGui::PlayMediaChapter(RMuint32) { return NotBuilt("PlayMediaChapter"); }
 RMstatus RMkelvaroGui::p_DisplayPhotoFileInfo(RMuint32) { return NotBuilt("p_DisplayPhotoFileInfo"); }
+
+// NEXT/PREVIOUS in a media sequence, repeat on a WMV-HD disc menu and the
+// re-read of the current folder after a sort change.
+RMstatus RMkelvaroGui::PlayPreviousMediaFile() { return NotBuilt("PlayPreviousMediaFile"); }
+RMstatus RMkelvaroGui::HandleWMVHDRepeat(RMuint8) { return NotBuilt("HandleWMVHDRepeat"); }
+RMstatus RMkelvaroGui::t_UpdateList() { return NotBuilt("t_UpdateList"); }

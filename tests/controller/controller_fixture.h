@@ -95,6 +95,23 @@ class ControllerTest : public testing::Test {
     return page && page->name ? page->name : "?";
   }
 
+  // A controller with the main page shown.
+  RMkelvaroGui& Started() {
+    RMkelvaroGui& gui = Gui();
+    EXPECT_EQ(initStatus_, RM_OK) << startOutput_;
+    testing::internal::CaptureStdout();
+    gui.DisplayMainPage();
+    testing::internal::GetCapturedStdout();
+    return gui;
+  }
+  // The player's state as its notification reports it.
+  void State(RMkelvaroGui& gui, typeMediaPlayerSate state) {
+    typePlayerStateMessage m{state, nullptr};
+    testing::internal::CaptureStdout();
+    gui.Notify(KELVARO_MESSAGE_PLAYER_STATE, &m);
+    testing::internal::GetCapturedStdout();
+  }
+
   guitest::DeviceTree tree_;
   typeKelvaroContext ctx_{};
   std::unique_ptr<ChipDecoder> decoder_;

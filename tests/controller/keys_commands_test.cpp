@@ -68,14 +68,6 @@ class KeysTest : public ControllerTest {
     kv::ReloadTimeScale();
   }
   SettingsDecoder& Decoder() { return *static_cast<SettingsDecoder*>(decoder_.get()); }
-  RMkelvaroGui& Started() {
-    RMkelvaroGui& gui = Gui();
-    EXPECT_EQ(initStatus_, RM_OK) << startOutput_;
-    testing::internal::CaptureStdout();
-    gui.DisplayMainPage();
-    testing::internal::GetCapturedStdout();
-    return gui;
-  }
   // Sends keys, answers what was printed.
   std::string Keys(RMkelvaroGui& gui, std::initializer_list<RMremoteKey> keys, std::vector<RMstatus>* results = nullptr) {
     testing::internal::CaptureStdout();
@@ -102,12 +94,6 @@ class KeysTest : public ControllerTest {
     return out;
   }
   RMuint32 Popup(RMkelvaroGui& gui, GuiFixedPopup row) { return gui.Navigation()->FixedPopup(row); }
-  void State(RMkelvaroGui& gui, typeMediaPlayerSate state) {
-    typePlayerStateMessage m{state, nullptr};
-    testing::internal::CaptureStdout();
-    gui.Notify(KELVARO_MESSAGE_PLAYER_STATE, &m);
-    testing::internal::GetCapturedStdout();
-  }
   RMstatus Command(RMkelvaroGui& gui, RMuint32 id, RMuint32 link, RMuint8 valid, const char* value,
                    std::string* out = nullptr) {
     std::string text = value ? value : "";

@@ -39,13 +39,11 @@ TEST(PendingServices, EachSaysNotBuiltAndFails) {
       {"p_StopBGMusic", [](G& g) { return g.p_StopBGMusic(0); }},
       {"HideWatchDVBTable", [](G& g) { return g.HideWatchDVBTable(); }},
       {"p_ytInit", [](G& g) { return g.p_ytInit("3"); }},
-      {"RemoveEventBitmap", [](G& g) { return g.RemoveEventBitmap(); }},
-      {"RemoveTimedPopup", [](G& g) { return g.RemoveTimedPopup(); }},
-      {"ShowScheduledPopup", [](G& g) { return g.ShowScheduledPopup(); }},
-      {"p_scroll_filename_running", [](G& g) { return g.p_scroll_filename_running(); }},
-      {"p_yt_scroll_filename_running", [](G& g) { return g.p_yt_scroll_filename_running(); }},
       {"kq_ResetUpnpTrace", [](G& g) { return g.kq_ResetUpnpTrace(); }},
-      {"ShowMessage", [](G& g) { return g.ShowMessage(0x10000, 4, 0); }},
+      // NEXT/PREVIOUS in a media sequence, WMV-HD repeat, the sort's re-read.
+      {"PlayPreviousMediaFile", [](G& g) { return g.PlayPreviousMediaFile(); }},
+      {"HandleWMVHDRepeat", [](G& g) { return g.HandleWMVHDRepeat(1); }},
+      {"t_UpdateList", [](G& g) { return g.t_UpdateList(); }},
   };
   for (const auto& [name, call] : cases) {
     SCOPED_TRACE(name);

@@ -46,19 +46,30 @@ TEST_F(ControllerTest, TimersArmAsTheirIdSays) {
 TEST_F(ControllerTest, TimerLastsItsTicksThenItsActionRunsOnUpdate) {
   RMkelvaroGui& gui = Gui();
   ASSERT_EQ(initStatus_, RM_OK) << startOutput_;
+  // A timed popup: the action removes it. No other timer runs meanwhile.
+  gui.KillTimer(0, 1);
+  RMkelvaroGuiNavigation* nav = gui.Navigation();
+  const RMuint32 popup = nav->FixedPopup(FIXED_UPGRADE_POPUP);
+  testing::internal::CaptureStdout();
+  gui.ShowPopup(popup, 1);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(nav->m_currentObject, popup);
+  nav->SetTimedPopup(popup);
   ASSERT_EQ(gui.SetTimer(TIMER_POPUP, 300), RM_OK);
   Tick(gui, 299);
   EXPECT_EQ(gui.TimerTicks(TIMER_POPUP), 1u);
   testing::internal::CaptureStdout();
   gui.Update();
-  EXPECT_EQ(testing::internal::GetCapturedStdout().find("RemoveTimedPopup"), std::string::npos);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(nav->m_currentObject, popup);
   Tick(gui, 1);
   EXPECT_EQ(gui.TimerTicks(TIMER_POPUP), 0u);
   Tick(gui, 5);
   testing::internal::CaptureStdout();
   gui.Update();
   gui.Update();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "RemoveTimedPopup: not built yet\n");
+  testing::internal::GetCapturedStdout();
+  EXPECT_NE(nav->m_currentObject, popup);
 }
 
 TEST_F(ControllerTest, QueuedIdSurvivesKillAndItsActionKillsFirst) {

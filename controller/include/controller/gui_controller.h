@@ -274,12 +274,47 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMuint8 instantMenuRepeat = 0;
   RMuint8 goUpChosen = 0;
   // The play list's state the key path reads (the play list itself is not
-  // built: it stays inactive).
+  // built: it stays inactive). Its repeat mode is `repeatMode` above.
   struct PlayListState {
+    RMuint32 count = 0;
     RMuint8 active = 0;
-    RMuint32 fileKind = 0;  // 3 pictures
-    RMuint32 repeatMode = 0;
+    RMuint32 fileKind = 0;  // 1 video, 2 music, 3 pictures
+    RMuint8 stepBack = 0;    // the next step after CLOSE goes backwards
+    RMuint8 photoAdvance = 0;
+    RMuint8 singleFile = 0;  // only the chosen file plays by itself
   } playList;
+  // ---- NEXT/PREVIOUS, repeat and the instant menu's repeat and sort ------
+  // (key_handlers_playback.cpp, instant_menu.cpp)
+  RMstatus HandleRepeat(RMuint8 toggle);
+  RMstatus p_HandleRepeatForInstantMenu();
+  RMstatus p_HandleRepeatForInstantMenu_setmode();
+  RMstatus p_HandleSortForInstantMenu_alpha();
+  RMstatus p_HandleSortForInstantMenu_date();
+  const char* RepeatText() const { return repeatText; }
+  // The disc in the drive, as its detection reports it.
+  void SetDiscType(RMdiscType type) { m_discType = type; }
+  // Repeat modes: off, the current file ("TRACK"), the whole list ("ALL").
+  static constexpr RMuint32 kRepeatOff = 0, kRepeatTrack = 1, kRepeatAll = 6;
+  // The next step of the play list was asked for by a key.
+  RMuint8 manualStep = 0;
+  // The instant menu's repeat choice, applied by the setmode helper.
+  RMuint32 repeatChoice = 0;
+  // The GUI description's media played as a sequence (WMV-HD disc menus).
+  static constexpr RMuint32 kMaxSequenceMedia = 80;
+  struct MediaSequence {
+    RMuint32 mediaIds[kMaxSequenceMedia] = {};
+    RMuint32 mediaCount = 0;
+    RMuint32 mediaPosition = 0;
+    RMuint8 mediaActive = 0;
+  } mediaSequence;
+  // The navigation's popups and name scrolls as the controller calls them
+  // (nav_focus_calls.cpp).
+  RMstatus RemoveEventBitmap();
+  RMstatus RemoveTimedPopup();
+  RMstatus ShowScheduledPopup();
+  RMstatus p_scroll_filename_running();
+  RMstatus p_yt_scroll_filename_running();
+  RMstatus ShowMessage(RMuint32 popupId, RMguiTimerType timer, RMuint8 ticks);
 
  private:
   friend struct CommandActions;
@@ -298,6 +333,12 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus NavCharacterInput(char c);
   RMstatus NavListPage(RMuint32 direction);
   RMstatus NavPercentPage(RMuint8 percent);
+  // NEXT (back false) and PREVIOUS (back true).
+  RMstatus StepPlayList(bool back);
+  // The mode, its text and the time line's symbol.
+  void SetRepeatMode(RMuint32 mode);
+  void GenericMessage(RMuint32 code);
+  char repeatText[8] = "OFF";
   void CarryOutFilterActions(RMuint32 actions);
   void BlinkLed(const char* pattern);
   bool PrePlayWaitExpired();
@@ -340,16 +381,10 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus cache_init();
   RMstatus p_flush_video_record();
   // The navigation's, until it has them.
-  RMstatus RemoveEventBitmap();
-  RMstatus RemoveTimedPopup();
-  RMstatus ShowScheduledPopup();
-  RMstatus p_scroll_filename_running();
-  RMstatus p_yt_scroll_filename_running();
   RMstatus p_ShowMediaInfoPopup(RMuint32 state);
   RMstatus MediaInfo_reset();
   RMstatus kq_ResetUpnpTrace();
   RMstatus p_UpdateSettings();
-  RMstatus ShowMessage(RMuint32 popupId, RMguiTimerType timer, RMuint8 arm);
   // Called by the key path and the key handlers.
   RMstatus dvb_HandleKeyboard(RMremoteKey key);
   RMstatus p_HandleKeyboard(RMremoteKey key);
@@ -364,13 +399,16 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus p_keep_video_record();
   RMstatus CheckForSecretCode(RMremoteKey key);
   RMstatus PanVideo(RMuint32 direction);
-  RMstatus HandleRepeat(RMuint8 toggle);
   RMstatus p_ActivateFileListItem_GoUP(RMuint8 playListActive);
   RMstatus ActivateFileListItem(RMuint32 focused, char* path, size_t capacity, RMuint32* entry);
   RMstatus PlaySelectedFile(RMuint32 entry);
   RMstatus PlayMediaFiles(RMuint32 mediaId, RMuint32 position);
   RMstatus PlayMediaChapter(RMuint32 chapterId);
   RMstatus p_DisplayPhotoFileInfo(RMuint32 tableId);
+  // Called by NEXT/PREVIOUS, repeat and the instant menu's sort.
+  RMstatus PlayPreviousMediaFile();
+  RMstatus HandleWMVHDRepeat(RMuint8 toggle);
+  RMstatus t_UpdateList();
   // ---- end of services of pieces not built yet ----
 };
 
