@@ -48,9 +48,10 @@ class KeyHandlers : public ControllerTest {
     std::string xml = guitest::ReadFile(path);
     const std::size_t end = xml.rfind("</RMPLAYER_GUI>");
     ASSERT_NE(end, std::string::npos);
-    xml.insert(end,
-               "<mediaList><media name=\"Feature\" file=\"/mnt/feature.wmv\" canskip=\"TRUE\" whenDone=\"MainPage\"/>"
-               "<media name=\"Warning\" file=\"/mnt/warning.wmv\" canskip=\"FALSE\" whenDone=\"MainPage\"/></mediaList>\n");
+    xml.insert(
+        end,
+        "<mediaList><media name=\"Feature\" file=\"/mnt/feature.wmv\" canskip=\"TRUE\" whenDone=\"MainPage\"/>"
+        "<media name=\"Warning\" file=\"/mnt/warning.wmv\" canskip=\"FALSE\" whenDone=\"MainPage\"/></mediaList>\n");
     std::ofstream(path, std::ios::trunc) << xml;
   }
   // Runs `call` with the drawing traced; answers what it printed.
@@ -84,9 +85,9 @@ TEST_F(KeyHandlers, RepeatStepsThroughItsModes) {
     RMuint8 toggle;
     RMstatus result;
     RMuint32 after;
-    const char* text;     // null: unchanged
-    RMuint32 message;     // 0: none
-    RMuint32 timer3;      // ticks of the slide-show timer afterwards
+    const char* text;  // null: unchanged
+    RMuint32 message;  // 0: none
+    RMuint32 timer3;   // ticks of the slide-show timer afterwards
     RMuint8 singleAfter, advanceAfter;
   };
   const Row rows[] = {
@@ -184,15 +185,14 @@ TEST_F(KeyHandlers, InstantMenuSortFlipsNameAndDateOrders) {
     bool byName;
     RMuint32 after, message;
   } const steps[] = {
-      {true, 2, 17}, {true, 1, 16}, {false, 3, 18}, {false, 4, 19}, {false, 3, 18}, {true, 1, 16}, {false, 3, 18},
-      {true, 1, 16},
+      {true, 2, 17},  {true, 1, 16}, {false, 3, 18}, {false, 4, 19},
+      {false, 3, 18}, {true, 1, 16}, {false, 3, 18}, {true, 1, 16},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(std::string(s.byName ? "name" : "date") + " -> " + std::to_string(s.after));
     RMstatus result = RM_OK;
-    const std::string out = Traced([&] {
-      result = s.byName ? gui.p_HandleSortForInstantMenu_alpha() : gui.p_HandleSortForInstantMenu_date();
-    });
+    const std::string out = Traced(
+        [&] { result = s.byName ? gui.p_HandleSortForInstantMenu_alpha() : gui.p_HandleSortForInstantMenu_date(); });
     EXPECT_EQ(result, RM_KEY_NOT_HANDLED);
     EXPECT_EQ(gui.SortMode(), s.after);
     for (RMuint32 m : {16u, 17u, 18u, 19u}) EXPECT_EQ(Shown(m), m == s.message) << "message " << m;
@@ -375,10 +375,8 @@ TEST_F(DiscMenuKeys, StopInTheDiscMenuStopsWhatPlays) {
   struct Row {
     typeMediaPlayerSate state;
     bool stops;
-  } const rows[] = {{MEDIA_PLAYER_PLAY, true},
-                    {MEDIA_PLAYER_PAUSE, true},
-                    {MEDIA_PLAYER_STOP, false},
-                    {MEDIA_PLAYER_CLOSE, false}};
+  } const rows[] = {
+      {MEDIA_PLAYER_PLAY, true}, {MEDIA_PLAYER_PAUSE, true}, {MEDIA_PLAYER_STOP, false}, {MEDIA_PLAYER_CLOSE, false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(int(r.state));
     State(gui, r.state);
@@ -401,8 +399,8 @@ TEST_F(KeyHandlers, AKeyEndsBothNameScrolls) {
   } const rows[] = {
       {"a key on the main page", [](RMkelvaroGui&) {}, RM_HW_DOWN, true},
       {"a key the filter refuses", [](RMkelvaroGui&) {}, RM_HW_STOP, true},
-      {"the key that ends the screen saver",
-       [](RMkelvaroGui& g) { g.Navigation()->kq_switch_to_screensaver_osd(1); }, RM_HW_DOWN, false},
+      {"the key that ends the screen saver", [](RMkelvaroGui& g) { g.Navigation()->kq_switch_to_screensaver_osd(1); },
+       RM_HW_DOWN, false},
       {"a key refused while a server request is out",
        [](RMkelvaroGui& g) {
          g.SetPlayerMode(KELVARO_MODE_FILES);
