@@ -16,6 +16,7 @@
 #include "base/player_host.h"
 #include "controller/led_blinker.h"
 #include "controller/settings.h"
+#include "controller/shared_file_info.h"
 #include "gui/gui_host.h"
 #include "gui/gui_records.h"
 #include "player/media_player_iface.h"
@@ -89,10 +90,10 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   void SetPlayingFile(const char* path);
   // The setup pages' values, from the settings file (setup_values.cpp).
   RMstatus GetSetupValues(guiSetupValues* out) override;
-  // Playing-media information: the time notification's payload, the last
-  // jump, the popup's transport-stream request and the play list's repeat
-  // mode (0 off, 1 file, 6 list).
-  typeKelvaroFileInfo fileInfo{};
+  // Playing-media information: the time notification's payload (written on
+  // the players' threads), the last jump, the popup's transport-stream
+  // request and the play list's repeat mode (0 off, 1 file, 6 list).
+  SharedFileInfo fileInfo;
   RMuint32 seekKind = MEDIA_PLAYER_CLOSE;
   RMuint32 seekTarget = 0;
   RMuint8 tsRecordRequest = 0;
