@@ -20,7 +20,6 @@ TEST(PendingServices, EachSaysNotBuiltAndFails) {
       {"ZoomVideo", [](G& g) { return g.ZoomVideo(0); }},
       {"SetTVType", [](G& g) { return g.SetTVType(132); }},
       {"SetTVStandard", [](G& g) { return g.SetTVStandard(134, 0, 0); }},
-      {"SetParentalLevel", [](G& g) { return g.SetParentalLevel(8); }},
       {"SetTVOut", [](G& g) { return g.SetTVOut(260); }},
       {"ApplyVideoOutChange", [](G& g) { return g.ApplyVideoOutChange(); }},
       {"p_RestorePreviousResolution", [](G& g) { return g.p_RestorePreviousResolution(); }},
