@@ -313,10 +313,7 @@ RMstatus RMkelvaroGui::NotifyMediaInfo(void* data) {
   const bool discMode = m_playerMode == KELVARO_MODE_DISC || m_playerMode == KELVARO_MODE_SAMBA;
   if (m_playerMode != KELVARO_MODE_FILES && !(discMode && m_discType == DISC_TYPE_ISO9660)) return RM_OK;
   fileInfo = *static_cast<const typeKelvaroFileInfo*>(data);
-  if (tsRecordRequest && m_pnav) {
-    tsRecordRequest = 0;
-    m_pnav->p_set_for_ts_file();
-  }
+  if (m_pnav && tsRecordRequest.exchange(0)) m_pnav->p_set_for_ts_file();
   p_CheckPlaying();
   const bool wmvhd = m_pnav && m_pnav->m_wmvhdMode;
   if (discMode && wmvhd && mediaSequence.active && mediaSequence.repeat == kMediaRepeatChapter)

@@ -82,8 +82,7 @@ RMstatus RMkelvaroGui::NotifyStateClose() {
     ShowServerDownMessage();
     return RM_OK;
   }
-  const RMuint8 manual = manualStep;
-  manualStep = 0;
+  const RMuint8 manual = manualStep.exchange(0);
   return playList.stepBack == 1 ? PlayPreviousFile(manual) : PlayNextFile(manual);
 }
 
@@ -107,10 +106,10 @@ RMstatus RMkelvaroGui::NotifyStatePlay(RMuint32 previous) {
     }
   }
   if (playList.active) {
-    if (loadingTable >= kTextTableFirst && loadingTable <= kTextTableLast) {
-      if (m_pnav) m_pnav->DisplayTextTable(loadingTable, 0, 0);
-      loadingTable = 0;
-    }
+    RMuint32 table = loadingTable;
+    if (table >= kTextTableFirst && table <= kTextTableLast && loadingTable.compare_exchange_strong(table, 0) &&
+        m_pnav)
+      m_pnav->DisplayTextTable(table, 0, 0);
     if (photoStopPending) {
       photoStopPending = 0;
       return HandleStop();

@@ -94,9 +94,10 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   // the players' threads), the last jump, the popup's transport-stream
   // request and the play list's repeat mode (0 off, 1 file, 6 list).
   SharedFileInfo fileInfo;
-  RMuint32 seekKind = MEDIA_PLAYER_CLOSE;
+  // Read and taken on the playback thread too.
+  std::atomic<RMuint32> seekKind{MEDIA_PLAYER_CLOSE};
   RMuint32 seekTarget = 0;
-  RMuint8 tsRecordRequest = 0;
+  std::atomic<RMuint8> tsRecordRequest{0};
   RMuint32 repeatMode = 0;
   // The timer's remaining 100 ms ticks (0: not armed).
   RMuint32 TimerTicks(RMguiTimerType id) const { return id < kTimerCount ? m_timers[id].load() : 0; }
@@ -388,10 +389,11 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
     RMuint32 repeat = 0;   // 0 off, 2 chapter, 3 title
     RMuint8 started = 0;
   } mediaSequence;
-  RMuint8 manualStep = 0;
-  RMuint32 loadingTable = 0;  // a text table shown while the list loads
+  // Taken by the state changes on the playback thread too.
+  std::atomic<RMuint8> manualStep{0};
+  std::atomic<RMuint32> loadingTable{0};  // a text table shown while the list loads
+  std::atomic<RMuint8> fipScrollActive{0};
   RMuint8 regionRefused = 0;
-  RMuint8 fipScrollActive = 0;
   RMuint8 btDownloadMode = 0;
   RMuint8 ResumePossible() const { return resumePossible; }
   RMuint8 ResumeRequested() const { return m_resumeRequested; }
