@@ -130,7 +130,10 @@ RMstatus LaterCommands::ChangeResolution(G& g, I& i, RMuint32 output, RMuint32 r
 
 RMstatus LaterCommands::TvStandard(G& g, I& i) {
   typeKelvaroSettings& s = g.m_settings;
-  if (s.tvStandard == i.commandId) return g.p_ShortSettingMessage(&i), RM_OK;
+  if (s.tvStandard == i.commandId) {
+    g.p_ShortSettingMessage(&i);
+    return RM_OK;
+  }
   RememberResolution(g);
   const StandardOutputs& o = i.commandId == kStandardNtsc ? kNtscOutputs : kPalOutputs;
   s.tvStandard = i.commandId;

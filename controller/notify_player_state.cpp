@@ -76,7 +76,10 @@ RMstatus RMkelvaroGui::NotifyStateClose() {
   if (m_context->standbyRequest) return RM_OK;
   if (infoShown) HandleInfo(1);
   if (m_pnav && m_pnav->m_wmvhdMode) return mediaSequence.active ? PlayNextMediaFile(0) : RM_OK;
-  if (!playList.active) return RestoreOsd(0), RM_OK;
+  if (!playList.active) {
+    RestoreOsd(0);
+    return RM_OK;
+  }
   if (m_playerMode == KELVARO_MODE_FILES && serverDown) {
     StopFiles(1);
     ShowServerDownMessage();
