@@ -39,26 +39,37 @@ RMstatus CheckDriveStatus(typeKelvaroContext* ctx) {
   return CreateMediaPlayer(&ctx->discType, ctx);
 }
 
+namespace {
+
+// The controller stores the mode, then the flag (also from the UPnP
+// thread). Clearing the flag keeps it when the mode moved on meanwhile, so
+// the next pass takes the newer change.
+void TakeModeChange(typeKelvaroContext* ctx, typeKelvaroMode mode) {
+  ctx->modeChanged = 0;
+  if (ctx->playerMode != mode) ctx->modeChanged = 1;
+}
+
+}  // namespace
+
 void CheckPlayerMode(typeKelvaroContext* ctx) {
-  switch (ctx->playerMode) {
+  if (!ctx->modeChanged) return;
+  const typeKelvaroMode mode = ctx->playerMode;
+  switch (mode) {
     case KELVARO_MODE_DISC:
-      if (ctx->modeChanged && IsNewDiscMedia(ctx)) {
-        ctx->modeChanged = 0;
+      if (IsNewDiscMedia(ctx)) {
+        TakeModeChange(ctx, mode);
         CreateMediaPlayer(&ctx->discType, ctx);
       }
       break;
-    case KELVARO_MODE_FILES:
-      if (ctx->modeChanged) {
-        ctx->modeChanged = 0;
-        RMdiscType local = DISC_TYPE_ISO9660;
-        CreateMediaPlayer(&local, ctx);
-      }
+    case KELVARO_MODE_FILES: {
+      TakeModeChange(ctx, mode);
+      RMdiscType local = DISC_TYPE_ISO9660;
+      CreateMediaPlayer(&local, ctx);
       break;
+    }
     case KELVARO_MODE_MAIN:
-      if (ctx->modeChanged) {
-        ctx->modeChanged = 0;
-        if (ctx->gui) ctx->gui->DisplayMainPage();
-      }
+      TakeModeChange(ctx, mode);
+      if (ctx->gui) ctx->gui->DisplayMainPage();
       break;
     default:
       break;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/process_runner.h"
+#include "command_services.h"
 #include "controller/gui_controller.h"
 #include "controller/settings.h"
 #include "gui/gui_navigation.h"
@@ -221,10 +222,6 @@ struct CommandActions {
     g.p_UpdateSettings();
     return g.p_SettingPageReturn(&i, status);
   }
-  static RMstatus VcdPbc(G& g, I& i) {
-    g.m_settings.vcdPbc = i.commandId;  // the setting only: no player uses it
-    return RM_OK;
-  }
   static RMstatus DvdRegion(G& g, I& i) {
     g.m_settings.dvdRegion = static_cast<RMuint8>(i.commandId - 400);
     if (HasLink(i)) g.m_pnav->ShowObjectValue(i.linkId);
@@ -260,7 +257,6 @@ struct CommandActions {
     g.p_CleanRemote();
     return RM_OK;
   }
-  static RMstatus LinkPopup(G& g, I& i) { return HasLink(i) ? g.ShowPopup(i.linkId, 1) : RM_ERROR; }
   static RMstatus UpnpTimeout(G& g, I& i) {
     if (!i.value) return RM_ERROR;
     printf("UPNP_TIMEOUT_COMMAND (value=%s)\n", i.value);
@@ -285,15 +281,20 @@ struct CommandActions {
 namespace {
 
 using A = CommandActions;
+using L = LaterCommands;
 
 // Ids in order; the first row that holds the id decides.
 const CommandRow kCommandTable[] = {
     {1, 1, nullptr, A::ShowLink},
+    {10, 10, nullptr, L::ScanFilePicker},
     {11, 13, nullptr, A::SelectAndShowPage},
     {14, 14, nullptr, A::ShowMessageLink},
     {15, 15, nullptr, A::Accept},
     {16, 16, "SHOW_FILE_INFO_COMMAND", A::FileInfo},
     {17, 17, nullptr, A::TimedPopup},
+    {18, 20, nullptr, L::DiscInfo},
+    {24, 24, nullptr, L::WmvHDTimeSearch},
+    {25, 25, nullptr, L::WmvHDInfo},
     {50, 50, nullptr, A::ListActivate},
     {51, 52, nullptr, A::ListItemInfo},
     {53, 54, nullptr, A::ListPage},
@@ -305,9 +306,15 @@ const CommandRow kCommandTable[] = {
     {103, 104, nullptr, A::SubMenu},
     {105, 105, nullptr, A::HideFocused},
     {106, 107, nullptr, A::ShowLinkObject},
+    {111, 119, nullptr, L::ParentalLevel},
+    {120, 120, nullptr, L::ClearPassword},
+    {121, 122, nullptr, L::CheckPassword},
+    {123, 123, nullptr, L::LevelPassword},
+    {124, 124, nullptr, L::CheckPassword},
     {125, 125, nullptr, A::HideFocused},
     {130, 132, nullptr, A::TvType},
-    {140, 141, nullptr, A::VcdPbc},
+    {133, 134, "TV_PAL_COMMAND/TV_PAL_COMMAND", L::TvStandard},
+    {140, 141, nullptr, L::VcdPbc},
     {144, 145, nullptr, A::PictureDecoding},
     {150, 151, nullptr, A::AudioOut},
     {152, 152, nullptr, A::AudioChannels},
@@ -317,8 +324,27 @@ const CommandRow kCommandTable[] = {
     {164, 165, nullptr, A::MainSelectHide},
     {166, 166, "SHOW_PAGE_COMMAND_SETUP", A::SetupPage},
     {167, 167, "SHOW_PAGE_COMMAND_SERVICE", A::SetupPage},
+    {168, 168, "VERIFY_IP_COMMAND", L::VerifyIP},
+    {169, 169, "VERIFY_DHCP_COMMAND", L::VerifyDHCP},
     {170, 170, "NOP_COMMAND", A::Nop},
+    {171, 171, nullptr, L::ClearIPField},
+    {172, 172, nullptr, L::SystemUpgrade},
+    {173, 173, "SHOW_SELECT_COMMAND_KEYBOARD ", L::KeyboardOpen},
+    {174, 174, "SHOW_DESELECT_COMMAND_KEYBOARD", L::KeyboardClose},
+    {175, 175, "VERIFY_SAMBA_COMMAND", L::VerifySamba},
+    {176, 179, nullptr, L::SystemInfo},
+    {190, 190, nullptr, L::SystemInfo},
+    {210, 219, nullptr, L::HdmiResolution},
+    {229, 236, nullptr, L::ComponentResolution},
+    {285, 286, nullptr, L::ActiveOutput},
+    {288, 288, nullptr, L::ActiveOutput},
+    {290, 291, nullptr, L::ActiveOutput},
+    {293, 293, nullptr, L::ActiveOutput},
+    {298, 298, "RESOLUTION_CONFIRMED_COMMAND", L::ResolutionConfirmed},
+    {299, 299, "RESTORE_PREVIOUS_RESOLUTION_COMMAND", L::RestoreResolution},
+    {300, 302, nullptr, L::FileAttribute},
     {400, 406, nullptr, A::DvdRegion},
+    {420, 420, nullptr, L::ComponentResize},
     {421, 421, nullptr, A::HideWhenStopped},
     {500, 500, nullptr, A::Play},
     {501, 501, nullptr, A::Stop},
@@ -330,22 +356,71 @@ const CommandRow kCommandTable[] = {
     {510, 510, nullptr, A::Close},
     {552, 552, nullptr, A::LeaveServers},
     {603, 603, nullptr, A::NoResume},
+    {604, 604, nullptr, L::MenuSearch},
     {700, 700, nullptr, A::MainPageByName},
+    {701, 701, nullptr, L::AudioStream},
     {702, 702, nullptr, A::Accept},
-    {913, 913, nullptr, A::LinkPopup},
+    {800, 800, nullptr, L::WatchDvb},
+    {801, 801, nullptr, L::ScanDvb},
+    {802, 802, nullptr, L::ScanFileItem},
+    {804, 804, nullptr, L::AutoSamba},
+    {807, 807, nullptr, L::SambaUsers},
+    {808, 808, nullptr, L::WatchDvb},
+    {809, 809, nullptr, L::ScanDvb},
+    {900, 900, nullptr, L::HostNamePopup},
+    {901, 901, "VERIFY_HOSTNAME_COMMAND", L::VerifyHostname},
+    {902, 902, nullptr, L::Defaults},
+    {903, 903, nullptr, L::StopTorrent},
+    {904, 904, nullptr, L::DownloadSetup},
+    {905, 905, nullptr, L::DownloadsOff},
+    {906, 906, "AUTO_BT_COMMAND ", L::AutoDownloads},
+    {909, 909, nullptr, L::PreferNet},
+    {912, 912, nullptr, L::ListPopupReturn},
+    {913, 913, nullptr, L::ResetAndShowPopup},
+    {914, 914, nullptr, L::Language},
+    {915, 915, nullptr, L::DownloadApply},
+    {916, 916, nullptr, L::QuickScan},
+    {917, 917, nullptr, L::QuickChoice},
+    {918, 918, nullptr, L::QuickSecurity},
+    {919, 919, "QUICK_VERIFY_WIRELESS_DHCP_COMMAND", L::QuickDhcp},
+    {920, 920, nullptr, L::FontSize},
+    {921, 921, nullptr, L::Preview},
     {922, 922, nullptr, A::MarkPageTexts},
+    {923, 923, nullptr, L::GeneralPage},
     {924, 925, nullptr, A::ShowLinkPage},
+    {926, 926, nullptr, L::Preview},
     {927, 927, "SHOW_PAGE_COMMAND_SETUP_VIDEO", A::SetupVideoPage},
+    {928, 928, nullptr, L::SystemInfo},
+    {929, 929, "START_BACK_MUSIC_COMMAND ", L::MusicHere},
+    {930, 930, "STOP_BACK_MUSIC_COMMAND", L::MusicStop},
+    {931, 931, nullptr, L::MusicFrom},
     {932, 932, nullptr, A::HideAndBlink},
     {933, 933, nullptr, A::RefreshLabels},
     {934, 934, "SET_REPEAT_COMMAND ", A::SetRepeat},
+    {935, 935, "\tSET_SORT_COMMAND", L::Sort},
+    {936, 936, nullptr, L::Replay},
+    {937, 937, nullptr, L::GenListRun},
+    {938, 939, nullptr, L::GenListMove},
     {940, 940, nullptr, A::ShowLinkPopup},
     {941, 941, nullptr, A::UpnpTimeout},
+    {942, 942, nullptr, L::HdmiAudio},
+    {943, 943, nullptr, L::GenListMove},
     {944, 944, nullptr, A::HideAndDrop},
+    {945, 945, nullptr, L::SlideShowHere},
+    {946, 946, nullptr, L::SlideTime},
     {947, 947, nullptr, A::SecretItem},
+    {948, 948, "Youtube mode", L::Youtube},
+    {949, 949, "LIST_ACTIVATE_ITEM_COMMAND_YT ", L::YoutubeRow},
+    {950, 950, nullptr, L::YoutubeMenu},
+    {951, 957, nullptr, L::YoutubeAttribute},
+    {1001, 1001, nullptr, L::BackgroundSet},
+    {1002, 1002, nullptr, L::BackgroundRemove},
+    {1003, 1003, nullptr, L::IpToken},
     {1004, 1004, nullptr, A::HideAndBlink},
+    {1005, 1005, nullptr, L::IpToken},
     {1006, 1006, nullptr, A::HideAndBlink},
     {1007, 1007, nullptr, A::SaverDelay},
+    {1010, 1011, nullptr, L::QuickPage},
     {1012, 1012, nullptr, A::QuickSecurity},
 };
 

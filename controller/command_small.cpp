@@ -100,3 +100,28 @@ RMstatus RMkelvaroGui::HandleEvent(const char* eventName) {
   if (status != RM_OK) return status;
   return CommandHandler(&info);
 }
+
+// A popup id is shown; a stored level (not an object id) shows nothing.
+RMstatus RMkelvaroGui::SetParentalLevel(RMuint32 popupId) {
+  if (m_pnav && GuiIdBand(popupId) == GUI_ID_POPUP) ShowPopup(popupId, 1);
+  return RM_OK;
+}
+
+// A WMV-HD disc menu replaces the description's pages; its start-up object
+// is a media (the sequence starts there) or a page.
+RMstatus RMkelvaroGui::InitializeWMVHD() {
+  if (!m_pnav) return RM_ERROR;
+  const RMstatus status = m_pnav->InitWMVHD();
+  if (status != RM_OK) return status;
+  m_pnav->GetScreenFormat(&m_screenFormat);
+  SetTVType(m_settings.tvType);
+  if (HasFrontPanel()) fipWriteScrollText("WMV HD");
+  RMuint32 start = 0;
+  if (m_pnav->GetStartUpObject(&start) != RM_OK) return RM_ERROR;
+  if (GuiIdBand(start) == GUI_ID_MEDIA) {
+    mediaSequence.started = 1;
+    return PlayMediaFiles(start, 0);
+  }
+  if (start < m_pnav->PageCount()) return ShowPage(start);
+  return RM_ERROR;
+}

@@ -232,8 +232,9 @@ RMstatus RMkelvaroGui::SetPlayerMode(typeKelvaroMode mode) {
   if (mode == m_playerMode) return RM_OK;
   fprintf(stderr, "PLAYER MODE CHANGE: \n Old mode: %d -> New mode %d \n",
           static_cast<int>(m_playerMode.load()), static_cast<int>(mode));
-  m_context->modeChanged = 1;
-  m_context->playerMode = mode;
+  // The main loop may run on another thread: the mode before the flag.
   m_playerMode = mode;
+  m_context->playerMode = mode;
+  m_context->modeChanged = 1;
   return RM_OK;
 }

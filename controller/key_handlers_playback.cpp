@@ -76,10 +76,10 @@ RMstatus RMkelvaroGui::HandlePrevious() { return StepPlayList(true); }
 // The next or previous item follows when the current one reports CLOSE.
 RMstatus RMkelvaroGui::StepPlayList(bool back) {
   if (DiscRefusesSkip(m_playerMode, m_discType)) return RM_KEY_NOT_HANDLED;
-  MediaSequence& media = mediaSequence;
-  if (m_pnav && m_pnav->m_wmvhdMode && media.mediaActive && media.mediaPosition < media.mediaCount &&
-      media.mediaPosition < kMaxSequenceMedia) {
-    const RMuint32 id = media.mediaIds[media.mediaPosition];
+  MediaSequenceState& media = mediaSequence;
+  if (m_pnav && m_pnav->m_wmvhdMode && media.active && media.position < media.count &&
+      media.position < kMaxSequenceMedia) {
+    const RMuint32 id = media.mediaIds[media.position];
     if (m_pnav->CanSkipMedia(id)) return back ? PlayPreviousMediaFile() : PlayNextMediaFile(1);
     if (!m_pnav->IsPictureMedia(id)) m_pnav->p_GenericEvent(kMessageNotNow);
   }

@@ -6,17 +6,23 @@
 #include <cstdio>
 #include <cstring>
 
+#include "controller/command_helpers.h"
 #include "controller/gui_controller.h"
+#include "common/time_scale.h"
 #include "gui/gui_navigation.h"
 #include "player/media_player_iface.h"
 #include "upnp/rmupnp.h"
 
 namespace {
 
-constexpr RMuint32 kSelectVideo = 161, kSelectMusic = 162, kSelectPhoto = 163, kSelectServices = 164;
+constexpr RMuint32 kSelectVideo = 161, kSelectMusic = 162;
 constexpr RMuint32 kFrontPanelTicks = 50;
 constexpr RMuint32 kTvOutDefault = 260, kTvOutReplaced = 280;
 constexpr RMuint32 kGenericError = 7, kRepeatOff = 8, kRepeatOn = 9, kExternalStatus = 44;
+constexpr RMuint32 kMediaRepeatChapter = 2;
+// Front-panel symbols.
+constexpr RMuint32 kSymbolRepeat = 1, kSymbolAB = 2;
+constexpr RMuint64 kWmvHDFailureWaitMicros = 20000000;
 
 // An event bitmap with its text, or with the bitmap alone.
 struct EventBox {
@@ -66,37 +72,27 @@ struct AudioStreamChange {
 
 }  // namespace
 
+std::atomic<RMuint8> video_seek_spin_lock{0};
+
 RMstatus RMkelvaroGui::Notify(typeKelvaroMessage message, void* data) {
   char text[64];
   switch (RMuint32(message)) {
     case KELVARO_MESSAGE_EOS:
       std::printf("----------notify() KELVARO_MESSAGE_EOS\n");
       codecLogoShown = 0;
+      if (mediaSequence.repeat != 0) return CheckWMVHDRepeat();
       return RM_OK;
     case KELVARO_MESSAGE_PLAYER_STATE: {
       if (!data) return RM_ERROR;
-      playerState = static_cast<typePlayerStateMessage*>(data)->state;
-      return NotifyPlayerState(data);
+      const RMuint32 previous = playerState.exchange(static_cast<typePlayerStateMessage*>(data)->state);
+      return NotifyPlayerState(data, previous);
     }
     case KELVARO_MESSAGE_UNSUPPORTED_DISC: return ShowGlobalEventPopup("OnUnsupportedMedia");
     case KELVARO_MESSAGE_GENERIC_ERROR:
       if (m_pnav) m_pnav->p_GenericEvent(kGenericError);
       return RM_OK;
     case KELVARO_MESSAGE_INVALID_REGION: return ShowGlobalEventPopup("OnInvalidRegion");
-    case KELVARO_MESSAGE_MEDIA_INFO: {
-      if (!data) return RM_ERROR;
-      p_Handle_Resume();
-      const bool discFiles = (m_playerMode == KELVARO_MODE_DISC || m_playerMode == KELVARO_MODE_SAMBA) &&
-                             m_discType == DISC_TYPE_ISO9660;
-      if (m_playerMode != KELVARO_MODE_FILES && !discFiles) return RM_OK;
-      const auto* info = static_cast<const typeKelvaroFileInfo*>(data);
-      fileInfo = *info;
-      if (m_mainSelectType == kSelectVideo &&
-          (playerState == MEDIA_PLAYER_FAST_FORWARD || playerState == MEDIA_PLAYER_FAST_REWIND))
-        p_ShowMediaInfoPopup(playerState);
-      if (m_mainSelectType == kSelectMusic && playerState == MEDIA_PLAYER_PLAY) p_ShowMediaInfoPopup(MEDIA_PLAYER_PLAY);
-      return RM_OK;
-    }
+    case KELVARO_MESSAGE_MEDIA_INFO: return NotifyMediaInfo(data);
     case 601: {
       if (!data) return RM_ERROR;
       const auto* s = static_cast<const SubtitleChange*>(data);
@@ -153,19 +149,45 @@ RMstatus RMkelvaroGui::Notify(typeKelvaroMessage message, void* data) {
       if (!data) return RM_ERROR;
       std::snprintf(text, sizeof text, "%d", int(*static_cast<const RMuint8*>(data)));
       return ShowEvent(m_pnav, "OnAngleChange", text, EventBox{160, 90, 1, 1});
-    case 604: return ShowEvent(m_pnav, "OnRepeatRandom", "RANDOM", kBitmapOnly);
-    case 606: return ShowEvent(m_pnav, "OnRepeatDisc", "DISC", kBitmapOnly);
-    case 607: return ShowEvent(m_pnav, "OnRepeatChapter", "CHAPTER", kBitmapOnly);
-    case 608: return ShowEvent(m_pnav, "OnRepeatTitle", "TITLE", kBitmapOnly);
-    case 605:
-      if (m_pnav) m_pnav->p_GenericEvent(kRepeatOn);
+    case 604:
+    case 606:
+    case 607:
+    case 608: {
+      static const char* const kEvents[][2] = {{"OnRepeatRandom", "RANDOM"}, {nullptr, nullptr},
+                                               {"OnRepeatDisc", "DISC"}, {"OnRepeatChapter", "CHAPTER"},
+                                               {"OnRepeatTitle", "TITLE"}};
+      const auto& event = kEvents[RMuint32(message) - 604];
+      ShowEvent(m_pnav, event[0], event[1], kBitmapOnly);
+      FrontPanelSymbol(kSymbolRepeat, 1);
       return RM_OK;
+    }
+    case 605:
     case 609:
-      if (m_pnav) m_pnav->p_GenericEvent(kRepeatOff);
+      if (m_pnav) m_pnav->p_GenericEvent(RMuint32(message) == 605 ? kRepeatOn : kRepeatOff);
+      FrontPanelSymbol(kSymbolRepeat, RMuint32(message) == 605 ? 1 : 0);
       return RM_OK;
     case 610: return ShowEvent(m_pnav, "OnASet", "A-", kBitmapOnly);
-    case 611: return ShowEvent(m_pnav, "OnBSet", "A-B", kBitmapOnly);
-    case 612: return ShowEvent(m_pnav, "OnABCleared", "OFF", kBitmapOnly);
+    case 611:
+      ShowEvent(m_pnav, "OnBSet", "A-B", kBitmapOnly);
+      FrontPanelSymbol(kSymbolAB, 1);
+      return RM_OK;
+    case 612:
+      ShowEvent(m_pnav, "OnABCleared", "OFF", kBitmapOnly);
+      FrontPanelSymbol(kSymbolAB, 0);
+      return RM_OK;
+    case 614: return NotifyBookmarkSaved();
+    case 615:
+      if (!data) return RM_ERROR;
+      return NotifyResume(*static_cast<const RMuint32*>(data));
+    case 616: {
+      // The disc forbids zooming (non-zero) or allows it again.
+      if (!data) return RM_ERROR;
+      const RMuint8 forbidden = *static_cast<const RMuint8*>(data);
+      const bool changed = forbidden != zoomForbidden;
+      zoomForbidden = forbidden;
+      if (changed && forbidden) ZoomVideo(0);
+      return RM_OK;
+    }
     case KELVARO_MESSAGE_STREAM_INFO:
       if (data) {
         streamInfo = *static_cast<const RMuint32*>(data);
@@ -173,11 +195,10 @@ RMstatus RMkelvaroGui::Notify(typeKelvaroMessage message, void* data) {
         streamInfoMissing = 1;
       }
       return RM_OK;
-    case KELVARO_MESSAGE_PLAYER_CREATED:
-      if (m_playerMode == KELVARO_MODE_DISC) ClearIsoPlayList();
-      return RM_OK;
+    case KELVARO_MESSAGE_PLAYER_CREATED: return NotifyPlayerCreated();
     case KELVARO_MESSAGE_DECODER_INITIALIZED:
       std::printf("----------notify() KELVARO_MESSAGE_DECODER_INITIALIZED\n");
+      if (mediaSequence.active && m_pnav && m_pnav->m_wmvhdMode) InitPlayingMedia(mediaSequence.current);
       prePlayWait = 0;
       return RM_OK;
     case KELVARO_MESSAGE_LIST_READ: return ClearIsoPlayList();
@@ -194,14 +215,32 @@ RMstatus RMkelvaroGui::Notify(typeKelvaroMessage message, void* data) {
       return RM_OK;
     case KELVARO_MESSAGE_CODEC_LOGO:
       codecLogoShown = 1;
+      fipWriteScrollText("Nero Digital <tm>");
       SetTimer(TIMER_FRONTPANEL, kFrontPanelTicks);
       return RM_OK;
-    case KELVARO_MESSAGE_DISPLAY_INFO:
-      // The front panel shows the time unless the codec notice is up; this
-      // player has no front panel.
-      return data ? RM_OK : RM_ERROR;
-    case KELVARO_MESSAGE_DRIVE_ERROR:
-      return ShowEvent(m_pnav, "OnGeneric", m_playerMode == KELVARO_MODE_DISC ? "DISC ERROR" : "PLAY ERROR");
+    case KELVARO_MESSAGE_DISPLAY_INFO: {
+      // The front panel shows the time unless the codec notice is up.
+      if (!data) return RM_ERROR;
+      if (codecLogoShown && TimerTicks(TIMER_FRONTPANEL) != 0) return RM_OK;
+      fipScrollActive = 0;
+      if (HasFrontPanel()) {
+        RMuint32 seconds = 0;
+        std::memcpy(&seconds, data, sizeof seconds);
+        RMuint32 h, m, sec;
+        ConvertToTime(&seconds, &h, &m, &sec);
+        fipShowHMS(h, m, sec);
+      }
+      return RM_OK;
+    }
+    case KELVARO_MESSAGE_DRIVE_ERROR: {
+      const char* error = m_playerMode == KELVARO_MODE_DISC ? "DISC ERROR" : "PLAY ERROR";
+      ShowEvent(m_pnav, "OnGeneric", error);
+      if (HasFrontPanel()) {
+        fipClear();
+        fipWriteScrollText(error);
+      }
+      return RM_OK;
+    }
     case KELVARO_MESSAGE_MEDIA_SERVER_CHANGED: return NotifyServerChanged(data);
     case KELVARO_MESSAGE_MEDIA_SERVER_ITEMS:
       std::printf("----------notify() KELVARO_MESSAGE_MEDIA_SERVER_ITEMS\n");
@@ -263,66 +302,95 @@ RMstatus RMkelvaroGui::NotifyServerChanged(void* data) {
   return RM_OK;
 }
 
-// Without a play list (not built yet) the list steps of CLOSE and PLAY do
-// not apply.
-RMstatus RMkelvaroGui::NotifyPlayerState(void* data) {
-  const auto* message = static_cast<const typePlayerStateMessage*>(data);
-  const RMuint32 state = message->state;
-  const bool popupFocused = m_pnav && GuiIdBand(m_pnav->m_currentObject) == GUI_ID_POPUP;
-  switch (state) {
-    case MEDIA_PLAYER_CLOSE:
-      std::printf("------------notify() STATE_CLOSE\n");
-      prePlayWait = 0;
-      if (zoomActive) ZoomVideo(0);
-      // No play list is active until the play list exists: the OSD comes
-      // back.
-      if (!m_context->standbyRequest) RestoreOsd(0);
-      return RM_OK;
-    case MEDIA_PLAYER_PLAY:
-      if (m_mainSelectType == kSelectServices) std::printf("\t\tSHOW_SELECT_COMMAND_MAIN_SERVICE\n");
-      if ((m_mainSelectType == kSelectPhoto && slideShowState == 1) || m_mainSelectType == kSelectVideo ||
-          m_mainSelectType == kSelectServices)
-        saverHold = 1;
-      std::printf("------------notify() STATE_PLAY\n");
-      if (popupFocused) ShowPopup(m_pnav->m_currentObject, 0);
-      if (m_playerMode == KELVARO_MODE_DISC && m_pnav) {
-        if (m_discType == DISC_TYPE_CDDA) {
-          m_pnav->ShowCDAudioPage();
-        } else if (m_discType != DISC_TYPE_ISO9660) {
-          m_pnav->ShowOsd(0);
-        }
-      }
-      p_ShowMediaInfoPopup(MEDIA_PLAYER_PLAY);
-      return RM_OK;
-    case MEDIA_PLAYER_STOP:
-      std::printf("------------notify() STATE_STOP\n");
-      saverHold = 0;
-      MediaInfo_reset();
-      if (m_playerMode == KELVARO_MODE_DISC && m_discType != DISC_TYPE_ISO9660) {
-        ZoomVideo(0);
-        RestoreOsd(m_discType == DISC_TYPE_CDDA ? 1 : 0);
-      }
-      return RM_OK;
-    case MEDIA_PLAYER_PAUSE:
-      std::printf("------------notify() STATE_PAUSE\n");
-      saverHold = 0;
-      p_ShowMediaInfoPopup(MEDIA_PLAYER_PAUSE);
-      return RM_OK;
-    case MEDIA_PLAYER_STEP:
-      std::printf("------------notify() STATE_STEP\n");
-      return ShowEvent(m_pnav, "OnStep", "STEP", EventBox{10, 180, 0, 0});
-    case MEDIA_PLAYER_FAST_FORWARD:
-    case MEDIA_PLAYER_FAST_REWIND:
-      std::printf(state == MEDIA_PLAYER_FAST_FORWARD ? "------------notify() STATE_FAST_FORWARD\n"
-                                                     : "------------notify() STATE_FAST_REWIND\n");
-      if (message->parameter) fastSpeed = *static_cast<const RMint8*>(message->parameter);
-      p_ShowMediaInfoPopup(state);
-      return RM_OK;
-    case MEDIA_PLAYER_SLOW_FORWARD:
-      std::printf("------------notify() STATE_SLOW_FORWARD\n");
-      if (message->parameter) fastSpeed = *static_cast<const RMint8*>(message->parameter);
-      return RM_OK;
-    default:
-      return RM_ERROR;
+// Time data of the playing file (about once a second, on the playback
+// thread).
+RMstatus RMkelvaroGui::NotifyMediaInfo(void* data) {
+  if (!data) return RM_ERROR;
+  p_Handle_Resume();
+  fipScrollActive = 0;
+  if (m_mainSelectType == kSelectVideo && playerState == MEDIA_PLAYER_PLAY && video_seek_spin_lock == 1)
+    video_seek_spin_lock = 0;
+  const bool discMode = m_playerMode == KELVARO_MODE_DISC || m_playerMode == KELVARO_MODE_SAMBA;
+  if (m_playerMode != KELVARO_MODE_FILES && !(discMode && m_discType == DISC_TYPE_ISO9660)) return RM_OK;
+  fileInfo = *static_cast<const typeKelvaroFileInfo*>(data);
+  if (m_pnav && tsRecordRequest.exchange(0)) m_pnav->p_set_for_ts_file();
+  p_CheckPlaying();
+  const bool wmvhd = m_pnav && m_pnav->m_wmvhdMode;
+  if (discMode && wmvhd && mediaSequence.active && mediaSequence.repeat == kMediaRepeatChapter)
+    CheckWMVHDChapterRepeat();
+  if (m_mainSelectType == kSelectMusic) {
+    if (discMode) p_ShowMediaInfoPopup(MEDIA_PLAYER_PLAY);
+    return RM_OK;
   }
+  if (infoShown) {
+    if (wmvhd) UpdateWMVHDInfo();
+    else UpdateFileInfo(fileInfo.Load());
+  }
+  return RM_OK;
+}
+
+// The media information follows a fast play, a jump under way, or music.
+RMstatus RMkelvaroGui::p_CheckPlaying() {
+  if (m_mainSelectType == kSelectVideo) {
+    const RMuint32 state = playerState;
+    if (state == MEDIA_PLAYER_FAST_FORWARD || state == MEDIA_PLAYER_FAST_REWIND) return p_ShowMediaInfoPopup(state);
+    if (seekKind != MEDIA_PLAYER_CLOSE && m_pnav) return m_pnav->p_ShowMediaInfoPopup(seekKind, 0, 1);
+    return RM_OK;
+  }
+  if (m_mainSelectType == kSelectMusic && playerState == MEDIA_PLAYER_PLAY) return p_ShowMediaInfoPopup(MEDIA_PLAYER_PLAY);
+  return RM_OK;
+}
+
+// The player has saved its bookmark: a resume is possible when it gave one.
+RMstatus RMkelvaroGui::NotifyBookmarkSaved() {
+  RMmediaPlayerIface* player = m_context->player;
+  resumePossible = player && player->GetBookmark(m_bookmark, sizeof m_bookmark) == RM_OK ? 1 : 0;
+  m_bookmarkDiscId = player ? player->GetDiscID() : 0;
+  const RMuint32 pending = m_pendingTvOut.exchange(0);
+  if (pending != 0 && pending != tvOut) SetTVOut(pending);
+  return RM_OK;
+}
+
+// A resume request for a disc; without a player it waits for the player of
+// that disc (message 619).
+RMstatus RMkelvaroGui::NotifyResume(RMuint32 discId) {
+  RMmediaPlayerIface* player = m_context->player;
+  if (!player) {
+    m_resumeDiscId = discId;
+    m_resumeRequested = 1;
+    return RM_OK;
+  }
+  if (resumePossible && discId == m_bookmarkDiscId) {
+    player->ResumeBookmark(m_bookmark);
+    ShowEvent(m_pnav, "OnResume", "RESUME", kBitmapOnly);
+  }
+  return RM_OK;
+}
+
+RMstatus RMkelvaroGui::NotifyPlayerCreated() {
+  if (regionRefused) {
+    RMuint8 region = m_settings.dvdRegion;
+    return Notify(KELVARO_MESSAGE_INVALID_REGION, &region);
+  }
+  if (m_playerMode != KELVARO_MODE_DISC) return RM_OK;
+  if (m_discType == DISC_TYPE_ISO9660 && m_pnav && m_pnav->m_wmvhdMode) {
+    if (InitializeWMVHD() != RM_OK) {
+      char path[] = "gui/kelvaro.xml";
+      ReInitialize(reinterpret_cast<RMuint8*>(path));
+      std::printf("fixme!!!!!!!!!!!!! %s():%d\n", __func__, __LINE__);
+      kv::SleepNominalMicros(kWmvHDFailureWaitMicros);
+    }
+    return RM_OK;
+  }
+  ClearIsoPlayList();
+  if (m_discType == DISC_TYPE_DVD_VIDEO && m_resumeRequested) {
+    m_resumeRequested = 0;
+    RMuint32 disc = m_resumeDiscId;
+    NotifyResume(disc);
+  }
+  return RM_OK;
+}
+
+void RMkelvaroGui::FrontPanelSymbol(RMuint32 symbol, RMuint8 on) {
+  if (HasFrontPanel()) fipShowSymbol(symbol, on);
 }

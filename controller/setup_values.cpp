@@ -1,6 +1,6 @@
 // The settings the setup pages show, handed to the navigation in its own
-// record. Read from the settings file each time, until the controller keeps
-// its settings record.
+// record, from the controller's settings record: the values loaded from
+// "/etc/SETUP" and every change made since.
 #include <cstdio>
 
 #include "controller/gui_controller.h"
@@ -27,8 +27,6 @@ void SetupValuesFromSettings(const typeKelvaroSettings& s, guiSetupValues* out) 
 
 RMstatus RMkelvaroGui::GetSetupValues(guiSetupValues* out) {
   if (!out) return RM_ERROR;
-  typeKelvaroSettings settings{};
-  if (LoadSettingsFile("/etc/SETUP", &settings) != RM_OK) return RM_ERROR;
-  SetupValuesFromSettings(settings, out);
+  SetupValuesFromSettings(m_settings, out);
   return RM_OK;
 }

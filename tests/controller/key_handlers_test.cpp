@@ -349,9 +349,9 @@ TEST_F(DiscMenuKeys, NextAndPreviousInAMediaSequence) {
     gui.mediaSequence = {};
     gui.mediaSequence.mediaIds[0] = feature;
     gui.mediaSequence.mediaIds[1] = warning;
-    gui.mediaSequence.mediaCount = 2;
-    gui.mediaSequence.mediaPosition = r.position;
-    gui.mediaSequence.mediaActive = r.sequence;
+    gui.mediaSequence.count = 2;
+    gui.mediaSequence.position = r.position;
+    gui.mediaSequence.active = r.sequence;
     gui.playList = {};
     gui.playList.active = 1;
     gui.playList.fileKind = 3;

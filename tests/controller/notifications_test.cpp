@@ -1,6 +1,11 @@
 // Notify and the media servers' answers: the request count, the UPnP
 // time-out timer, the player mode, the server name and the screen.
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "../common/test_support.h"
@@ -228,6 +233,221 @@ TEST_F(Notifications, BrowsingStartedAndItemsMarkTheUpdate) {
 TEST_F(Notifications, CodecLogoArmsTheFrontPanelTimer) {
   EXPECT_EQ(gui_->Notify(KELVARO_MESSAGE_CODEC_LOGO, nullptr), RM_OK);
   EXPECT_EQ(gui_->TimerTicks(TIMER_FRONTPANEL), 50u);
+}
+
+// ---- the parts that hand on to later pieces ----
+
+// The stand-ins' lines a run printed, in order.
+std::vector<std::string> NotBuilt(const std::string& out) {
+  std::vector<std::string> names;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t at = line.find(": not built yet");
+    if (at != std::string::npos && at + 15 == line.size()) names.push_back(line.substr(0, at));
+  }
+  return names;
+}
+
+// A player with a bookmark for one disc; it keeps the resumes asked for.
+class BookmarkPlayer : public controllertest::KeyPlayer {
+ public:
+  using KeyPlayer::KeyPlayer;
+  RMstatus GetBookmark(RMuint8* buffer, RMuint32 size) override {
+    if (!hasBookmark || size < 4) return RM_ERROR;
+    std::memcpy(buffer, "BKMK", 4);
+    return RM_OK;
+  }
+  RMuint32 GetDiscID() override { return 0xD15C; }
+  RMstatus ResumeBookmark(RMuint8* buffer) override {
+    resumed.emplace_back(reinterpret_cast<const char*>(buffer), 4);
+    return RM_OK;
+  }
+  bool hasBookmark = true;
+  std::vector<std::string> resumed;
+};
+
+class LaterNotifications : public Notifications {
+ protected:
+  std::string Send(RMuint32 id, void* data, RMstatus expect = RM_OK) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const RMstatus status = gui_->Notify(static_cast<typeKelvaroMessage>(id), data);
+    testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, expect) << "message " << id << "\n" << out;
+    return out;
+  }
+  std::string State(typeMediaPlayerSate state, RMstatus expect = RM_OK) {
+    typePlayerStateMessage m{state, nullptr};
+    return Send(KELVARO_MESSAGE_PLAYER_STATE, &m, expect);
+  }
+  void Select(RMuint32 mainSelect) {
+    typeCommandInfo info{mainSelect, 0, 0, nullptr};
+    testing::internal::CaptureStdout();
+    gui_->CommandHandler(&info);
+    testing::internal::GetCapturedStdout();
+  }
+  using Names = std::vector<std::string>;
+};
+
+TEST_F(LaterNotifications, TimeDataOfTheFilePlayer) {
+  RMkelvaroGui& gui = *gui_;
+  Select(161);  // video
+  testing::internal::CaptureStderr();
+  gui.SetPlayerMode(KELVARO_MODE_FILES);
+  testing::internal::GetCapturedStderr();
+  State(MEDIA_PLAYER_PLAY);
+  video_seek_spin_lock = 1;
+  gui.infoShown = 1;
+  typeKelvaroFileInfo info{75, 3};
+  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_MEDIA_INFO, &info)), (Names{"p_Handle_Resume", "UpdateFileInfo"}));
+  EXPECT_EQ(video_seek_spin_lock, 0);
+  EXPECT_EQ(gui.fileInfo.Load().playTime, 75u);
+  // The transport-stream request of the media popup is taken once.
+  gui.SetTsRecordRequest();
+  Send(KELVARO_MESSAGE_MEDIA_INFO, &info);
+  EXPECT_EQ(gui.tsRecordRequest, 0);
+  // Outside the file and disc modes only the resume store hears of it.
+  testing::internal::CaptureStderr();
+  gui.SetPlayerMode(KELVARO_MODE_MAIN);
+  testing::internal::GetCapturedStderr();
+  typeKelvaroFileInfo later{90, 0};
+  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_MEDIA_INFO, &later)), (Names{"p_Handle_Resume"}));
+  EXPECT_EQ(gui.fileInfo.Load().playTime, 75u);
+}
+
+TEST_F(LaterNotifications, BookmarkResumeAndZoom) {
+  RMkelvaroGui& gui = *gui_;
+  BookmarkPlayer player(&ctx_);
+  ctx_.player = &player;
+  gui.SetPendingTvOut(263);
+  EXPECT_EQ(NotBuilt(Send(614, nullptr)), (Names{"SetTVOut"}));
+  EXPECT_EQ(gui.ResumePossible(), 1);
+  EXPECT_EQ(gui.PendingTvOut(), 0u);
+  // The stored output again is no change.
+  gui.SetPendingTvOut(260);
+  EXPECT_EQ(NotBuilt(Send(614, nullptr)), Names{});
+  RMuint32 other = 0xBEEF, disc = 0xD15C;
+  Send(615, &other);
+  EXPECT_TRUE(player.resumed.empty());
+  Send(615, &disc);
+  EXPECT_EQ(player.resumed, (std::vector<std::string>{"BKMK"}));
+  // No bookmark: nothing to resume.
+  player.hasBookmark = false;
+  Send(614, nullptr);
+  EXPECT_EQ(gui.ResumePossible(), 0);
+  Send(615, &disc);
+  EXPECT_EQ(player.resumed.size(), 1u);
+  // Without a player the request waits for the next player.
+  ctx_.player = nullptr;
+  Send(615, &disc);
+  EXPECT_EQ(gui.ResumeRequested(), 1);
+  Send(615, nullptr, RM_ERROR);
+  // Zoom: a change to forbidden turns it off, once.
+  RMuint8 forbidden = 1, allowed = 0;
+  EXPECT_EQ(NotBuilt(Send(616, &forbidden)), (Names{"ZoomVideo"}));
+  EXPECT_EQ(gui.zoomForbidden, 1);
+  EXPECT_EQ(NotBuilt(Send(616, &forbidden)), Names{});
+  EXPECT_EQ(NotBuilt(Send(616, &allowed)), Names{});
+  EXPECT_EQ(gui.zoomForbidden, 0);
+  Send(616, nullptr, RM_ERROR);
+}
+
+TEST_F(LaterNotifications, FrontPanelTimeAndCodecNotice) {
+  RMkelvaroGui& gui = *gui_;
+  RMuint64 frameTime = 3725;  // 1:02:05
+  ctx_.frontPanel = 0;
+  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_DISPLAY_INFO, &frameTime)), (Names{"fipShowHMS"}));
+  Send(KELVARO_MESSAGE_CODEC_LOGO, nullptr);
+  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_DISPLAY_INFO, &frameTime)), Names{});
+  Tick(gui, 50);
+  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_DISPLAY_INFO, &frameTime)), (Names{"fipShowHMS"}));
+  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_DRIVE_ERROR, nullptr)), (Names{"fipClear"}));
+  EXPECT_EQ(NotBuilt(Send(605, nullptr)), (Names{"fipShowSymbol"}));
+  EXPECT_EQ(NotBuilt(Send(611, nullptr)), (Names{"fipShowSymbol"}));
+  EXPECT_EQ(NotBuilt(Send(610, nullptr)), Names{});
+  // Without a front panel none of it.
+  ctx_.frontPanel = -1;
+  for (RMuint32 id : {629u, 631u, 604u, 605u, 609u, 611u, 612u})
+    EXPECT_EQ(NotBuilt(Send(id, &frameTime)), Names{}) << id;
+}
+
+TEST_F(LaterNotifications, DiscMenuAndPlayerCreated) {
+  RMkelvaroGui& gui = *gui_;
+  gui.mediaSequence.repeat = 2;
+  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_EOS, nullptr, RM_ERROR)), (Names{"CheckWMVHDRepeat"}));
+  gui.mediaSequence.repeat = 0;
+  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_EOS, nullptr)), Names{});
+  gui.mediaSequence.active = 1;
+  gui.Navigation()->m_wmvhdMode = 1;
+  gui.prePlayWait = 1;
+  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_DECODER_INITIALIZED, nullptr)), (Names{"InitPlayingMedia"}));
+  EXPECT_EQ(gui.prePlayWait, 0);
+  gui.Navigation()->m_wmvhdMode = 0;
+  // A new disc player clears the play list; other modes leave it.
+  testing::internal::CaptureStderr();
+  gui.SetPlayerMode(KELVARO_MODE_DISC);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_PLAYER_CREATED, nullptr)), (Names{"ClearIsoPlayList"}));
+  gui.regionRefused = 1;
+  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_PLAYER_CREATED, nullptr)), Names{});
+}
+
+// CLOSE steps the play list on; PLAY takes the loading table down and
+// carries out a pending stop.
+TEST_F(LaterNotifications, PlayListStepsAtCloseAndPlay) {
+  RMkelvaroGui& gui = *gui_;
+  const std::string page = Page(gui);
+  gui.playList.active = 1;
+  gui.manualStep = 1;
+  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_CLOSE, RM_ERROR)), (Names{"PlayNextFile"}));
+  EXPECT_EQ(gui.manualStep, 0);
+  gui.playList.stepBack = 1;
+  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_CLOSE, RM_ERROR)), (Names{"PlayPreviousFile"}));
+  EXPECT_EQ(Page(gui), page);
+  // The server went away while playing: the list stops at this CLOSE.
+  Browsing(0);
+  gui.playList.active = 1;
+  State(MEDIA_PLAYER_PLAY);
+  typeRMupnpServerChange gone{0, const_cast<char*>("Srv")};
+  Send(KELVARO_MESSAGE_MEDIA_SERVER_CHANGED, &gone);
+  EXPECT_EQ(gui.ServerDown(), 1);
+  // (The server-down message resets the browsing, which is not built yet.)
+  const Names stopped = NotBuilt(State(MEDIA_PLAYER_CLOSE));
+  EXPECT_EQ(std::count(stopped.begin(), stopped.end(), "StopFiles"), 1) << stopped.size();
+  EXPECT_EQ(std::count(stopped.begin(), stopped.end(), "PlayNextFile"), 0);
+  EXPECT_EQ(gui.ServerDown(), 0);
+  EXPECT_EQ(gui.GetPlayerMode(), KELVARO_MODE_MAIN);
+  // A disc menu's sequence plays on; the video site ends its jobs.
+  gui.Navigation()->m_wmvhdMode = 1;
+  gui.mediaSequence.active = 1;
+  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_CLOSE, RM_ERROR)), (Names{"PlayNextMediaFile"}));
+  gui.Navigation()->m_wmvhdMode = 0;
+  gui.mediaSequence.active = 0;
+  gui.playList.active = 0;
+  testing::internal::CaptureStderr();
+  gui.SetPlayerMode(KELVARO_MODE_YOUTUBE);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_CLOSE)), (Names{"p_ytHandle_stop_jobs"}));
+  // PLAY with a list: the loading table goes, a photo list's timer starts.
+  gui.playList.active = 1;
+  gui.loadingTable = 0x800;
+  gui.playList.photoAdvance = 1;
+  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_PLAY)), Names{});
+  EXPECT_EQ(gui.loadingTable, 0u);
+  EXPECT_EQ(gui.TimerTicks(3), 50u);
+  // A stop asked for while the picture loaded is carried out now.
+  gui.photoStopPending = 1;
+  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_PLAY, RM_ERROR)), (Names{"StopFiles"}));
+  EXPECT_EQ(gui.photoStopPending, 0);
+  // The video selection keeps the screen saver off and stamps the key time.
+  gui.playList.active = 0;
+  Select(161);
+  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_PLAY)), (Names{"kq_update_last_key_tick"}));
+  video_seek_spin_lock = 1;
+  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_STOP)), (Names{"kq_update_last_key_tick"}));
+  EXPECT_EQ(video_seek_spin_lock, 0);
+  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_PAUSE)), (Names{"kq_update_last_key_tick"}));
 }
 
 }  // namespace

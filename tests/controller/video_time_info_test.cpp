@@ -101,15 +101,23 @@ TEST_F(VideoInfo, TheNameAndSizeOfThePlayingFile) {
   EXPECT_STREQ(size, "");
 }
 
-TEST_F(VideoInfo, SetupValuesComeFromTheSettingsFile) {
+// The setup pages show the controller's record: what was loaded, not what
+// the file says since.
+TEST_F(VideoInfo, SetupValuesComeFromTheSettingsRecord) {
   guiSetupValues v{};
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(gui->GetSetupValues(&v), RM_ERROR);
+  v.slideTime = 77;
+  EXPECT_EQ(gui->GetSetupValues(&v), RM_OK);
+  EXPECT_EQ(v.slideTime, 0u);  // nothing loaded yet
+  EXPECT_STREQ(v.language, "");
+  EXPECT_EQ(gui->GetSetupValues(nullptr), RM_ERROR);
   std::filesystem::create_directories(root + "/etc");
   std::ofstream(root + "/etc/SETUP") << "LANGUAGE=DE\nPREFERNET=wire\nIP=198.18.0.5\nSLIDETIME=5\n"
                                         "ACTIVEVIDEOOUTPUT=290\nHDDVIHDMI=212\nHDMIRATE=48000\nHDMIABIT=32\n";
-  EXPECT_EQ(gui->GetSetupValues(&v), RM_OK);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(gui->p_LoadSettings(), RM_OK);
   testing::internal::GetCapturedStdout();
+  std::ofstream(root + "/etc/SETUP") << "LANGUAGE=FR\nSLIDETIME=9\n";
+  EXPECT_EQ(gui->GetSetupValues(&v), RM_OK);
   EXPECT_STREQ(v.language, "DE");
   EXPECT_STREQ(v.preferNet, "wire");
   EXPECT_STREQ(v.netIP, "198.18.0.5");
@@ -118,6 +126,10 @@ TEST_F(VideoInfo, SetupValuesComeFromTheSettingsFile) {
   EXPECT_EQ(v.hdmiResolution, 212u);
   EXPECT_EQ(v.hdmiRate, 48000u);
   EXPECT_EQ(v.hdmiAbit, 32u);
+  // Even without the file the record answers.
+  std::filesystem::remove(root + "/etc/SETUP");
+  EXPECT_EQ(gui->GetSetupValues(&v), RM_OK);
+  EXPECT_STREQ(v.language, "DE");
 }
 
 TEST_F(VideoInfo, TheJumpMemoryAndTheStreamRequest) {

@@ -104,13 +104,17 @@ struct typeKelvaroContext {
   std::atomic<RMuint32> waitTimeout;
   RMint32 frontPanel;
   RMuint32 boardNumber;
-  RMuint8 modeChanged;
-  typeKelvaroMode playerMode;
+  // Set by the controller, also on the UPnP thread: the mode is stored
+  // first, then the flag; the main loop reads the flag, then the mode.
+  std::atomic<RMuint8> modeChanged;
+  std::atomic<typeKelvaroMode> playerMode;
   // The controller as the players see it: the same object as `gui`, set and
   // cleared by the controller itself.
   RMplayerHost* playerHost;
 };
 static_assert(std::atomic<RMuint32>::is_always_lock_free, "single aligned store");
+static_assert(std::atomic<typeKelvaroMode>::is_always_lock_free, "single aligned store");
+static_assert(std::atomic<RMuint8>::is_always_lock_free, "single aligned store");
 
 extern typeKelvaroContext context;
 

@@ -16,6 +16,7 @@
 #include "base/player_host.h"
 #include "controller/led_blinker.h"
 #include "controller/settings.h"
+#include "controller/shared_file_info.h"
 #include "gui/gui_host.h"
 #include "gui/gui_records.h"
 #include "player/media_player_iface.h"
@@ -89,13 +90,14 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   void SetPlayingFile(const char* path);
   // The setup pages' values, from the settings file (setup_values.cpp).
   RMstatus GetSetupValues(guiSetupValues* out) override;
-  // Playing-media information: the time notification's payload, the last
-  // jump, the popup's transport-stream request and the play list's repeat
-  // mode (0 off, 1 file, 6 list).
-  typeKelvaroFileInfo fileInfo{};
-  RMuint32 seekKind = MEDIA_PLAYER_CLOSE;
+  // Playing-media information: the time notification's payload (written on
+  // the players' threads), the last jump, the popup's transport-stream
+  // request and the play list's repeat mode (0 off, 1 file, 6 list).
+  SharedFileInfo fileInfo;
+  // Read and taken on the playback thread too.
+  std::atomic<RMuint32> seekKind{MEDIA_PLAYER_CLOSE};
   RMuint32 seekTarget = 0;
-  RMuint8 tsRecordRequest = 0;
+  std::atomic<RMuint8> tsRecordRequest{0};
   RMuint32 repeatMode = 0;
   // The timer's remaining 100 ms ticks (0: not armed).
   RMuint32 TimerTicks(RMguiTimerType id) const { return id < kTimerCount ? m_timers[id].load() : 0; }
@@ -184,7 +186,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMuint8 zoomActive = 0;
 
  private:
-  RMstatus NotifyPlayerState(void* data);
+  RMstatus NotifyPlayerState(void* data, RMuint32 previous);
   RMstatus NotifyServerChanged(void* data);
   void UpnpFailure(RMuint32 messageBody, bool closeSocket, bool hidePopup, bool ignoreServer);
   RMstatus ShowGlobalEventPopup(const char* event);
@@ -279,6 +281,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
     RMuint32 count = 0;
     RMuint8 active = 0;
     RMuint32 fileKind = 0;  // 1 video, 2 music, 3 pictures
+    RMuint32 position = 0;
     RMuint8 stepBack = 0;    // the next step after CLOSE goes backwards
     RMuint8 photoAdvance = 0;
     RMuint8 singleFile = 0;  // only the chosen file plays by itself
@@ -295,18 +298,10 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   void SetDiscType(RMdiscType type) { m_discType = type; }
   // Repeat modes: off, the current file ("TRACK"), the whole list ("ALL").
   static constexpr RMuint32 kRepeatOff = 0, kRepeatTrack = 1, kRepeatAll = 6;
-  // The next step of the play list was asked for by a key.
-  RMuint8 manualStep = 0;
   // The instant menu's repeat choice, applied by the setmode helper.
   RMuint32 repeatChoice = 0;
   // The GUI description's media played as a sequence (WMV-HD disc menus).
   static constexpr RMuint32 kMaxSequenceMedia = 80;
-  struct MediaSequence {
-    RMuint32 mediaIds[kMaxSequenceMedia] = {};
-    RMuint32 mediaCount = 0;
-    RMuint32 mediaPosition = 0;
-    RMuint8 mediaActive = 0;
-  } mediaSequence;
   // The navigation's popups and name scrolls as the controller calls them
   // (nav_focus_calls.cpp).
   RMstatus RemoveEventBitmap();
@@ -357,7 +352,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
  public:
   RMstatus SetTVType(RMuint32 commandId);
   RMstatus SetTVStandard(RMuint32 commandId, RMuint8 apply, RMuint8 save);
-  RMstatus SetParentalLevel(RMuint8 level);
   RMstatus SetTVOut(RMuint32 commandId);
   RMstatus ApplyVideoOutChange();
   RMstatus StopAVFile();
@@ -410,6 +404,139 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus HandleWMVHDRepeat(RMuint8 toggle);
   RMstatus t_UpdateList();
   // ---- end of services of pieces not built yet ----
+
+  // ---- notifications' and commands' state, and the services of later
+  // pieces they call ---------------------------------------------------------
+ public:
+  // The media sequence of a disc menu (WMV-HD); stays inactive until the
+  // sequence is built.
+  struct MediaSequenceState {
+    RMuint32 mediaIds[kMaxSequenceMedia] = {};
+    RMuint32 count = 0;
+    RMuint8 active = 0;
+    RMuint32 position = 0;
+    RMuint32 current = 0;  // the media being played
+    RMuint32 repeat = 0;   // 0 off, 2 chapter, 3 title
+    RMuint8 started = 0;
+  } mediaSequence;
+  // The next step of the play list was asked for by a key; taken by the
+  // state changes on the playback thread.
+  std::atomic<RMuint8> manualStep{0};
+  std::atomic<RMuint32> loadingTable{0};  // a text table shown while the list loads
+  std::atomic<RMuint8> fipScrollActive{0};
+  RMuint8 regionRefused = 0;
+  RMuint8 btDownloadMode = 0;
+  RMuint8 ResumePossible() const { return resumePossible; }
+  RMuint8 ResumeRequested() const { return m_resumeRequested; }
+  RMuint32 PendingTvOut() const { return m_pendingTvOut; }
+  void SetPendingTvOut(RMuint32 commandId) { m_pendingTvOut = commandId; }
+  RMuint8 ResolutionPending() const { return m_resolutionPending; }
+  RMuint8 ResolutionConfirmed() const { return m_resolutionConfirmed; }
+  // Helpers of the command table.
+  RMstatus SetParentalLevel(RMuint32 popupId);
+  RMstatus InitializeWMVHD();
+  RMbool IsWMVHD() { return 0; }
+  RMstatus p_SetFontSize(const char* size);
+  RMstatus Restore_defaults();
+  // Front panel: this player has none unless the context names one.
+  bool HasFrontPanel() const { return m_context->frontPanel >= 0; }
+
+  // Stand-ins (pending_services.cpp) for the services of later pieces.
+  RMstatus CheckWMVHDRepeat();
+  RMstatus CheckWMVHDChapterRepeat();
+  RMstatus UpdateWMVHDInfo();
+  RMstatus UpdateFileInfo(const typeKelvaroFileInfo& info);
+  RMstatus InitPlayingMedia(RMuint32 mediaId);
+  RMstatus p_ytHandle_stop_jobs();
+  RMstatus PlayPreviousFile(RMuint8 manual);
+  RMstatus kq_update_last_key_tick();
+  RMstatus fipShowHMS(RMuint32 hours, RMuint32 minutes, RMuint32 seconds);
+  RMstatus fipClear();
+  RMstatus fipShowSymbol(RMuint32 symbol, RMuint8 on);
+  RMstatus CleanupScanDVB();
+  RMstatus DisplayDvdInfo(RMuint32 tableId);
+  RMstatus DisplayVcdInfo(RMuint32 tableId);
+  RMstatus DisplayCddaInfo(RMuint32 tableId);
+  RMstatus DisplayWMVHDTimeSearch(RMuint32 tableId);
+  RMstatus DisplayWMVHDInfo(RMuint32 tableId);
+  RMstatus VerifyPasswordChange();
+  RMstatus VerifyPassword();
+  RMstatus GetParentalLevelPassword(RMuint32 popupId);
+  RMstatus p_SetMode(RMuint32 standard, RMuint32 output, RMuint32 resolution);
+  RMstatus p_ConfirmResolutionChange(const char* popupName, RMuint32 returnId);
+  RMstatus p_SaveNewResolution();
+  RMstatus HandleComponentResize();
+  RMstatus SetVCDPBC(RMuint8 on);
+  RMstatus p_VerifyIP();
+  RMstatus p_VerifyDHCP();
+  RMstatus p_ClearIPField();
+  RMstatus p_SystemUpgrade();
+  RMstatus p_OpenKeyboard();
+  RMstatus p_CloseKeyboard();
+  RMstatus p_VerifySambaIP();
+  RMstatus p_VerifySambaDN();
+  RMstatus p_show_system_info(RMuint32 commandId, const char* value);
+  RMstatus WMVHDSearch();
+  RMstatus SetMediaAudioStream(RMuint32 mediaId, RMuint8 stream);
+  RMstatus WatchDVB(RMuint32 commandId, const char* value);
+  RMstatus ScanDVB(RMint32 bandwidth);
+  RMstatus ScanDVB(const char* tableFile);
+  RMstatus p_HandleAutoSamba();
+  RMstatus update_userid_table();
+  RMstatus p_VerifyHostname();
+  RMstatus BT_stop_entry(RMint32 index);
+  RMstatus p_show_BT_setup();
+  RMstatus BT_stop_all(RMuint8 wait);
+  RMstatus BT_auto_start_all();
+  RMstatus p_SetPreferNet(const char* value);
+  RMstatus p_SetLanguage(const char* value);
+  RMstatus p_update_BT_setup();
+  RMstatus p_apply_BT_setup();
+  RMstatus p_wireless_scan_quick(char* text);
+  RMstatus p_QuickListPopupReturn(const char* value);
+  RMstatus p_QuickSetWirelessSecurity(RMuint32 unused);
+  RMstatus p_QuickVerifyWirelessIP(int dhcp);
+  RMstatus p_QuickWirelessPage(RMuint8 next);
+  RMstatus p_SetPreview(RMuint8 on);
+  RMstatus p_StartBGMusicCurrentDir();
+  RMstatus p_StartBGMusic(const char* folder);
+  RMstatus p_SaveSortSetting();
+  RMstatus p_SetResumeTime(RMuint32 seconds);
+  RMstatus PlayAVFile(const char* path);
+  RMstatus p_SetHDMIAudio(const char* value);
+  RMstatus p_sd_set_slidetime(const char* value);
+  RMstatus PlayYoutube(const char* path);
+  RMstatus p_ytActivateListItem();
+  RMstatus p_ytInstantMenu(RMuint8 item);
+  RMstatus p_ytSetFileAttribute(RMuint32 commandId);
+  RMstatus GetIpToken();
+  RMstatus ProcessIpToken();
+  RMstatus p_ShowMessage_progress(int caption, int body, RMuint8 upgrade);
+  RMstatus p_HideMessage_progress();
+
+ private:
+  friend struct LaterCommands;
+  RMstatus p_CheckPlaying();
+  RMstatus RunGlobalEvent(const char* event, bool* found);
+  RMstatus NotifyMediaInfo(void* data);
+  RMstatus NotifyBookmarkSaved();
+  RMstatus NotifyResume(RMuint32 discId);
+  RMstatus NotifyPlayerCreated();
+  RMstatus NotifyStateClose();
+  RMstatus NotifyStatePlay(RMuint32 previous);
+  void FrontPanelSymbol(RMuint32 symbol, RMuint8 on);
+  // What a resolution change remembers until it is confirmed or undone.
+  struct ResolutionMemory {
+    RMuint32 standard = 0, tvOut = 0, hdmi = 0, component = 0, output = 0, focused = 0;
+  } m_oldResolution;
+  RMuint8 m_resolutionPending = 0;
+  RMuint8 m_resolutionConfirmed = 0;
+  RMuint8 m_bookmark[1024] = {};
+  RMuint32 m_bookmarkDiscId = 0;
+  RMuint8 m_resumeRequested = 0;
+  RMuint32 m_resumeDiscId = 0;
+  std::atomic<RMuint32> m_pendingTvOut{0};
+  // ---- end of notifications' and commands' state ----
 };
 
 extern RMkelvaroGui* g_gui;
@@ -421,3 +548,6 @@ extern RMuint8 p_stop_all;
 // Recursive; shared with the UPnP thread.
 extern pthread_mutex_t upnp_mutex;
 extern pthread_mutex_t work_mutex;
+// Set while a jump is being carried out; the time updates of the video
+// selection clear it.
+extern std::atomic<RMuint8> video_seek_spin_lock;

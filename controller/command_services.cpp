@@ -1,0 +1,604 @@
+// The command table's actions that hand on to the services of the setup
+// pages, the outputs, the network dialogs, disc menus, DVB, downloads,
+// background music and pictures and the video site.
+#include "command_services.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/device_path.h"
+#include "gui/gui_navigation.h"
+#include "upnp/rmupnp.h"
+
+namespace {
+
+enum : RMuint32 {
+  kSelectPhoto = 163,
+  kSelectServices = 164,
+  kSelectSetup = 165,
+  kStandardNtsc = 133,
+  kProgressCaption = 1000,
+  kProgressStopping = 79,
+  kGenericLoading = 2,
+  kGenericMusic = 4,
+  kGenericSorting = 12,
+  kAtscScan = 10,
+};
+
+// Outputs and resolutions each TV standard brings.
+struct StandardOutputs {
+  RMuint32 component, tvOut, hdmi, output;
+};
+constexpr StandardOutputs kNtscOutputs{229, 260, 216, 286};
+constexpr StandardOutputs kPalOutputs{233, 263, 211, 291};
+
+constexpr const char* kConfirmPopup = "ConfirmResolutionChangePopup";
+constexpr const char* kServicesGeneral = "Serv_general_page";
+constexpr const char* kSetupGeneral = "Setup_general_page";
+constexpr const char* kBackgroundFile = "/root/bg/background.jpg";
+
+bool HasLink(const typeCommandInfo& i) { return i.linkValid != 0; }
+bool ValueIs(const typeCommandInfo& i, const char* text) { return i.value && std::strcmp(i.value, text) == 0; }
+const char* ValueText(const typeCommandInfo& i) { return i.value ? i.value : ""; }
+long ValueNumber(const typeCommandInfo& i) { return i.value ? std::strtol(i.value, nullptr, 10) : 0; }
+
+}  // namespace
+
+RMuint32 LaterCommands::FocusedPopup(G& g) {
+  return g.m_pnav && GuiIdBand(g.m_pnav->m_currentObject) == GUI_ID_POPUP ? g.m_pnav->m_currentObject : 0;
+}
+
+void LaterCommands::HideFocusedPopup(G& g) {
+  if (const RMuint32 popup = FocusedPopup(g)) g.ShowPopup(popup, 0);
+}
+
+RMstatus LaterCommands::ShowObject(G& g, RMuint32 id) {
+  const RMuint32 band = GuiIdBand(id);
+  if (band == 0) return g.ShowPage(id);
+  if (band == GUI_ID_POPUP) return g.ShowPopup(id, 1);
+  return g.m_pnav->ShowObject(id);
+}
+
+// ---- information displays ----
+
+RMstatus LaterCommands::ScanFilePicker(G& g, I& i) {
+  g.CleanupScanDVB();
+  return HasLink(i) ? g.ShowPage(i.linkId) : RM_ERROR;
+}
+
+RMstatus LaterCommands::DiscInfo(G& g, I& i) {
+  if (!HasLink(i)) return RM_ERROR;
+  g.infoShown = !g.infoShown;
+  if (i.commandId == 18) return g.DisplayDvdInfo(i.linkId);
+  if (i.commandId == 19) return g.DisplayVcdInfo(i.linkId);
+  return g.DisplayCddaInfo(i.linkId);
+}
+
+RMstatus LaterCommands::WmvHDTimeSearch(G& g, I& i) {
+  return HasLink(i) ? g.DisplayWMVHDTimeSearch(i.linkId) : RM_ERROR;
+}
+
+RMstatus LaterCommands::WmvHDInfo(G& g, I& i) {
+  if (!HasLink(i)) return RM_ERROR;
+  g.infoShown = !g.infoShown;
+  return g.DisplayWMVHDInfo(i.linkId);
+}
+
+RMstatus LaterCommands::SystemInfo(G& g, I& i) {
+  std::printf("SHOW_SYS_INFO_XXXX %d\n", int(i.commandId));
+  g.p_show_system_info(i.commandId, i.value);
+  return RM_OK;
+}
+
+// ---- parental control ----
+
+RMstatus LaterCommands::ParentalLevel(G& g, I& i) { return HasLink(i) ? g.SetParentalLevel(i.linkId) : RM_ERROR; }
+
+RMstatus LaterCommands::ClearPassword(G& g, I&) { return g.m_pnav->ClearPasswordInput(); }
+
+// 121 checks a changed password, 122 and 124 the password; a refusal shows
+// the link popup.
+RMstatus LaterCommands::CheckPassword(G& g, I& i) {
+  const RMstatus status = i.commandId == 121 ? g.VerifyPasswordChange() : g.VerifyPassword();
+  if (status != RM_OK && HasLink(i)) g.ShowPopup(i.linkId, 1);
+  return status;
+}
+
+RMstatus LaterCommands::LevelPassword(G& g, I& i) {
+  return HasLink(i) ? g.GetParentalLevelPassword(i.linkId) : RM_ERROR;
+}
+
+// ---- outputs ----
+
+// What a change of standard, output or resolution can be undone to.
+void LaterCommands::RememberResolution(G& g) {
+  const typeKelvaroSettings& s = g.m_settings;
+  g.m_oldResolution = {s.tvStandard, s.tvOut, s.hdmiResolution, s.componentResolution, s.activeVideoOutput,
+                       g.m_pnav->m_currentObject};
+  g.m_resolutionPending = 1;
+}
+
+RMstatus LaterCommands::ChangeResolution(G& g, I& i, RMuint32 output, RMuint32 resolution) {
+  g.m_settings.activeVideoOutput = output;
+  g.p_SetMode(g.m_settings.tvStandard, output, resolution);
+  g.p_ShortSettingMessage(&i);
+  return g.p_ConfirmResolutionChange(kConfirmPopup, HasLink(i) ? i.linkId : 0);
+}
+
+RMstatus LaterCommands::TvStandard(G& g, I& i) {
+  typeKelvaroSettings& s = g.m_settings;
+  if (s.tvStandard == i.commandId) {
+    g.p_ShortSettingMessage(&i);
+    return RM_OK;
+  }
+  RememberResolution(g);
+  const StandardOutputs& o = i.commandId == kStandardNtsc ? kNtscOutputs : kPalOutputs;
+  s.tvStandard = i.commandId;
+  s.componentResolution = o.component;
+  s.tvOut = o.tvOut;
+  g.tvOut = o.tvOut;
+  s.hdmiResolution = o.hdmi;
+  s.activeVideoOutput = o.output;
+  g.p_SetMode(s.tvStandard, o.output, 0);
+  g.p_ShortSettingMessage(&i);
+  return g.p_ConfirmResolutionChange(kConfirmPopup, HasLink(i) ? i.linkId : 0);
+}
+
+RMstatus LaterCommands::HdmiResolution(G& g, I& i) {
+  std::printf("change hdmi resolution=%d\n", int(i.commandId));
+  RememberResolution(g);
+  g.m_settings.hdmiResolution = i.commandId;
+  return ChangeResolution(g, i, i.commandId <= 214 ? 290 : 285, i.commandId);
+}
+
+RMstatus LaterCommands::ComponentResolution(G& g, I& i) {
+  std::printf("change component resolution=%d\n", int(i.commandId));
+  RememberResolution(g);
+  g.m_settings.componentResolution = i.commandId;
+  return ChangeResolution(g, i, i.commandId <= 232 ? 288 : 293, i.commandId);
+}
+
+// The HDMI and component outputs bring their first resolution along.
+RMstatus LaterCommands::ActiveOutput(G& g, I& i) {
+  std::printf("change activeVideoOutput=%d\n", int(i.commandId));
+  RememberResolution(g);
+  typeKelvaroSettings& s = g.m_settings;
+  RMuint32 resolution = 0;
+  switch (i.commandId) {
+    case 285: resolution = s.hdmiResolution = 215; break;
+    case 290: resolution = s.hdmiResolution = 210; break;
+    case 288: resolution = s.componentResolution = 229; break;
+    case 293: resolution = s.componentResolution = 233; break;
+    default: break;  // 286, 291: the TV output
+  }
+  return ChangeResolution(g, i, i.commandId, resolution);
+}
+
+RMstatus LaterCommands::ResolutionConfirmed(G& g, I&) {
+  HideFocusedPopup(g);
+  g.p_SaveNewResolution();
+  g.m_resolutionConfirmed = 1;
+  if (g.m_oldResolution.standard != g.m_settings.tvStandard)
+    std::printf("RESOLUTION_CONFIRMED_COMMAND change TV standard\n");
+  std::printf("p_old_video_select=%d\n", int(g.m_oldResolution.focused));
+  g.m_resolutionPending = 0;
+  return RM_OK;
+}
+
+RMstatus LaterCommands::RestoreResolution(G& g, I&) {
+  g.p_RestorePreviousResolution();
+  g.m_resolutionPending = 0;
+  g.m_resolutionConfirmed = 0;
+  return RM_OK;
+}
+
+RMstatus LaterCommands::ComponentResize(G& g, I&) { return g.HandleComponentResize(); }
+
+RMstatus LaterCommands::HdmiAudio(G& g, I& i) {
+  const RMstatus status = g.p_SetHDMIAudio(i.value);
+  return g.p_SettingPageReturn(&i, status);
+}
+
+// ---- setup values ----
+
+RMstatus LaterCommands::VcdPbc(G& g, I& i) {
+  const RMstatus status = g.SetVCDPBC(static_cast<RMuint8>(i.commandId - 140));
+  if (status == RM_OK) g.m_settings.vcdPbc = i.commandId;
+  return status;
+}
+
+RMstatus LaterCommands::Language(G& g, I& i) {
+  std::printf("SETUP_LANG_COMMAND (%s)\n", ValueText(i));
+  g.p_SetLanguage(i.value);
+  return g.DisplayMainPage();
+}
+
+RMstatus LaterCommands::FontSize(G& g, I& i) {
+  std::printf("SETUP_FONTSIZE_COMMAND (%s)\n", ValueText(i));
+  return g.p_SetFontSize(i.value);
+}
+
+RMstatus LaterCommands::Preview(G& g, I& i) {
+  std::printf("SETUP_PREVIEW_COMMAND_Oxx (%s)\n", ValueText(i));
+  const RMstatus status = g.p_SetPreview(i.commandId == 921 ? 1 : 0);
+  g.p_ShortSettingMessage(&i);
+  return g.p_SettingPageReturn(&i, status);
+}
+
+RMstatus LaterCommands::SlideTime(G& g, I& i) {
+  std::printf("PHOTO_SLIDESHOW_TIME_COMMAND (%s)\n", ValueText(i));
+  const RMstatus status = g.p_sd_set_slidetime(i.value);
+  g.p_ShortSettingMessage(&i);
+  return g.p_SettingPageReturn(&i, status);
+}
+
+RMstatus LaterCommands::Defaults(G& g, I&) {
+  g.Restore_defaults();
+  return RM_OK;
+}
+
+// ---- network, keyboard, upgrade, Samba ----
+
+RMstatus LaterCommands::VerifyIP(G& g, I&) { return g.p_VerifyIP(); }
+
+RMstatus LaterCommands::VerifyDHCP(G& g, I& i) {
+  const RMstatus status = g.p_VerifyDHCP();
+  if (status != RM_OK && HasLink(i)) g.ShowPopup(i.linkId, 1);
+  return status;
+}
+
+RMstatus LaterCommands::ClearIPField(G& g, I&) { return g.p_ClearIPField(); }
+
+RMstatus LaterCommands::SystemUpgrade(G& g, I&) {
+  const RMstatus status = g.p_SystemUpgrade();
+  g.BlinkLed("9");
+  return status;
+}
+
+RMstatus LaterCommands::KeyboardOpen(G& g, I&) { return g.p_OpenKeyboard(); }
+RMstatus LaterCommands::KeyboardClose(G& g, I&) { return g.p_CloseKeyboard(); }
+
+RMstatus LaterCommands::VerifySamba(G& g, I& i) {
+  if (ValueIs(i, "IP")) {
+    const RMstatus status = g.p_VerifySambaIP();
+    if (status == RM_OK && HasLink(i)) g.ShowPage(i.linkId);
+    return status;
+  }
+  const RMstatus status = g.p_VerifySambaDN();
+  if (status == RM_OK && HasLink(i)) g.ShowPopup(i.linkId, 1);
+  return status;
+}
+
+RMstatus LaterCommands::AutoSamba(G& g, I& i) {
+  if (HasLink(i)) g.ShowPage(i.linkId);
+  g.p_HandleAutoSamba();
+  return RM_OK;
+}
+
+RMstatus LaterCommands::SambaUsers(G& g, I& i) {
+  if (!HasLink(i)) return RM_ERROR;
+  g.m_pnav->p_ResetPopupButton(i.linkId);
+  g.update_userid_table();
+  return ShowObject(g, i.linkId);
+}
+
+// The host-name popup over the general page of the services or the setup.
+RMstatus LaterCommands::HostNamePopup(G& g, I& i) {
+  if (!HasLink(i)) return RM_ERROR;
+  g.m_pnav->p_read_hostname(i.linkId, g.m_settings.hostName);
+  RMuint32 page = 0;
+  if ((ValueIs(i, kServicesGeneral) || ValueIs(i, kSetupGeneral)) &&
+      g.m_pnav->GetObjectIdByName(i.value, &page) == RM_OK)
+    g.ShowPage(page);
+  g.m_pnav->p_ResetPopupButton(i.linkId);
+  return g.ShowPopup(i.linkId, 1);
+}
+
+RMstatus LaterCommands::VerifyHostname(G& g, I&) { return g.p_VerifyHostname(); }
+
+RMstatus LaterCommands::PreferNet(G& g, I& i) {
+  std::printf("SET_PREFER_NET_COMMAND %s\n", ValueText(i));
+  return g.p_SetPreferNet(i.value);
+}
+
+RMstatus LaterCommands::ListPopupReturn(G& g, I& i) {
+  std::printf("LIST_POPUP_RETURN_COMMAND %d %s\n", int(i.linkId), ValueText(i));
+  if (!i.value) return RM_ERROR;
+  const RMuint32 next = g.m_pnav->p_ListPopupReturn(i.value);
+  if (next == 0) return RM_ERROR;
+  ShowObject(g, next);
+  return RM_OK;
+}
+
+RMstatus LaterCommands::ResetAndShowPopup(G& g, I& i) {
+  if (!HasLink(i)) return RM_ERROR;
+  g.m_pnav->p_ResetPopupButton(i.linkId);
+  return g.ShowPopup(i.linkId, 1);
+}
+
+RMstatus LaterCommands::GeneralPage(G& g, I& i) {
+  if (!HasLink(i)) return RM_ERROR;
+  RMuint32 page = 0;
+  const bool services = ValueIs(i, kServicesGeneral);
+  if ((services || ValueIs(i, kSetupGeneral)) && g.m_pnav->GetObjectIdByName(i.value, &page) == RM_OK) {
+    g.m_mainSelectType = services ? kSelectServices : kSelectSetup;
+    g.ShowPage(page);
+  }
+  g.m_pnav->p_ResetPopupButton(i.linkId);
+  g.ShowPopup(i.linkId, 1);
+  return RM_OK;
+}
+
+RMstatus LaterCommands::QuickScan(G& g, I& i) {
+  std::printf("WIRELESS_SCAN_COMMAND_QUICK %d\n", int(i.linkId));
+  char text[256];
+  std::snprintf(text, sizeof text, "%s", ValueText(i));
+  return g.p_wireless_scan_quick(text);
+}
+
+RMstatus LaterCommands::QuickChoice(G& g, I& i) {
+  std::printf("QUICK_LIST_POPUP_RETURN_COMMAND %d %s\n", int(i.linkId), ValueText(i));
+  return g.p_QuickListPopupReturn(i.value);
+}
+
+RMstatus LaterCommands::QuickSecurity(G& g, I& i) {
+  std::printf("QUICK_WIRELESS_SECURITY_COMMAND %d \n", int(i.linkId));
+  return g.p_QuickSetWirelessSecurity(0);
+}
+
+RMstatus LaterCommands::QuickDhcp(G& g, I&) { return g.p_QuickVerifyWirelessIP(1); }
+
+RMstatus LaterCommands::QuickPage(G& g, I& i) { return g.p_QuickWirelessPage(i.commandId == 1010 ? 1 : 0); }
+
+RMstatus LaterCommands::IpToken(G& g, I& i) { return i.commandId == 1003 ? g.GetIpToken() : g.ProcessIpToken(); }
+
+// ---- disc menus, lists and playing ----
+
+RMstatus LaterCommands::FileAttribute(G& g, I& i) {
+  const RMstatus status = g.m_pnav->SetFileAttribute(i.commandId);
+  if (status != RM_OK) g.m_pnav->RemoveListItemInfo();
+  return status;
+}
+
+RMstatus LaterCommands::MenuSearch(G& g, I&) {
+  g.WMVHDSearch();
+  return RM_OK;
+}
+
+RMstatus LaterCommands::AudioStream(G& g, I& i) {
+  if (!HasLink(i) || !i.value) return RM_OK;
+  return g.SetMediaAudioStream(i.linkId, static_cast<RMuint8>(std::strtoul(i.value, nullptr, 10)));
+}
+
+// The media server sorts its own folders; local lists are sorted here.
+RMstatus LaterCommands::Sort(G& g, I& i) {
+  const bool byName = ValueIs(i, "0");
+  if (g.m_playerMode == KELVARO_MODE_FILES) {
+    g.m_pnav->p_GenericEvent_Keep(kGenericSorting, 1);
+    kq_RMupnpSort(byName ? 1 : 3);
+  } else if (byName) {
+    g.p_HandleSortForInstantMenu_alpha();
+  } else {
+    g.p_HandleSortForInstantMenu_date();
+  }
+  g.p_SaveSortSetting();
+  HideFocusedPopup(g);
+  g.p_start_instant_menu = 0;
+  return RM_OK;
+}
+
+RMstatus LaterCommands::Replay(G& g, I& i) {
+  if (ValueIs(i, "0")) {
+    std::printf("REPLAY_VIDEO_COMMAND Resume(%s)\n", i.value);
+  } else if (ValueIs(i, "1")) {
+    std::printf("REPLAY_VIDEO_COMMAND Restart(%s)\n", i.value);
+    g.p_SetResumeTime(0);
+  }
+  HideFocusedPopup(g);
+  g.PlayAVFile(nullptr);
+  g.p_CleanRemote();
+  return RM_OK;
+}
+
+// A slide show from the focused picture, or of the whole folder when the
+// go-up row is chosen.
+RMstatus LaterCommands::SlideShowHere(G& g, I&) {
+  HideFocusedPopup(g);
+  g.instantMenuRepeat = 1;
+  g.p_start_instant_menu = 0;
+  g.goUpChosen = 0;
+  char path[1024] = {0};
+  RMuint32 entry = 0;
+  RMstatus status = g.ActivateFileListItem(g.m_pnav->m_currentObject, path, sizeof path, &entry);
+  if (g.goUpChosen) {
+    g.kq_setSlideShow(1);
+    status = g.PlayFiles(nullptr, 0);
+    if (status != RM_OK) g.kq_setSlideShow(0);
+  } else if (status == RM_OK && std::strcmp(path, "0") == 0) {
+    status = g.PlaySelectedFile(entry);
+  } else if (status == RM_OK) {
+    g.kq_setSlideShow(1);
+    status = g.PlayFiles(path, entry);
+  }
+  g.instantMenuRepeat = 0;
+  g.goUpChosen = 0;
+  return status;
+}
+
+RMstatus LaterCommands::GenListRun(G& g, I& i) {
+  std::printf("GENLIST_ACT_COMMAND %d \n", int(ValueNumber(i)));
+  g.m_pnav->p_ShowGenList_popup_run_ACT_func(static_cast<RMint32>(ValueNumber(i)));
+  return RM_OK;
+}
+
+RMstatus LaterCommands::GenListMove(G& g, I& i) {
+  if (i.commandId == 938) g.m_pnav->p_ShowGenList_popup_UP();
+  else if (i.commandId == 939) g.m_pnav->p_ShowGenList_popup_DOWN();
+  else g.m_pnav->p_ShowGenList_popup_exit();
+  return RM_OK;
+}
+
+// ---- DVB ----
+
+RMstatus LaterCommands::WatchDvb(G& g, I& i) {
+  std::printf("WATCH_DVB_COMMAND %d value:[%s]\n", int(i.commandId), ValueText(i));
+  return g.WatchDVB(i.commandId, i.value);
+}
+
+RMstatus LaterCommands::ScanDvb(G& g, I& i) {
+  if (i.commandId == 801) {
+    std::printf("SCANDVB_DVBT_COMMAND %dMHz\n", int(ValueNumber(i)));
+    return g.ScanDVB(static_cast<RMint32>(ValueNumber(i)));
+  }
+  std::printf("SCANDVB_ATSC_COMMAND %s\n", ValueText(i));
+  return g.ScanDVB(RMint32(kAtscScan));
+}
+
+RMstatus LaterCommands::ScanFileItem(G& g, I& i) { return i.value ? g.ScanDVB(i.value) : RM_ERROR; }
+
+// ---- downloads ----
+
+RMstatus LaterCommands::StopTorrent(G& g, I& i) {
+  std::printf("STOP_TORRENT_ENTRY_COMMAND idx=%d\n", int(ValueNumber(i)));
+  g.BT_stop_entry(static_cast<RMint32>(ValueNumber(i)));
+  return RM_OK;
+}
+
+RMstatus LaterCommands::DownloadSetup(G& g, I& i) {
+  if (!HasLink(i)) return RM_ERROR;
+  g.p_show_BT_setup();
+  ShowObject(g, i.linkId);
+  g.btDownloadMode = 1;
+  return RM_OK;
+}
+
+// Leaving the download page stops every download behind a progress box.
+RMstatus LaterCommands::DownloadsOff(G& g, I& i) {
+  g.btDownloadMode = 0;
+  HideFocusedPopup(g);
+  if (HasLink(i)) g.ShowPage(i.linkId);
+  g.p_ShowMessage_progress(kProgressCaption, kProgressStopping, 0);
+  g.BT_stop_all(0);
+  g.p_HideMessage_progress();
+  g.ShowPopup(g.m_pnav->FixedPopup(FIXED_MESSAGE_POPUP), 0);
+  return HasLink(i) ? g.ShowPage(i.linkId) : RM_OK;
+}
+
+RMstatus LaterCommands::AutoDownloads(G& g, I&) {
+  g.BT_auto_start_all();
+  return RM_OK;
+}
+
+RMstatus LaterCommands::DownloadApply(G& g, I& i) {
+  std::printf("BT_SETUP_APPLY link=%d value=%s\n", int(i.linkId), ValueText(i));
+  if (!HasLink(i)) return RM_ERROR;
+  if (ValueIs(i, "0")) {
+    g.p_update_BT_setup();
+    return RM_OK;
+  }
+  if (!ValueIs(i, "1")) return RM_ERROR;
+  g.p_apply_BT_setup();
+  g.ShowPage(i.linkId);
+  return RM_OK;
+}
+
+// ---- background music and pictures ----
+
+// The music commands end by dropping waiting keys and closing the instant
+// menu.
+RMstatus LaterCommands::CloseMusicMenu(G& g) {
+  g.p_CleanRemote();
+  HideFocusedPopup(g);
+  g.p_start_instant_menu = 0;
+  return RM_OK;
+}
+
+RMstatus LaterCommands::MusicHere(G& g, I&) {
+  g.m_pnav->p_GenericEvent(kGenericMusic);
+  g.p_StartBGMusicCurrentDir();
+  return CloseMusicMenu(g);
+}
+
+RMstatus LaterCommands::MusicStop(G& g, I&) {
+  g.p_StopBGMusic(1);
+  return CloseMusicMenu(g);
+}
+
+// The music just started keeps playing: only the closing steps of 930.
+RMstatus LaterCommands::MusicFrom(G& g, I& i) {
+  std::printf("START_USB_MUSIC_COMMAND (%s)\n", ValueText(i));
+  g.m_pnav->p_GenericEvent(kGenericMusic);
+  if (ValueIs(i, "0")) g.p_StartBGMusic("/USB/");
+  else if (ValueIs(i, "1")) g.p_StartBGMusic("/SAMBA/");
+  return CloseMusicMenu(g);
+}
+
+// The focused picture becomes the background; the previous one is freed
+// only once the new one is shown.
+RMstatus LaterCommands::BackgroundSet(G& g, I&) {
+  if (g.m_mainSelectType != kSelectPhoto) return RM_OK;
+  HideFocusedPopup(g);
+  g.p_start_instant_menu = 0;
+  RMkelvaroGuiNavigation* nav = g.m_pnav;
+  char path[1024] = {0};
+  RMuint32 entry = 0;
+  if (nav->ActivateFileListItem(nav->m_currentObject, 1, path, sizeof path, &entry) == RM_OK && path[0]) {
+    nav->p_GenericEvent_Keep(kGenericLoading, 1);
+    RMuint32 picture = 0, surface = 0;
+    DCCOSDProfile profile{};
+    RMstatus status = nav->init_bg_scaler(g.m_scalerModuleId);
+    if (status == RM_OK) status = nav->init_bg_picture(path, &picture, &profile);
+    if (status == RM_OK) status = nav->init_bg_surface(&profile, &surface);
+    if (status == RM_OK) status = nav->display_bg(g.m_scalerModuleId, surface, picture);
+    if (status == RM_OK) {
+      nav->uninit_bg_picture(&g.m_bgPicture);
+      nav->uninit_bg_surface(&g.m_bgSurface);
+      g.m_bgPicture = picture;
+      g.m_bgSurface = surface;
+    } else {
+      if (surface) nav->uninit_bg_surface(&surface);
+      if (picture) nav->uninit_bg_picture(&picture);
+    }
+  }
+  g.RemoveEventBitmap();
+  return RM_OK;
+}
+
+RMstatus LaterCommands::BackgroundRemove(G& g, I&) {
+  if (g.m_mainSelectType != kSelectPhoto) return RM_OK;
+  HideFocusedPopup(g);
+  g.p_start_instant_menu = 0;
+  RMkelvaroGuiNavigation* nav = g.m_pnav;
+  nav->undisplay_bg(g.m_scalerModuleId);
+  nav->uninit_bg_surface(&g.m_bgSurface);
+  nav->uninit_bg_picture(&g.m_bgPicture);
+  nav->mount_bg_rw();
+  ::unlink(kv::DevicePath(kBackgroundFile).c_str());
+  nav->umount_bg();
+  return RM_OK;
+}
+
+// ---- video site ----
+
+RMstatus LaterCommands::Youtube(G& g, I&) {
+  g.PlayYoutube(nullptr);
+  return RM_OK;
+}
+
+RMstatus LaterCommands::YoutubeRow(G& g, I&) { return g.p_ytActivateListItem(); }
+
+RMstatus LaterCommands::YoutubeMenu(G& g, I& i) {
+  const char item = i.value ? i.value[0] : '\0';
+  std::printf("YT_USER_MANAGE_COMMAND(%c)\n", item ? item : ' ');
+  if (item >= '0' && item <= '8') g.p_ytInstantMenu(static_cast<RMuint8>(item - '0'));
+  return RM_OK;
+}
+
+RMstatus LaterCommands::YoutubeAttribute(G& g, I& i) {
+  const RMstatus status = g.p_ytSetFileAttribute(i.commandId);
+  if (status != RM_OK) g.m_pnav->RemoveListItemInfo();
+  return status;
+}

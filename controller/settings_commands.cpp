@@ -1,0 +1,84 @@
+// Setting changes of the setup pages that store a setting and run the
+// settings tool: picture decoding path, video CD playback control,
+// previews, slide time, font size, sort order and the factory settings.
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/process_runner.h"
+#include "controller/gui_controller.h"
+#include "controller/settings.h"
+
+namespace {
+
+constexpr RMuint32 kSlideTimeLimit = 120;  // seconds; longer is refused
+constexpr int kCaptionFontSize = 1009, kMessageReboot = 304;
+constexpr int kCaptionDefaults = 1006, kMessageDefaults = 1;
+constexpr int kMessageSeconds = 5;
+constexpr const char* kRebootScript = "/upgrade/reboot.sh";
+constexpr const char* kRestoreScript = "/upgrade/restore_default.sh";
+
+// What the settings tool refuses to take (SetupSetText says so too).
+bool Refused(const char* text) {
+  if (kv::LooksLikeOption(text)) return true;
+  for (const char* c = text; *c; ++c) {
+    if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) return true;
+  }
+  return false;
+}
+
+void RunScript(const char* path) {
+  const kv::RunResult r = kv::Run({path});
+  if (!r.status.Ok()) std::printf("%s: %s\n", path, r.status.Describe().c_str());
+}
+
+}  // namespace
+
+RMstatus RMkelvaroGui::SetVCDPBC(RMuint8) { return RM_OK; }
+
+RMstatus RMkelvaroGui::p_SetPreview(RMuint8 on) {
+  std::printf("p_SetPreview(%d)--\n", int(on));
+  SetupSetNumber("PREVIEW", RMuint32(on ? 1 : 0));
+  m_settings.previewOn = on ? 1 : 0;
+  SetupSave();
+  p_UpdateSettings();
+  return RM_OK;
+}
+
+RMstatus RMkelvaroGui::p_sd_set_slidetime(const char* value) {
+  if (!value) return RM_ERROR;
+  const long seconds = std::strtol(value, nullptr, 10);
+  std::printf("p_sd_set_slidetime(%d)--\n", int(seconds));
+  if (seconds < 0 || RMuint32(seconds) >= kSlideTimeLimit) return RM_ERROR;
+  SetupSetNumber("SLIDETIME", RMuint32(seconds));
+  SetupSave();
+  m_settings.slideTime = RMuint32(seconds);
+  p_UpdateSettings();
+  return RM_OK;
+}
+
+// The size text goes to the tool as one argument; the change needs a
+// restart.
+RMstatus RMkelvaroGui::p_SetFontSize(const char* size) {
+  if (!size) return RM_ERROR;
+  std::printf("p_SetFontSize(%s)--\n", size);
+  if (Refused(size)) return RM_ERROR;
+  SetupSetText("FONTSIZE", size);
+  m_settings.fontSize = RMuint32(std::strtoul(size, nullptr, 10));
+  SetupSave();
+  p_ShowMessage(kCaptionFontSize, kMessageReboot, kMessageSeconds);
+  RunScript(kRebootScript);
+  return RM_OK;
+}
+
+RMstatus RMkelvaroGui::Restore_defaults() {
+  RunScript(kRestoreScript);
+  p_ShowMessage(kCaptionDefaults, kMessageDefaults, kMessageSeconds);
+  RunScript(kRebootScript);
+  return RM_OK;
+}
+
+RMstatus RMkelvaroGui::p_SaveSortSetting() {
+  SetupSetNumber("SORT", m_sortMode);
+  SetupSave();
+  return RM_OK;
+}

@@ -1,0 +1,373 @@
+// The command table's rows that hand on to the setup, output, network,
+// disc-menu, DVB, download, music and video-site services: what each asks
+// of them (each service not built yet says so once), the state it changes,
+// the settings tool's calls, and no screen change where none is due.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/time_scale.h"
+#include "controller_fixture.h"
+
+namespace {
+
+using controllertest::ControllerTest;
+using Names = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+Names NotBuilt(const std::string& out) {
+  Names names;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t at = line.find(": not built yet");
+    if (at != std::string::npos && at + 15 == line.size()) names.push_back(line.substr(0, at));
+  }
+  return names;
+}
+
+class CommandServices : public ControllerTest {
+ protected:
+  void SetUp() override {
+    ControllerTest::SetUp();
+    const fs::path from = fs::path(KV_SOURCE_DIR) / "firmware";
+    for (const char* dir : {"lib", "upgrade", "etc", "usr"})
+      fs::copy(from / dir, tree_.Host(std::string("/") + dir),
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    ::setenv("SIM_TIME_SCALE", "0.001", 1);
+    kv::ReloadTimeScale();
+    RMkelvaroGui& gui = Gui();
+    ASSERT_EQ(initStatus_, RM_OK) << startOutput_;
+    testing::internal::CaptureStdout();
+    gui.DisplayMainPage();
+    testing::internal::GetCapturedStdout();
+    fs::remove(tree_.Host("/tmp/firmware-calls.log"));
+  }
+  void TearDown() override {
+    ControllerTest::TearDown();
+    ::unsetenv("SIM_TIME_SCALE");
+    kv::ReloadTimeScale();
+  }
+  RMstatus Command(RMuint32 id, RMuint32 link, const char* value, std::string* out) {
+    std::string text = value ? value : "";
+    typeCommandInfo info{id, link, link != 0, value ? &text[0] : nullptr};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const RMstatus r = gui_->CommandHandler(&info);
+    testing::internal::GetCapturedStderr();
+    *out = testing::internal::GetCapturedStdout();
+    return r;
+  }
+  // The firmware calls since the last look.
+  Names FirmwareCalls() {
+    Names calls;
+    std::ifstream in(tree_.Host("/tmp/firmware-calls.log"));
+    for (std::string line; std::getline(in, line);) calls.push_back(line);
+    fs::remove(tree_.Host("/tmp/firmware-calls.log"));
+    return calls;
+  }
+  RMkelvaroGuiNavigation& Nav() { return *gui_->Navigation(); }
+  bool WaitForCall(const std::string& call) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+      std::ifstream in(tree_.Host("/tmp/firmware-calls.log"));
+      for (std::string line; std::getline(in, line);) {
+        if (line == call) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+};
+
+// Rows whose service is not built yet: each asks it once, answers as the
+// row gives (a failing service's answer, or 6 where the row answers 6),
+// and leaves the screen as it was.
+TEST_F(CommandServices, RowsHandOnToTheirServices) {
+  const RMuint32 page = Nav().FixedPage(FIXED_SETUP_PAGE);
+  struct Case {
+    RMuint32 id;
+    RMuint32 link;  // 0: none
+    const char* value;
+    RMstatus status;
+    Names services;
+    const char* printed;  // also printed, or null
+  } cases[] = {
+      {18, page, nullptr, RM_ERROR, {"DisplayDvdInfo"}, nullptr},
+      {19, page, nullptr, RM_ERROR, {"DisplayVcdInfo"}, nullptr},
+      {20, page, nullptr, RM_ERROR, {"DisplayCddaInfo"}, nullptr},
+      {18, 0, nullptr, RM_ERROR, {}, nullptr},
+      {24, page, nullptr, RM_ERROR, {"DisplayWMVHDTimeSearch"}, nullptr},
+      {25, page, nullptr, RM_ERROR, {"DisplayWMVHDInfo"}, nullptr},
+      {123, page, nullptr, RM_ERROR, {"GetParentalLevelPassword"}, nullptr},
+      {168, 0, nullptr, RM_ERROR, {"p_VerifyIP"}, "VERIFY_IP_COMMAND\n"},
+      {171, 0, nullptr, RM_ERROR, {"p_ClearIPField"}, nullptr},
+      {173, 0, nullptr, RM_ERROR, {"p_OpenKeyboard"}, "SHOW_SELECT_COMMAND_KEYBOARD \n"},
+      {174, 0, nullptr, RM_ERROR, {"p_CloseKeyboard"}, "SHOW_DESELECT_COMMAND_KEYBOARD\n"},
+      {175, 0, "IP", RM_ERROR, {"p_VerifySambaIP"}, "VERIFY_SAMBA_COMMAND\n"},
+      {175, 0, "name", RM_ERROR, {"p_VerifySambaDN"}, nullptr},
+      {176, 0, "x", RM_OK, {"p_show_system_info"}, "SHOW_SYS_INFO_XXXX 176\n"},
+      {190, 0, nullptr, RM_OK, {"p_show_system_info"}, "SHOW_SYS_INFO_XXXX 190\n"},
+      {928, 0, nullptr, RM_OK, {"p_show_system_info"}, "SHOW_SYS_INFO_XXXX 928\n"},
+      {420, 0, nullptr, RM_ERROR, {"HandleComponentResize"}, nullptr},
+      {604, 0, nullptr, RM_OK, {"WMVHDSearch"}, nullptr},
+      {701, 0x80000, "2", RM_ERROR, {"SetMediaAudioStream"}, nullptr},
+      {701, 0x80000, nullptr, RM_OK, {}, nullptr},
+      {701, 0, "2", RM_OK, {}, nullptr},
+      {800, 0, "5", RM_ERROR, {"WatchDVB"}, "WATCH_DVB_COMMAND 800 value:[5]\n"},
+      {808, 0, "7", RM_ERROR, {"WatchDVB"}, "WATCH_DVB_COMMAND 808 value:[7]\n"},
+      {801, 0, "8", RM_ERROR, {"ScanDVB"}, "SCANDVB_DVBT_COMMAND 8MHz\n"},
+      {809, 0, "us", RM_ERROR, {"ScanDVB"}, "SCANDVB_ATSC_COMMAND us\n"},
+      {802, 0, "scan.conf", RM_ERROR, {"ScanDVB"}, nullptr},
+      {802, 0, nullptr, RM_ERROR, {}, nullptr},
+      {804, 0, nullptr, RM_OK, {"p_HandleAutoSamba"}, nullptr},
+      {807, 0, nullptr, RM_ERROR, {}, nullptr},
+      {901, 0, nullptr, RM_ERROR, {"p_VerifyHostname"}, "VERIFY_HOSTNAME_COMMAND\n"},
+      {903, 0, "4", RM_OK, {"BT_stop_entry"}, "STOP_TORRENT_ENTRY_COMMAND idx=4\n"},
+      {904, 0, nullptr, RM_ERROR, {}, nullptr},
+      {906, 0, nullptr, RM_OK, {"BT_auto_start_all"}, "AUTO_BT_COMMAND \n"},
+      {909, 0, "wire", RM_ERROR, {"p_SetPreferNet"}, "SET_PREFER_NET_COMMAND wire\n"},
+      {915, page, "0", RM_OK, {"p_update_BT_setup"}, " value=0\n"},
+      {915, page, "2", RM_ERROR, {}, nullptr},
+      {915, 0, "1", RM_ERROR, {}, nullptr},
+      {916, 0, nullptr, RM_ERROR, {"p_wireless_scan_quick"}, "WIRELESS_SCAN_COMMAND_QUICK 0\n"},
+      {917, 0, "net", RM_ERROR, {"p_QuickListPopupReturn"}, "QUICK_LIST_POPUP_RETURN_COMMAND 0 net\n"},
+      {918, 0, nullptr, RM_ERROR, {"p_QuickSetWirelessSecurity"}, "QUICK_WIRELESS_SECURITY_COMMAND 0 \n"},
+      {919, 0, nullptr, RM_ERROR, {"p_QuickVerifyWirelessIP"}, "QUICK_VERIFY_WIRELESS_DHCP_COMMAND\n"},
+      {929, 0, nullptr, RM_OK, {"p_StartBGMusicCurrentDir"}, "START_BACK_MUSIC_COMMAND \n"},
+      {930, 0, nullptr, RM_OK, {"p_StopBGMusic"}, "STOP_BACK_MUSIC_COMMAND\n"},
+      {931, 0, "0", RM_OK, {"p_StartBGMusic"}, "START_USB_MUSIC_COMMAND (0)\n"},
+      {931, 0, "1", RM_OK, {"p_StartBGMusic"}, nullptr},
+      {936, 0, "0", RM_OK, {"PlayAVFile"}, "REPLAY_VIDEO_COMMAND Resume(0)\n"},
+      {936, 0, "1", RM_OK, {"p_SetResumeTime", "PlayAVFile"}, "REPLAY_VIDEO_COMMAND Restart(1)\n"},
+      {948, 0, nullptr, RM_OK, {"PlayYoutube"}, "Youtube mode\n"},
+      {949, 0, nullptr, RM_ERROR, {"p_ytActivateListItem"}, "LIST_ACTIVATE_ITEM_COMMAND_YT \n"},
+      {950, 0, "3", RM_OK, {"p_ytInstantMenu"}, "YT_USER_MANAGE_COMMAND(3)\n"},
+      {950, 0, "9", RM_OK, {}, "YT_USER_MANAGE_COMMAND(9)\n"},
+      {951, 0, nullptr, RM_ERROR, {"p_ytSetFileAttribute"}, nullptr},
+      {957, 0, nullptr, RM_ERROR, {"p_ytSetFileAttribute"}, nullptr},
+      {1003, 0, nullptr, RM_ERROR, {"GetIpToken"}, nullptr},
+      {1005, 0, nullptr, RM_ERROR, {"ProcessIpToken"}, nullptr},
+      {1010, 0, nullptr, RM_ERROR, {"p_QuickWirelessPage"}, nullptr},
+      {1011, 0, nullptr, RM_ERROR, {"p_QuickWirelessPage"}, nullptr},
+      // Ids between the rows have no action.
+      {287, 0, nullptr, RM_ERROR, {}, nullptr},
+      {805, 0, nullptr, RM_ERROR, {}, nullptr},
+      {1008, 0, nullptr, RM_ERROR, {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "command " << c.id << " value " << (c.value ? c.value : "(none)"));
+    const RMuint32 pageBefore = Nav().m_currentPage, focusBefore = Nav().m_currentObject;
+    std::string out;
+    EXPECT_EQ(Command(c.id, c.link, c.value, &out), c.status) << out;
+    EXPECT_EQ(NotBuilt(out), c.services) << out;
+    if (c.printed) {
+      EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+    }
+    EXPECT_EQ(Nav().m_currentPage, pageBefore);
+    EXPECT_EQ(Nav().m_currentObject, focusBefore);
+    EXPECT_EQ(gui_->GetPlayerMode(), KELVARO_MODE_MAIN);
+  }
+  EXPECT_TRUE(FirmwareCalls().empty());
+}
+
+// The information displays toggle the information text on the way.
+TEST_F(CommandServices, InformationDisplaysToggleTheText) {
+  std::string out;
+  const RMuint32 page = Nav().FixedPage(FIXED_SETUP_PAGE);
+  for (RMuint32 id : {18u, 19u, 20u, 25u}) {
+    const RMuint8 before = gui_->infoShown;
+    Command(id, page, nullptr, &out);
+    EXPECT_NE(gui_->infoShown, before) << id;
+  }
+}
+
+// A refused password or address shows the row's popup.
+TEST_F(CommandServices, RefusalsShowTheLinkPopup) {
+  const RMuint32 popup = Nav().FixedPopup(FIXED_SECRET_FUNC_POPUP);
+  for (RMuint32 id : {121u, 122u, 124u, 169u}) {
+    std::string out;
+    gui_->ShowPopup(popup, 0);
+    EXPECT_EQ(Command(id, popup, nullptr, &out), RM_ERROR) << id;
+    EXPECT_EQ(NotBuilt(out).size(), 1u) << out;
+    EXPECT_EQ(Nav().m_currentObject, popup) << id;
+  }
+  // The parental levels show their popup, nothing else.
+  gui_->ShowPopup(popup, 0);
+  std::string out;
+  EXPECT_EQ(Command(115, popup, nullptr, &out), RM_OK);
+  EXPECT_EQ(Nav().m_currentObject, popup);
+  EXPECT_EQ(NotBuilt(out), Names{});
+  EXPECT_EQ(Command(112, 0, nullptr, &out), RM_ERROR);
+}
+
+// A standard, output or resolution change remembers what was, stores the
+// new values in the record, applies and asks for confirmation; 298 keeps
+// it, 299 undoes it.
+TEST_F(CommandServices, OutputChangesRememberAndConfirm) {
+  std::string out;
+  const typeKelvaroSettings& s = gui_->Settings();
+  const RMuint32 standard = s.tvStandard;
+  const RMuint32 other = standard == 133 ? 134 : 133;
+  // The current standard: only the short message.
+  EXPECT_EQ(Command(standard, 0, nullptr, &out), RM_OK);
+  EXPECT_EQ(NotBuilt(out), Names{});
+  EXPECT_EQ(gui_->ResolutionPending(), 0);
+  EXPECT_EQ(Command(other, 0, nullptr, &out), RM_ERROR);
+  EXPECT_EQ(NotBuilt(out), (Names{"p_SetMode", "p_ConfirmResolutionChange"}));
+  EXPECT_NE(out.find("TV_PAL_COMMAND/TV_PAL_COMMAND\n"), std::string::npos);
+  EXPECT_EQ(s.tvStandard, other);
+  EXPECT_EQ(s.activeVideoOutput, other == 133 ? 286u : 291u);
+  EXPECT_EQ(s.componentResolution, other == 133 ? 229u : 233u);
+  EXPECT_EQ(s.hdmiResolution, other == 133 ? 216u : 211u);
+  EXPECT_EQ(s.tvOut, other == 133 ? 260u : 263u);
+  EXPECT_EQ(gui_->ResolutionPending(), 1);
+  EXPECT_EQ(Command(298, 0, nullptr, &out), RM_OK);
+  EXPECT_EQ(NotBuilt(out), (Names{"p_SaveNewResolution"}));
+  EXPECT_NE(out.find("RESOLUTION_CONFIRMED_COMMAND change TV standard\np_old_video_select="), std::string::npos)
+      << out;
+  EXPECT_EQ(gui_->ResolutionPending(), 0);
+  EXPECT_EQ(gui_->ResolutionConfirmed(), 1);
+  struct Row {
+    RMuint32 id, output, hdmi, component;
+    const char* printed;
+  } rows[] = {
+      {212, 290, 212, 0, "change hdmi resolution=212\n"},   {217, 285, 217, 0, "change hdmi resolution=217\n"},
+      {231, 288, 0, 231, "change component resolution=231\n"}, {235, 293, 0, 235, nullptr},
+      {285, 285, 215, 0, "change activeVideoOutput=285\n"}, {290, 290, 210, 0, nullptr},
+      {288, 288, 0, 229, nullptr},                          {293, 293, 0, 233, nullptr},
+      {286, 286, 0, 0, nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    EXPECT_EQ(Command(r.id, 0, nullptr, &out), RM_ERROR);
+    EXPECT_EQ(NotBuilt(out), (Names{"p_SetMode", "p_ConfirmResolutionChange"}));
+    if (r.printed) {
+      EXPECT_NE(out.find(r.printed), std::string::npos) << out;
+    }
+    EXPECT_EQ(s.activeVideoOutput, r.output);
+    if (r.hdmi) {
+      EXPECT_EQ(s.hdmiResolution, r.hdmi);
+    }
+    if (r.component) {
+      EXPECT_EQ(s.componentResolution, r.component);
+    }
+    EXPECT_EQ(gui_->ResolutionPending(), 1);
+  }
+  EXPECT_EQ(Command(299, 0, nullptr, &out), RM_OK);
+  EXPECT_EQ(NotBuilt(out), (Names{"p_RestorePreviousResolution"}));
+  EXPECT_EQ(gui_->ResolutionPending(), 0);
+  EXPECT_EQ(gui_->ResolutionConfirmed(), 0);
+  // Nothing of it reaches the settings file before it is saved.
+  EXPECT_TRUE(FirmwareCalls().empty());
+}
+
+// Rows that store a setting write it through the settings tool, then save;
+// the setup pages show the changed record at once.
+TEST_F(CommandServices, SettingRowsStoreWriteAndSave) {
+  const RMuint32 page = Nav().FixedPage(FIXED_SETUP_PAGE);
+  std::string out;
+  EXPECT_EQ(Command(946, page, "5", &out), RM_OK);
+  EXPECT_NE(out.find("PHOTO_SLIDESHOW_TIME_COMMAND (5)\np_sd_set_slidetime(5)--\n"), std::string::npos) << out;
+  EXPECT_EQ(FirmwareCalls(), (Names{"/etc/SETUP_set 'SLIDETIME' '5'", "/upgrade/setup_save.sh"}));
+  guiSetupValues v{};
+  ASSERT_EQ(gui_->GetSetupValues(&v), RM_OK);
+  EXPECT_EQ(v.slideTime, 5u);
+  EXPECT_EQ(Nav().m_currentPage, page);
+  // 120 s and more are refused: no call, the record unchanged.
+  EXPECT_EQ(Command(946, page, "120", &out), RM_ERROR);
+  EXPECT_TRUE(FirmwareCalls().empty());
+  EXPECT_EQ(gui_->Settings().slideTime, 5u);
+  EXPECT_EQ(Command(921, page, "on", &out), RM_OK);
+  EXPECT_NE(out.find("p_SetPreview(1)--"), std::string::npos);
+  EXPECT_EQ(FirmwareCalls(), (Names{"/etc/SETUP_set 'PREVIEW' '1'", "/upgrade/setup_save.sh"}));
+  EXPECT_EQ(Command(926, page, "off", &out), RM_OK);
+  EXPECT_EQ(FirmwareCalls(), (Names{"/etc/SETUP_set 'PREVIEW' '0'", "/upgrade/setup_save.sh"}));
+  ASSERT_EQ(gui_->GetSetupValues(&v), RM_OK);
+  EXPECT_EQ(v.previewOn, 0u);
+  EXPECT_EQ(gui_->MainSelect(), 165u);
+  // The screen-saver delay, as the setup page shows it.
+  EXPECT_EQ(Command(1007, page, "300", &out), RM_OK);
+  ASSERT_EQ(gui_->GetSetupValues(&v), RM_OK);
+  EXPECT_EQ(v.saverDelay, 300u);
+  FirmwareCalls();
+  // The font size is one argument; the change restarts the player.
+  EXPECT_EQ(Command(920, 0, "24", &out), RM_OK);
+  EXPECT_EQ(FirmwareCalls(), (Names{"/etc/SETUP_set 'FONTSIZE' '24'", "/upgrade/setup_save.sh", "/upgrade/reboot.sh"}));
+  EXPECT_EQ(Command(920, 0, "-n", &out), RM_ERROR);
+  EXPECT_EQ(Command(920, 0, "1\nIP=1", &out), RM_ERROR);
+  EXPECT_TRUE(FirmwareCalls().empty());
+  // Video CD playback control: the record only.
+  EXPECT_EQ(Command(141, 0, nullptr, &out), RM_OK);
+  EXPECT_EQ(gui_->Settings().vcdPbc, 141u);
+  EXPECT_TRUE(FirmwareCalls().empty());
+  // The factory settings, then a restart.
+  EXPECT_EQ(Command(902, 0, nullptr, &out), RM_OK);
+  EXPECT_EQ(FirmwareCalls(), (Names{"/upgrade/restore_default.sh", "/upgrade/reboot.sh"}));
+  // The sort order of a local list.
+  EXPECT_EQ(Command(935, 0, "0", &out), RM_OK);
+  EXPECT_EQ(NotBuilt(out), (Names{"t_UpdateList"}));
+  EXPECT_EQ(FirmwareCalls(), (Names{"/etc/SETUP_set 'SORT' '1'", "/upgrade/setup_save.sh"}));
+}
+
+// Downloads and the host-name and general popups.
+TEST_F(CommandServices, DownloadsAndPopups) {
+  const RMuint32 page = Nav().FixedPage(FIXED_SETUP_PAGE);
+  const RMuint32 popup = Nav().FixedPopup(FIXED_SECRET_FUNC_POPUP);
+  std::string out;
+  EXPECT_EQ(Command(904, popup, nullptr, &out), RM_OK);
+  EXPECT_EQ(NotBuilt(out), (Names{"p_show_BT_setup"}));
+  EXPECT_EQ(gui_->btDownloadMode, 1);
+  EXPECT_EQ(Nav().m_currentObject, popup);
+  EXPECT_EQ(Command(905, page, nullptr, &out), RM_OK);
+  EXPECT_EQ(NotBuilt(out), (Names{"p_ShowMessage_progress", "BT_stop_all", "p_HideMessage_progress"}));
+  EXPECT_EQ(gui_->btDownloadMode, 0);
+  EXPECT_EQ(Nav().m_currentPage, page);
+  EXPECT_EQ(Command(915, page, "1", &out), RM_OK);
+  EXPECT_EQ(NotBuilt(out), (Names{"p_apply_BT_setup"}));
+  // 900 and 923: the general page named by the value, then the popup.
+  gui_->DisplayMainPage();
+  EXPECT_EQ(Command(923, popup, "Setup_general_page", &out), RM_OK);
+  EXPECT_EQ(NotBuilt(out), Names{});
+  EXPECT_EQ(gui_->MainSelect(), 165u);
+  EXPECT_EQ(Nav().m_currentObject, popup);
+  RMuint32 general = 0;
+  ASSERT_EQ(Nav().GetObjectIdByName("Setup_general_page", &general), RM_OK);
+  EXPECT_EQ(Nav().m_currentPage, general);
+  gui_->ShowPopup(popup, 0);
+  EXPECT_EQ(Command(900, popup, "Serv_general_page", &out), RM_OK);
+  EXPECT_EQ(Nav().m_currentObject, popup);
+  EXPECT_EQ(Command(900, 0, nullptr, &out), RM_ERROR);
+  EXPECT_EQ(Command(913, 0, nullptr, &out), RM_ERROR);
+  // The system upgrade blinks the LED after it (on the blinker's thread).
+  EXPECT_EQ(Command(172, 0, nullptr, &out), RM_ERROR);
+  EXPECT_EQ(NotBuilt(out), (Names{"p_SystemUpgrade"}));
+  EXPECT_TRUE(WaitForCall("/usr/bin/led_gpio_client '9'"));
+  // The language, then the main page.
+  EXPECT_EQ(Command(914, 0, "DE", &out), RM_OK);
+  EXPECT_EQ(NotBuilt(out), (Names{"p_SetLanguage"}));
+  EXPECT_NE(out.find("SETUP_LANG_COMMAND (DE)\n"), std::string::npos);
+  EXPECT_EQ(Page(*gui_), "MainPage");
+}
+
+// Background pictures belong to the photo selection.
+TEST_F(CommandServices, BackgroundPictureRemoval) {
+  tree_.Write("/root/bg/background.jpg", "jpeg");
+  std::string out;
+  EXPECT_EQ(Command(1002, 0, nullptr, &out), RM_OK);
+  EXPECT_TRUE(fs::exists(tree_.Host("/root/bg/background.jpg")));
+  Command(163, 0, nullptr, &out);  // photo selection
+  EXPECT_EQ(Command(1002, 0, nullptr, &out), RM_OK);
+  EXPECT_FALSE(fs::exists(tree_.Host("/root/bg/background.jpg")));
+  // Outside the photo selection 1001 does nothing either.
+  Command(161, 0, nullptr, &out);  // video selection
+  EXPECT_EQ(Command(1001, 0, nullptr, &out), RM_OK);
+  EXPECT_EQ(NotBuilt(out), Names{});
+}
+
+}  // namespace
