@@ -37,6 +37,21 @@ bool Remove(std::vector<void*>& list, T* h) {
   return true;
 }
 
+// The bus, found once: register accesses come by the million.
+Bus& TheBusHere() {
+  static Bus& bus = TheBus();
+  return bus;
+}
+
+// A register access's handle check: the handle that passed last is
+// compared first.
+bool OpenGbus(Bus& bus, gbus* h) {
+  if (h != nullptr && h == bus.lastGbus) return true;
+  if (!Has(bus.gbusOpen, h)) return false;
+  bus.lastGbus = h;
+  return true;
+}
+
 void BadHandle(Bus& bus, const char* call, const void* h) {
   ++bus.badHandle;
   sim_trace("llad_bad_handle", "\"op\":\"%s\",\"handle\":\"%p\"", call, h);
@@ -48,7 +63,7 @@ extern "C" {
 
 llad* llad_open(const char* device) {
   Bus& bus = TheBus();
-  std::lock_guard<std::recursive_mutex> lock(bus.mutex);
+  llad_sim::BusLock lock(bus.mutex);
   char name[64];
   sim_json_escape(device ? device : "", name, sizeof name);
   if (!device || std::strcmp(device, "0") != 0 || sim_should_fail("llad_open", device)) {
@@ -63,7 +78,7 @@ llad* llad_open(const char* device) {
 
 RMint32 llad_close(llad* handle) {
   Bus& bus = TheBus();
-  std::lock_guard<std::recursive_mutex> lock(bus.mutex);
+  llad_sim::BusLock lock(bus.mutex);
   if (!Remove(bus.lladOpen, handle)) {
     BadHandle(bus, "llad_close", handle);
     return -1;
@@ -74,7 +89,7 @@ RMint32 llad_close(llad* handle) {
 
 gbus* gbus_open(llad* handle) {
   Bus& bus = TheBus();
-  std::lock_guard<std::recursive_mutex> lock(bus.mutex);
+  llad_sim::BusLock lock(bus.mutex);
   if (!Has(bus.lladOpen, handle)) {
     BadHandle(bus, "gbus_open", handle);
     return nullptr;
@@ -91,29 +106,31 @@ gbus* gbus_open(llad* handle) {
 
 RMint32 gbus_close(gbus* handle) {
   Bus& bus = TheBus();
-  std::lock_guard<std::recursive_mutex> lock(bus.mutex);
+  llad_sim::BusLock lock(bus.mutex);
   if (!Remove(bus.gbusOpen, handle)) {
     BadHandle(bus, "gbus_close", handle);
     return -1;
   }
+  if (bus.lastGbus == handle) bus.lastGbus = nullptr;
   sim_trace("gbus_close", "\"handle\":\"%p\"", static_cast<void*>(handle));
   return 0;
 }
 
 RMuint32 gbus_read_uint32(gbus* handle, RMuint32 byte_address) {
-  Bus& bus = TheBus();
-  std::lock_guard<std::recursive_mutex> lock(bus.mutex);
-  if (!Has(bus.gbusOpen, handle)) {
+  Bus& bus = TheBusHere();
+  llad_sim::BusLock lock(bus.mutex);
+  if (!OpenGbus(bus, handle)) {
     BadHandle(bus, "gbus_read_uint32", handle);
     return 0;
   }
-  return bus.Read(byte_address);
+  // The counter first: the line waits poll it between all other accesses.
+  return byte_address == llad_sim::kCounterAddress ? bus.ReadCounter() : bus.Read(byte_address);
 }
 
 void gbus_write_uint32(gbus* handle, RMuint32 byte_address, RMuint32 data) {
-  Bus& bus = TheBus();
-  std::lock_guard<std::recursive_mutex> lock(bus.mutex);
-  if (!Has(bus.gbusOpen, handle)) {
+  Bus& bus = TheBusHere();
+  llad_sim::BusLock lock(bus.mutex);
+  if (!OpenGbus(bus, handle)) {
     BadHandle(bus, "gbus_write_uint32", handle);
     return;
   }

@@ -2,6 +2,10 @@
 // framework the models build on. One bus per process, under one mutex.
 #pragma once
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -9,6 +13,8 @@
 #include <vector>
 
 namespace llad_sim {
+
+constexpr std::uint32_t kCounterAddress = 0x10048;
 
 // A change of the wire levels (SCL, SDA) at a virtual tick.
 struct WireSample {
@@ -135,12 +141,45 @@ class RfWorld {
   std::uint32_t tunedHz = 0;
 };
 
+// The bus's lock. Recursive, since the controls call into the bus while
+// holding it, and cheap when nobody else holds it, since the bit-banged
+// bus takes it for every register access: one compare-and-swap to take,
+// one store to give back. A waiter spins briefly, then yields.
+class BusMutex {
+ public:
+  void lock() {
+    const unsigned long self = static_cast<unsigned long>(pthread_self());
+    if (owner_.load(std::memory_order_relaxed) == self) {
+      ++depth_;
+      return;
+    }
+    unsigned long none = 0;
+    for (unsigned spins = 0;
+         !owner_.compare_exchange_weak(none, self, std::memory_order_acquire, std::memory_order_relaxed);
+         ++spins) {
+      none = 0;
+      if (spins >= kSpins) sched_yield();
+    }
+    depth_ = 1;
+  }
+  void unlock() {
+    if (--depth_ == 0) owner_.store(0, std::memory_order_release);
+  }
+
+ private:
+  static constexpr unsigned kSpins = 64;
+  std::atomic<unsigned long> owner_{0};  // pthread_self() of the holder, 0: free
+  unsigned depth_ = 0;                   // the holder's nesting
+};
+using BusLock = std::lock_guard<BusMutex>;
+
 struct Bus {
-  std::recursive_mutex mutex;
+  BusMutex mutex;
 
   // Handles.
   std::vector<void*> lladOpen;
   std::vector<void*> gbusOpen;
+  void* lastGbus = nullptr;  // the open handle checked last (one compare per access)
   std::uint32_t badHandle = 0;
   std::uint32_t unknownAccess = 0;
 
@@ -166,6 +205,14 @@ struct Bus {
   std::vector<WireSample> wire;
   std::vector<Contention> contentions;
   RfWorld rf;
+
+  // The 27 MHz counter: each read moves virtual time on by `step` ticks.
+  std::uint32_t ReadCounter() {
+    const std::uint32_t v = counterBase + static_cast<std::uint32_t>(ticks);
+    ticks += step;
+    ++counterReads;
+    return v;
+  }
 
   I2cSlave* Find(std::uint8_t address);
   bool Add(std::unique_ptr<I2cSlave> slave);

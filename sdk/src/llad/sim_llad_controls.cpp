@@ -14,7 +14,7 @@ namespace {
 struct Locked {
   Locked() : bus(TheBus()), lock(bus.mutex) {}
   Bus& bus;
-  std::lock_guard<std::recursive_mutex> lock;
+  llad_sim::BusLock lock;
 };
 
 size_t CopyOut(const std::string& text, char* out, size_t size) {
