@@ -181,4 +181,9 @@ const RfChannel* RfWorld::Near(std::uint32_t hz, std::uint32_t window) const {
   return best;
 }
 
+const RfChannel* RfWorld::AtTuned(std::uint32_t window, int kind) const {
+  const RfChannel* c = tunedHz ? Near(tunedHz, window) : nullptr;
+  return c && c->kind == kind ? c : nullptr;
+}
+
 }  // namespace llad_sim

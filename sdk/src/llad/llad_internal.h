@@ -137,6 +137,9 @@ class RfWorld {
   void Clear() { channels.clear(); tunedHz = 0; }
   // The channel nearest to `hz` within `window` Hz, or null.
   const RfChannel* Near(std::uint32_t hz, std::uint32_t window) const;
+  // The channel of `kind` nearest the frequency a PLL is tuned to, within
+  // `window` Hz; null while nothing is tuned.
+  const RfChannel* AtTuned(std::uint32_t window, int kind) const;
   std::vector<RfChannel> channels;
   std::uint32_t tunedHz = 0;
 };
