@@ -48,10 +48,7 @@ void Bus::Reset() {
   direction = 0;
   level = 0;
   for (auto& b : bank) b[0] = b[1] = 0;
-  ticks = 0;
-  counterBase = 0;
-  step = 9;
-  counterReads = 0;
+  counter.Reset();
   unknownAccess = 0;
   scl = sda = true;
   sclContention = sdaContention = false;
@@ -85,7 +82,7 @@ void Bus::Settle() {
   bool changed = false;
   for (int round = 0;; ++round) {
     pulls(&slaveScl, &slaveSda);
-    if (changed && wire.size() < kWireLimit) wire.push_back({ticks, scl, sda, slaveScl});
+    if (changed && wire.size() < kWireLimit) wire.push_back({counter.Now(), scl, sda, slaveScl});
     changed = false;
     if (round == kSettleRounds) break;
     const bool nowScl = !(masterLow(sclPin) || slaveScl);
@@ -110,8 +107,8 @@ void Bus::Settle() {
   // Contention: an output driven high against a slave holding the line.
   const bool c0 = masterHigh(sclPin) && slaveScl;
   const bool c1 = masterHigh(sdaPin) && slaveSda;
-  if (c0 && !sclContention) contentions.push_back({ticks, 0, slaveScl});
-  if (c1 && !sdaContention) contentions.push_back({ticks, 1, slaveScl});
+  if (c0 && !sclContention) contentions.push_back({counter.Now(), 0, slaveScl});
+  if (c1 && !sdaContention) contentions.push_back({counter.Now(), 1, slaveScl});
   sclContention = c0;
   sdaContention = c1;
 }
@@ -119,7 +116,7 @@ void Bus::Settle() {
 std::uint32_t Bus::Read(std::uint32_t address) {
   switch (address) {
     case kCounterAddress:
-      return ReadCounter();
+      return counter.Read();
     case kDirection:
       return direction;
     case kData: {

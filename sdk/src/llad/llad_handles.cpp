@@ -37,24 +37,32 @@ bool Remove(std::vector<void*>& list, T* h) {
   return true;
 }
 
-// The bus, found once: register accesses come by the million.
-Bus& TheBusHere() {
-  static Bus& bus = TheBus();
-  return bus;
-}
+// The bus, found once at load: register accesses come by the million.
+Bus& g_bus = TheBus();
 
 // A register access's handle check: the handle that passed last is
 // compared first.
 bool OpenGbus(Bus& bus, gbus* h) {
-  if (h != nullptr && h == bus.lastGbus) return true;
+  if (h != nullptr && h == bus.lastGbus.load(std::memory_order_relaxed)) return true;
   if (!Has(bus.gbusOpen, h)) return false;
-  bus.lastGbus = h;
+  bus.lastGbus.store(h, std::memory_order_release);
   return true;
 }
 
 void BadHandle(Bus& bus, const char* call, const void* h) {
   ++bus.badHandle;
   sim_trace("llad_bad_handle", "\"op\":\"%s\",\"handle\":\"%p\"", call, h);
+}
+
+// Every read but the lock-free counter's (kept out of line, so that the
+// counter's path stays short).
+__attribute__((noinline)) RMuint32 ReadLocked(gbus* handle, RMuint32 address) {
+  llad_sim::BusLock lock(g_bus.mutex);
+  if (!OpenGbus(g_bus, handle)) {
+    BadHandle(g_bus, "gbus_read_uint32", handle);
+    return 0;
+  }
+  return g_bus.Read(address);
 }
 
 }  // namespace
@@ -111,24 +119,23 @@ RMint32 gbus_close(gbus* handle) {
     BadHandle(bus, "gbus_close", handle);
     return -1;
   }
-  if (bus.lastGbus == handle) bus.lastGbus = nullptr;
+  if (bus.lastGbus.load(std::memory_order_relaxed) == handle) bus.lastGbus.store(nullptr, std::memory_order_release);
   sim_trace("gbus_close", "\"handle\":\"%p\"", static_cast<void*>(handle));
   return 0;
 }
 
 RMuint32 gbus_read_uint32(gbus* handle, RMuint32 byte_address) {
-  Bus& bus = TheBusHere();
-  llad_sim::BusLock lock(bus.mutex);
-  if (!OpenGbus(bus, handle)) {
-    BadHandle(bus, "gbus_read_uint32", handle);
-    return 0;
+  // The counter through the handle that passed last needs no lock where
+  // the counter has none.
+  if (llad_sim::VirtualCounter::kLockFree && byte_address == llad_sim::kCounterAddress && handle != nullptr &&
+      handle == g_bus.lastGbus.load(std::memory_order_acquire)) {
+    return g_bus.counter.Read();
   }
-  // The counter first: the line waits poll it between all other accesses.
-  return byte_address == llad_sim::kCounterAddress ? bus.ReadCounter() : bus.Read(byte_address);
+  return ReadLocked(handle, byte_address);
 }
 
 void gbus_write_uint32(gbus* handle, RMuint32 byte_address, RMuint32 data) {
-  Bus& bus = TheBusHere();
+  Bus& bus = g_bus;
   llad_sim::BusLock lock(bus.mutex);
   if (!OpenGbus(bus, handle)) {
     BadHandle(bus, "gbus_write_uint32", handle);
