@@ -6,7 +6,8 @@
 // set against its budget (MT352: the 1000 ms channel wait of every empty
 // channel plus the lock steps; TDA10046AHT: about 2 ms of lock tests per
 // step plus the status wait), and the host time per channel against the
-// nominal time. Rounds alternate; medians are reported.
+// nominal time, and against the nominal time with the bus's (what the scan
+// takes on the device). Rounds alternate; medians are reported.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -96,12 +97,22 @@ void Report(const char* name, const std::vector<Result>& rs, double budgetMs) {
     host.push_back(r.hostMs);
   }
   const double n = Median(nominal);
+  const double b = Median(bus);
   const double h = Median(host);
   const int channels = rs.front().channels;
+  // Without waits of its own (nominal 0) a scan has no host/nominal ratio:
+  // "-" rather than a ratio that would read as met.
+  char ratio[32];
+  if (n > 0) {
+    std::snprintf(ratio, sizeof ratio, "%.3f", h / n);
+  } else {
+    std::snprintf(ratio, sizeof ratio, "-");
+  }
   std::fprintf(stderr,
                "%s: %d channels, nominal %.1f ms (bus %.1f ms beside it), budget %.1f ms, ratio %.3f "
-               "(target <= 1.1); host %.3f ms/channel, host/nominal %.3f (target <= 0.2)\n",
-               name, channels, n, Median(bus), budgetMs, n / budgetMs, h / channels, n > 0 ? h / n : 0.0);
+               "(target <= 1.1); host %.3f ms/channel, host/nominal %s (target <= 0.2), "
+               "host/(nominal + bus) %.3f\n",
+               name, channels, n, b, budgetMs, n / budgetMs, h / channels, ratio, h / (n + b));
 }
 
 }  // namespace

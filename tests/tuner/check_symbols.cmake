@@ -60,7 +60,8 @@ list(APPEND exports
   tda6650_register_write
   pll_makePllDataForInitI2c pll_makePllDataForWritePLL CE6353_INIT_I2CDATA CE6353_PLL_I2CDATA CE6353_SET_FREQ_I2CDATA
   ce6353_Init ce6353_SetFrequency ce6353_GetData ce6353_Scan ce6353_Close
-  LGDT3303_INIT_VSB_I2CDATA lgdt3303_Init lgdt3303_SetFrequency lgdt3303_GetData lgdt3303_Scan lgdt3303_Close
+  LGDT3303_INIT_VSB_I2CDATA LGDT3303_INIT_NTSC_I2CDATA LGDT3303_INIT_QAM64_I2CDATA LGDT3303_INIT_QAM256_I2CDATA
+  lgdt3303_Init lgdt3303_SetFrequency lgdt3303_GetData lgdt3303_Scan lgdt3303_Close
   lgdt3303_getSNR)
 set(loader g_enable_redev_logging REDEV_DBG_ACTIVE_MODULES REDEV_DBG_ACTIVE_LOG_TYPES gStartTime)
 set(llad llad_open llad_close gbus_open gbus_close gbus_read_uint32 gbus_write_uint32)

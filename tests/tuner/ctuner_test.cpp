@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <regex>
@@ -350,6 +351,46 @@ TEST(TunerChannelTables, MatchTheWrittenOutCopies) {
   EXPECT_EQ(std::memcmp(channelFreqVSB, kVsb, sizeof kVsb), 0);
   EXPECT_EQ(channelFreqQAM[124], 781u);
   EXPECT_EQ(ChannelTable[5].frequency, 559000000u);
+}
+
+// The North American 6-MHz plans, from each band's lower channel edge:
+// broadcast (70-83 being the former UHF channels) and standard cable
+// (EIA-542) channels.
+struct Band {
+  int first, last;
+  RMuint32 edgeMHz;  // lower edge of `first`
+};
+constexpr Band kBroadcast[] = {{2, 4, 54}, {5, 6, 76}, {7, 13, 174}, {14, 83, 470}};
+constexpr Band kCable[] = {{1, 1, 72},     {2, 4, 54},      {5, 6, 76},    {7, 13, 174},
+                           {14, 22, 120}, {23, 94, 216}, {95, 99, 90}, {100, 124, 648}};
+
+RMuint32 LowerEdge(const Band* bands, size_t n, int channel) {
+  for (size_t i = 0; i < n; ++i) {
+    if (channel >= bands[i].first && channel <= bands[i].last) {
+      return bands[i].edgeMHz + 6u * static_cast<RMuint32>(channel - bands[i].first);
+    }
+  }
+  return 0;
+}
+
+TEST(TunerChannelTables, FollowTheNorthAmericanPlans) {
+  // Centre frequencies (MHz): broadcast by channel - 2, cable by channel - 1.
+  for (int ch = 2; ch <= 69; ++ch) {
+    EXPECT_EQ(channelFreqVSB[ch - 2], LowerEdge(kBroadcast, 4, ch) + 3) << ch;
+  }
+  for (int ch = 1; ch <= 124; ++ch) {
+    EXPECT_EQ(channelFreqQAM[ch - 1], LowerEdge(kCable, 8, ch) + 3) << ch;
+  }
+  EXPECT_EQ(channelFreqVSB[14 - 2], 473u);
+  EXPECT_EQ(channelFreqQAM[95 - 1], 93u);
+  EXPECT_EQ(channelFreqQAM[99 - 1], 117u);
+  // Analogue picture carriers (Hz): lower edge + 1.25 MHz; channel 7's
+  // entry is the table's own.
+  for (int i = 0; std::strncmp(ChannelTable[i].name, "LEGACYCH", 8) == 0; ++i) {
+    const int ch = std::atoi(ChannelTable[i].name + std::strlen("LEGACYCH"));
+    if (ch == 7) continue;
+    EXPECT_EQ(ChannelTable[i].frequency, LowerEdge(kBroadcast, 4, ch) * 1000000u + 1250000u) << ch;
+  }
 }
 
 }  // namespace

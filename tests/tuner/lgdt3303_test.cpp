@@ -129,6 +129,24 @@ TEST_F(Lgdt3303, SnrArithmetic) {
   EXPECT_EQ(v, 0u);
 }
 
+// Each standard's exported table, written as a program would, selects its
+// operating mode.
+TEST_F(Lgdt3303, InitTablesSelectTheirMode) {
+  Init(TunerMode_Vsb_Parallel, 44000000);
+  const struct {
+    const RMuint8* table;
+    RMuint32 pairs;
+    RMuint8 mode;
+  } cases[] = {{LGDT3303_INIT_NTSC_I2CDATA, 1, 2},
+               {LGDT3303_INIT_QAM64_I2CDATA, 1, 0},
+               {LGDT3303_INIT_QAM256_I2CDATA, 1, 1},
+               {LGDT3303_INIT_VSB_I2CDATA, 6, 3}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(tuner_init_i2c(&bus_, kDemod, c.table, c.pairs), RM_OK);
+    EXPECT_EQ(sim_llad_reg_get(kDemod, 0x00) & 3, c.mode);
+  }
+}
+
 TEST_F(Lgdt3303, ScanDigitalAndRange) {
   Init(TunerMode_Vsb_Parallel, 44000000);
   RMuint32 result = 5;

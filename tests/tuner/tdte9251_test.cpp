@@ -191,6 +191,38 @@ TEST_F(Tdte9251, ScanFromTheBandStartFindsTheChannel) {
   EXPECT_EQ(mt352_scan(0, 0, 0, 0, 2), kEvError);
 }
 
+// The loop's own bound: a chip that never raises an interrupt and a state
+// machine whose clock stands still (no channel wait times out): only the
+// bound ends the scan.
+TEST_F(Tdte9251, ScanLoopEndsAtItsBoundOnTheNominalClock) {
+  Open();
+  const RMuint8 silent = 0x00;
+  sim_llad_read_script(kMt352, &silent, 1);
+  RMuint32 frozen = g_dwClock;
+  const RMuint32* const clock = g_TheTnim.clock;
+  g_TheTnim.clock = &frozen;
+  const std::uint64_t t0 = tuner::NominalMillis();
+  // 474 to 482 MHz: two channels, so (2 + 1) x 2 s.
+  const RMuint16 ev = mt352_scan(474000, 482000, 0, 0, 0);
+  const std::uint64_t took = tuner::NominalMillis() - t0;
+  g_TheTnim.clock = clock;
+  sim_llad_read_script(kMt352, nullptr, 0);
+  EXPECT_EQ(ev, kEvError);
+  EXPECT_GE(took, 6000u);
+  EXPECT_LT(took, 6000u + 2000u);  // one step past the bound at most
+}
+
+// The API answers TuneFrequency itself with the instance's current
+// frequency, which this driver leaves at 0 (its own GetData refuses the
+// id, see Readings).
+TEST_F(Tdte9251, TuneFrequencyComesFromTheApi) {
+  RMuint32 h = Open();
+  ASSERT_EQ(tunerapiTune(h, 474000000), RM_OK);
+  RMuint32 v = 7;
+  EXPECT_EQ(tunerapiGetProperty(h, TuneFrequency, &v), RM_OK);
+  EXPECT_EQ(v, 0u);
+}
+
 TEST_F(Tdte9251, ScanWithoutAChannelGives9) {
   RMuint32 h = Open();
   RMuint32 result = 7;

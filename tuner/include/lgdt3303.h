@@ -11,6 +11,11 @@ extern "C" {
 #endif
 
 TUNER_EXPORT extern RMuint8 LGDT3303_INIT_VSB_I2CDATA[12];
+/* Register, value pairs selecting the operating mode of the other
+ * standards (exported for programs; the driver itself writes only VSB's). */
+TUNER_EXPORT extern RMuint8 LGDT3303_INIT_NTSC_I2CDATA[2];
+TUNER_EXPORT extern RMuint8 LGDT3303_INIT_QAM64_I2CDATA[2];
+TUNER_EXPORT extern RMuint8 LGDT3303_INIT_QAM256_I2CDATA[2];
 
 TUNER_EXPORT RMstatus lgdt3303_Init(STunerInstance* inst, RMuint8 reinitialise);
 TUNER_EXPORT RMstatus lgdt3303_SetFrequency(STunerInstance* inst, RMuint32 frequency, RMuint32* params);

@@ -22,7 +22,8 @@ RMuint32* Run(RMuint32* out, RMuint32 first, int count) {
 
 void BuildChannels() {
   SChannelTableEntry* e = ChannelTable;
-  // Analogue picture carriers of the 6-MHz plan.
+  // Analogue (NTSC) picture carriers of the North American broadcast plan:
+  // lower channel edge + 1.25 MHz.
   const RMuint32 low[5] = {55250 * kKHz, 61250 * kKHz, 67250 * kKHz, 77250 * kKHz, 83250 * kKHz};
   for (int ch = 2; ch <= 6; ++ch) Put(e++, "LEGACYCH", ch, low[ch - 2]);
   Put(e++, "LEGACYCH", 7, 559 * kMHz);  // the table has always held this value here
@@ -39,6 +40,10 @@ void BuildChannels() {
   // The rest stays empty.
 }
 
+// Standard cable channels of the North American plan (EIA-542, 6 MHz):
+// centre frequencies in MHz by channel number minus 1: channel 1 at 75,
+// 2-13 as broadcast, 14-22 from 123, 23-94 from 219, 95-99 the block
+// between channels 6 and 14 (from 93), 100 on from 651.
 void BuildQam() {
   RMuint32* q = channelFreqQAM;
   *q++ = 75;
@@ -53,6 +58,8 @@ void BuildQam() {
   *q = 781;
 }
 
+// Broadcast channels 2-69 of the North American plan (6 MHz): centre
+// frequencies in MHz, lower edge + 3 (channel 14 spans 470-476).
 void BuildVsb() {
   RMuint32* v = channelFreqVSB;
   v = Run(v, 57, 3);

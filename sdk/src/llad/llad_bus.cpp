@@ -11,19 +11,15 @@ namespace {
 
 constexpr std::uint32_t kDirection = 0x10500;
 constexpr std::uint32_t kData = 0x10504;
-constexpr std::uint32_t kCounter = 0x10048;
 constexpr std::uint32_t kBankRegs[2][2] = {{0x6c130, 0x6c134}, {0x6c230, 0x6c234}};
 constexpr std::size_t kWireLimit = 1u << 22;  // samples kept; enough for any test run
+constexpr int kSettleRounds = 16;             // edges one register write may cause
 
 // Applies a write-enable word: bits [enableShift + p] select which of the
 // low `pins` bits take the new value.
 std::uint32_t Masked(std::uint32_t old, std::uint32_t value, int pins, int enableShift) {
-  for (int p = 0; p < pins; ++p) {
-    if (value & (1u << (enableShift + p))) {
-      old = (old & ~(1u << p)) | (value & (1u << p));
-    }
-  }
-  return old;
+  const std::uint32_t enable = (value >> enableShift) & ((1u << pins) - 1u);
+  return (old & ~enable) | (value & enable);
 }
 
 }  // namespace
@@ -52,10 +48,7 @@ void Bus::Reset() {
   direction = 0;
   level = 0;
   for (auto& b : bank) b[0] = b[1] = 0;
-  ticks = 0;
-  counterBase = 0;
-  step = 9;
-  counterReads = 0;
+  counter.Reset();
   unknownAccess = 0;
   scl = sda = true;
   sclContention = sdaContention = false;
@@ -74,15 +67,26 @@ void Bus::Settle() {
   auto masterHigh = [this](int pin) {
     return (direction & (1u << pin)) && (level & (1u << pin));
   };
-  for (int round = 0; round < 16; ++round) {
-    bool slaveScl = false;
-    bool slaveSda = false;
+  auto pulls = [&](bool* slaveScl, bool* slaveSda) {
+    *slaveScl = *slaveSda = false;
+    const bool sdaHigh = masterHigh(sdaPin);
     for (auto& s : slaves) {
-      slaveScl |= s->PullsScl();
-      slaveSda |= s->PullsSda(masterHigh(sdaPin), scl);
+      *slaveScl |= s->PullsScl();
+      *slaveSda |= s->PullsSda(sdaHigh, scl);
     }
-    bool nowScl = !(masterLow(sclPin) || slaveScl);
-    bool nowSda = !(masterLow(sdaPin) || slaveSda);
+  };
+  // One edge per round; the slaves' pulls after it (a slave that starts
+  // stretching is the sample's stretch flag) are read at the next round.
+  bool slaveScl = false;
+  bool slaveSda = false;
+  bool changed = false;
+  for (int round = 0;; ++round) {
+    pulls(&slaveScl, &slaveSda);
+    if (changed && wire.size() < kWireLimit) wire.push_back({counter.Now(), scl, sda, slaveScl});
+    changed = false;
+    if (round == kSettleRounds) break;
+    const bool nowScl = !(masterLow(sclPin) || slaveScl);
+    const bool nowSda = !(masterLow(sdaPin) || slaveSda);
     if (nowScl != scl) {
       scl = nowScl;
       for (auto& s : slaves) {
@@ -98,47 +102,29 @@ void Bus::Settle() {
     } else {
       break;
     }
-    if (wire.size() < kWireLimit) wire.push_back({ticks, scl, sda, Stretching()});
+    changed = true;
   }
   // Contention: an output driven high against a slave holding the line.
-  bool slaveScl = false;
-  bool slaveSda = false;
-  for (auto& s : slaves) {
-    slaveScl |= s->PullsScl();
-    slaveSda |= s->PullsSda(masterHigh(sdaPin), scl);
-  }
-  bool c0 = masterHigh(sclPin) && slaveScl;
-  bool c1 = masterHigh(sdaPin) && slaveSda;
-  if (c0 && !sclContention) contentions.push_back({ticks, 0, Stretching()});
-  if (c1 && !sdaContention) contentions.push_back({ticks, 1, Stretching()});
+  const bool c0 = masterHigh(sclPin) && slaveScl;
+  const bool c1 = masterHigh(sdaPin) && slaveSda;
+  if (c0 && !sclContention) contentions.push_back({counter.Now(), 0, slaveScl});
+  if (c1 && !sdaContention) contentions.push_back({counter.Now(), 1, slaveScl});
   sclContention = c0;
   sdaContention = c1;
 }
 
 std::uint32_t Bus::Read(std::uint32_t address) {
   switch (address) {
-    case kCounter: {
-      std::uint32_t v = counterBase + static_cast<std::uint32_t>(ticks);
-      ticks += step;
-      ++counterReads;
-      return v;
-    }
+    case kCounterAddress:
+      return counter.Read();
     case kDirection:
       return direction;
     case kData: {
-      std::uint32_t v = 0;
-      for (int p = 0; p < 16; ++p) {
-        bool high;
-        if (p == sclPin) {
-          high = scl;
-        } else if (p == sdaPin) {
-          high = sda;
-        } else {
-          high = (direction & (1u << p)) ? (level & (1u << p)) != 0 : true;
-        }
-        if (high) v |= 1u << p;
-      }
-      return v;
+      // An input reads high (pulled up), an output its latch; the I2C
+      // pins read the wire.
+      std::uint32_t v = (~direction | level) & 0xffffu;
+      v = scl ? v | (1u << sclPin) : v & ~(1u << sclPin);
+      return sda ? v | (1u << sdaPin) : v & ~(1u << sdaPin);
     }
     default:
       break;
@@ -190,6 +176,11 @@ const RfChannel* RfWorld::Near(std::uint32_t hz, std::uint32_t window) const {
     }
   }
   return best;
+}
+
+const RfChannel* RfWorld::AtTuned(std::uint32_t window, int kind) const {
+  const RfChannel* c = tunedHz ? Near(tunedHz, window) : nullptr;
+  return c && c->kind == kind ? c : nullptr;
 }
 
 }  // namespace llad_sim

@@ -37,9 +37,32 @@ bool Remove(std::vector<void*>& list, T* h) {
   return true;
 }
 
+// The bus, found once at load: register accesses come by the million.
+Bus& g_bus = TheBus();
+
+// A register access's handle check: the handle that passed last is
+// compared first.
+bool OpenGbus(Bus& bus, gbus* h) {
+  if (h != nullptr && h == bus.lastGbus.load(std::memory_order_relaxed)) return true;
+  if (!Has(bus.gbusOpen, h)) return false;
+  bus.lastGbus.store(h, std::memory_order_release);
+  return true;
+}
+
 void BadHandle(Bus& bus, const char* call, const void* h) {
   ++bus.badHandle;
   sim_trace("llad_bad_handle", "\"op\":\"%s\",\"handle\":\"%p\"", call, h);
+}
+
+// Every read but the lock-free counter's (kept out of line, so that the
+// counter's path stays short).
+__attribute__((noinline)) RMuint32 ReadLocked(gbus* handle, RMuint32 address) {
+  llad_sim::BusLock lock(g_bus.mutex);
+  if (!OpenGbus(g_bus, handle)) {
+    BadHandle(g_bus, "gbus_read_uint32", handle);
+    return 0;
+  }
+  return g_bus.Read(address);
 }
 
 }  // namespace
@@ -48,7 +71,7 @@ extern "C" {
 
 llad* llad_open(const char* device) {
   Bus& bus = TheBus();
-  std::lock_guard<std::recursive_mutex> lock(bus.mutex);
+  llad_sim::BusLock lock(bus.mutex);
   char name[64];
   sim_json_escape(device ? device : "", name, sizeof name);
   if (!device || std::strcmp(device, "0") != 0 || sim_should_fail("llad_open", device)) {
@@ -63,7 +86,7 @@ llad* llad_open(const char* device) {
 
 RMint32 llad_close(llad* handle) {
   Bus& bus = TheBus();
-  std::lock_guard<std::recursive_mutex> lock(bus.mutex);
+  llad_sim::BusLock lock(bus.mutex);
   if (!Remove(bus.lladOpen, handle)) {
     BadHandle(bus, "llad_close", handle);
     return -1;
@@ -74,7 +97,7 @@ RMint32 llad_close(llad* handle) {
 
 gbus* gbus_open(llad* handle) {
   Bus& bus = TheBus();
-  std::lock_guard<std::recursive_mutex> lock(bus.mutex);
+  llad_sim::BusLock lock(bus.mutex);
   if (!Has(bus.lladOpen, handle)) {
     BadHandle(bus, "gbus_open", handle);
     return nullptr;
@@ -91,29 +114,30 @@ gbus* gbus_open(llad* handle) {
 
 RMint32 gbus_close(gbus* handle) {
   Bus& bus = TheBus();
-  std::lock_guard<std::recursive_mutex> lock(bus.mutex);
+  llad_sim::BusLock lock(bus.mutex);
   if (!Remove(bus.gbusOpen, handle)) {
     BadHandle(bus, "gbus_close", handle);
     return -1;
   }
+  if (bus.lastGbus.load(std::memory_order_relaxed) == handle) bus.lastGbus.store(nullptr, std::memory_order_release);
   sim_trace("gbus_close", "\"handle\":\"%p\"", static_cast<void*>(handle));
   return 0;
 }
 
 RMuint32 gbus_read_uint32(gbus* handle, RMuint32 byte_address) {
-  Bus& bus = TheBus();
-  std::lock_guard<std::recursive_mutex> lock(bus.mutex);
-  if (!Has(bus.gbusOpen, handle)) {
-    BadHandle(bus, "gbus_read_uint32", handle);
-    return 0;
+  // The counter through the handle that passed last needs no lock where
+  // the counter has none.
+  if (llad_sim::VirtualCounter::kLockFree && byte_address == llad_sim::kCounterAddress && handle != nullptr &&
+      handle == g_bus.lastGbus.load(std::memory_order_acquire)) {
+    return g_bus.counter.Read();
   }
-  return bus.Read(byte_address);
+  return ReadLocked(handle, byte_address);
 }
 
 void gbus_write_uint32(gbus* handle, RMuint32 byte_address, RMuint32 data) {
-  Bus& bus = TheBus();
-  std::lock_guard<std::recursive_mutex> lock(bus.mutex);
-  if (!Has(bus.gbusOpen, handle)) {
+  Bus& bus = g_bus;
+  llad_sim::BusLock lock(bus.mutex);
+  if (!OpenGbus(bus, handle)) {
     BadHandle(bus, "gbus_write_uint32", handle);
     return;
   }

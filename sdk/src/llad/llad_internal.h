@@ -2,13 +2,20 @@
 // framework the models build on. One bus per process, under one mutex.
 #pragma once
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace llad_sim {
+
+constexpr std::uint32_t kCounterAddress = 0x10048;
 
 // A change of the wire levels (SCL, SDA) at a virtual tick.
 struct WireSample {
@@ -131,16 +138,112 @@ class RfWorld {
   void Clear() { channels.clear(); tunedHz = 0; }
   // The channel nearest to `hz` within `window` Hz, or null.
   const RfChannel* Near(std::uint32_t hz, std::uint32_t window) const;
+  // The channel of `kind` nearest the frequency a PLL is tuned to, within
+  // `window` Hz; null while nothing is tuned.
+  const RfChannel* AtTuned(std::uint32_t window, int kind) const;
   std::vector<RfChannel> channels;
   std::uint32_t tunedHz = 0;
 };
 
+// The chip's free-running 27 MHz counter as the bus's virtual time: each
+// read of the counter register moves it on by `step` ticks. The line waits
+// read it dozens of times a bit, so where 64-bit atomics are lock-free a
+// read takes no lock: relaxed loads and stores (two threads reading at
+// once may move it on by one step only, as they would a shared clock).
+// Elsewhere it is read under the bus lock.
+class VirtualCounter {
+  template <typename T>
+  struct Same {
+    using type = T;
+  };
+
+ public:
+  static constexpr bool kLockFree = std::atomic<std::uint64_t>::is_always_lock_free;
+
+  std::uint64_t Now() const { return Load(ticks_); }
+  // A register read: base + ticks, then ticks + step.
+  std::uint32_t Read() {
+    const std::uint64_t t = Load(ticks_);
+    Store(ticks_, t + Load(step_));
+    Store(reads_, Load(reads_) + 1u);
+    return Load(base_) + static_cast<std::uint32_t>(t);
+  }
+  void Reset() {
+    Store(ticks_, 0);
+    Store(base_, 0);
+    Store(step_, kDefaultStep);
+    Store(reads_, 0);
+  }
+  void Set(std::uint32_t value) { Store(base_, value - static_cast<std::uint32_t>(Now())); }
+  void SetStep(std::uint32_t ticksPerRead) { Store(step_, ticksPerRead); }
+  std::uint32_t Reads() const { return Load(reads_); }
+
+ private:
+  static constexpr std::uint32_t kDefaultStep = 9;
+  template <typename T>
+  using Cell = std::conditional_t<kLockFree, std::atomic<T>, T>;
+  template <typename T>
+  static T Load(const std::atomic<T>& v) {
+    return v.load(std::memory_order_relaxed);
+  }
+  template <typename T>
+  static T Load(const T& v) {
+    return v;
+  }
+  template <typename T>
+  static void Store(std::atomic<T>& v, typename Same<T>::type x) {
+    v.store(x, std::memory_order_relaxed);
+  }
+  template <typename T>
+  static void Store(T& v, typename Same<T>::type x) {
+    v = x;
+  }
+
+  Cell<std::uint64_t> ticks_{0};
+  Cell<std::uint32_t> base_{0};  // register = base + ticks
+  Cell<std::uint32_t> step_{kDefaultStep};
+  Cell<std::uint32_t> reads_{0};
+};
+
+// The bus's lock. Recursive, since the controls call into the bus while
+// holding it, and cheap when nobody else holds it, since the bit-banged
+// bus takes it for every register access: one compare-and-swap to take,
+// one store to give back. A waiter spins briefly, then yields.
+class BusMutex {
+ public:
+  void lock() {
+    const unsigned long self = static_cast<unsigned long>(pthread_self());
+    if (owner_.load(std::memory_order_relaxed) == self) {
+      ++depth_;
+      return;
+    }
+    unsigned long none = 0;
+    for (unsigned spins = 0;
+         !owner_.compare_exchange_weak(none, self, std::memory_order_acquire, std::memory_order_relaxed);
+         ++spins) {
+      none = 0;
+      if (spins >= kSpins) sched_yield();
+    }
+    depth_ = 1;
+  }
+  void unlock() {
+    if (--depth_ == 0) owner_.store(0, std::memory_order_release);
+  }
+
+ private:
+  static constexpr unsigned kSpins = 64;
+  std::atomic<unsigned long> owner_{0};  // pthread_self() of the holder, 0: free
+  unsigned depth_ = 0;                   // the holder's nesting
+};
+using BusLock = std::lock_guard<BusMutex>;
+
 struct Bus {
-  std::recursive_mutex mutex;
+  BusMutex mutex;
 
   // Handles.
   std::vector<void*> lladOpen;
   std::vector<void*> gbusOpen;
+  std::atomic<void*> lastGbus{nullptr};  // the open handle checked last (one compare per access)
   std::uint32_t badHandle = 0;
   std::uint32_t unknownAccess = 0;
 
@@ -149,11 +252,7 @@ struct Bus {
   std::uint32_t level = 0;      // bit p: latched output level
   std::uint32_t bank[2][2] = {{0, 0}, {0, 0}};  // [bank][direction, data]
 
-  // Counter.
-  std::uint64_t ticks = 0;        // virtual time since the reset
-  std::uint32_t counterBase = 0;  // register = base + ticks
-  std::uint32_t step = 9;
-  std::uint32_t counterReads = 0;
+  VirtualCounter counter;
 
   // I2C.
   int sclPin = 0;

@@ -22,6 +22,7 @@ constexpr std::uint16_t kReadFlag = 0x4000;
 constexpr std::uint16_t kRegisterMask = 0x3fff;
 constexpr std::uint8_t kChipId = 0x24;
 constexpr std::uint32_t kLockWindowHz = 1000000;
+constexpr int kVsb = 1;  // SIM_RF_VSB
 constexpr std::int32_t kLevelUnit = 10;
 constexpr std::int32_t kMaxLevel = 10;
 
@@ -57,13 +58,8 @@ class Au8524 : public I2cSlave {
   std::uint8_t GetReg(std::uint16_t reg) override { return Value(reg & kRegisterMask); }
 
  private:
-  const RfChannel* Channel() const {
-    const RfChannel* c = rf_.tunedHz ? rf_.Near(rf_.tunedHz, kLockWindowHz) : nullptr;
-    return c && c->kind == 1 ? c : nullptr;
-  }
-
   std::uint8_t Value(std::uint16_t reg) const {
-    const RfChannel* c = regs_[kRegAcquisition] == 1 ? Channel() : nullptr;
+    const RfChannel* c = regs_[kRegAcquisition] == 1 ? rf_.AtTuned(kLockWindowHz, kVsb) : nullptr;
     std::int32_t snr10 = c && c->snr > 0 ? c->snr * 10 : 0;
     std::int32_t level = c && c->level > 0 ? c->level / kLevelUnit : 0;
     switch (reg) {

@@ -14,7 +14,7 @@ namespace {
 struct Locked {
   Locked() : bus(TheBus()), lock(bus.mutex) {}
   Bus& bus;
-  std::lock_guard<std::recursive_mutex> lock;
+  llad_sim::BusLock lock;
 };
 
 size_t CopyOut(const std::string& text, char* out, size_t size) {
@@ -29,7 +29,7 @@ size_t CopyOut(const std::string& text, char* out, size_t size) {
 void ClearWire(Bus& bus) {
   bus.wire.clear();
   bus.contentions.clear();
-  bus.wire.push_back({bus.ticks, bus.scl, bus.sda, bus.Stretching()});
+  bus.wire.push_back({bus.counter.Now(), bus.scl, bus.sda, bus.Stretching()});
 }
 
 int AddSlave(std::unique_ptr<I2cSlave> slave) {
@@ -80,19 +80,19 @@ void sim_llad_set_i2c_pins(RMuint8 scl, RMuint8 sda) {
 
 void sim_llad_counter_set(RMuint32 value) {
   Locked l;
-  l.bus.counterBase = value - static_cast<RMuint32>(l.bus.ticks);
+  l.bus.counter.Set(value);
 }
 void sim_llad_counter_step_set(RMuint32 ticks_per_read) {
   Locked l;
-  l.bus.step = ticks_per_read ? ticks_per_read : 1;
+  l.bus.counter.SetStep(ticks_per_read ? ticks_per_read : 1);
 }
 RMuint32 sim_llad_counter_reads(void) {
   Locked l;
-  return l.bus.counterReads;
+  return l.bus.counter.Reads();
 }
 RMuint64 sim_llad_virtual_ticks(void) {
   Locked l;
-  return l.bus.ticks;
+  return l.bus.counter.Now();
 }
 
 int sim_llad_add_regfile(RMuint8 address, int subaddress_bits, RMbool pointer_command) {

@@ -11,12 +11,12 @@ namespace {
 
 template <typename F>
 void WithSlave(RMuint8 address, F f) {
-  std::lock_guard<std::recursive_mutex> lock(TheBus().mutex);
+  llad_sim::BusLock lock(TheBus().mutex);
   if (I2cSlave* s = TheBus().Find(address)) f(*s);
 }
 
 int Add(std::unique_ptr<I2cSlave> slave) {
-  std::lock_guard<std::recursive_mutex> lock(TheBus().mutex);
+  llad_sim::BusLock lock(TheBus().mutex);
   return TheBus().Add(std::move(slave)) ? 0 : -1;
 }
 
@@ -32,7 +32,7 @@ void WithTda10046(RMuint8 address, F f) {
 extern "C" {
 
 int sim_llad_add_tda10046(RMuint8 address, RMuint8 pll_address) {
-  std::lock_guard<std::recursive_mutex> lock(TheBus().mutex);
+  llad_sim::BusLock lock(TheBus().mutex);
   if (TheBus().Find(address)) return -1;
   return Add(llad_sim::MakeTda10046(address, pll_address, TheBus().rf));
 }

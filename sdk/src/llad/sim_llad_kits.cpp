@@ -17,7 +17,7 @@ constexpr std::uint32_t kFmSteps[4] = {166667, 142857, 80000, 62500};
 
 int AddSlave(std::unique_ptr<llad_sim::I2cSlave> slave) {
   auto& bus = llad_sim::TheBus();
-  std::lock_guard<std::recursive_mutex> lock(bus.mutex);
+  llad_sim::BusLock lock(bus.mutex);
   return bus.Add(std::move(slave)) ? 0 : -1;
 }
 
@@ -34,7 +34,7 @@ int sim_llad_add_pll_fm(RMuint8 address, RMuint32 if_hz) {
 
 void sim_llad_behind(RMuint8 address, RMuint8 owner) {
   auto& bus = llad_sim::TheBus();
-  std::lock_guard<std::recursive_mutex> lock(bus.mutex);
+  llad_sim::BusLock lock(bus.mutex);
   if (llad_sim::I2cSlave* s = bus.Find(address)) s->gateOwner = static_cast<std::uint8_t>(owner & 0xfe);
 }
 

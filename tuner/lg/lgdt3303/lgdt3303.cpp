@@ -13,6 +13,11 @@
 
 extern "C" {
 RMuint8 LGDT3303_INIT_VSB_I2CDATA[12] = {0x00, 0x03, 0x0d, 0x40, 0x0e, 0x87, 0x10, 0x01, 0x47, 0x88, 0x4c, 0x14};
+// The other standards' tables select the operating mode in register 0x00
+// (2 analogue, 0 and 1 QAM); the driver writes none of them.
+RMuint8 LGDT3303_INIT_NTSC_I2CDATA[2] = {0x00, 0x02};
+RMuint8 LGDT3303_INIT_QAM64_I2CDATA[2] = {0x00, 0x00};
+RMuint8 LGDT3303_INIT_QAM256_I2CDATA[2] = {0x00, 0x01};
 }
 
 namespace {

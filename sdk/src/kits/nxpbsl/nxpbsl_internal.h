@@ -1,4 +1,5 @@
-// Shared by the two BSL stand-ins: the search-step control.
+// Shared by the two BSL stand-ins: unit bookkeeping and the search-step
+// control.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +30,39 @@ RMuint32 CountOpen(const U (&units)[N]) {
   RMuint32 n = 0;
   for (const auto& u : units) n += u.open ? 1 : 0;
   return n;
+}
+
+template <typename U, std::size_t N>
+void ResetUnits(U (&units)[N]) {
+  for (auto& u : units) u = U{};
+}
+
+// Takes the caller's hooks that both BSLs keep.
+inline void Bind(UnitBase& u, RMuint32 address, tmbslTickFn tick, tmbslTickFn period, tmbslTickFn errors,
+                 tmbslI2cBitFn writeBit) {
+  u.address = address;
+  u.tick = tick;
+  u.period = period;
+  u.errors = errors;
+  u.writeBit = writeBit;
+}
+
+// DeInit: the unit must be open.
+template <typename U, std::size_t N>
+tmErrorCode_t CloseUnit(U (&units)[N], tmUnitSelect_t unit) {
+  U* u = OpenUnit(units, unit);
+  if (!u) return TM_ERR_NOT_INITIALIZED;
+  u->open = false;
+  return TM_OK;
+}
+
+// A getter of a value the unit keeps: the unit open, the pointer set.
+template <typename U, std::size_t N>
+tmErrorCode_t GetKept(U (&units)[N], tmUnitSelect_t unit, RMuint32 U::*field, RMuint32* value) {
+  U* u = OpenUnit(units, unit);
+  if (!u || !value) return TM_ERR_NOT_INITIALIZED;
+  *value = u->*field;
+  return TM_OK;
 }
 
 constexpr std::uint32_t kSearchForever = 0xffffffffu;

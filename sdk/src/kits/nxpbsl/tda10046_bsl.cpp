@@ -90,9 +90,7 @@ namespace nxpbsl {
 
 std::uint32_t OpenUnits10046() { return CountOpen(g_units); }
 
-void Reset10046() {
-  for (auto& u : g_units) u = Unit{};
-}
+void Reset10046() { ResetUnits(g_units); }
 
 }  // namespace nxpbsl
 
@@ -105,12 +103,8 @@ tmErrorCode_t tmbsl10046Init(tmUnitSelect_t unit, RMuint32 address, tmbslTickFn 
   if (unit >= TMBSL_UNITS) return TM_ERR_BAD_UNIT_NUMBER;
   if (!write || !writeBit || !read || !tuner) return TM_ERR_BAD_PARAMETER;
   Unit u;
-  u.address = address;
-  u.tick = getTickTime;
-  u.period = getTickPeriod;
-  u.errors = getCommErrors;
+  nxpbsl::Bind(u, address, getTickTime, getTickPeriod, getCommErrors, writeBit);
   u.write = write;
-  u.writeBit = writeBit;
   u.read = read;
   u.tunerUnit = tunerUnit;
   u.tuner = *tuner;
@@ -122,12 +116,7 @@ tmErrorCode_t tmbsl10046Init(tmUnitSelect_t unit, RMuint32 address, tmbslTickFn 
   return TM_OK;
 }
 
-tmErrorCode_t tmbsl10046DeInit(tmUnitSelect_t unit) {
-  Unit* u = Open(unit);
-  if (!u) return TM_ERR_NOT_INITIALIZED;
-  u->open = false;
-  return TM_OK;
-}
+tmErrorCode_t tmbsl10046DeInit(tmUnitSelect_t unit) { return nxpbsl::CloseUnit(g_units, unit); }
 
 tmErrorCode_t tmbsl10046SetConfig(tmUnitSelect_t unit, RMuint32 item, RMuint32 value) {
   Unit* u = Open(unit);
@@ -182,10 +171,7 @@ tmErrorCode_t tmbsl10046SetHrch(tmUnitSelect_t unit, RMuint32 code) { return Set
 tmErrorCode_t tmbsl10046SetHPLP(tmUnitSelect_t unit, RMuint32 code) { return Setter(unit, &Unit::hplp, code, 2); }
 
 tmErrorCode_t tmbsl10046GetCS(tmUnitSelect_t unit, RMuint32* hz) {
-  Unit* u = Open(unit);
-  if (!u || !hz) return TM_ERR_NOT_INITIALIZED;
-  *hz = u->cs;
-  return TM_OK;
+  return nxpbsl::GetKept(g_units, unit, &Unit::cs, hz);
 }
 
 tmErrorCode_t tmbsl10046GetRF(tmUnitSelect_t unit, RMuint32* hz, RMuint32* offsetCode) {

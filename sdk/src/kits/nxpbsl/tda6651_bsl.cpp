@@ -52,23 +52,14 @@ tmErrorCode_t tmbslTDA6651Init(tmUnitSelect_t unit, RMuint32 address, tmbslTickF
   Unit& u = g_units[unit];
   u = Unit{};
   u.open = true;
-  u.address = address;
-  u.tick = getTickTime;
-  u.period = getTickPeriod;
-  u.errors = getCommErrors;
+  nxpbsl::Bind(u, address, getTickTime, getTickPeriod, getCommErrors, writeBit);
   u.write = write;
-  u.writeBit = writeBit;
   u.read = read;
   u.power = 1;
   return TM_OK;
 }
 
-tmErrorCode_t tmbslTDA6651DeInit(tmUnitSelect_t unit) {
-  Unit* u = Open(unit);
-  if (!u) return TM_ERR_NOT_INITIALIZED;
-  u->open = false;
-  return TM_OK;
-}
+tmErrorCode_t tmbslTDA6651DeInit(tmUnitSelect_t unit) { return nxpbsl::CloseUnit(g_units, unit); }
 
 tmErrorCode_t tmbslTDA6651GetSWVersion(tmUnitSelect_t unit, RMuint32* version) {
   if (!Open(unit) || !version) return TM_ERR_NOT_INITIALIZED;
@@ -84,10 +75,7 @@ tmErrorCode_t tmbslTDA6651SetPowerState(tmUnitSelect_t unit, RMuint32 state) {
 }
 
 tmErrorCode_t tmbslTDA6651GetPowerState(tmUnitSelect_t unit, RMuint32* state) {
-  Unit* u = Open(unit);
-  if (!u || !state) return TM_ERR_NOT_INITIALIZED;
-  *state = u->power;
-  return TM_OK;
+  return nxpbsl::GetKept(g_units, unit, &Unit::power, state);
 }
 
 tmErrorCode_t tmbslTDA6651SetConfig(tmUnitSelect_t unit, RMuint32 item, RMuint32 value) {
@@ -137,10 +125,7 @@ tmErrorCode_t tmbslTDA6651SetRf(tmUnitSelect_t unit, RMuint32 hz) {
 }
 
 tmErrorCode_t tmbslTDA6651GetRf(tmUnitSelect_t unit, RMuint32* hz) {
-  Unit* u = Open(unit);
-  if (!u || !hz) return TM_ERR_NOT_INITIALIZED;
-  *hz = u->rf;
-  return TM_OK;
+  return nxpbsl::GetKept(g_units, unit, &Unit::rf, hz);
 }
 
 }  // extern "C"
@@ -149,8 +134,6 @@ namespace nxpbsl {
 
 RMuint32 OpenUnits6651() { return CountOpen(g_units); }
 
-void Reset6651() {
-  for (auto& u : g_units) u = Unit{};
-}
+void Reset6651() { ResetUnits(g_units); }
 
 }  // namespace nxpbsl
