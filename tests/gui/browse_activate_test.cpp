@@ -231,4 +231,36 @@ TEST_F(Activation, MediaServerRowsCarryTheirEntry) {
   EXPECT_EQ(index, 0u);
 }
 
+TEST_F(Activation, TheScanFilePickerReadsIntoAnArrayOfItsOwn) {
+  File("/mnt/scan/a.conf");
+  File("/mnt/scan/b.conf");
+  Folder("/mnt/scan/older");
+  File("/mnt/top.conf");
+  host.playerMode = 309;
+  ASSERT_EQ(Quiet([&] { return nav->InitScanDVBReading(nullptr, 0, GUI_FILE_ANY); }), RM_OK);
+  EXPECT_EQ(host.playerMode, GUI_PLAYER_MODE_LOCAL);
+  EXPECT_STREQ(nav->m_isoData.directory, "/mnt/");
+  ASSERT_EQ(Quiet([&] { return nav->InitScanDVBReading("scan", 0, GUI_FILE_ANY); }), RM_OK);
+  EXPECT_STREQ(nav->m_isoData.directory, "/mnt/scan/");
+  EXPECT_NE(nav->m_isoData.entries, nav->IsoPool());
+  EXPECT_EQ(nav->m_isoData.numItems, 3u);
+  EXPECT_EQ(Messages(624), 2);
+  guiListType* list = Show(LocalPage());
+  // Files of no known kind are the any-kind list's rows.
+  FocusRow(list, RMuint32(RowOf(RMuint32(EntryNamed("b.conf")))));
+  nav->p_SaveActivateFileListItem("/before");
+  EXPECT_EQ(Quiet([&] { return nav->ActivateScanDVBFileListItem(list->id, 0, path, sizeof path, &index); }), RM_OK);
+  EXPECT_STREQ(path, "/mnt/scan/b.conf");
+  EXPECT_STREQ(nav->activatedPath, "/before");
+  FocusRow(list, 0);
+  EXPECT_EQ(Quiet([&] { return nav->ActivateScanDVBFileListItem(list->id, 0, path, sizeof path, &index); }), RM_ERROR);
+  EXPECT_STREQ(nav->m_isoData.directory, "/mnt/");
+  EXPECT_EQ(nav->m_isoData.numItems, 2u);
+  nav->CleanupScanDVB();
+  EXPECT_STREQ(nav->m_isoData.directory, "");
+  // A local reading after it goes back to the pool.
+  ASSERT_EQ(Quiet([&] { return nav->InitIsoReading(nullptr, 0, GUI_FILE_ANY); }), RM_OK);
+  EXPECT_EQ(nav->m_isoData.entries, nav->IsoPool());
+}
+
 }  // namespace

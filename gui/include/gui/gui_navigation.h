@@ -468,6 +468,12 @@ class RMkelvaroGuiNavigation {
   RMstatus kq_GetUpnpData(const typeRMupnpContainerData* data);
   RMstatus GetUpnpData(const typeRMupnpContainerData* data);
   RMstatus kq_ResetUpnpTrace();
+  // The DVB scan-file picker (browse_dvb.cpp): the entries are an array of
+  // its own, freed with the browse data.
+  RMstatus InitScanDVBReading(const char* startDir, RMuint8 goUp, RMguiFileType kind);
+  void CleanupScanDVB();
+  RMstatus ActivateScanDVBFileListItem(RMuint32 listId, RMuint8 queryOnly, char* outPath, std::size_t capacity,
+                                       RMuint32* outIndex);
   // The folders entered by entry, innermost last.
   RMuint32 UpnpTraceDepth() const { return RMuint32(m_upnpTrace.size()); }
 
