@@ -142,10 +142,9 @@ RMstatus RMkelvaroGuiNavigation::ActivateFileListItem(RMuint32 listId, RMuint8 q
       return RM_ERROR;
     }
     if (kind == kReadingKindNoPath) return RM_OK;
-    if (!queryOnly) {
-      if (!outPath || std::snprintf(outPath, capacity, "%s", entry.uri) >= int(capacity)) return RM_ERROR;
-      return RM_OK;
-    }
+    // The row names its entry: a search by title could find its twin.
+    if (queryOnly || !outPath || std::snprintf(outPath, capacity, "%s", entry.uri) >= int(capacity)) return RM_ERROR;
+    return RM_OK;
   }
 
   for (RMuint32 r = m_isoList.hasGoUpRow; r < m_isoList.numRows; ++r) {
@@ -214,6 +213,8 @@ RMuint32 RMkelvaroGuiNavigation::p_get_current_index() {
   guiListType* list = CurrentPageListById(m_currentObject);
   guiListItemType* item = list ? FocusedItem(list) : nullptr;
   if (!item || std::strcmp(item->row.text, GoUpText()) == 0) return 0;
+  RMuint32 tagged = 0;
+  if (m_owner && m_owner->PlayerMode() == GUI_PLAYER_MODE_SERVER_LIST && EntryOfItem(item, &tagged)) return tagged;
   for (RMuint32 r = m_isoList.hasGoUpRow; r < m_isoList.numRows; ++r) {
     const RMuint32 e = m_isoList.isDataIndex[r];
     if (e < m_isoData.numItems && e < GUI_ISO_POOL_SIZE && std::strcmp(m_isoData.entries[e].name, item->row.text) == 0)

@@ -46,7 +46,7 @@ RMstatus RMkelvaroGuiNavigation::kq_InitUpnpReading(RMuint32 entry, RMuint8 goUp
   UpnpLock lock;
   m_readingKind = kind;  // the kind the next list filters by
   const typeIsoFile* e = IsoEntry(entry);
-  if (e && e->size >= kChildLimit) {
+  if (e && e->isDir && e->size >= kChildLimit) {
     BrowseMessage(kMessageTooMany, false);
     BrowseWait(kTooManyPause);
     return RM_ERROR;

@@ -224,6 +224,12 @@ TEST_F(Activation, MediaServerRowsCarryTheirEntry) {
   RMint32 at = 0;
   EXPECT_EQ(nav->kq_GetActivateFileListItem(list->id, 0, &at), RM_OK);
   EXPECT_EQ(at, 2);
+  nav->m_currentObject = list->id;
+  EXPECT_EQ(nav->p_get_current_index(), 2u);
+  // Query only reports the row's own entry, not the first of that title.
+  EXPECT_EQ(Activate(list, 2, 1), RM_ERROR);
+  EXPECT_EQ(index, 2u);
+  EXPECT_STREQ(path, "");
   // A folder is entered by its entry (no server answers here).
   Activate(list, 0);
   EXPECT_EQ(nav->serverDepth, 1);

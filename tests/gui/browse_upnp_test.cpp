@@ -191,6 +191,12 @@ TEST_F(ServerReading, AContainerOf10000IsRefusedBeforeAnyRequest) {
   EXPECT_EQ(nav->serverDepth, 0);
   Quiet([&] { return nav->kq_InitUpnpReading(1, 0, GUI_FILE_VIDEO); });
   EXPECT_EQ(nav->serverDepth, 1);
+  // A file of 50000 bytes is no container of 50000 children.
+  typeRMupnpContainerData& files = Answer(0, 3, 3, 0);
+  files.items[1].size = 50000;
+  ASSERT_EQ(Copy(files), RM_OK);
+  EXPECT_EQ(Quiet([&] { return nav->kq_InitUpnpReading(1, 0, GUI_FILE_VIDEO); }), RM_ERROR);
+  EXPECT_NE(nav->LastBrowseMessage(), 27u);
 }
 
 }  // namespace
