@@ -269,4 +269,61 @@ TEST_F(Activation, TheScanFilePickerReadsIntoAnArrayOfItsOwn) {
   EXPECT_EQ(nav->m_isoData.entries, nav->IsoPool());
 }
 
+TEST_F(Activation, TheVideoSiteTreeIsReadAndLeftAtItsRoot) {
+  File("/YouTube/feeds/top/clip one.avi");
+  Folder("/YouTube/feeds/empty");
+  host.playerMode = GUI_PLAYER_MODE_VIDEO_SITE;
+  ASSERT_EQ(Quiet([&] { return nav->p_ytInitIsoReading("/YouTube", 0, GUI_FILE_VIDEO); }), RM_OK);
+  EXPECT_NE(printed.find("p_ytInitIsoReading() startDir=/YouTube goUp=0 ftype=1"), std::string::npos);
+  EXPECT_STREQ(nav->m_isoData.directory, "/YouTube/");
+  EXPECT_EQ(nav->p_ytCheck_if_root(), 1);
+  EXPECT_EQ(nav->localDepth, 0);
+  ASSERT_EQ(Quiet([&] { return nav->p_ytInitIsoReading("feeds", 0, GUI_FILE_VIDEO); }), RM_OK);
+  EXPECT_STREQ(nav->YtCurrentPath(), "/YouTube/feeds/");
+  // An empty feed folder is refreshed once and read again.
+  int reloads = 0;
+  struct Reload {
+    BrowseTest* test;
+    int* count;
+  } reload{this, &reloads};
+  nav->SetYtReloadHook(
+      [](void* user, const char* folder, const char* name) -> RMstatus {
+        auto* r = static_cast<Reload*>(user);
+        ++*r->count;
+        EXPECT_STREQ(folder, "/YouTube/feeds/empty/");
+        EXPECT_STREQ(name, "empty");
+        return *r->count == 1 ? RM_OK : RM_ERROR;
+      },
+      &reload);
+  EXPECT_EQ(Quiet([&] { return nav->p_ytInitIsoReading("empty", 0, GUI_FILE_VIDEO); }), RM_ERROR);
+  EXPECT_EQ(reloads, 1);  // still empty after the refresh: no second one
+  EXPECT_NE(printed.find("p_ytReload() was re-loading"), std::string::npos);
+  EXPECT_EQ(nav->LastBrowseMessage(), 5u);
+  EXPECT_EQ(nav->localDepth, 2);  // moved once, not once a pass
+  ASSERT_EQ(Quiet([&] { return nav->p_ytInitIsoReading(nav->m_isoData.directory, 1, GUI_FILE_VIDEO); }), RM_OK);
+  EXPECT_STREQ(nav->m_isoData.directory, "/YouTube/feeds/");
+  EXPECT_EQ(nav->localDepth, 1);
+
+  // The list: a folder entered, a video handed back, the root left to the controller.
+  guiListType* list = Show(nav->FixedPage(FIXED_YOUTUBE_PAGE));
+  EXPECT_EQ(Quiet([&] { return nav->p_ytActivateFileListItem(list->id, 0, path, sizeof path, &index); }), RM_ERROR);
+  EXPECT_STREQ(nav->m_isoData.directory, "/YouTube/");  // the go-up row
+  FocusRow(list, RMuint32(RowOf(RMuint32(EntryNamed("feeds")))));
+  EXPECT_EQ(Quiet([&] { return nav->p_ytActivateFileListItem(list->id, 0, path, sizeof path, &index); }), RM_ERROR);
+  EXPECT_STREQ(nav->m_isoData.directory, "/YouTube/feeds/");
+  FocusRow(list, RMuint32(RowOf(RMuint32(EntryNamed("top")))));
+  Quiet([&] { return nav->p_ytActivateFileListItem(list->id, 0, path, sizeof path, &index); });
+  FocusRow(list, RMuint32(RowOf(RMuint32(EntryNamed("clip one.avi")))));
+  EXPECT_EQ(Quiet([&] { return nav->p_ytActivateFileListItem(list->id, 0, path, sizeof path, &index); }), RM_OK);
+  EXPECT_STREQ(path, "/YouTube/feeds/top/clip one.avi");
+  EXPECT_STREQ(nav->activatedPath, "/YouTube/feeds/top/clip one.avi");
+  std::snprintf(nav->m_isoData.directory, sizeof nav->m_isoData.directory, "/YouTube/");
+  FocusRow(list, 0);
+  EXPECT_EQ(Quiet([&] { return nav->p_ytActivateFileListItem(list->id, 0, path, sizeof path, &index); }), RM_OK);
+  EXPECT_EQ(host.ytGoUpHandled, 1);
+  EXPECT_EQ(Quiet([&] { return nav->p_ytActivateFileListItem_GoUP(0, nullptr, 0, nullptr); }), RM_ERROR);
+  EXPECT_EQ(host.playerMode, GUI_PLAYER_MODE_LOCAL);
+  EXPECT_EQ(nav->m_isoData.entries, nullptr);
+}
+
 }  // namespace
