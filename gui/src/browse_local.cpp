@@ -160,7 +160,10 @@ RMstatus RMkelvaroGuiNavigation::ChooseFolder(const char* startDir, RMuint8 goUp
   bool parent = false, root = false;
   for (const char* const* r = roots; *r && !root; ++r) root = std::strcmp(start, *r) == 0;
   if (root) {
-    std::snprintf(next, sizeof next, "%s%s", start, start[std::strlen(start) - 1] == '/' ? "" : "/");
+    // A root is one of the short names above: it always fits.
+    const std::size_t n = std::strlen(start);
+    std::memcpy(next, start, n + 1);
+    if (start[n - 1] != '/') std::memcpy(next + n, "/", 2);
     depth = -1;
   } else if (goUp == 1) {
     std::snprintf(next, sizeof next, "%s", remembered);
