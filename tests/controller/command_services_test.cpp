@@ -309,10 +309,14 @@ TEST_F(CommandServices, SettingRowsStoreWriteAndSave) {
   // The factory settings, then a restart.
   EXPECT_EQ(Command(902, 0, nullptr, &out), RM_OK);
   EXPECT_EQ(FirmwareCalls(), (Names{"/upgrade/restore_default.sh", "/upgrade/reboot.sh"}));
-  // The sort order of a local list.
+  // The sort order of a local list: name order flips to descending and back.
   EXPECT_EQ(Command(935, 0, "0", &out), RM_OK);
-  EXPECT_EQ(NotBuilt(out), (Names{"t_UpdateList"}));
+  EXPECT_EQ(FirmwareCalls(), (Names{"/etc/SETUP_set 'SORT' '2'", "/upgrade/setup_save.sh"}));
+  EXPECT_EQ(Command(935, 0, "0", &out), RM_OK);
   EXPECT_EQ(FirmwareCalls(), (Names{"/etc/SETUP_set 'SORT' '1'", "/upgrade/setup_save.sh"}));
+  // Any other value: date order.
+  EXPECT_EQ(Command(935, 0, "1", &out), RM_OK);
+  EXPECT_EQ(FirmwareCalls(), (Names{"/etc/SETUP_set 'SORT' '3'", "/upgrade/setup_save.sh"}));
 }
 
 // Downloads and the host-name and general popups.
