@@ -337,7 +337,7 @@ class RMkelvaroGuiNavigation {
                              RMuint8 armTimer);
 
   // ---- smallest parts of focus, lists, selection and popups --------------
-  RMstatus DisplayMenu(RMuint8 menuIndex, RMuint8 focused, RMuint8 flag);       // nav_focus.cpp
+  RMstatus DisplayMenu(RMuint8 menuIndex, RMuint8 flag, RMuint8 focused);       // nav_focus.cpp
   RMstatus DisplayButton(RMuint8 n);                                            // nav_focus.cpp
   RMstatus DisplaySubMenuButton(RMuint8 menu, RMuint8 item, RMuint8 button);    // nav_focus.cpp
   RMstatus RedrawBlockedObjects(RMuint32 overlayId);                            // nav_focus.cpp
