@@ -199,11 +199,12 @@ def choice_page(name, key, en, de, parent, choices, label=True):
 
 
 def setup_page(name, key, en, de, rows):
-    """A setup page: one value-carrying button a setting, linking to its choice page."""
+    """A setup page: one value-carrying button a setting, linking to its choice
+    page, or showing its popup (the object command shows pages only)."""
     out = []
     for i, (bname, bkey, ben, bde, link) in enumerate(rows):
-        out.append(button(bname, 120, 180 + i * 76, text(bkey, ben, bde),
-                          [ev("OnActivate", "ACTIVATE_OBJECT_COMMAND", link)], w=600))
+        command = "SHOW_POPUP_COMMAND" if link.endswith("Popup") else "ACTIVATE_OBJECT_COMMAND"
+        out.append(button(bname, 120, 180 + i * 76, text(bkey, ben, bde), [ev("OnActivate", command, link)], w=600))
     return page(name, lists(*out) + strings(title(key, en, de), hint()) + bitmaps(LOGO), selected=rows[0][0],
                 evs=[ev("OnReturn", "ACTIVATE_OBJECT_COMMAND", "Setup_page")])
 
