@@ -250,8 +250,8 @@ PAGES.append(page("MainPage", lists(*column([
                                                "Mit den Pfeiltasten wählen, mit SELECT öffnen"),
            font=SMALL_FONT, colour=DIM)) + bitmaps(LOGO, USB),
     file="bitmaps/background.jpg", selected="VideoButton"))
-PAGES.append(page("SplashPage", bitmaps(bitmap("SplashLogo", "bitmaps/saver_logo.png", 480, 312)),
-                  file="bitmaps/splash.jpg"))
+# The splash picture carries the logo itself.
+PAGES.append(page("SplashPage", "", file="bitmaps/splash.jpg"))
 PAGES.append(page("LanguagePage", strings(title("LANGUAGE_TITLE", "Language", "Sprache"), hint()) +
                   "<Lists><list %s><listItems>%s</listItems></list></Lists>" % (
                       attrs(name="LanguageList", type="LISTTYPE_STATIC", x=120, y=180, width=420, height=200,
