@@ -270,7 +270,7 @@ RMstatus RMkelvaroGuiNavigation::p_ListPopupReturnSecurity(const char* chosen, R
   std::printf("p_ListPopupReturnSecurity(choose_item=%s,idx=%d, return_field_name=%s\n", chosen ? chosen : "",
               int(idx), m_returnFieldName);
   // The row must be offered and held by the row table.
-  if (idx >= 0 && idx < m_listCount && idx < kListPopupRows && m_listRows[idx]) {
+  if (idx >= 0 && idx < m_listCount && idx < m_listRowsHeld) {
     const char* row = m_listRows[idx];
     std::printf("p_ListPopupReturnSecurity() choose string=(%s)\n", row);
     guiPopupType* caller = PopupById(callerPopupId, nullptr);
@@ -300,7 +300,16 @@ RMstatus RMkelvaroGuiNavigation::p_ListPopupSet(RMuint32 callerPopupId, const ch
   CopyCut(m_returnFieldName, sizeof m_returnFieldName, fieldName ? fieldName : "", sizeof m_returnFieldName - 1);
   m_listCount = count;
   m_listRowStride = rowStride;
-  for (int k = 0; k < kListPopupRows; ++k) m_listRows[k] = rowsBase ? rowsBase + std::size_t(k) * rowStride : nullptr;
+  // Only offered rows are read, each inside its slot of `rowStride` bytes.
+  m_listRowsHeld = 0;
+  if (rowsBase && rowStride && count > 0) m_listRowsHeld = count < kListPopupRows ? count : kListPopupRows;
+  for (int k = 0; k < kListPopupRows; ++k) {
+    m_listRows[k][0] = '\0';
+    if (k >= m_listRowsHeld) continue;
+    const char* row = rowsBase + std::size_t(k) * rowStride;
+    const std::string text(row, strnlen(row, rowStride));
+    CopyCut(m_listRows[k], sizeof m_listRows[k], text.c_str(), text.size());
+  }
   guiPopupType* list = PopupById(listPopupId, nullptr);
   if (!list) {
     std::printf("p_ListPopupStartup() GetObjectIndex() List_PopupId error\n");
@@ -327,7 +336,7 @@ RMstatus RMkelvaroGuiNavigation::p_ListPopupSet(RMuint32 callerPopupId, const ch
   int lastShown = -1;
   for (int k = 0; k < kListPopupRows; ++k) {
     const char* row = m_listRows[k];
-    if (k < count && row && std::strlen(row) > 2) {
+    if (k < m_listRowsHeld && std::strlen(row) > 2) {
       char name[GUI_ISO_TEXT] = "", security[GUI_ISO_TEXT] = "";
       convert_wireless_ap_to_show(row, name, sizeof name, security, sizeof security);
       setString(2 * k + 1, name, 1);

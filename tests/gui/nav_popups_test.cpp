@@ -393,12 +393,14 @@ TEST_F(Popups, ScanSecurityTextsConvertToTheirShownTextPromptAndKind) {
 TEST_F(Popups, ASecurityListChoiceFillsTheCallersLabelsOnlyForOfferedRows) {
   StartFocus();
   // Rows as the caller holds them: name, encryption, authentication, signal.
-  const char rows[7][64] = {"HomeNet WEP OPEN 80",  "Office AES WPAPSK 55", "Lab TKIP WPAPSK 40",
-                            "Cafe AES WPA2PSK 70",  "Shop TKIP WPA2PSK 20", "Park NONE OPEN 9",
-                            "Hall TKIP WPA2PSK"};
+  char rows[7][64] = {"HomeNet WEP OPEN 80",  "Office AES WPAPSK 55", "Lab TKIP WPAPSK 40",
+                      "Cafe AES WPA2PSK 70",  "Shop TKIP WPA2PSK 20", "Park NONE OPEN 9",
+                      "Hall TKIP WPA2PSK"};
   testing::internal::CaptureStdout();
   ASSERT_EQ(nav->p_ListPopupSet(Id("Ask"), "Wide", 12, rows[0], sizeof rows[0], "Networks", Id("ListPopup")), RM_OK);
   testing::internal::GetCapturedStdout();
+  // The caller's rows go away before the choice (and hold no terminator now).
+  std::memset(rows, '?', sizeof rows);
   struct Case {
     const char* chosen;
     RMstatus answer;

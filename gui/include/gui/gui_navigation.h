@@ -732,7 +732,9 @@ class RMkelvaroGuiNavigation {
   // List-popup return state.
   RMuint32 m_callerPopupId = 0;
   RMint32 m_listCount = 0;
-  const char* m_listRows[7] = {};
+  // The caller's rows may not outlive the set-up: copies of those offered.
+  char m_listRows[7][GUI_ISO_TEXT] = {};
+  RMint32 m_listRowsHeld = 0;
   std::size_t m_listRowStride = 0;
   char m_returnFieldName[GUI_ISO_TEXT] = {};
   RMuint32 m_wirelessSecurityKind = 0;  // the last converted security text's kind
