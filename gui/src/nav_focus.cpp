@@ -19,7 +19,9 @@ constexpr RMuint16 kWmvTableX = 350, kWmvTableY = 250;
 constexpr int kPreviewX1 = 100, kPreviewX2 = 300, kPreviewY1 = 380, kPreviewY2 = 560;
 }  // namespace
 
-RMstatus RMkelvaroGuiNavigation::DisplayMenu(RMuint8 menuIndex, RMuint8 focused, RMuint8 flag) {
+// The shown flag comes before the focus, as for lists: a page draws its
+// menus (1, 0), a move inside the focused menu redraws it (0, 1).
+RMstatus RMkelvaroGuiNavigation::DisplayMenu(RMuint8 menuIndex, RMuint8 flag, RMuint8 focused) {
   DisplayLock lock(m_displayMutex);
   guiOsdPageType* page = CurrentPage();
   if (!page || menuIndex >= page->nbMenus || menuIndex >= GUI_MAX_MENUS || !page->menus[menuIndex]) return RM_ERROR;
@@ -384,7 +386,7 @@ RMstatus RMkelvaroGuiNavigation::DisplayMenu(RMuint32 menuId, RMuint8 flag) {
   RMuint8 m = 0;
   guiMenuType* menu = PageMenuById(menuId, &m);
   if (!menu) return RM_ERROR;
-  const RMstatus status = DisplayMenu(m, 1, flag);
+  const RMstatus status = DisplayMenu(m, flag, 1);
   const RMuint8 sel = menu->part.selectedItem;
   if (flag && sel < menu->nbItems && sel < GUI_MAX_MENU_ITEMS && menu->items[sel] && m_owner)
     m_owner->fipWriteScrollText(menu->items[sel]->row.text);

@@ -10,6 +10,7 @@
 #include "gfxlib.h"
 #include "gui/gui_navigation.h"
 #include "gui/gui_parser.h"
+#include "gui/locale_message.h"
 #include "gui/text_helpers.h"
 #include "gui_values.h"
 
@@ -232,11 +233,7 @@ RMuint32 RMkelvaroGuiNavigation::p_ListPopupReturn(const char* chosen) {
     guiPopupType* caller = PopupById(m_callerPopupId, nullptr);
     if (!caller) return 0;
     const guiStringType* shown = list->strings[2 * idx + 1];
-    for (RMuint16 s = 0; shown && m_parser && s < caller->nbStrings && s < GUI_MAX_STRINGS; ++s) {
-      guiStringType* str = caller->strings[s];
-      if (str && str->name && std::strcmp(str->name, m_returnFieldName) == 0)
-        m_parser->SetStringText(str, shown->part.text ? shown->part.text : "");
-    }
+    if (shown) SetPopupStrings(caller, m_returnFieldName, shown->part.text ? shown->part.text : "");
   } else if (idx == long(kNothingChosen)) {
     std::printf("p_ListPopupReturn() choose string=(NULL)\n");
   } else {
@@ -256,11 +253,43 @@ RMstatus RMkelvaroGuiNavigation::p_ListPopupReturnString(RMuint32 callerPopupId,
   }
   char field[GUI_ISO_TEXT];
   get_field(0, 0, chosen ? chosen : "", field, sizeof field);
-  for (RMuint16 s = 0; fieldName && m_parser && s < caller->nbStrings && s < GUI_MAX_STRINGS; ++s) {
-    guiStringType* str = caller->strings[s];
-    if (str && str->name && std::strcmp(str->name, fieldName) == 0) m_parser->SetStringText(str, field);
-  }
+  SetPopupStrings(caller, fieldName, field);
   return RM_OK;
+}
+
+// Every string of the popup with that name gets the text.
+void RMkelvaroGuiNavigation::SetPopupStrings(guiPopupType* popup, const char* name, const char* text) {
+  for (RMuint16 s = 0; popup && name && m_parser && s < popup->nbStrings && s < GUI_MAX_STRINGS; ++s) {
+    guiStringType* str = popup->strings[s];
+    if (str && str->name && std::strcmp(str->name, name) == 0) m_parser->SetStringText(str, text);
+  }
+}
+
+RMstatus RMkelvaroGuiNavigation::p_ListPopupReturnSecurity(const char* chosen, RMuint32 callerPopupId) {
+  const long idx = chosen ? std::strtol(chosen, nullptr, 10) : 0;
+  std::printf("p_ListPopupReturnSecurity(choose_item=%s,idx=%d, return_field_name=%s\n", chosen ? chosen : "",
+              int(idx), m_returnFieldName);
+  // The row must be offered and held by the row table.
+  if (idx >= 0 && idx < m_listCount && idx < m_listRowsHeld) {
+    const char* row = m_listRows[idx];
+    std::printf("p_ListPopupReturnSecurity() choose string=(%s)\n", row);
+    guiPopupType* caller = PopupById(callerPopupId, nullptr);
+    if (!caller) return RM_ERROR;
+    char name[GUI_ISO_TEXT], security[GUI_ISO_TEXT], prompt[GUI_MESSAGE_LINE];
+    get_field(0, 0, row, name, sizeof name);
+    get_field(1, 2, row, security, sizeof security);
+    SetPopupStrings(caller, "label1", name);
+    SetPopupStrings(caller, "label2", security);
+    security_string_convert(security, sizeof security, prompt, sizeof prompt);
+    SetPopupStrings(caller, "input0", security);
+    return RM_OK;
+  }
+  if (idx == long(kNothingChosen)) {
+    std::printf("p_ListPopupReturnSecurity() choose string=(NULL)\n");
+    return RM_OK;
+  }
+  std::printf("p_ListPopupReturnSecurity() error choose_item_idx=%d unknown\n", int(idx));
+  return RM_ERROR;
 }
 
 RMstatus RMkelvaroGuiNavigation::p_ListPopupSet(RMuint32 callerPopupId, const char* fieldName, RMint32 count,
@@ -271,7 +300,16 @@ RMstatus RMkelvaroGuiNavigation::p_ListPopupSet(RMuint32 callerPopupId, const ch
   CopyCut(m_returnFieldName, sizeof m_returnFieldName, fieldName ? fieldName : "", sizeof m_returnFieldName - 1);
   m_listCount = count;
   m_listRowStride = rowStride;
-  for (int k = 0; k < kListPopupRows; ++k) m_listRows[k] = rowsBase ? rowsBase + std::size_t(k) * rowStride : nullptr;
+  // Only offered rows are read, each inside its slot of `rowStride` bytes.
+  m_listRowsHeld = 0;
+  if (rowsBase && rowStride && count > 0) m_listRowsHeld = count < kListPopupRows ? count : kListPopupRows;
+  for (int k = 0; k < kListPopupRows; ++k) {
+    m_listRows[k][0] = '\0';
+    if (k >= m_listRowsHeld) continue;
+    const char* row = rowsBase + std::size_t(k) * rowStride;
+    const std::string text(row, strnlen(row, rowStride));
+    CopyCut(m_listRows[k], sizeof m_listRows[k], text.c_str(), text.size());
+  }
   guiPopupType* list = PopupById(listPopupId, nullptr);
   if (!list) {
     std::printf("p_ListPopupStartup() GetObjectIndex() List_PopupId error\n");
@@ -298,7 +336,7 @@ RMstatus RMkelvaroGuiNavigation::p_ListPopupSet(RMuint32 callerPopupId, const ch
   int lastShown = -1;
   for (int k = 0; k < kListPopupRows; ++k) {
     const char* row = m_listRows[k];
-    if (k < count && row && std::strlen(row) > 2) {
+    if (k < m_listRowsHeld && std::strlen(row) > 2) {
       char name[GUI_ISO_TEXT] = "", security[GUI_ISO_TEXT] = "";
       convert_wireless_ap_to_show(row, name, sizeof name, security, sizeof security);
       setString(2 * k + 1, name, 1);

@@ -41,6 +41,12 @@ RMstatus Repaint(const Canvas& c, const RMgfxContainer* container, const Rect& r
   return RM_OK;
 }
 
+Rect PictureArea(const tagRMBitmapObject& b) {
+  PicturePtr p = LoadPicture(b.file);
+  if (!p) return Rect{};
+  return Rect{b.x, b.y, int(p->width), int(p->height)};
+}
+
 RMstatus DrawBitmapPart(const Canvas& c, const tagRMBitmapObject& b, int dx, int dy) {
   if (!b.visible) return RM_OK;
   PicturePtr p = LoadPicture(b.file);

@@ -171,6 +171,7 @@ extern "C" RMstatus gfxDrawMessageBox(struct RUA*, const tagRMBitmapObject* popu
     tagRMBitmapObject bg = *popup;
     bg.visible = 1;
     status = gfx::DrawBitmapPart(c, bg, 0, 0);
+    gfx::KeepPopupPicture(c, gfx::PictureArea(bg));
     if (caption) gfx::DrawStringAt(c, *s, 0, 0, caption);
     if (text) {
       tagRMStringObject body = *s;

@@ -43,13 +43,6 @@ RMstatus DrawPopupBackground(const Canvas& c, const tagRMBitmapObject& popup) {
   return DrawBitmapPart(c, shown, 0, 0);
 }
 
-// The area a picture object covers; empty when its picture does not load.
-Rect PictureArea(const tagRMBitmapObject& b) {
-  PicturePtr p = LoadPicture(b.file);
-  if (!p) return Rect{};
-  return Rect{b.x, b.y, int(p->width), int(p->height)};
-}
-
 Rect ToRect(const tagRect& r) { return Rect{r.x, r.y, r.width, r.height}; }
 
 void Trace(const char* call, RMstatus status) { sim_trace(call, "\"status\":%d", status); }
@@ -93,6 +86,7 @@ extern "C" RMstatus gfxDrawPageWithBitmaps(struct RUA*, const tagRMPageBackgroun
   if (page && gfx::TargetCanvas(&c)) {
     status = RM_OK;
     gfx::NotePageChange();
+    gfx::DropPopupPicture();
     gfx::Fill(c, c.clip, 0);
     if (page->visible && page->file) {
       if (gfx::PicturePtr p = gfx::LoadPicture(page->file))
@@ -128,6 +122,7 @@ extern "C" RMstatus p_gfxDrawPopupWithBitmaps_transp(struct RUA*, const tagRMBit
   RMstatus status = RM_ERROR;
   if (popup && gfx::TargetCanvas(&c)) {
     status = gfx::DrawPopupBackground(c, *popup);
+    gfx::KeepPopupPicture(c, gfx::PictureArea(*popup));
     const RMstatus s = gfx::DrawLayers(c, bitmaps, nb, buttons, nbt);
     if (s != RM_OK) status = s;
   }
@@ -141,6 +136,7 @@ extern "C" RMstatus gfxHidePopup(struct RUA*, const RMgfxContainer* page, const 
   Canvas c;
   RMstatus status = RM_ERROR;
   if (popup && gfx::TargetCanvas(&c)) {
+    gfx::DropPopupPicture();
     const gfx::Rect area = gfx::PictureArea(*popup);
     if (!area.Empty()) status = gfx::Repaint(c, page, area);
   }

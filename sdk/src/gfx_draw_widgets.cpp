@@ -171,8 +171,11 @@ RMstatus ListCall(const char* call, const RMgfxContainer* container, const tagRM
   return status;
 }
 
+// A popup's string is repainted from the picture kept under the popup when
+// it lies inside it (the popup's background over the page), else from the
+// container.
 RMstatus StringCall(const char* call, const RMgfxContainer* container, bool repaint, const tagRMStringObject* s,
-                    const char* text, int dx, int dy) {
+                    const char* text, int dx, int dy, bool popup = false) {
   Guard g(Lock());
   Canvas c;
   RMstatus status = RM_ERROR;
@@ -180,7 +183,7 @@ RMstatus StringCall(const char* call, const RMgfxContainer* container, bool repa
   if (s && TargetCanvas(&c)) {
     r = PartRect(int(s->x) + dx, int(s->y) + dy, s->width, s->height);
     status = RM_OK;
-    if (repaint) status = Repaint(c, container, r);
+    if (repaint && !(popup && RestorePopupPicture(c, r))) status = Repaint(c, container, r);
     if (DrawStringAt(c, *s, dx, dy, text) != RM_OK) status = RM_ERROR;
   }
   // Password texts never reach the trace.
@@ -211,12 +214,17 @@ extern "C" RMstatus gfxDrawButton(struct RUA*, const RMgfxContainer* container, 
   return status;
 }
 
+// A popup button is drawn over the picture kept under the popup, restored
+// first, like a page button over its container's.
 extern "C" RMstatus gfxDrawPopupButton(struct RUA*, const RMgfxContainer*, RMuint16 x, RMuint16 y,
                                        const tagRMButtonObject* b) {
   Guard g(Lock());
   Canvas c;
   RMstatus status = RM_ERROR;
-  if (b && gfx::TargetCanvas(&c)) status = gfx::DrawButtonAt(c, *b, x, y);
+  if (b && gfx::TargetCanvas(&c)) {
+    gfx::RestorePopupPicture(c, gfx::Rect{b->x + x, b->y + y, b->width, b->height});
+    status = gfx::DrawButtonAt(c, *b, x, y);
+  }
   gfx::TraceObject("gfxDrawButton", b ? gfx::Rect{b->x + x, b->y + y, b->width, b->height} : gfx::Rect{},
                    b ? b->text : nullptr, status);
   return status;
@@ -289,12 +297,12 @@ extern "C" RMstatus gfxReplaceString(struct RUA*, const RMgfxContainer* containe
 
 extern "C" RMstatus gfxReplacePopupString(struct RUA*, const RMgfxContainer* container,
                                           const tagRMStringObject* s, const RMascii* text) {
-  return gfx::StringCall("gfxReplacePopupString", container, true, s, text, 0, 0);
+  return gfx::StringCall("gfxReplacePopupString", container, true, s, text, 0, 0, true);
 }
 
 extern "C" RMstatus p_gfxReplacePopupString_transparent(struct RUA*, const RMgfxContainer*,
                                                         const tagRMStringObject* s, const RMascii* text) {
-  return gfx::StringCall("p_gfxReplacePopupString_transparent", nullptr, true, s, text, 0, 0);
+  return gfx::StringCall("p_gfxReplacePopupString_transparent", nullptr, true, s, text, 0, 0, true);
 }
 
 extern "C" RMstatus gfxHideString(struct RUA*, const RMgfxContainer* container, const tagRMStringObject* s) {

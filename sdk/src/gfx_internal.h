@@ -153,6 +153,9 @@ ContainerHead ReadContainer(const RMgfxContainer* container);
 // without a container). RM_ERROR when the container's picture does not load.
 RMstatus Repaint(const Canvas& c, const RMgfxContainer* container, const Rect& r);
 
+// The area a picture object covers; empty when its picture does not load.
+Rect PictureArea(const tagRMBitmapObject& b);
+
 // Repaints the container under an object's rectangle (hiding the object),
 // traced under the caller's name.
 RMstatus HideRect(const char* call, const RMgfxContainer* container, bool present, const Rect& r);
@@ -166,6 +169,17 @@ RMstatus DrawButtonAt(const Canvas& c, const tagRMButtonObject& b, int dx, int d
 RMstatus DrawStringAt(const Canvas& c, const tagRMStringObject& s, int dx, int dy, const char* text);
 RMstatus DrawBitmapPart(const Canvas& c, const tagRMBitmapObject& b, int dx, int dy);
 int ListRowHeight(const tagRMListObject& list);
+
+// The open popup's picture (gfx_popup_picture.cpp): the screen under its
+// objects, kept once its background is drawn over the page, so that an
+// object drawn again starts from what lay under it instead of blending
+// over its previous look. Under the lock.
+void KeepPopupPicture(const Canvas& c, const Rect& area);
+// Copies the kept picture back into r; false (nothing done) when r is not
+// wholly inside it or nothing is kept for this surface.
+bool RestorePopupPicture(const Canvas& c, const Rect& r);
+// The popup is gone or painted over.
+void DropPopupPicture();
 
 // Records the rectangle of the last picture drawn (gfxStopPictureDisplay).
 void SetLastPicture(const Rect& r);

@@ -154,6 +154,75 @@ TEST_F(OsdFiles, HideRepaintsFromTheContainer) {
   EXPECT_EQ(gfxHideButton(nullptr, &page, &b), RM_ERROR);
 }
 
+TEST_F(OsdFiles, PopupObjectsDrawnAgainStartFromWhatLayUnderThem) {
+  // A page of a gradient, a translucent popup over it, a translucent button
+  // and a string in the popup: drawn again in another state and back, they
+  // look as they did at first.
+  gfxtest::WritePng(Host("/bg.png"), 300, 200, [](unsigned x, unsigned y) { return 0xff000000u | (x << 8) | y; });
+  gfxtest::WriteSolidPng(Host("/popup.png"), 160, 100, 0x80102030);
+  char bgFile[] = "/bg.png", popupFile[] = "/popup.png";
+  tagRMPageBackground page{};
+  page.file = bgFile;
+  page.visible = 1;
+  tagRMBitmapObject popup{};
+  popup.file = popupFile;
+  popup.x = 20;
+  popup.y = 20;
+  popup.visible = 1;
+  tagRMButtonObject b{};
+  b.x = 40;
+  b.y = 40;
+  b.width = 60;
+  b.height = 24;
+  b.visible = 1;
+  b.backgroundcolor = 0x80ff0000;
+  b.outlinecolor = 0xffffffff;
+  tagRMStringObject s{};
+  s.x = 40;
+  s.y = 80;
+  s.width = 100;
+  s.height = 24;
+  s.visible = 1;
+  s.transparentbackground = 1;
+  s.foregroundcolor = 0xffffffff;
+  char shown[] = "Aa";
+  s.text = shown;
+  tagRMButtonObject* buttons[] = {&b};
+  auto drawPage = [&] { ASSERT_EQ(gfxDrawPageWithBitmaps(nullptr, &page, nullptr, 0, nullptr, 0), RM_OK); };
+  drawPage();
+  ASSERT_EQ(p_gfxDrawPopupWithBitmaps_transp(nullptr, &popup, nullptr, 0, buttons, 1), RM_OK);
+  ASSERT_EQ(gfxDrawString(nullptr, 0, 0, &s), RM_OK);
+  const std::vector<std::uint32_t> first = All();
+  for (RMuint32 state : {1u, 0u, 1u, 0u}) {
+    b.state = state;
+    ASSERT_EQ(gfxDrawPopupButton(nullptr, &popup, 0, 0, &b), RM_OK);
+  }
+  ASSERT_EQ(gfxReplacePopupString(nullptr, &popup, &s, "Bb"), RM_OK);
+  ASSERT_EQ(gfxReplacePopupString(nullptr, &popup, &s, "Aa"), RM_OK);
+  ASSERT_EQ(p_gfxReplacePopupString_transparent(nullptr, &popup, &s, "Cc"), RM_OK);
+  ASSERT_EQ(p_gfxReplacePopupString_transparent(nullptr, &popup, &s, "Aa"), RM_OK);
+  EXPECT_TRUE(All() == first) << "a redrawn popup object blends over its previous look";
+  // A selected look differs (the test would not see a redraw otherwise).
+  b.state = 1;
+  b.outlinecolor = 0xff00ff00;
+  ASSERT_EQ(gfxDrawPopupButton(nullptr, &popup, 0, 0, &b), RM_OK);
+  EXPECT_FALSE(All() == first);
+  // Once the popup is hidden, or the page drawn over it, nothing of the
+  // popup comes back under a button drawn there.
+  drawPage();
+  ASSERT_EQ(gfxDrawPopupButton(nullptr, &popup, 0, 0, &b), RM_OK);
+  const std::vector<std::uint32_t> overPage = All();
+  ASSERT_EQ(p_gfxDrawPopupWithBitmaps_transp(nullptr, &popup, nullptr, 0, buttons, 1), RM_OK);
+  drawPage();
+  ASSERT_EQ(gfxDrawPopupButton(nullptr, &popup, 0, 0, &b), RM_OK);
+  EXPECT_TRUE(All() == overPage);
+  ASSERT_EQ(p_gfxDrawPopupWithBitmaps_transp(nullptr, &popup, nullptr, 0, buttons, 1), RM_OK);
+  ASSERT_EQ(gfxHidePopup(nullptr, &page, &popup), RM_OK);
+  ASSERT_EQ(gfxDrawPopupButton(nullptr, &popup, 0, 0, &b), RM_OK);
+  EXPECT_TRUE(All() == overPage);
+  EXPECT_EQ(Px(30, 30), 0xff000000u | (30u << 8) | 30u);  // the page, no popup
+}
+
 TEST_F(OsdFiles, TransparentColourAndSourceOver) {
   // Magenta marks holes; one pixel is half-transparent white.
   gfxtest::WritePng(Host("/t.png"), 4, 1, [](unsigned x, unsigned) {

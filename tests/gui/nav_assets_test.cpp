@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gfxlib.h"
 #include "gui/gui_navigation.h"
 #include "gui/gui_parser.h"
 #include "gui_test_tree.h"
@@ -130,10 +132,18 @@ TEST_P(AssetsOnNavigation, EveryCommandIsHandledAndEveryLinkResolves) {
     ASSERT_EQ(nav->GetCommandByName(e.command, &id), RM_OK) << where << " " << e.command;
     EXPECT_TRUE(kHandled.count(id)) << where << " " << e.command << " " << id;
     if (!e.link) return;
-    // Links name pages and popups, found wherever the focus is.
+    // Links name pages and popups, found wherever the focus is; the object
+    // command shows pages only and the popup command popups only.
     RMuint32 page = 0;
     const bool isPage = nav->GetPageIdByName(e.link, &page) == RM_OK;
-    EXPECT_TRUE(isPage || nav->p_get_PUPOP_id(e.link) != 129) << where << " -> " << e.link;
+    const bool isPopup = nav->p_get_PUPOP_id(e.link) != 129;
+    EXPECT_TRUE(isPage || isPopup) << where << " -> " << e.link;
+    if (std::strcmp(e.command, "ACTIVATE_OBJECT_COMMAND") == 0) {
+      EXPECT_TRUE(isPage) << where << " -> " << e.link;
+    }
+    if (std::strcmp(e.command, "SHOW_POPUP_COMMAND") == 0) {
+      EXPECT_TRUE(isPopup) << where << " -> " << e.link;
+    }
   });
   EXPECT_GT(events, 100u);
   // Every handled id is authored, once.
@@ -161,6 +171,30 @@ TEST_P(AssetsOnNavigation, EveryPageAndPopupDraws) {
     EXPECT_EQ(nav->p_DisplayPopup_transp(popup->id, 0), RM_OK) << popup->name;
   }
   testing::internal::GetCapturedStdout();
+}
+
+// A popup's objects lie on its picture: what is drawn again over them
+// starts from the popup (nothing of the page around it shows).
+TEST_P(AssetsOnNavigation, EveryPopupObjectLiesOnItsPopup) {
+  ASSERT_EQ(status, RM_OK);
+  for (RMuint32 p = 0; p < nav->PopupCount(); ++p) {
+    const guiPopupType* popup = nav->PopupAt(p);
+    RMuint16 w = 0, h = 0;
+    ASSERT_EQ(gfxGetBitmapDimensions(nullptr, &popup->background, &w, &h), RM_OK) << popup->name;
+    auto inside = [&](const char* name, int x, int y, int width, int height) {
+      EXPECT_TRUE(x >= popup->background.x && y >= popup->background.y &&
+                  x + width <= popup->background.x + w && y + height <= popup->background.y + h)
+          << popup->name << "." << name << " at " << x << "," << y << " " << width << "x" << height;
+    };
+    for (RMuint16 b = 0; b < popup->nbButtons; ++b) {
+      const tagRMButtonObject& part = popup->buttons[b]->part;
+      inside(popup->buttons[b]->name, part.x, part.y, part.width, part.height);
+    }
+    for (RMuint16 s = 0; s < popup->nbStrings; ++s) {
+      const tagRMStringObject& part = popup->strings[s]->part;
+      inside(popup->strings[s]->name, part.x, part.y, part.width, part.height);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, AssetsOnNavigation, testing::Values("EN", "DE"));

@@ -122,6 +122,11 @@ inline std::string FocusDescription(const std::string& listFont = "KelvaroOSD118
       "</buttonList></popup>"
       "<popup name=\"ListPopup\" file=\"b.png\" x=\"450\" y=\"90\"><stringList>" + listStrings +
       "</stringList><buttonList>" + listButtons + "</buttonList></popup>"
+      "<popup name=\"Security\" file=\"b.png\" x=\"100\" y=\"300\"><stringList>"
+      "<string name=\"label1\" text=\"\" x=\"110\" y=\"310\" width=\"200\" height=\"20\"/>"
+      "<string name=\"label2\" text=\"\" x=\"110\" y=\"340\" width=\"200\" height=\"20\"/>"
+      "<string name=\"input0\" text=\"\" x=\"110\" y=\"370\" width=\"200\" height=\"20\"/>"
+      "</stringList></popup>"
       "</popupList>";
   const std::string sliders =
       "<sliderList><slider name=\"Vol\" text=\"v\" id=\"256\" x=\"10\" y=\"50\" width=\"500\" height=\"40\" "

@@ -50,10 +50,14 @@ TEST_F(Focus, ScriptedPathsOverButtonsMenusAndItemButtons) {
     ASSERT_EQ(nav->m_currentObject, Id("B1")) << path.name;
     Events();
     int n = 0;
+    const tagRMMenuObject& menu = PageAt(0).menus[0]->part;
+    EXPECT_EQ(menu.focused, 0) << path.name << ": the page draws its menu unfocused";
     for (const Step& step : path.steps) {
       Arrow(step.key);
       EXPECT_EQ(nav->m_currentObject, Id(step.focused)) << path.name << " step " << n;
       EXPECT_EQ(Events(), step.events) << path.name << " step " << n;
+      // The menu is drawn focused exactly while it has the focus.
+      EXPECT_EQ(menu.focused, nav->m_currentObject == Id("Menu") ? 1 : 0) << path.name << " step " << n;
       ++n;
     }
   }

@@ -345,6 +345,113 @@ TEST_F(Popups, AListPopupChoiceIsWrittenBackOnlyForOfferedRows) {
   EXPECT_STREQ(StringOf("Ask", "Wide")->part.text, "HomeN");
 }
 
+TEST_F(Popups, ScanSecurityTextsConvertToTheirShownTextPromptAndKind) {
+  StartFocus();
+  tree.Write("/etc/kelvaro_locale/message.def",
+             std::string(kMessages) + "0080 Enter the WEP key\r\n0081 Enter the WPA key\n");
+  struct Case {
+    const char* text;
+    std::size_t capacity;
+    const char* shown;
+    const char* prompt;
+    RMuint32 kind;
+  };
+  const Case cases[] = {
+      {"WEP OPEN", 64, "WEP64/WEP128", "Enter the WEP key", GUI_WSEC_WEP},
+      {"AES WPAPSK", 64, "WPA(aes)", "Enter the WPA key", GUI_WSEC_WPA_AES},
+      {"TKIP WPAPSK", 64, "WPA(tkip)", "Enter the WPA key", GUI_WSEC_WPA_TKIP},
+      {"AES WPA2PSK", 64, "WPA2(aes)", "Enter the WPA key", GUI_WSEC_WPA2_AES},
+      {"TKIP WPA2PSK", 64, "WPA2(tkip)", "Enter the WPA key", GUI_WSEC_WPA2_TKIP},
+      {"TKIP WPA2PSK\r\n", 64, "WPA2(tkip)", "Enter the WPA key", GUI_WSEC_WPA2_TKIP},  // a scan line's end
+      {"NONE OPEN", 64, "None", "", GUI_WSEC_NONE},
+      {"wep open", 64, "None", "", GUI_WSEC_NONE},
+      {"WEP  OPEN", 64, "None", "", GUI_WSEC_NONE},
+      {"WEP OPEN 80", 64, "None", "", GUI_WSEC_NONE},
+      {"", 64, "None", "", GUI_WSEC_NONE},
+      // The shown text is longer than the scan text: kept inside the buffer.
+      {"WEP OPEN", 9, "WEP64/WE", "Enter the WEP key", GUI_WSEC_WEP},
+  };
+  for (const Case& c : cases) {
+    char text[64];
+    std::memset(text, 'x', sizeof text);
+    std::snprintf(text, c.capacity, "%s", c.text);
+    char prompt[64] = "stale";
+    EXPECT_EQ(nav->security_string_convert(text, c.capacity, prompt, sizeof prompt), c.kind) << c.text;
+    EXPECT_STREQ(text, c.shown) << c.text;
+    EXPECT_STREQ(prompt, c.prompt) << c.text;
+    EXPECT_EQ(nav->WirelessSecurityKind(), c.kind) << c.text;
+    if (c.capacity < sizeof text) {
+      EXPECT_EQ(text[c.capacity], 'x') << "written past the buffer: " << c.text;
+    }
+  }
+  // A small prompt buffer keeps the start of the message.
+  char text[16] = "AES WPAPSK", prompt[6];
+  nav->security_string_convert(text, sizeof text, prompt, sizeof prompt);
+  EXPECT_STREQ(prompt, "Enter");
+}
+
+TEST_F(Popups, ASecurityListChoiceFillsTheCallersLabelsOnlyForOfferedRows) {
+  StartFocus();
+  // Rows as the caller holds them: name, encryption, authentication, signal.
+  char rows[7][64] = {"HomeNet WEP OPEN 80",  "Office AES WPAPSK 55", "Lab TKIP WPAPSK 40",
+                      "Cafe AES WPA2PSK 70",  "Shop TKIP WPA2PSK 20", "Park NONE OPEN 9",
+                      "Hall TKIP WPA2PSK"};
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(nav->p_ListPopupSet(Id("Ask"), "Wide", 12, rows[0], sizeof rows[0], "Networks", Id("ListPopup")), RM_OK);
+  testing::internal::GetCapturedStdout();
+  // The caller's rows go away before the choice (and hold no terminator now).
+  std::memset(rows, '?', sizeof rows);
+  struct Case {
+    const char* chosen;
+    RMstatus answer;
+    const char* label1;  // afterwards ("" until the first choice)
+    const char* label2;
+    const char* input0;
+    RMuint32 kind;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"9999", RM_OK, "", "", "", GUI_WSEC_NONE, "p_ListPopupReturnSecurity() choose string=(NULL)"},
+      {"0", RM_OK, "HomeNet", "WEP OPEN", "WEP64/WEP128", GUI_WSEC_WEP, "choose string=(HomeNet WEP OPEN 80)"},
+      {"1", RM_OK, "Office", "AES WPAPSK", "WPA(aes)", GUI_WSEC_WPA_AES, nullptr},
+      {"2", RM_OK, "Lab", "TKIP WPAPSK", "WPA(tkip)", GUI_WSEC_WPA_TKIP, nullptr},
+      {"3", RM_OK, "Cafe", "AES WPA2PSK", "WPA2(aes)", GUI_WSEC_WPA2_AES, nullptr},
+      {"4", RM_OK, "Shop", "TKIP WPA2PSK", "WPA2(tkip)", GUI_WSEC_WPA2_TKIP, nullptr},
+      {"6", RM_OK, "Hall", "TKIP WPA2PSK", "WPA2(tkip)", GUI_WSEC_WPA2_TKIP, nullptr},  // no signal word
+      {"5", RM_OK, "Park", "NONE OPEN", "None", GUI_WSEC_NONE, nullptr},
+      // Out of range: nothing changes.
+      {"-1", RM_ERROR, "Park", "NONE OPEN", "None", GUI_WSEC_NONE, "error choose_item_idx=-1 unknown"},
+      // Offered (below the count of 12) but past the seven rows held.
+      {"7", RM_ERROR, "Park", "NONE OPEN", "None", GUI_WSEC_NONE, "error choose_item_idx=7 unknown"},
+      {"11", RM_ERROR, "Park", "NONE OPEN", "None", GUI_WSEC_NONE, "error choose_item_idx=11 unknown"},
+      {"12", RM_ERROR, "Park", "NONE OPEN", "None", GUI_WSEC_NONE, "error choose_item_idx=12 unknown"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(nav->p_ListPopupReturnSecurity(c.chosen, Id("Security")), c.answer) << c.chosen;
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(StringOf("Security", "label1")->part.text, c.label1) << c.chosen;
+    EXPECT_STREQ(StringOf("Security", "label2")->part.text, c.label2) << c.chosen;
+    EXPECT_STREQ(StringOf("Security", "input0")->part.text, c.input0) << c.chosen;
+    EXPECT_EQ(nav->WirelessSecurityKind(), c.kind) << c.chosen;
+    EXPECT_NE(printed.find("return_field_name=Wide"), std::string::npos) << printed;
+    if (c.printed) {
+      EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+    }
+  }
+  // A caller that is not a popup gets nothing; the rows stay as they were.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(nav->p_ListPopupReturnSecurity("0", Id("AskOk")), RM_ERROR);
+  testing::internal::GetCapturedStdout();
+  EXPECT_STREQ(StringOf("Security", "label1")->part.text, "Park");
+  // Fewer rows offered than held: a held row past the count is refused.
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(nav->p_ListPopupSet(Id("Ask"), "Wide", 2, rows[0], sizeof rows[0], "t", Id("ListPopup")), RM_OK);
+  EXPECT_EQ(nav->p_ListPopupReturnSecurity("2", Id("Security")), RM_ERROR);
+  testing::internal::GetCapturedStdout();
+  EXPECT_STREQ(StringOf("Security", "label1")->part.text, "Park");
+}
+
 TEST(GetField, FieldsOfATextSplitAtSpaces) {
   struct Case {
     int first, last;

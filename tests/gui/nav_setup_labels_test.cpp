@@ -58,27 +58,27 @@ TEST_F(SetupLabels, EveryRowOfTheTableFindsItsText) {
       {[&] { nav->p_UpdateSettings_screensaver_wait_time(300); }, "Setup_p", "setup_player_screensaver_wait_time",
        "Screen saver: (5 minutes)"},
       {[&] { nav->p_UpdateSettings_screensaver_wait_time(300); }, "Setup_p_screensaver_wait_time", "Label1",
-       "Current:(5 minutes)"},
+       "Current: (5 minutes)"},
       {[&] { nav->p_UpdateSettings_slidetime(5); }, "Setup_p", "setup_player_slidetime", "Slide time: (5 seconds)"},
-      {[&] { nav->p_UpdateSettings_slidetime(5); }, "Setup_p_slidetime", "Label1", "Current:(5 seconds)"},
+      {[&] { nav->p_UpdateSettings_slidetime(5); }, "Setup_p_slidetime", "Label1", "Current: (5 seconds)"},
       {[&] { nav->p_UpdateSettings_preview(1); }, "Setup_p", "setup_player_preview", "Previews: (On)"},
-      {[&] { nav->p_UpdateSettings_preview(0); }, "Setup_p_preview", "Label1", "Current:(Off)"},
+      {[&] { nav->p_UpdateSettings_preview(0); }, "Setup_p_preview", "Label1", "Current: (Off)"},
       {[&] { nav->p_UpdateSettings_preview(7); }, "Setup_p", "setup_player_preview", "Previews: "},
       {[&] { nav->p_UpdateSettings_tv_std(134); }, "Setup_t", "setup_tv_standard", "Standard: (PAL)"},
-      {[&] { nav->p_UpdateSettings_tv_std(133); }, "Setup_t_std", "Label1", "Current:(NTSC)"},
+      {[&] { nav->p_UpdateSettings_tv_std(133); }, "Setup_t_std", "Label1", "Current: (NTSC)"},
       {[&] { nav->p_UpdateSettings_tv_std(5); }, "Setup_t", "setup_tv_standard", "Standard: (NTSC)"},
       {[&] { nav->p_UpdateSettings_tv_format(131); }, "Setup_t", "setup_tv_format", "Picture: (4:3 pan and scan)"},
-      {[&] { nav->p_UpdateSettings_tv_format(132); }, "Setup_t_format", "Label1", "Current:(16:9)"},
+      {[&] { nav->p_UpdateSettings_tv_format(132); }, "Setup_t_format", "Label1", "Current: (16:9)"},
       {[&] { nav->p_UpdateSettings_tv_format(1); }, "Setup_t", "setup_tv_format", "Picture: (16:9)"},
       {[&] { nav->p_UpdateSettings_audio(151); }, "Setup_a", "setup_audio_optical", "Digital output: (Encoded)"},
-      {[&] { nav->p_UpdateSettings_audio(150); }, "Setup_a_opt", "Label1", "Current:(PCM)"},
+      {[&] { nav->p_UpdateSettings_audio(150); }, "Setup_a_opt", "Label1", "Current: (PCM)"},
       {[&] { nav->p_UpdateSettings_hdmi_audio(48000, 16); }, "Setup_a", "setup_audio_hdmi",
        "HDMI audio: (48 kHz 16 bit)"},
-      {[&] { nav->p_UpdateSettings_hdmi_audio(48000, 32); }, "Setup_a_hdmi", "Label1", "Current:(48 kHz)"},
+      {[&] { nav->p_UpdateSettings_hdmi_audio(48000, 32); }, "Setup_a_hdmi", "Label1", "Current: (48 kHz)"},
       {[&] { nav->p_UpdateSettings_hdmi_audio(44100, 16); }, "Setup_a", "setup_audio_hdmi", "HDMI audio: (48 kHz)"},
       {[&] { nav->p_UpdateSettings_lang("DE"); }, "Setup_s", "setup_system_language", "Language: (Deutsch)"},
-      {[&] { nav->p_UpdateSettings_lang("DE"); }, "Setup_s_lang", "Label1", "Current:(Deutsch)"},
-      {[&] { nav->p_UpdateSettings_lang("EN"); }, "Setup_s_lang_2", "Label1", "Current:(English)"},
+      {[&] { nav->p_UpdateSettings_lang("DE"); }, "Setup_s_lang", "Label1", "Current: (Deutsch)"},
+      {[&] { nav->p_UpdateSettings_lang("EN"); }, "Setup_s_lang_2", "Label1", "Current: (English)"},
       {[&] { nav->p_UpdateSettings_NTSC_HDMI(217); }, "Setup_c_ntsc", "Setup_c_conn_ntsc_hdmi", "HDMI: (720p)"},
       {[&] { nav->p_UpdateSettings_NTSC_HDMI(217); }, "Setup_c_ntsc_HDMI", "Label1", "<none>"},
       {[&] { nav->p_UpdateSettings_NTSC_HDMI(220); }, "Setup_c_ntsc", "Setup_c_conn_ntsc_hdmi", "HDMI: "},
@@ -112,8 +112,8 @@ TEST_F(SetupLabels, RefreshingTwiceLeavesOneValueOnEachButtonAndLabel) {
     const char* text;
   } expected[] = {
       {"Setup_s", "setup_system_language", "Language: (Deutsch)"},
-      {"Setup_s_lang", "Label1", "Current:(Deutsch)"},
-      {"Setup_s_lang_2", "Label1", "Current:(Deutsch)"},
+      {"Setup_s_lang", "Label1", "Current: (Deutsch)"},
+      {"Setup_s_lang_2", "Label1", "Current: (Deutsch)"},
       {"Setup_p", "setup_player_preview", "Previews: (On)"},
       {"Setup_p", "setup_player_slidetime", "Slide time: (5 seconds)"},
       {"Setup_p", "setup_player_screensaver_wait_time", "Screen saver: (5 minutes)"},
@@ -208,7 +208,7 @@ TEST_F(SetupLabels, LongValuesStayWithinTheirWidths) {
   nav->p_AppendPageButton(net, "setup_network_wire", longValue.c_str());
   EXPECT_EQ(TextOn("Setup_n", "setup_network_wire"), "Wired: (" + std::string(16, 'v') + "..)");
   nav->p_AppendPageLabel(RMuint16(nav->p_pagename2pageindex("Setup_t_std")), "Label1", longValue.c_str());
-  EXPECT_EQ(TextOn("Setup_t_std", "Label1"), "Current:(" + std::string(30, 'v') + "..)");
+  EXPECT_EQ(TextOn("Setup_t_std", "Label1"), "Current: (" + std::string(29, 'v') + "..)");
 }
 
 }  // namespace

@@ -188,7 +188,7 @@ def column(names, x=120, y=180, step=76, w=360):
 def choice_page(name, key, en, de, parent, choices, label=True):
     """A setup choice page: "Label1" shows the current value (the output
     resolutions show theirs on the setup page only); one button a choice."""
-    current = [string("Label1", 560, 180, 600, 40, text("CURRENT", "Current:", "Aktuell:"), colour=ORANGE)]
+    current = [string("Label1", 560, 180, 600, 40, text("CURRENT", "Current: ", "Aktuell: "), colour=ORANGE)]
     body = strings(title(key, en, de), *(current if label else []), hint())
     rows = []
     for i, (cname, ckey, cen, cde, command, value) in enumerate(choices):
@@ -199,31 +199,36 @@ def choice_page(name, key, en, de, parent, choices, label=True):
 
 
 def setup_page(name, key, en, de, rows):
-    """A setup page: one value-carrying button a setting, linking to its choice page."""
+    """A setup page: one value-carrying button a setting, linking to its choice
+    page, or showing its popup (the object command shows pages only)."""
     out = []
     for i, (bname, bkey, ben, bde, link) in enumerate(rows):
-        out.append(button(bname, 120, 180 + i * 76, text(bkey, ben, bde),
-                          [ev("OnActivate", "ACTIVATE_OBJECT_COMMAND", link)], w=600))
+        command = "SHOW_POPUP_COMMAND" if link.endswith("Popup") else "ACTIVATE_OBJECT_COMMAND"
+        out.append(button(bname, 120, 180 + i * 76, text(bkey, ben, bde), [ev("OnActivate", command, link)], w=600))
     return page(name, lists(*out) + strings(title(key, en, de), hint()) + bitmaps(LOGO), selected=rows[0][0],
                 evs=[ev("OnReturn", "ACTIVATE_OBJECT_COMMAND", "Setup_page")])
 
 
 def file_list_page(name, key, en, de, list_name, ltype="LISTTYPE_FILE"):
     body = "<Lists><list %s/></Lists>" % attrs(
-        name=list_name, type=ltype, x=80, y=140, width=760, height=480, backgroundcolor="0x90000000",
+        name=list_name, type=ltype, x=80, y=LIST_TOP, width=760, height=LIST_HEIGHT, backgroundcolor="0x90000000",
         foregroundcolor=WHITE, outlinecolor=ORANGE, fontfile=TEXT_FONT, iconWidth=32, iconheight=32,
         scrollIndicator="bitmaps/arrow.png", scrollIndicatorWidth=32)
     info = strings(title(key, en, de),
-                   string("FileName", 880, 160, 360, 30, text("FILE_NAME", "Name", "Name"),
+                   string("FileName", 880, LIST_TOP, 360, 30, text("FILE_NAME", "Name", "Name"),
                           evs=[ev("OnUpdate", "SET_FILE_NAME_COMMAND")]),
-                   string("FileSize", 880, 200, 360, 30, text("FILE_SIZE", "Size", "Größe"),
+                   string("FileSize", 880, LIST_TOP + 40, 360, 30, text("FILE_SIZE", "Size", "Größe"),
                           evs=[ev("OnUpdate", "SET_FILE_SIZE_COMMAND")]),
-                   string("FileDate", 880, 240, 360, 30, text("FILE_DATE", "Date", "Datum"),
+                   string("FileDate", 880, LIST_TOP + 80, 360, 30, text("FILE_DATE", "Date", "Datum"),
                           evs=[ev("OnUpdate", "SET_FILE_DATE_COMMAND")]),
                    hint())
     return page(name, body + info + bitmaps(LOGO, USB), file="bitmaps/list.jpg", selected=list_name,
                 evs=[BACK])
 
+
+# The list pages' background draws its header line at y 150: the boxes and
+# the texts beside them start below it.
+LIST_TOP, LIST_HEIGHT = 170, 440
 
 # ---- pages --------------------------------------------------------------------------
 PAGES = []
@@ -245,8 +250,8 @@ PAGES.append(page("MainPage", lists(*column([
                                                "Mit den Pfeiltasten wählen, mit SELECT öffnen"),
            font=SMALL_FONT, colour=DIM)) + bitmaps(LOGO, USB),
     file="bitmaps/background.jpg", selected="VideoButton"))
-PAGES.append(page("SplashPage", bitmaps(bitmap("SplashLogo", "bitmaps/saver_logo.png", 480, 312)),
-                  file="bitmaps/splash.jpg"))
+# The splash picture carries the logo itself.
+PAGES.append(page("SplashPage", "", file="bitmaps/splash.jpg"))
 PAGES.append(page("LanguagePage", strings(title("LANGUAGE_TITLE", "Language", "Sprache"), hint()) +
                   "<Lists><list %s><listItems>%s</listItems></list></Lists>" % (
                       attrs(name="LanguageList", type="LISTTYPE_STATIC", x=120, y=180, width=420, height=200,
@@ -259,12 +264,12 @@ PAGES.append(page("LanguagePage", strings(title("LANGUAGE_TITLE", "Language", "S
                   selected="LanguageList"))
 PAGES.append(page("Server_list_page", strings(title("SERVER_TITLE", "Media servers", "Medienserver"), hint()) +
                   "<Lists><list %s/></Lists>" % attrs(
-                      name="ServerList", type="LISTTYPE_DYNAMIC", x=80, y=140, width=760, height=480,
+                      name="ServerList", type="LISTTYPE_DYNAMIC", x=80, y=LIST_TOP, width=760, height=LIST_HEIGHT,
                       backgroundcolor="0x90000000", foregroundcolor=WHITE, outlinecolor=ORANGE, fontfile=TEXT_FONT,
                       iconWidth=32, iconheight=32) +
-                  lists(button("LocalSourceButton", 900, 160, text("SOURCE_USB", "USB storage", "USB-Speicher"),
+                  lists(button("LocalSourceButton", 900, LIST_TOP, text("SOURCE_USB", "USB storage", "USB-Speicher"),
                                [ev("OnActivate", "ACTIVATE_OBJECT_COMMAND", "LocalFileListPage")], w=300, h=44),
-                        button("SambaSourceButton", 900, 236, text("SOURCE_SAMBA", "Network shares", "Netzfreigaben"),
+                        button("SambaSourceButton", 900, LIST_TOP + 76, text("SOURCE_SAMBA", "Network shares", "Netzfreigaben"),
                                [ev("OnActivate", "PLAY_SAMBA_COMMAND")], w=300, h=44)) + bitmaps(LOGO, USB),
                   file="bitmaps/list.jpg", selected="ServerList", evs=[BACK]))
 PAGES.append(page("Serv_TV_page", strings(title("SERV_TV_TITLE", "Television", "Fernsehen"), hint()) +
@@ -356,7 +361,8 @@ PAGES.append(choice_page("Setup_p_slidetime", "SETUP_SLIDETIME_TITLE", "Slide ti
     for s in (3, 5, 10, 20)]))
 PAGES.append(choice_page("Setup_p_screensaver_wait_time", "SETUP_SAVER_TITLE", "Screen saver", "Bildschirmschoner",
                          "Setup_p", [("SaverOff", "OFF", "Off", "Aus", "SCREENSAVER_DELAY_COMMAND", "0")] + [
-    ("Saver%d" % m, "MINUTES_%d" % m, "%d minutes" % m, "%d Minuten" % m, "SCREENSAVER_DELAY_COMMAND", str(m * 60))
+    ("Saver%d" % m, "MINUTES_%d" % m, "%d minute%s" % (m, "" if m == 1 else "s"), "%d Minute%s" % (m, "" if m == 1 else "n"),
+     "SCREENSAVER_DELAY_COMMAND", str(m * 60))
     for m in (1, 5, 10)]))
 PAGES.append(setup_page("Setup_n", "SETUP_NETWORK_TITLE", "Network", "Netzwerk", [
     ("setup_network_wire", "SETUP_WIRE", "Wired: ", "Kabel: ", "Setup_n"),
@@ -465,29 +471,31 @@ POPUPS.append(popup("ProgressBoxPopup", strings(
            textalign="ALIGN_CENTER"),
     string("ProgressText", 420, 320, 440, 40, "0 %", textalign="ALIGN_CENTER"))))
 # Media information: five strings, 28 buttons (the repeat mark at 6, the
-# time-line segments at 7-26, the seven state buttons at 0-5 and 27).
+# time-line segments at 7-26, the seven state buttons at 0-5 and 27). The
+# popup ends above the pages' hint line (y 660).
+MI_Y = 450
 mi_strings = strings(*[string(n, 160 + i * 0, 520 + i * 0, 10, 10, "", font=SMALL_FONT) for i, n in []] + [
-    string("file_name", 160, 500, 700, 30, text("MI_FILE", "File", "Datei")),
-    string("file_size", 880, 500, 240, 30, "", font=SMALL_FONT),
-    string("current_time", 160, 580, 160, 30, "00:00:00", font=SMALL_FONT, type="STRING_TIME_HMS"),
-    string("end_time", 980, 580, 160, 30, "00:00:00", font=SMALL_FONT, type="STRING_TIME_HMS"),
-    string("speed", 880, 540, 120, 30, "", font=SMALL_FONT)])
+    string("file_name", 160, MI_Y + 20, 700, 30, text("MI_FILE", "File", "Datei")),
+    string("file_size", 880, MI_Y + 20, 240, 30, "", font=SMALL_FONT),
+    string("current_time", 160, MI_Y + 100, 160, 30, "00:00:00", font=SMALL_FONT, type="STRING_TIME_HMS"),
+    string("end_time", 980, MI_Y + 100, 160, 30, "00:00:00", font=SMALL_FONT, type="STRING_TIME_HMS"),
+    string("speed", 880, MI_Y + 60, 120, 30, "", font=SMALL_FONT)])
 # Button 6 is the repeat mark and 7-26 the time line; the seventh state
 # symbol is button 27 (the popup reads them by name).
 states = [("state_play", "\u25b6"), ("state_pause", "II"), ("state_stop", "\u25a0"), ("state_ff", "\u25b6\u25b6"),
           ("state_fr", "\u25c0\u25c0"), ("state_skip_f", "\u25b6|")]
 mi_buttons = []
 for i, (s, symbol) in enumerate(states):
-    mi_buttons.append(button(s, 160 + i * 56, 620, text(s.upper(), symbol, symbol), w=48, h=48,
+    mi_buttons.append(button(s, 160 + i * 56, MI_Y + 140, text(s.upper(), symbol, symbol), w=48, h=48,
                              file="bitmaps/state.png", sel="bitmaps/state_on.png", font=SMALL_FONT))
-mi_buttons.append(button("repeat_mark", 560, 620, text("REPEAT", "Repeat", "Wiederh."), w=120, h=48,
+mi_buttons.append(button("repeat_mark", 560, MI_Y + 140, text("REPEAT", "Repeat", "Wiederh."), w=120, h=48,
                          font=SMALL_FONT))
 for i in range(20):
-    mi_buttons.append(button("segment_%d" % i, 330 + i * 32, 592, "", w=30, h=12, file="bitmaps/segment.png",
+    mi_buttons.append(button("segment_%d" % i, 330 + i * 32, MI_Y + 112, "", w=30, h=12, file="bitmaps/segment.png",
                              sel="bitmaps/segment_on.png"))
-mi_buttons.append(button("state_skip_r", 496, 620, text("STATE_SKIP_R", "|\u25c0", "|\u25c0"), w=48, h=48,
+mi_buttons.append(button("state_skip_r", 496, MI_Y + 140, text("STATE_SKIP_R", "|\u25c0", "|\u25c0"), w=48, h=48,
                          file="bitmaps/state.png", sel="bitmaps/state_on.png", font=SMALL_FONT))
-POPUPS.append(popup("MediaInfoPopup", mi_strings + lists(*mi_buttons), x=140, y=480, file="bitmaps/popup_wide.png"))
+POPUPS.append(popup("MediaInfoPopup", mi_strings + lists(*mi_buttons), x=140, y=MI_Y, file="bitmaps/popup_wide.png"))
 POPUPS.append(popup("SecretFuncPopup", strings(string("SecretTitle", 420, 260, 440, 40,
                                                       text("SECRET", "Service", "Service"), textalign="ALIGN_CENTER")) +
                     lists(*[button("Secret%d" % i, 440 + ((i - 1) % 2) * 220, 320 + ((i - 1) // 2) * 56,
@@ -504,12 +512,22 @@ POPUPS.append(simple_popup("Serv_BT_Popup", "BT_LIST", "Downloads", "Downloads",
                            link="Serv_general_page"))
 POPUPS.append(simple_popup("SAMBA_SERVER_USERID_Popup", "SAMBA_USER", "Share users", "Freigabe-Benutzer",
                            "SAMBA_USER_TEXT", "Choose a user", "Benutzer wählen"))
-POPUPS.append(popup("ListPopup", strings(*[
-    string("ListRow%d" % i, 300 + (i % 2) * 340, 150 + (i // 2) * 40, 320, 36, "", font=SMALL_FONT)
-    for i in range(15)]) + lists(*[
-        button("ListChoice%d" % i, 300, 150 + i * 40, "", [ev("OnActivate", "LIST_POPUP_RETURN_COMMAND", None, str(i))],
-               w=320, h=36) for i in range(8)]), x=280, y=130, file="bitmaps/popup_large.png",
-    selected="ListChoice0"))
+# The list popup: its first string is the title; row k is button k (hidden
+# until the list is set up) with string 2k + 1 (the name) and 2k + 2 (the
+# security) beside it; button 7 closes the list with nothing chosen.
+LIST_ROW_Y, LIST_ROW_STEP = 194, 50
+list_strings = [string("ListTitle", 300, 144, 680, 40, text("LIST_TITLE", "Choose", "Auswählen"), font=TITLE_FONT)]
+for k in range(7):
+    y = LIST_ROW_Y + k * LIST_ROW_STEP
+    list_strings.append(string("ListName%d" % k, 436, y, 340, 48, "", maxLength=32))
+    list_strings.append(string("ListSecurity%d" % k, 780, y, 200, 48, "", font=SMALL_FONT, colour=DIM, maxLength=24))
+list_buttons = [button("ListChoice%d" % k, 300, LIST_ROW_Y + k * LIST_ROW_STEP, str(k + 1),
+                       [ev("OnActivate", "LIST_POPUP_RETURN_COMMAND", None, str(k))], w=120, h=48, visible="FALSE")
+                for k in range(7)]
+list_buttons.append(button("ListClose", 780, LIST_ROW_Y + 7 * LIST_ROW_STEP + 8, text("CLOSE", "Close", "Schließen"),
+                           [ev("OnActivate", "LIST_POPUP_RETURN_COMMAND", None, "9999")], w=200, h=44))
+POPUPS.append(popup("ListPopup", strings(*list_strings) + lists(*list_buttons), x=280, y=130,
+                    file="bitmaps/popup_large.png", selected="ListChoice0"))
 POPUPS.append(simple_popup("SetupWirelessSecurityPopup", "WL_SEC", "Wireless security", "Funk-Sicherheit",
                            "WL_SEC_TEXT", "Enter the key", "Schlüssel eingeben"))
 POPUPS.append(simple_popup("SetupWirelessPopup", "WL", "Wireless network", "Funknetz", "WL_TEXT",
@@ -616,6 +634,7 @@ MESSAGES = {
     8: ("Settings saved", "Einstellungen gespeichert"), 9: ("No media found", "Keine Medien gefunden"),
     10: ("USB storage removed", "USB-Speicher entfernt"), 11: ("Loading the list", "Liste wird geladen"),
     12: ("Sorting", "Wird sortiert"), 43: ("..", ".."),
+    80: ("Enter the WEP key", "WEP-Schlüssel eingeben"), 81: ("Enter the WPA key", "WPA-Schlüssel eingeben"),
     305: ("This function is not available", "Diese Funktion ist nicht verfügbar"),
     1000: ("Message", "Meldung"), 1007: ("The media server does not answer", "Der Medienserver antwortet nicht"),
     1016: ("The media server reported an error", "Der Medienserver meldet einen Fehler"),

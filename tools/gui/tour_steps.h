@@ -174,12 +174,30 @@ inline bool ListsWithContent(RMkelvaroGuiNavigation& nav, const std::function<bo
     nav.p_HandleGenList_add(item, std::strcmp(item, "Guest") == 0 ? "read only" : nullptr);
   if (nav.p_ShowGenList_popup("Network shares") == RM_OK) {
     nav.p_DisplayPopup_transp(nav.FixedPopup(FIXED_GEN_LIST_POPUP), 1);
+    // Two rows down: the rows the focus passed are drawn back as they were.
+    for (int i = 0; i < 2; ++i) {
+      RMuint32 next = 0;
+      if (nav.GetNextObjectId(nav.m_currentObject, GUI_DIR_DOWN, &next) == RM_OK) nav.SelectObject(next);
+    }
     ok &= shot("genlist_content.png");
     nav.p_DisplayPopup_transp(nav.FixedPopup(FIXED_GEN_LIST_POPUP), 0);
   }
   return ok;
 }
 
+
+// The list popup over four networks of a wireless scan, offered to the
+// wireless set-up (its own title kept).
+inline void FillListPopup(RMkelvaroGuiNavigation& nav, guiPopupType* list) {
+  static const char kRows[7][64] = {"1 LivingRoom AES WPA2PSK 82", "2 Kitchen_AP TKIP WPAPSK 64",
+                                    "3 Guest-WiFi NONE OPEN 47", "4 Neighbour WEP OPEN 20"};
+  const std::string title = list->nbStrings && list->strings[0] && list->strings[0]->part.text
+                                ? list->strings[0]->part.text
+                                : "";
+  RMuint32 caller = 0;
+  nav.GetObjectIdByName("SetupWirelessPopup", &caller);
+  nav.p_ListPopupSet(caller, "essidInput", 4, kRows[0], sizeof kRows[0], title.c_str(), list->id);
+}
 
 // Draws the tour; `shot` gets each screen's file name ("page_NN_Name.png",
 // "popup_NN_Name.png") once it is drawn and answers whether it was taken.
@@ -214,6 +232,7 @@ inline bool RunTour(RMkelvaroGuiNavigation& nav, TourHost& host, const std::func
       nav.p_DisplayPopup_transp(popup->id, 1);
       nav.p_Display_Keyin(popup->id == capitals ? "LIVING ROOM" : "living room", 11, popup->id == capitals);
     } else {
+      if (popup->id == nav.FixedPopup(FIXED_LIST_POPUP)) FillListPopup(nav, popup);
       nav.p_DisplayPopup_transp(popup->id, 1);
     }
     std::snprintf(name, sizeof name, "popup_%02u_%s.png", unsigned(i), Slug(popup->name).c_str());

@@ -149,6 +149,15 @@ RMstatus p_HandleGenList_ActivateFunction_std(const char* itemName);
 // signal) as a shown name and a security text.
 void convert_wireless_ap_to_show(const char* line, char* name, std::size_t nameCapacity, char* security,
                                  std::size_t securityCapacity);
+// Kinds of wireless security a scan security text converts to.
+enum GuiWirelessSecurityKind : RMuint32 {
+  GUI_WSEC_NONE = 0,
+  GUI_WSEC_WEP = 1,
+  GUI_WSEC_WPA_AES = 3,
+  GUI_WSEC_WPA_TKIP = 4,
+  GUI_WSEC_WPA2_AES = 5,
+  GUI_WSEC_WPA2_TKIP = 6,
+};
 // Fields first..last of a text split at spaces into out (capacity bytes).
 void get_field(int first, int last, const char* text, char* out, std::size_t capacity);
 
@@ -329,7 +338,7 @@ class RMkelvaroGuiNavigation {
                              RMuint8 armTimer);
 
   // ---- smallest parts of focus, lists, selection and popups --------------
-  RMstatus DisplayMenu(RMuint8 menuIndex, RMuint8 focused, RMuint8 flag);       // nav_focus.cpp
+  RMstatus DisplayMenu(RMuint8 menuIndex, RMuint8 flag, RMuint8 focused);       // nav_focus.cpp
   RMstatus DisplayButton(RMuint8 n);                                            // nav_focus.cpp
   RMstatus DisplaySubMenuButton(RMuint8 menu, RMuint8 item, RMuint8 button);    // nav_focus.cpp
   RMstatus RedrawBlockedObjects(RMuint32 overlayId);                            // nav_focus.cpp
@@ -593,7 +602,13 @@ class RMkelvaroGuiNavigation {
   RMstatus p_ListPopupReturnString(RMuint32 callerPopupId, const char* fieldName, const char* chosen);
   RMstatus p_ListPopupSet(RMuint32 callerPopupId, const char* fieldName, RMint32 count, const char* rowsBase,
                           std::size_t rowStride, const char* title, RMuint32 listPopupId);
+  RMstatus p_ListPopupReturnSecurity(const char* chosen, RMuint32 callerPopupId);
   General_list& GenList() { return m_genList; }
+  // Wireless security of the setup pages (wireless_security.cpp): a scan
+  // security text ("AES WPA2PSK") becomes its shown text in place (text
+  // holds textCapacity bytes) and the key prompt; the kind is kept.
+  RMuint32 security_string_convert(char* text, std::size_t textCapacity, char* prompt, std::size_t promptCapacity);
+  RMuint32 WirelessSecurityKind() const { return m_wirelessSecurityKind; }
 
   // File information and the file-name scroll (nav_file_info.cpp).
   RMstatus RemoveListItemInfo();
@@ -834,6 +849,7 @@ class RMkelvaroGuiNavigation {
   void ClampFileListState(guiListType* list);
   RMstatus RedrawPopupString(guiPopupType* popup, RMuint8 n);
   guiPopupType* PopupById(RMuint32 id, RMuint16* index);
+  void SetPopupStrings(guiPopupType* popup, const char* name, const char* text);
   RMstatus ClosePopupForShow();
   void FollowPreview(const typeIsoFile& entry, RMuint32 index, bool serverMode);
   // Made with the navigation, zeroed, kept for its life (7.7 MB: on the
@@ -857,9 +873,12 @@ class RMkelvaroGuiNavigation {
   // List-popup return state.
   RMuint32 m_callerPopupId = 0;
   RMint32 m_listCount = 0;
-  const char* m_listRows[7] = {};
+  // The caller's rows may not outlive the set-up: copies of those offered.
+  char m_listRows[7][GUI_ISO_TEXT] = {};
+  RMint32 m_listRowsHeld = 0;
   std::size_t m_listRowStride = 0;
   char m_returnFieldName[GUI_ISO_TEXT] = {};
+  RMuint32 m_wirelessSecurityKind = 0;  // the last converted security text's kind
   // File-name scroll.
   struct {
     char text[GUI_ISO_TEXT];
