@@ -966,6 +966,131 @@ TEST_F(BrowserPeers, ASwitchOfServerMidListingDropsTheOldPages) {
   EXPECT_EQ(Lines(pages[1]), Oracle("http://198.18.2.1:49494/upnp/control/cds", "0"));
 }
 
+// ---- Hostile Browse answers through the browsing interface ----------------
+
+struct DidlCase {
+  const char* folder;  // the ObjectID the hostile server answers by
+  RMint32 childCount;  // the count the folder is entered with
+  int code;            // the listing's return code
+  unsigned count;      // entries copied into its page (no page unless code 0)
+};
+
+class HostileBrowse : public BrowserPeers {
+ protected:
+  void SetUp() override {
+    BrowserPeers::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    hs = lab->Add("hs");
+    ASSERT_TRUE(lab->Link(client, "198.18.4.2/24", hs, "198.18.4.1/24"));
+  }
+  void TearDown() override {
+    hostile.reset();
+    BrowserPeers::TearDown();
+  }
+  // Enters the folder from the root; its return code (-2: none came).
+  int List(const DidlCase& k) {
+    auto& c = browser->controller;
+    c.Clear();
+    int r = -2;
+    browser->Locked([&] {
+      popDirectoryStackToRoot();
+      r = kq_RMupnpChangeFolder(const_cast<char*>(k.folder), k.childCount);
+    });
+    if (r != 0 || !browser->WaitCodes(1, 60000)) return -2;
+    browser->Locked([] { p_UPNP_lock = 0; });  // as the controller does on failures
+    return c.Codes()[0];
+  }
+  // Every pool socket used once more, so none keeps the buffer of a big
+  // answer: requests to closed ports of the hostile host.
+  void CycleThePool() {
+    browser->Locked([] {
+      for (int port = 1; port <= 5; ++port) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<unsigned short>(port));
+        inet_pton(AF_INET, "198.18.4.1", &to.sin_addr);
+        ILibWebClient_PipelineRequest(MS_ControlPoint->WebClient, &to,
+                                      MSCP_BuildPacket("198.18.4.1", port, "/", "GET"), nullptr,
+                                      nullptr, nullptr);
+      }
+    });
+  }
+  std::size_t Heap() {
+    std::size_t bytes = 0;
+    browser->Locked([&] { bytes = upnp_test::HeapInUse(); });
+    return bytes;
+  }
+  std::string hs;
+  std::unique_ptr<Peer> hostile;
+};
+
+TEST_F(HostileBrowse, AnswersEndInACodeAndTheHeapComesBack) {
+  browser = std::make_unique<upnp_test::BrowserRig>(client);
+  ASSERT_TRUE(browser->ok());
+  auto& c = browser->controller;
+  hostile = std::make_unique<Peer>(
+      lab->In(hs, {"python3", upnp_test::PeerScript("hostile_server.py"), "--address",
+                   "198.18.4.1", "--case", "didl", "--log", dir.File("hostile.log")}),
+      dir.File("hostile.out"), 200);
+  ASSERT_TRUE(WaitFor([&] { return !c.Of(RMUPNP_MSG_SERVER_CHANGED).empty(); }, 30000));
+  EXPECT_EQ(c.Of(RMUPNP_MSG_SERVER_CHANGED)[0].name, "hostile");
+  int r = -1;
+  browser->Locked([&] { r = RMupnpSetCurrentMediaServer(const_cast<char*>("hostile")); });
+  ASSERT_EQ(r, 0);
+
+  const DidlCase cases[] = {
+      {"big", 0, 0, RMUPNP_MAX_ITEMS},  // 9999 asked, at most 512 copied
+      {"malformed", 0, 1000, 0},
+      {"long", 0, 0, 2},  // the long id and the long URI skipped
+      {"more", 3, 0, 3},  // 600 sent, 3 asked
+      {"uris", 0, 0, 4},
+      {"numbers", 0, 0, 2},
+  };
+  auto check = [&](const DidlCase& k) {
+    SCOPED_TRACE(k.folder);
+    ASSERT_EQ(List(k), k.code);
+    auto pages = c.Of(RMUPNP_MSG_ITEMS_PAGE);
+    ASSERT_EQ(pages.size(), k.code == 0 ? 1u : 0u);
+    if (pages.empty()) return;
+    const auto& e = pages[0].entries;
+    ASSERT_EQ(pages[0].count, k.count);
+    for (const auto& x : e) {
+      EXPECT_TRUE(x.idOrUri.empty() || x.type == 1 || x.idOrUri.rfind("http://", 0) == 0)
+          << x.idOrUri;
+      EXPECT_LT(x.title.size(), 1024u);
+    }
+    const std::string folder = k.folder;
+    if (folder == "long") {
+      EXPECT_EQ(e[0].title, std::string(1023, 'a'));
+      EXPECT_EQ(e[1].title, std::string(1023, 'b'));
+    } else if (folder == "uris") {
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(e[static_cast<std::size_t>(i)].idOrUri, "") << i;
+      EXPECT_EQ(e[3].idOrUri, "http://198.18.4.1:8300/a.mp3");
+    } else if (folder == "numbers") {
+      EXPECT_EQ(e[0].type, 1u);
+      EXPECT_EQ(e[0].size, 2147483647);
+      EXPECT_EQ(e[1].duration, 0xFFFFFFFFu);
+      EXPECT_EQ(e[1].idOrUri, "http://198.18.4.1:8300/d.mp3");
+    }
+  };
+  // One round to reach the working level, then three more measured.
+  for (const auto& k : cases) ASSERT_NO_FATAL_FAILURE(check(k));
+  CycleThePool();
+  ASSERT_EQ(List({"empty", 0, 0, 0}), 0);
+  std::size_t heapAtStart = Heap();
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& k : cases) ASSERT_NO_FATAL_FAILURE(check(k));
+  }
+  // Past the client's limit: no answer, the server is dropped.
+  ASSERT_EQ(List({"over", 0, -1, 0}), -1);
+  ASSERT_TRUE(WaitFor([&] { return c.Of(RMUPNP_MSG_SERVER_CHANGED).size() == 1; }, 10000));
+  EXPECT_EQ(c.Of(RMUPNP_MSG_SERVER_CHANGED)[0].added, 0);
+  CycleThePool();
+  // What the answers cost is given back (a 14.5 MiB answer kept would show).
+  EXPECT_TRUE(WaitFor([&] { return Heap() <= heapAtStart + 1024 * 1024; }, 60000))
+      << "heap " << Heap() << " against " << heapAtStart;
+}
+
 // ---- Hostile servers beside a good minidlna --------------------------------
 
 struct HostileCase {
