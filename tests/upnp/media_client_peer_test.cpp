@@ -752,6 +752,20 @@ TEST_F(ControlPointPeers, TheBrowseToolWalksFoldersThroughTheBrowser) {
 #endif
 }
 
+// A pool socket keeps the buffer of its last answer until it is used again:
+// requests to five closed ports of `host` take every socket once. Under
+// upnp_mutex.
+void CycleThePool(ILibWebClientModule* client, const char* host) {
+  for (int port = 1; port <= 5; ++port) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<unsigned short>(port));
+    inet_pton(AF_INET, host, &to.sin_addr);
+    ILibWebClient_PipelineRequest(client, &to, MSCP_BuildPacket(host, port, "/", "GET"), nullptr,
+                                  nullptr, nullptr);
+  }
+}
+
 // ---- The browsing interface against real servers ---------------------------
 
 class BrowserPeers : public MediaServers {
@@ -1000,20 +1014,8 @@ class HostileBrowse : public BrowserPeers {
     browser->Locked([] { p_UPNP_lock = 0; });  // as the controller does on failures
     return c.Codes()[0];
   }
-  // Every pool socket used once more, so none keeps the buffer of a big
-  // answer: requests to closed ports of the hostile host.
-  void CycleThePool() {
-    browser->Locked([] {
-      for (int port = 1; port <= 5; ++port) {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<unsigned short>(port));
-        inet_pton(AF_INET, "198.18.4.1", &to.sin_addr);
-        ILibWebClient_PipelineRequest(MS_ControlPoint->WebClient, &to,
-                                      MSCP_BuildPacket("198.18.4.1", port, "/", "GET"), nullptr,
-                                      nullptr, nullptr);
-      }
-    });
+  void CycleHostilePool() {
+    browser->Locked([] { CycleThePool(MS_ControlPoint->WebClient, "198.18.4.1"); });
   }
   std::size_t Heap() {
     std::size_t bytes = 0;
@@ -1075,7 +1077,7 @@ TEST_F(HostileBrowse, AnswersEndInACodeAndTheHeapComesBack) {
   };
   // One round to reach the working level, then three more measured.
   for (const auto& k : cases) ASSERT_NO_FATAL_FAILURE(check(k));
-  CycleThePool();
+  CycleHostilePool();
   ASSERT_EQ(List({"empty", 0, 0, 0}), 0);
   std::size_t heapAtStart = Heap();
   for (int round = 0; round < 3; ++round) {
@@ -1085,7 +1087,7 @@ TEST_F(HostileBrowse, AnswersEndInACodeAndTheHeapComesBack) {
   ASSERT_EQ(List({"over", 0, -1, 0}), -1);
   ASSERT_TRUE(WaitFor([&] { return c.Of(RMUPNP_MSG_SERVER_CHANGED).size() == 1; }, 10000));
   EXPECT_EQ(c.Of(RMUPNP_MSG_SERVER_CHANGED)[0].added, 0);
-  CycleThePool();
+  CycleHostilePool();
   // What the answers cost is given back (a 14.5 MiB answer kept would show).
   EXPECT_TRUE(WaitFor([&] { return Heap() <= heapAtStart + 1024 * 1024; }, 60000))
       << "heap " << Heap() << " against " << heapAtStart;
@@ -1176,19 +1178,7 @@ TEST_P(HostileServers, NoHarmToTheControlPointOrTheGoodServer) {
   runner->Locked([&] {
     if (UPnPDevice* h = Named("hostile")) kq_MSCP_remove_server(h);
   });
-  // A pool socket keeps the buffer of its last answer until it is used
-  // again: requests to five closed ports take every socket once.
-  runner->Locked([&] {
-    for (int port = 1; port <= 5; ++port) {
-      sockaddr_in to{};
-      to.sin_family = AF_INET;
-      to.sin_port = htons(static_cast<unsigned short>(port));
-      inet_pton(AF_INET, "198.18.1.1", &to.sin_addr);
-      ILibWebClient_PipelineRequest(cp->WebClient, &to,
-                                    MSCP_BuildPacket("198.18.1.1", port, "/", "GET"), nullptr,
-                                    nullptr, nullptr);
-    }
-  });
+  runner->Locked([&] { CycleThePool(cp->WebClient, "198.18.1.1"); });
   // What the case cost is given back once its fetch and tree are gone.
   EXPECT_TRUE(WaitFor(
       [&] {
