@@ -263,15 +263,20 @@ def capture_mscp(work, out):
         capture_mscp_server(work, out, "gerbera", base, "/description.xml", "/upnp/control/cds",
                             "/upnp/event/cds")
     finally:
-        for p in procs:
-            p.send_signal(signal.SIGTERM)
-            try:
-                p.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
-        subprocess.run(["ip", "netns", "del", NS_SERVER])
-        subprocess.run(["ip", "netns", "del", NS_CLIENT])
+        stop_all(procs)
+
+
+def stop_all(procs):
+    """Stops the servers, then removes the namespace pair."""
+    for p in procs:
+        p.send_signal(signal.SIGTERM)
+        try:
+            p.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+    subprocess.run(["ip", "netns", "del", NS_SERVER])
+    subprocess.run(["ip", "netns", "del", NS_CLIENT])
 
 
 def make_namespaces():
@@ -548,15 +553,7 @@ def capture_servers(work, out):
         for i, d in enumerate(kept.values()):
             write(os.path.join(out, "ssdp", "notify_%d.bin" % i), d)
     finally:
-        for p in procs:
-            p.send_signal(signal.SIGTERM)
-            try:
-                p.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
-        subprocess.run(["ip", "netns", "del", NS_SERVER])
-        subprocess.run(["ip", "netns", "del", NS_CLIENT])
+        stop_all(procs)
 
 
 def browse_tree(out, name, control, limit=12):
@@ -625,15 +622,7 @@ def capture_browse(work, out):
             time.sleep(2)
             browse_tree(out, name, control)
     finally:
-        for p in procs:
-            p.send_signal(signal.SIGTERM)
-            try:
-                p.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
-        subprocess.run(["ip", "netns", "del", NS_SERVER])
-        subprocess.run(["ip", "netns", "del", NS_CLIENT])
+        stop_all(procs)
 
 
 def main():
