@@ -4,9 +4,9 @@
 // g_containerdata), against the same 40 POSTs with python's http.client on
 // one kept-alive connection and against GUPnP's control point (the same
 // 40 Browse actions, each Result parsed by GUPnP-AV's DIDL-Lite parser).
-// minidlna, gerbera and rygel serve the folder in one network namespace
-// (each server that is installed); per server the sides take turns,
-// medians of 5 runs and both ratios.
+// minidlna, gerbera and rygel serve the folder in one network namespace,
+// one after the other (each server that is installed); per server the
+// sides take turns, medians of 5 runs and both ratios.
 // Needs root, minidlna, ffmpeg and python3; without them it says so.
 #include <unistd.h>
 
@@ -195,41 +195,32 @@ int main(int argc, char** argv) {
       return 1;
     }
     constexpr int kCount = static_cast<int>(sizeof kServers / sizeof kServers[0]);
-    pid_t pids[kCount] = {};
-    std::string folders[kCount];
     std::string out = tmp + "/folder.out";
-    for (int i = 0; i < kCount; ++i) {
-      if (!kv_bench::OnPath(kServers[i].program)) {
-        std::printf("paged_browse: %s missing, not measured\n", kServers[i].program);
-        continue;
-      }
-      pids[i] = StartServer(i, lab, server, tmp);
-    }
-    // rygel announces itself only once its scan is done (minutes here).
-    for (int i = 0; i < kCount; ++i) {
-      if (pids[i] <= 0) continue;
-      RunQuiet(lab.In(client, {"python3", script, "find", kServers[i].control, "items",
-                               std::to_string(kItems)}),
-               out, 700000);
-      folders[i] = kv_bench::ReadFile(out);
-      folders[i].erase(folders[i].find_last_not_of("\r\n ") + 1);
-      if (folders[i].empty()) {
-        std::printf("paged_browse: %s did not list the folder\n", kServers[i].program);
-      }
-    }
     std::thread upnp([&] {
       kv_test::ScopedNetns in(client);
       if (in.ok()) RMupnpStart();
     });
     const std::string gupnp = KV_BENCH_GUPNP_PEER;
+    // One server at a time, so that none scans or serves beside another's
+    // measurement (rygel announces itself only once its scan is done).
     for (int i = 0; i < kCount; ++i) {
-      if (folders[i].empty()) continue;
-      if (!Select(kServers[i].name)) {
-        std::printf("paged_browse: %s was not found\n", kServers[i].program);
-        result = 1;
+      if (!kv_bench::OnPath(kServers[i].program)) {
+        std::printf("paged_browse: %s missing, not measured\n", kServers[i].program);
         continue;
       }
-      const std::string& folder = folders[i];
+      pid_t pid = StartServer(i, lab, server, tmp);
+      RunQuiet(lab.In(client, {"python3", script, "find", kServers[i].control, "items",
+                               std::to_string(kItems)}),
+               out, 700000);
+      std::string folder = kv_bench::ReadFile(out);
+      folder.erase(folder.find_last_not_of("\r\n ") + 1);
+      if (folder.empty() || !Select(kServers[i].name)) {
+        std::printf("paged_browse: %s did not list the folder or was not found\n",
+                    kServers[i].program);
+        result = 1;
+        if (pid > 0) kv::Stop(pid, 3000, 5000);
+        continue;
+      }
       const char* control = kServers[i].control;
       int failed = 0;
       std::size_t theirBytes = 0;
@@ -284,13 +275,11 @@ int main(int argc, char** argv) {
         std::printf("  some pages failed\n");
         result = 1;
       }
+      if (pid > 0) kv::Stop(pid, 3000, 5000);
     }
     RMupnpStop();
     upnp.join();
     RMupnpExit();
-    for (pid_t pid : pids) {
-      if (pid > 0) kv::Stop(pid, 3000, 5000);
-    }
   }
   RunQuiet({"rm", "-rf", tmp});
   return result;
