@@ -69,6 +69,13 @@ class BigFolder : public ::testing::TestWithParam<BigServer> {
     }
     return titles;
   }
+  // Under load minidlna once answered a page with TotalMatches 0 just after
+  // its scan had counted the folder: the listing waits for its log line
+  // saying the scan is done.
+  bool ScanDone(const upnp_test::TempDir& dir) {
+    if (std::string(GetParam().name) != "MiniDlna") return true;
+    return upnp_test::ReadFile(dir.File("server.log")).find(" finished (") != std::string::npos;
+  }
   // Walks the titles from the root through the browser; the last one's
   // entry, when it has `children`.
   bool Walk(upnp_test::BrowserRig& rig, const std::vector<std::string>& titles, int children,
@@ -141,7 +148,7 @@ TEST_P(BigFolder, FortyPages) {
   upnp_test::DoubleEntry entry;
   bool found = false;
   for (int attempt = 0; attempt < 240 && !found; ++attempt) {
-    found = Walk(rig, titles, kItems, &entry);
+    found = ScanDone(dir) && Walk(rig, titles, kItems, &entry);
     if (!found) usleep(250000);
   }
   ASSERT_TRUE(found) << server.name << " did not list \"Big\" with " << kItems << " children";
