@@ -35,5 +35,14 @@ function(kv_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
+    PROPERTIES TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
+  # The labels are set on the discovered tests by a file of their own: the
+  # discovery hands its properties on as one flat list, where a second label
+  # would be read as the name of the next property.
+  set(_kv_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${_kv_labels_file}
+    "foreach(_kv_test IN LISTS ${name}_TESTS)\n"
+    "  set_tests_properties(\"\${_kv_test}\" PROPERTIES LABELS \"${T_LABELS}\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_kv_labels_file})
 endfunction()

@@ -4,8 +4,9 @@
 // g_containerdata), against the same 40 POSTs with python's http.client on
 // one kept-alive connection and against GUPnP's control point (the same
 // 40 Browse actions, each Result parsed by GUPnP-AV's DIDL-Lite parser).
-// minidlna serves the folder in a network namespace; the sides take turns,
-// medians of 5 runs and both ratios.
+// minidlna, gerbera and rygel serve the folder in one network namespace,
+// one after the other (each server that is installed); per server the
+// sides take turns, medians of 5 runs and both ratios.
 // Needs root, minidlna, ffmpeg and python3; without them it says so.
 #include <unistd.h>
 
@@ -17,7 +18,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "../../tests/support/media_server_configs.h"
 #include "../../tests/support/netns_lab.h"
 #include "bench_support.h"
 #include "common/process_runner.h"
@@ -34,21 +37,40 @@ constexpr int kItems = 9999;
 constexpr int kPages = 40;
 constexpr int kPerPage = 256;
 constexpr int kRuns = 5;
-const char* const kControl = "http://198.18.7.1:8200/ctl/ContentDir";
+
+// The servers, each with its own port in the server namespace.
+struct Server {
+  const char* program;
+  const char* name;     // its friendly name
+  const char* control;  // its ContentDirectory's control URL
+  const char* location; // the start of its description URL
+};
+const Server kServers[] = {
+    {"minidlnad", "kvpaged", "http://198.18.7.1:8200/ctl/ContentDir", "http://198.18.7.1:8200/"},
+    {"gerbera", "kvpaged-gerbera", "http://198.18.7.1:49494/upnp/control/cds",
+     "http://198.18.7.1:49494/"},
+    {"rygel", "kvpaged-rygel", "http://198.18.7.1:49600/Control/MediaExport/RygelContentDirectory",
+     "http://198.18.7.1:49600/"},
+};
 
 using kv_bench::RunQuiet;
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && ok;
+}
 
 // The bench as the controller: counts pages and codes.
 struct Counts {
   std::mutex lock;
   std::condition_variable changed;
   int pages = 0, codes = 0, failures = 0;
-  bool serverSeen = false;
 } g_counts;
 
 bool Notify(void*, RMuint32 message, void*) {
   std::lock_guard<std::mutex> l(g_counts.lock);
-  if (message == RMUPNP_MSG_SERVER_CHANGED) g_counts.serverSeen = true;
   if (message == RMUPNP_MSG_ITEMS_PAGE) ++g_counts.pages;
   if (message == RMUPNP_MSG_RESPONSE) {
     if (p_upnp_returncode != 0) ++g_counts.failures;
@@ -79,6 +101,57 @@ double BrowseFolder(const std::string& id) {
   std::unique_lock<std::mutex> l(g_counts.lock);
   g_counts.changed.wait_for(l, std::chrono::seconds(120), [] { return g_counts.codes >= kPages; });
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Starts server `i` serving tmp/media on `device` in namespace `ns`.
+pid_t StartServer(int i, const kv_test::NetnsLab& lab, const std::string& ns,
+                  const std::string& tmp) {
+  const std::string device = lab.DeviceIn(ns);
+  kv::RunOptions po;
+  po.stdoutPath = tmp + "/" + kServers[i].program + ".log";
+  po.stderrToStdout = true;
+  std::vector<std::string> argv;
+  if (i == 0) {
+    if (!WriteText(tmp + "/minidlna.conf",
+                   "media_dir=A," + tmp + "/media\ndb_dir=" + tmp + "/db\nlog_dir=" + tmp +
+                       "/db\nport=8200\nnetwork_interface=" + device +
+                       "\nfriendly_name=kvpaged\ninotify=no\n")) {
+      return -1;
+    }
+    argv = {"minidlnad", "-d", "-f", tmp + "/minidlna.conf", "-P", tmp + "/md.pid"};
+  } else if (i == 1) {
+    const std::string home = tmp + "/gerbera";
+    RunQuiet({"mkdir", "-p", home});
+    if (!WriteText(home + "/config.xml",
+                   kv_test::GerberaConfig(home, kServers[1].name,
+                                          "uuid:6b0c2f3e-0000-4000-8000-0000000a9e00"))) {
+      return -1;
+    }
+    argv = {"gerbera", "-c", home + "/config.xml", "--home", home, "--interface", device,
+            "--port", "49494", "--add", tmp + "/media"};
+  } else {
+    const std::string home = tmp + "/rygel";
+    RunQuiet({"mkdir", "-p", home});
+    if (!WriteText(home + "/rygel.conf",
+                   kv_test::RygelConfig(device, tmp + "/media", kServers[2].name, 49600))) {
+      return -1;
+    }
+    argv = {"env", "HOME=" + home, "XDG_CACHE_HOME=" + home, "XDG_CONFIG_HOME=" + home, "rygel"};
+  }
+  argv.insert(argv.begin(), {"timeout", "1800"});
+  return kv::Start(lab.In(ns, argv), po);
+}
+
+// Whether the browser lists the server and selects it.
+bool Select(const char* name) {
+  for (int i = 0; i < 240; ++i) {
+    pthread_mutex_lock(&upnp_mutex);
+    bool ok = RMupnpSetCurrentMediaServer(const_cast<char*>(name)) == 0;
+    pthread_mutex_unlock(&upnp_mutex);
+    if (ok) return true;
+    usleep(250000);
+  }
+  return false;
 }
 
 }  // namespace
@@ -121,54 +194,45 @@ int main(int argc, char** argv) {
       std::printf("paged_browse: cannot make the namespaces\n");
       return 1;
     }
-    {
-      std::FILE* f = std::fopen((tmp + "/minidlna.conf").c_str(), "w");
-      if (!f) return 1;
-      std::fprintf(f,
-                   "media_dir=A,%s/media\ndb_dir=%s/db\nlog_dir=%s/db\nport=8200\n"
-                   "network_interface=%s\nfriendly_name=kvpaged\ninotify=no\n",
-                   tmp.c_str(), tmp.c_str(), tmp.c_str(), lab.DeviceIn(server).c_str());
-      std::fclose(f);
-    }
-    kv::RunOptions po;
-    po.stdoutPath = tmp + "/minidlna.log";
-    po.stderrToStdout = true;
-    pid_t md = kv::Start(lab.In(server, {"timeout", "900", "minidlnad", "-d", "-f",
-                                         tmp + "/minidlna.conf", "-P", tmp + "/md.pid"}),
-                         po);
+    constexpr int kCount = static_cast<int>(sizeof kServers / sizeof kServers[0]);
     std::string out = tmp + "/folder.out";
-    RunQuiet(lab.In(client, {"python3", script, "find", kControl, "items", std::to_string(kItems)}),
-             out, 700000);
-    std::string folder = kv_bench::ReadFile(out);
-    folder.erase(folder.find_last_not_of("\r\n ") + 1);
     std::thread upnp([&] {
       kv_test::ScopedNetns in(client);
       if (in.ok()) RMupnpStart();
     });
-    bool seen = false;
-    {
-      std::unique_lock<std::mutex> l(g_counts.lock);
-      seen = g_counts.changed.wait_for(l, std::chrono::seconds(30),
-                                       [] { return g_counts.serverSeen; });
-    }
-    pthread_mutex_lock(&upnp_mutex);
-    bool selected = seen && RMupnpSetCurrentMediaServer(const_cast<char*>("kvpaged")) == 0;
-    pthread_mutex_unlock(&upnp_mutex);
-    if (folder.empty() || !selected) {
-      std::printf("paged_browse: minidlna did not list the folder or was not found\n");
-      result = 1;
-    } else {
+    const std::string gupnp = KV_BENCH_GUPNP_PEER;
+    // One server at a time, so that none scans or serves beside another's
+    // measurement (rygel announces itself only once its scan is done).
+    for (int i = 0; i < kCount; ++i) {
+      if (!kv_bench::OnPath(kServers[i].program)) {
+        std::printf("paged_browse: %s missing, not measured\n", kServers[i].program);
+        continue;
+      }
+      pid_t pid = StartServer(i, lab, server, tmp);
+      RunQuiet(lab.In(client, {"python3", script, "find", kServers[i].control, "items",
+                               std::to_string(kItems)}),
+               out, 700000);
+      std::string folder = kv_bench::ReadFile(out);
+      folder.erase(folder.find_last_not_of("\r\n ") + 1);
+      if (folder.empty() || !Select(kServers[i].name)) {
+        std::printf("paged_browse: %s did not list the folder or was not found\n",
+                    kServers[i].program);
+        result = 1;
+        if (pid > 0) kv::Stop(pid, 3000, 5000);
+        continue;
+      }
+      const char* control = kServers[i].control;
+      int failed = 0;
       std::size_t theirBytes = 0;
       std::size_t gupnpObjects = 0;
-      const std::string gupnp = KV_BENCH_GUPNP_PEER;
       auto sides = kv_bench::TakeTurns(
           kRuns, {[&] {
                     double s = BrowseFolder(folder);
-                    if (s < 0 || g_counts.failures || g_counts.pages != kPages) result = 1;
+                    if (s < 0 || g_counts.failures || g_counts.pages != kPages) failed = 1;
                     return s;
                   },
                   [&] {
-                    RunQuiet(lab.In(client, {"python3", script, "run", kControl, folder,
+                    RunQuiet(lab.In(client, {"python3", script, "run", control, folder,
                                              std::to_string(kPages), std::to_string(kPerPage)}),
                              out, 120000);
                     std::istringstream line(kv_bench::ReadFile(out));
@@ -179,10 +243,10 @@ int main(int argc, char** argv) {
                   [&] {
                     // GUPnP's Python bindings are the system python's.
                     std::string gout = tmp + "/gupnp.out";
-                    RunQuiet(
-                        lab.In(client, {"/usr/bin/python3", gupnp, lab.DeviceIn(client), folder,
-                                        std::to_string(kPages), std::to_string(kPerPage)}),
-                        gout, 180000);
+                    RunQuiet(lab.In(client, {"/usr/bin/python3", gupnp, lab.DeviceIn(client),
+                                             folder, std::to_string(kPages),
+                                             std::to_string(kPerPage), kServers[i].location}),
+                             gout, 180000);
                     std::istringstream line(kv_bench::ReadFile(gout));
                     double seconds = 0;
                     line >> seconds >> gupnpObjects;
@@ -192,8 +256,8 @@ int main(int argc, char** argv) {
       double gup = kv_bench::Median(sides[2]);
       double ratio = theirs > 0 ? ours / theirs : 0;
       double gratio = gup > 0 ? ours / gup : 0;
-      std::printf("paged_browse: minidlna, a folder of %d items, %d pages, median of %d runs\n",
-                  kItems, kPages, kRuns);
+      std::printf("paged_browse: %s, a folder of %d items, %d pages, median of %d runs\n",
+                  kServers[i].program, kItems, kPages, kRuns);
       std::printf("  browsing interface (Browse, DIDL to objects, pages)  %8.1f ms\n", ours * 1000);
       std::printf("  python http.client, one connection                   %8.1f ms\n",
                   theirs * 1000);
@@ -207,12 +271,15 @@ int main(int argc, char** argv) {
       } else {
         std::printf("  GUPnP side did not run (python3-gi with GUPnP 1.6 and GUPnP-AV 1.0)\n");
       }
-      if (result) std::printf("  some pages failed\n");
+      if (failed) {
+        std::printf("  some pages failed\n");
+        result = 1;
+      }
+      if (pid > 0) kv::Stop(pid, 3000, 5000);
     }
     RMupnpStop();
     upnp.join();
     RMupnpExit();
-    if (md > 0) kv::Stop(md, 3000, 5000);
   }
   RunQuiet({"rm", "-rf", tmp});
   return result;

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The GUPnP side of the paged_browse benchmark.
 
-  paged_browse_gupnp.py IFACE OBJECT PAGES PER_PAGE
-      finds the ContentDirectory on IFACE with GUPnP's control point, then
+  paged_browse_gupnp.py IFACE OBJECT PAGES PER_PAGE [LOCATION]
+      finds the ContentDirectory on IFACE with GUPnP's control point (of
+      the device whose description URL starts with LOCATION), then
       sends PAGES Browse actions of PER_PAGE children of OBJECT one after
       another, each Result parsed by GUPnP-AV's DIDL-Lite parser into
       objects; prints the seconds of the Browse loop and the objects parsed
@@ -29,18 +30,20 @@ def value(gtype, v):
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) not in (5, 6):
         print(__doc__, file=sys.stderr)
         return 2
     iface, oid, pages, per_page = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+    location = sys.argv[5] if len(sys.argv) == 6 else ""
     ctx = GUPnP.Context.new(iface, 0)
     cp = GUPnP.ControlPoint.new(ctx, CDS)
     found = []
     loop = GLib.MainLoop()
 
     def available(_cp, proxy):
-        found.append(proxy)
-        loop.quit()
+        if proxy.get_location().startswith(location):
+            found.append(proxy)
+            loop.quit()
 
     cp.connect("service-proxy-available", available)
     cp.set_active(True)

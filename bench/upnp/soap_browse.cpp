@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../tests/support/media_server_configs.h"
 #include "bench_support.h"
 #include "common/process_runner.h"
 #include "netns_client.h"
@@ -183,22 +184,9 @@ pid_t StartServer(int i, const Lab& lab, const TempTree& tmp) {
   const std::string home = tmp.path + "/gerbera", conf = home + "/config.xml";
   FILE* f = std::fopen(conf.c_str(), "w");
   if (!f) return -1;
-  std::fprintf(f,
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<config version=\"2\" xmlns=\"http://mediatomb.cc/config/2\">\n"
-               "  <server>\n"
-               "    <ui enabled=\"no\"/>\n"
-               "    <name>kvbench</name>\n"
-               "    <udn>uuid:6b0c2f3e-0000-4000-8000-00000000c0de</udn>\n"
-               "    <home>%s</home>\n"
-               "    <webroot>/usr/share/gerbera/web</webroot>\n"
-               "    <storage><sqlite3 enabled=\"yes\"><database-file>gerbera.db</database-file>"
-               "</sqlite3></storage>\n"
-               "  </server>\n"
-               "  <import hidden-files=\"no\"><scripting script-charset=\"UTF-8\">"
-               "<virtual-layout type=\"disabled\"/></scripting></import>\n"
-               "</config>\n",
-               home.c_str());
+  const std::string text =
+      kv_test::GerberaConfig(home, "kvbench", "uuid:6b0c2f3e-0000-4000-8000-00000000c0de");
+  std::fputs(text.c_str(), f);
   std::fclose(f);
   return kv::Start(InNetns(lab.servers[1],
                            {"timeout", "1800", "gerbera", "-c", conf, "--home", home, "--interface",

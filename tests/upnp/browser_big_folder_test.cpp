@@ -1,13 +1,16 @@
-// A folder of 10,050 items on minidlna, entered with its child count
-// through the browsing interface: 40 pages of 256 sent at once, the last
-// asking for 15, every page answered and copied.
+// A folder of 10,050 items on minidlna and on gerbera, entered with its
+// child count through the browsing interface: 40 pages of 256 sent at once,
+// the last asking for 15, every page answered and copied.
 #include <unistd.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../support/media_server_configs.h"
 #include "browser_rig.h"
 #include "peer_support.h"
 #include "test_support.h"
@@ -21,19 +24,109 @@ using upnp_test::RunTool;
 
 constexpr int kItems = 10050;
 
-TEST(BigFolder, FortyPagesFromMiniDlna) {
+struct BigServer {
+  const char* name;     // the test's name
+  const char* program;  // on PATH
+  const char* base;     // start of every item URL
+};
+
+std::ostream& operator<<(std::ostream& o, const BigServer& s) { return o << s.name; }
+
+class BigFolder : public ::testing::TestWithParam<BigServer> {
+ protected:
+  // The server serving dir/media (its folder "Big") in namespace `ns`.
+  std::unique_ptr<Peer> Start(const std::string& ns, const upnp_test::TempDir& dir) {
+    const std::string media = dir.File("media");
+    if (std::string(GetParam().name) == "MiniDlna") {
+      std::string conf = dir.File("minidlna.conf");
+      upnp_test::WriteFile(conf, "media_dir=A," + media + "\ndb_dir=" + dir.File("db") +
+                                     "\nlog_dir=" + dir.File("db") +
+                                     "\nport=8200\nnetwork_interface=" + lab.DeviceIn(ns) +
+                                     "\nfriendly_name=kvbig\ninotify=no\n");
+      return std::make_unique<Peer>(
+          lab.In(ns, {"minidlnad", "-d", "-f", conf, "-P", dir.File("md.pid")}),
+          dir.File("server.log"), 280);
+    }
+    const std::string home = dir.File("gerbera");
+    RunTool({"mkdir", "-p", home});
+    upnp_test::WriteFile(home + "/config.xml",
+                         kv_test::GerberaConfig(home, "kvbig",
+                                                "uuid:6b0c2f3e-0000-4000-8000-0000000b1600"));
+    return std::make_unique<Peer>(
+        lab.In(ns, {"gerbera", "-c", home + "/config.xml", "--home", home, "--interface",
+                    lab.DeviceIn(ns), "--port", "49494", "--add", media}),
+        dir.File("server.log"), 280);
+  }
+  // The titles from the root to the folder "Big".
+  std::vector<std::string> PathToBig(const upnp_test::TempDir& dir) {
+    if (std::string(GetParam().name) == "MiniDlna") return {"Browse Folders", "Big"};
+    // gerbera without its virtual layout: the file system path.
+    std::vector<std::string> titles{"PC Directory"};
+    std::istringstream parts(dir.File("media/Big"));
+    std::string part;
+    while (std::getline(parts, part, '/')) {
+      if (!part.empty()) titles.push_back(part);
+    }
+    return titles;
+  }
+  // Under load minidlna once answered a page with TotalMatches 0 just after
+  // its scan had counted the folder: the listing waits for its log line
+  // saying the scan is done.
+  bool ScanDone(const upnp_test::TempDir& dir) {
+    if (std::string(GetParam().name) != "MiniDlna") return true;
+    return upnp_test::ReadFile(dir.File("server.log")).find(" finished (") != std::string::npos;
+  }
+  // Walks the titles from the root through the browser; the last one's
+  // entry, when it has `children`.
+  bool Walk(upnp_test::BrowserRig& rig, const std::vector<std::string>& titles, int children,
+            upnp_test::DoubleEntry* out) {
+    auto& c = rig.controller;
+    c.Clear();
+    int r = -1;
+    rig.Locked([&] {
+      if (RMupnpSetCurrentMediaServer(const_cast<char*>("kvbig")) == 0) {
+        popDirectoryStackToRoot();
+        r = RMupnpGetCurrentContainerContents();
+      }
+    });
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+      if (r != 0 || !rig.WaitCodes(1)) return false;
+      upnp_test::DoubleEntry next;
+      bool found = false;
+      for (const auto& page : c.Of(RMUPNP_MSG_ITEMS_PAGE)) {
+        for (const auto& e : page.entries) {
+          if (e.type == 1 && e.title == titles[i]) {
+            next = e;
+            found = true;
+          }
+        }
+      }
+      if (!found) return false;
+      if (i + 1 == titles.size()) {
+        *out = next;
+        return next.size == children;
+      }
+      c.Clear();
+      rig.Locked([&] { r = kq_RMupnpChangeFolder(&next.idOrUri[0], 0); });
+    }
+    return false;
+  }
+  NetnsLab lab;
+};
+
+TEST_P(BigFolder, FortyPages) {
+  const BigServer& server = GetParam();
   if (geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces";
-  if (!upnp_test::HavePrograms({"ip", "ffmpeg", "minidlnad", "timeout"})) {
-    GTEST_SKIP() << "needs iproute2, ffmpeg and minidlna";
+  if (!upnp_test::HavePrograms({"ip", "ffmpeg", server.program, "timeout"})) {
+    GTEST_SKIP() << "needs iproute2, ffmpeg and " << server.program;
   }
   // The browser finds the server by M-SEARCH.
   if (!upnp_test::MulticastInterfaceSelectable()) GTEST_SKIP() << upnp_test::kNoMulticastIf;
   upnp_test::TempDir dir;
-  NetnsLab lab;
   std::string client = lab.Add("client");
-  std::string md = lab.Add("md");
+  std::string ns = lab.Add("srv");
   ASSERT_TRUE(lab.ok());
-  ASSERT_TRUE(lab.Link(client, "198.18.1.2/24", md, "198.18.1.1/24"));
+  ASSERT_TRUE(lab.Link(client, "198.18.1.2/24", ns, "198.18.1.1/24"));
   std::string big = dir.File("media/Big");
   ASSERT_TRUE(RunTool({"mkdir", "-p", big, dir.File("db")}));
   ASSERT_TRUE(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
@@ -44,42 +137,21 @@ TEST(BigFolder, FortyPagesFromMiniDlna) {
     std::snprintf(name, sizeof name, "/c%05d.mp3", i);
     ASSERT_EQ(link((big + "/clip.mp3").c_str(), (big + name).c_str()), 0);
   }
-  std::string conf = dir.File("minidlna.conf");
-  upnp_test::WriteFile(conf, "media_dir=A," + dir.File("media") + "\ndb_dir=" + dir.File("db") +
-                                 "\nlog_dir=" + dir.File("db") + "\nport=8200\nnetwork_interface=" +
-                                 lab.DeviceIn(md) + "\nfriendly_name=kvbig\ninotify=no\n");
-  Peer minidlna(lab.In(md, {"minidlnad", "-d", "-f", conf, "-P", dir.File("md.pid")}),
-                dir.File("minidlna.log"), 280);
+  std::unique_ptr<Peer> peer = Start(ns, dir);
   upnp_test::BrowserRig rig(client);
   ASSERT_TRUE(rig.ok());
   auto& c = rig.controller;
   ASSERT_TRUE(upnp_test::WaitFor([&] { return !c.Of(RMUPNP_MSG_SERVER_CHANGED).empty(); }, 30000));
 
-  // The folder in minidlna's "Browse Folders" ("64") once the scan has
-  // counted every item.
+  // The folder once the server's scan has counted every item.
+  const std::vector<std::string> titles = PathToBig(dir);
   upnp_test::DoubleEntry entry;
   bool found = false;
   for (int attempt = 0; attempt < 240 && !found; ++attempt) {
-    c.Clear();
-    int r = -1;
-    rig.Locked([&] {
-      if (RMupnpSetCurrentMediaServer(const_cast<char*>("kvbig")) == 0) {
-        r = kq_RMupnpChangeFolder(const_cast<char*>("64"), 0);
-      }
-    });
-    if (r == 0 && rig.WaitCodes(1)) {
-      for (const auto& page : c.Of(RMUPNP_MSG_ITEMS_PAGE)) {
-        for (const auto& e : page.entries) {
-          if (e.title == "Big" && e.size == kItems) {
-            entry = e;
-            found = true;
-          }
-        }
-      }
-    }
+    found = ScanDone(dir) && Walk(rig, titles, kItems, &entry);
     if (!found) usleep(250000);
   }
-  ASSERT_TRUE(found) << "minidlna did not list \"Big\" with " << kItems << " children";
+  ASSERT_TRUE(found) << server.name << " did not list \"Big\" with " << kItems << " children";
 
   c.Clear();
   int r = -1;
@@ -94,10 +166,16 @@ TEST(BigFolder, FortyPagesFromMiniDlna) {
     // The recorded child count is not smaller than TotalMatches.
     EXPECT_EQ(pages[i].total, static_cast<RMuint32>(kItems)) << i;
     for (const auto& e : pages[i].entries) {
-      EXPECT_EQ(e.idOrUri.rfind("http://198.18.1.1:8200/", 0), 0u);
+      EXPECT_EQ(e.idOrUri.rfind(server.base, 0), 0u) << e.idOrUri;
     }
   }
   for (int code : c.Codes()) EXPECT_EQ(code, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, BigFolder,
+    ::testing::Values(BigServer{"MiniDlna", "minidlnad", "http://198.18.1.1:8200/"},
+                      BigServer{"Gerbera", "gerbera", "http://198.18.1.1:49494/"}),
+    [](const ::testing::TestParamInfo<BigServer>& p) { return std::string(p.param.name); });
 
 }  // namespace

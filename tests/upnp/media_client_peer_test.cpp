@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/media_server_configs.h"
 #include "browse_recorder.h"
 #include "common/time_scale.h"
 #include "chain_runner.h"
@@ -29,6 +30,7 @@
 #include "test_support.h"
 #include "upnp/ilib_uri.h"
 #include "upnp/mscp.h"
+#include "upnp/rmupnp_browser.h"
 #include "upnp/ssdp_client.h"
 #include "upnp/web_client.h"
 
@@ -146,6 +148,12 @@ class MediaServers : public ::testing::Test {
     minidlna = std::make_unique<Peer>(
         lab->In(md, {"minidlnad", "-d", "-f", conf, "-P", dir.File("minidlna.pid")}),
         dir.File("minidlna.log"), 200);
+  }
+  // SIGKILL to the pid minidlna wrote for the run this test started.
+  void KillMiniDlna() {
+    pid_t pid = static_cast<pid_t>(std::atoi(upnp_test::ReadFile(dir.File("minidlna.pid")).c_str()));
+    ASSERT_GT(pid, 1);
+    ::kill(pid, SIGKILL);
   }
   void StartGerbera() {
     gerbera =
@@ -472,22 +480,12 @@ class ControlPointPeers : public MediaServers {
     RunTool({"mkdir", "-p", dir.File("rygel")});
     // rygel 0.42 reads $XDG_CONFIG_HOME/rygel.conf; its -c is not honoured.
     upnp_test::WriteFile(dir.File("rygel/rygel.conf"),
-                         "[general]\nupnp-enabled=true\ninterface=" + lab->DeviceIn(ry) +
-                             "\nenable-transcoding=false\n[MediaExport]\nenabled=true\nuris=" +
-                             media + "\ntitle=kvrygel\n[External]\nenabled=false\n[MPRIS]\n"
-                             "enabled=false\n[Tracker]\nenabled=false\n[Tracker3]\nenabled=false\n"
-                             "[LMS]\nenabled=false\n[Playbin]\nenabled=false\n");
+                         kv_test::RygelConfig(lab->DeviceIn(ry), media, "kvrygel"));
     rygel = std::make_unique<Peer>(
         lab->In(ry, {"env", "HOME=" + dir.File("rygel"), "XDG_CACHE_HOME=" + dir.File("rygel"),
                      "XDG_CONFIG_HOME=" + dir.File("rygel"), "rygel"}),
         dir.File("rygel.log"), 200);
     return true;
-  }
-  // SIGKILL to the pid minidlna wrote for the run this test started.
-  void KillMiniDlna() {
-    pid_t pid = static_cast<pid_t>(std::atoi(upnp_test::ReadFile(dir.File("minidlna.pid")).c_str()));
-    ASSERT_GT(pid, 1);
-    ::kill(pid, SIGKILL);
   }
   // The announced device named `name`, or null; under the lock.
   UPnPDevice* Named(const std::string& name) {
@@ -754,6 +752,20 @@ TEST_F(ControlPointPeers, TheBrowseToolWalksFoldersThroughTheBrowser) {
 #endif
 }
 
+// A pool socket keeps the buffer of its last answer until it is used again:
+// requests to five closed ports of `host` take every socket once. Under
+// upnp_mutex.
+void CycleThePool(ILibWebClientModule* client, const char* host) {
+  for (int port = 1; port <= 5; ++port) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<unsigned short>(port));
+    inet_pton(AF_INET, host, &to.sin_addr);
+    ILibWebClient_PipelineRequest(client, &to, MSCP_BuildPacket(host, port, "/", "GET"), nullptr,
+                                  nullptr, nullptr);
+  }
+}
+
 // ---- The browsing interface against real servers ---------------------------
 
 class BrowserPeers : public MediaServers {
@@ -868,6 +880,219 @@ TEST_F(BrowserPeers, GerberaRootAsXmlEtreeReadsIt) {
   EXPECT_EQ(Lines(pages[0]), Oracle(cds, "0"));
 }
 
+// SIGKILL: no bye-bye; the server goes once its announcement expires.
+TEST_F(BrowserPeers, AKilledServerIsRemovedAtItsExpiry) {
+  StartMiniDlna(5);  // announcements valid for a little over 2 x 5 s
+  ASSERT_TRUE(Ready("http://198.18.1.1:8200/rootDesc.xml", "</root>"));
+  ASSERT_EQ(ListRoot("kvtest").size(), 1u);
+  auto& c = browser->controller;
+  int maxAge = 0;
+  browser->Locked([&] {
+    if (UPnPDevice* d = getCurrentMServer()) maxAge = MSCP_Root(d)->MaxAge;
+  });
+  ASSERT_GT(maxAge, 0);
+  c.Clear();
+  ASSERT_NO_FATAL_FAILURE(KillMiniDlna());
+  ASSERT_TRUE(WaitFor([&] { return !c.Of(RMUPNP_MSG_SERVER_CHANGED).empty(); },
+                      (maxAge + 30) * 1000))
+      << "not removed within its max-age of " << maxAge << " s";
+  auto gone = c.Of(RMUPNP_MSG_SERVER_CHANGED)[0];
+  EXPECT_EQ(gone.added, 0);
+  EXPECT_EQ(gone.name, "kvtest");
+  int r = -2;
+  browser->Locked([&] { r = RMupnpGetCurrentContainerContents(); });
+  EXPECT_EQ(r, -1);
+}
+
+// minidlna's folder of 600 items listed in three pages; from inside the
+// first page the controller switches to gerbera and lists its root: the
+// two pages still out are answered as stale (9999) at once, no drain waits
+// for them, and every page after the switch is gerbera's.
+TEST_F(BrowserPeers, ASwitchOfServerMidListingDropsTheOldPages) {
+  constexpr int kMany = 600;
+  ASSERT_TRUE(RunTool({"mkdir", "-p", media + "/Many"}));
+  for (int i = 0; i < kMany; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/Many/m%03d.mp3", i);
+    ASSERT_EQ(link((media + "/tone.mp3").c_str(), (media + name).c_str()), 0);
+  }
+  StartMiniDlna();
+  StartGerbera();
+  ASSERT_TRUE(Ready("http://198.18.1.1:8200/rootDesc.xml", "</root>"));
+  ASSERT_TRUE(Ready("http://198.18.2.1:49494/description.xml", "</root>"));
+  browser = std::make_unique<upnp_test::BrowserRig>(client);
+  ASSERT_TRUE(browser->ok());
+  auto& c = browser->controller;
+  ASSERT_TRUE(WaitFor([&] { return c.Of(RMUPNP_MSG_SERVER_CHANGED).size() >= 2; }, 20000))
+      << "both servers found";
+  int selected = -1;
+  browser->Locked([&] { selected = RMupnpSetCurrentMediaServer(const_cast<char*>("kvtest")); });
+  ASSERT_EQ(selected, 0);
+  // "Many" in minidlna's "Browse Folders" once its scan has counted it.
+  upnp_test::DoubleEntry many;
+  bool found = false;
+  for (int attempt = 0; attempt < 120 && !found; ++attempt) {
+    c.Clear();
+    int r = -1;
+    browser->Locked([&] {
+      popDirectoryStackToRoot();
+      r = kq_RMupnpChangeFolder(const_cast<char*>("64"), 0);
+    });
+    if (r == 0 && browser->WaitCodes(1)) {
+      for (const auto& page : c.Of(RMUPNP_MSG_ITEMS_PAGE)) {
+        for (const auto& e : page.entries) {
+          if (e.title == "Many" && e.size == kMany) {
+            many = e;
+            found = true;
+          }
+        }
+      }
+    }
+    if (!found) usleep(250000);
+  }
+  ASSERT_TRUE(found) << "minidlna did not list \"Many\" with " << kMany << " children";
+
+  c.Clear();
+  int drains = RMupnpDrainTimeouts();
+  std::vector<int> atSwitch;
+  int switched = -2;
+  c.reaction = [&](const upnp_test::DoubleMessage& m) {
+    if (m.message != RMUPNP_MSG_ITEMS_PAGE || switched != -2) return;
+    switched = RMupnpSetCurrentMediaServer(const_cast<char*>("gerbera"));
+    if (switched == 0) switched = RMupnpGetCurrentContainerContents();
+    atSwitch = c.Codes();
+  };
+  int r = -1;
+  browser->Locked([&] { r = kq_RMupnpChangeFolder(&many.idOrUri[0], kMany); });
+  ASSERT_EQ(r, 0);
+  // The first page's code, then gerbera's root.
+  ASSERT_TRUE(browser->WaitCodes(4, 30000)) << "a lost answer";
+  browser->Locked([&] { c.reaction = nullptr; });
+  EXPECT_EQ(switched, 0);
+  EXPECT_EQ(atSwitch, (std::vector<int>{9999, 9999})) << "the pages still out, stale";
+  EXPECT_EQ(c.Codes(), (std::vector<int>{9999, 9999, 0, 0}));
+  EXPECT_EQ(RMupnpDrainTimeouts(), drains) << "no drain waited for the old pages";
+  auto pages = c.Of(RMUPNP_MSG_ITEMS_PAGE);
+  ASSERT_EQ(pages.size(), 2u) << "one page of minidlna's and gerbera's root";
+  EXPECT_EQ(pages[0].atRoot, 0u);
+  EXPECT_EQ(pages[0].total, static_cast<RMuint32>(kMany));
+  EXPECT_EQ(pages[1].atRoot, 1u);
+  EXPECT_EQ(Lines(pages[1]), Oracle("http://198.18.2.1:49494/upnp/control/cds", "0"));
+}
+
+// ---- Hostile Browse answers through the browsing interface ----------------
+
+struct DidlCase {
+  const char* folder;  // the ObjectID the hostile server answers by
+  RMint32 childCount;  // the count the folder is entered with
+  int code;            // the listing's return code
+  unsigned count;      // entries copied into its page (no page unless code 0)
+};
+
+class HostileBrowse : public BrowserPeers {
+ protected:
+  void SetUp() override {
+    BrowserPeers::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    hs = lab->Add("hs");
+    ASSERT_TRUE(lab->Link(client, "198.18.4.2/24", hs, "198.18.4.1/24"));
+  }
+  void TearDown() override {
+    hostile.reset();
+    BrowserPeers::TearDown();
+  }
+  // Enters the folder from the root; its return code (-2: none came).
+  int List(const DidlCase& k) {
+    auto& c = browser->controller;
+    c.Clear();
+    int r = -2;
+    browser->Locked([&] {
+      popDirectoryStackToRoot();
+      r = kq_RMupnpChangeFolder(const_cast<char*>(k.folder), k.childCount);
+    });
+    if (r != 0 || !browser->WaitCodes(1, 60000)) return -2;
+    browser->Locked([] { p_UPNP_lock = 0; });  // as the controller does on failures
+    return c.Codes()[0];
+  }
+  void CycleHostilePool() {
+    browser->Locked([] { CycleThePool(MS_ControlPoint->WebClient, "198.18.4.1"); });
+  }
+  std::size_t Heap() {
+    std::size_t bytes = 0;
+    browser->Locked([&] { bytes = upnp_test::HeapInUse(); });
+    return bytes;
+  }
+  std::string hs;
+  std::unique_ptr<Peer> hostile;
+};
+
+TEST_F(HostileBrowse, AnswersEndInACodeAndTheHeapComesBack) {
+  browser = std::make_unique<upnp_test::BrowserRig>(client);
+  ASSERT_TRUE(browser->ok());
+  auto& c = browser->controller;
+  hostile = std::make_unique<Peer>(
+      lab->In(hs, {"python3", upnp_test::PeerScript("hostile_server.py"), "--address",
+                   "198.18.4.1", "--case", "didl", "--log", dir.File("hostile.log")}),
+      dir.File("hostile.out"), 200);
+  ASSERT_TRUE(WaitFor([&] { return !c.Of(RMUPNP_MSG_SERVER_CHANGED).empty(); }, 30000));
+  EXPECT_EQ(c.Of(RMUPNP_MSG_SERVER_CHANGED)[0].name, "hostile");
+  int r = -1;
+  browser->Locked([&] { r = RMupnpSetCurrentMediaServer(const_cast<char*>("hostile")); });
+  ASSERT_EQ(r, 0);
+
+  const DidlCase cases[] = {
+      {"big", 0, 0, RMUPNP_MAX_ITEMS},  // 9999 asked, at most 512 copied
+      {"malformed", 0, 1000, 0},
+      {"long", 0, 0, 2},  // the long id and the long URI skipped
+      {"more", 3, 0, 3},  // 600 sent, 3 asked
+      {"uris", 0, 0, 4},
+      {"numbers", 0, 0, 2},
+  };
+  auto check = [&](const DidlCase& k) {
+    SCOPED_TRACE(k.folder);
+    ASSERT_EQ(List(k), k.code);
+    auto pages = c.Of(RMUPNP_MSG_ITEMS_PAGE);
+    ASSERT_EQ(pages.size(), k.code == 0 ? 1u : 0u);
+    if (pages.empty()) return;
+    const auto& e = pages[0].entries;
+    ASSERT_EQ(pages[0].count, k.count);
+    for (const auto& x : e) {
+      EXPECT_TRUE(x.idOrUri.empty() || x.type == 1 || x.idOrUri.rfind("http://", 0) == 0)
+          << x.idOrUri;
+      EXPECT_LT(x.title.size(), 1024u);
+    }
+    const std::string folder = k.folder;
+    if (folder == "long") {
+      EXPECT_EQ(e[0].title, std::string(1023, 'a'));
+      EXPECT_EQ(e[1].title, std::string(1023, 'b'));
+    } else if (folder == "uris") {
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(e[static_cast<std::size_t>(i)].idOrUri, "") << i;
+      EXPECT_EQ(e[3].idOrUri, "http://198.18.4.1:8300/a.mp3");
+    } else if (folder == "numbers") {
+      EXPECT_EQ(e[0].type, 1u);
+      EXPECT_EQ(e[0].size, 2147483647);
+      EXPECT_EQ(e[1].duration, 0xFFFFFFFFu);
+      EXPECT_EQ(e[1].idOrUri, "http://198.18.4.1:8300/d.mp3");
+    }
+  };
+  // One round to reach the working level, then three more measured.
+  for (const auto& k : cases) ASSERT_NO_FATAL_FAILURE(check(k));
+  CycleHostilePool();
+  ASSERT_EQ(List({"empty", 0, 0, 0}), 0);
+  std::size_t heapAtStart = Heap();
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& k : cases) ASSERT_NO_FATAL_FAILURE(check(k));
+  }
+  // Past the client's limit: no answer, the server is dropped.
+  ASSERT_EQ(List({"over", 0, -1, 0}), -1);
+  ASSERT_TRUE(WaitFor([&] { return c.Of(RMUPNP_MSG_SERVER_CHANGED).size() == 1; }, 10000));
+  EXPECT_EQ(c.Of(RMUPNP_MSG_SERVER_CHANGED)[0].added, 0);
+  CycleHostilePool();
+  // What the answers cost is given back (a 14.5 MiB answer kept would show).
+  EXPECT_TRUE(WaitFor([&] { return Heap() <= heapAtStart + 1024 * 1024; }, 60000))
+      << "heap " << Heap() << " against " << heapAtStart;
+}
+
 // ---- Hostile servers beside a good minidlna --------------------------------
 
 struct HostileCase {
@@ -953,19 +1178,7 @@ TEST_P(HostileServers, NoHarmToTheControlPointOrTheGoodServer) {
   runner->Locked([&] {
     if (UPnPDevice* h = Named("hostile")) kq_MSCP_remove_server(h);
   });
-  // A pool socket keeps the buffer of its last answer until it is used
-  // again: requests to five closed ports take every socket once.
-  runner->Locked([&] {
-    for (int port = 1; port <= 5; ++port) {
-      sockaddr_in to{};
-      to.sin_family = AF_INET;
-      to.sin_port = htons(static_cast<unsigned short>(port));
-      inet_pton(AF_INET, "198.18.1.1", &to.sin_addr);
-      ILibWebClient_PipelineRequest(cp->WebClient, &to,
-                                    MSCP_BuildPacket("198.18.1.1", port, "/", "GET"), nullptr,
-                                    nullptr, nullptr);
-    }
-  });
+  runner->Locked([&] { CycleThePool(cp->WebClient, "198.18.1.1"); });
   // What the case cost is given back once its fetch and tree are gone.
   EXPECT_TRUE(WaitFor(
       [&] {

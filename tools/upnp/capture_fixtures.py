@@ -6,6 +6,7 @@
 Needs root (a network namespace), curl, ffmpeg, python3, socat, minidlna and gerbera.
 
   python3 tools/upnp/capture_fixtures.py --mscp   (only the control point's seeds)
+  python3 tools/upnp/capture_fixtures.py --browse (only the Browse answers)
 
 Besides http/ and xml/ it writes the fuzz seeds of the network layer:
 webclient/ (whole responses and requests as received, each behind the nine
@@ -15,7 +16,9 @@ the control point: mscp/desc/ (descriptions), mscp/scpd/ (every SCPD of each
 server), mscp/soap/ (Browse answers behind one byte that picks the status and
 the sink of soap_response_fuzz; a Browse of an unknown id gives the server's
 fault) and mscp/gena/ (the initial NOTIFY body of a subscription), plus a few
-hand-written hostile cases.
+hand-written hostile cases. browse/ holds the Browse answers (HTTP bodies) of
+every folder of minidlna, gerbera and rygel (rygel when installed), for the
+DIDL-Lite oracle test.
 Everything runs on 127.0.0.1 or inside a namespace made here with a veth pair
 in 198.18.0.0/15; the servers and the namespace are removed at the end.
 """
@@ -39,6 +42,7 @@ SERVER_IP = "198.18.0.1"
 CLIENT_IP = "198.18.0.2"
 MINIDLNA_PORT = 8200
 GERBERA_PORT = 49494
+RYGEL_PORT = 49600
 SSDP = ("239.255.255.250", 1900)
 
 BROWSE = """<?xml version="1.0" encoding="utf-8"?>
@@ -259,15 +263,20 @@ def capture_mscp(work, out):
         capture_mscp_server(work, out, "gerbera", base, "/description.xml", "/upnp/control/cds",
                             "/upnp/event/cds")
     finally:
-        for p in procs:
-            p.send_signal(signal.SIGTERM)
-            try:
-                p.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
-        subprocess.run(["ip", "netns", "del", NS_SERVER])
-        subprocess.run(["ip", "netns", "del", NS_CLIENT])
+        stop_all(procs)
+
+
+def stop_all(procs):
+    """Stops the servers, then removes the namespace pair."""
+    for p in procs:
+        p.send_signal(signal.SIGTERM)
+        try:
+            p.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+    subprocess.run(["ip", "netns", "del", NS_SERVER])
+    subprocess.run(["ip", "netns", "del", NS_CLIENT])
 
 
 def make_namespaces():
@@ -544,15 +553,76 @@ def capture_servers(work, out):
         for i, d in enumerate(kept.values()):
             write(os.path.join(out, "ssdp", "notify_%d.bin" % i), d)
     finally:
-        for p in procs:
-            p.send_signal(signal.SIGTERM)
-            try:
-                p.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
-        subprocess.run(["ip", "netns", "del", NS_SERVER])
-        subprocess.run(["ip", "netns", "del", NS_CLIENT])
+        stop_all(procs)
+
+
+def browse_tree(out, name, control, limit=12):
+    """The answers of the root and its folders, breadth first, as browse/NAME_N.xml."""
+    queue, n = ["0"], 0
+    while queue and n < limit:
+        oid = queue.pop(0)
+        body = split_http(browse(control, oid))[1]
+        write(os.path.join(out, "browse", "%s_%02d.xml" % (name, n)), body)
+        n += 1
+        didl = didl_of(body).decode("utf-8")
+        for part in didl.split("<container ")[1:]:
+            start = part.find('id="') + 4
+            queue.append(xml.sax.saxutils.unescape(part[start:part.find('"', start)],
+                                                   {"&quot;": '"', "&apos;": "'"}))
+
+
+def rygel_conf(media):
+    return ("[general]\nupnp-enabled=true\ninterface=kva\nport=%d\nenable-transcoding=false\n"
+            "[MediaExport]\nenabled=true\nuris=%s\ntitle=kvrygel\n[External]\nenabled=false\n"
+            "[MPRIS]\nenabled=false\n[Tracker]\nenabled=false\n[Tracker3]\nenabled=false\n"
+            "[LMS]\nenabled=false\n[Playbin]\nenabled=false\n" % (RYGEL_PORT, media))
+
+
+def capture_browse(work, out):
+    """Browse answers of every folder of minidlna, gerbera and rygel."""
+    media = os.path.join(work, "bmedia")
+    make_media(media)
+    os.makedirs(os.path.join(media, "Sub"))
+    shutil.copy(os.path.join(media, "tone.mp3"), os.path.join(media, "Sub", "again.mp3"))
+    make_namespaces()
+    procs = []
+    quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+    try:
+        db = os.path.join(work, "bdb")
+        os.makedirs(db)
+        conf = os.path.join(work, "bminidlna.conf")
+        with open(conf, "w") as f:
+            f.write("media_dir=%s\ndb_dir=%s\nlog_dir=%s\nport=%d\nnetwork_interface=kva\n"
+                    "friendly_name=kvtest\ninotify=no\n" % (media, db, db, MINIDLNA_PORT))
+        procs.append(subprocess.Popen(in_ns(["minidlnad", "-d", "-f", conf, "-P",
+                                             os.path.join(work, "bminidlna.pid")], NS_SERVER),
+                                      **quiet))
+        home = os.path.join(work, "bgerbera")
+        os.makedirs(home)
+        procs.append(subprocess.Popen(in_ns(["gerbera", "--home", home, "--interface", "kva",
+                                             "--port", str(GERBERA_PORT), "--add", media],
+                                            NS_SERVER), **quiet))
+        servers = [("minidlna", "http://%s:%d/ctl/ContentDir" % (SERVER_IP, MINIDLNA_PORT),
+                    "64", b"<NumberReturned>4<"),
+                   ("gerbera", "http://%s:%d/upnp/control/cds" % (SERVER_IP, GERBERA_PORT),
+                    "0", b"<NumberReturned>4<")]
+        if shutil.which("rygel"):
+            rhome = os.path.join(work, "brygel")
+            os.makedirs(rhome)
+            with open(os.path.join(rhome, "rygel.conf"), "w") as f:
+                f.write(rygel_conf(media))
+            procs.append(subprocess.Popen(in_ns(["env", "HOME=" + rhome, "XDG_CACHE_HOME=" + rhome,
+                                                 "XDG_CONFIG_HOME=" + rhome, "rygel"], NS_SERVER),
+                                          **quiet))
+            servers.append(("rygel", "http://%s:%d/Control/MediaExport/RygelContentDirectory" %
+                            (SERVER_IP, RYGEL_PORT), "0", b"<NumberReturned>"))
+        for name, control, ready, good in servers:
+            # Counts change until each server's first scan is done.
+            wait_for(lambda: browse(control, ready), lambda r: good in r, 60)
+            time.sleep(2)
+            browse_tree(out, name, control)
+    finally:
+        stop_all(procs)
 
 
 def main():
@@ -562,6 +632,7 @@ def main():
     ap.add_argument("--ssdp-listen", type=float)
     ap.add_argument("--send", action="store_true")
     ap.add_argument("--mscp", action="store_true", help="only the control point's seeds")
+    ap.add_argument("--browse", action="store_true", help="only the Browse answers")
     a = ap.parse_args()
     if a.ssdp_listen:
         ssdp_listen(a.ssdp_listen, MSEARCH if a.send else None)
@@ -571,6 +642,9 @@ def main():
             sys.exit("missing: " + tool)
     work = tempfile.mkdtemp(prefix="kvupnp-capture-")
     try:
+        if a.browse:
+            capture_browse(work, a.out)
+            return
         write_mscp_hand_seeds(a.out)
         if a.mscp:
             capture_mscp(work, a.out)
@@ -579,6 +653,7 @@ def main():
         capture_local(work, a.out)
         capture_servers(work, a.out)
         capture_mscp(work, a.out)
+        capture_browse(work, a.out)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

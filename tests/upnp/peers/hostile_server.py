@@ -19,14 +19,28 @@ Every HTTP request is logged as "<method> <path>" to FILE. Cases:
   infinite    a good server granting "Second-infinite"
   second1     a good server granting "Second-1"
   byebye      a bye-bye for U sent from this host
+  didl        a good server (announced every 2 s) whose Browse answers
+              depend on the ObjectID asked for:
+                big        an answer of 14.5 MiB (12,000 items)
+                over       an answer of 17 MiB, past the client's limit
+                malformed  DIDL-Lite that is not well-formed
+                long       titles of 1024 bytes and 64 KiB, a container id
+                           and a URI of 1100 bytes
+                more       600 items whatever was asked
+                numbers    childCount 99999999999, duration 99999999:00:00
+                uris       resources "file:", "/dev/sda", "rtsp:" only,
+                           and one "rtsp:" before an http one
+              anything else: an empty listing
 """
 import argparse
+import re
 import socket
 import struct
 import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from xml.sax.saxutils import escape
 
 TYPE = "urn:schemas-upnp-org:device:MediaServer:1"
 CD = "urn:schemas-upnp-org:service:ContentDirectory:1"
@@ -72,6 +86,66 @@ def description(case, other):
     if case == "nonhttp":
         return root(device(UDN, services(control="ftp://198.18.4.1/ctl")))
     return root(device(UDN, services()))
+
+
+DIDL_OPEN = ('<DIDL-Lite xmlns="urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/" '
+             'xmlns:dc="http://purl.org/dc/elements/1.1/" '
+             'xmlns:upnp="urn:schemas-upnp-org:metadata-1-0/upnp/">')
+HTTP_RES = '<res protocolInfo="http-get:*:audio/mpeg:*" size="7">http://198.18.4.1:8300/a.mp3</res>'
+
+
+def item(oid, title, res=HTTP_RES, extra=""):
+    return ('<item id="%s" parentID="p" restricted="1"><dc:title>%s</dc:title>'
+            "<upnp:class>object.item.audioItem.musicTrack</upnp:class>%s%s</item>"
+            % (oid, title, res, extra))
+
+
+def didl_objects(oid):
+    """The objects of folder `oid` as DIDL-Lite text, or None for a broken one."""
+    if oid == "big":
+        return "".join(item("b%05d" % i, "x" * 1000) for i in range(12000))
+    if oid == "over":
+        return item("o", "x" * (17 * 1024 * 1024))
+    if oid == "long":
+        return (item("t1024", "a" * 1024) + item("t64k", "b" * 65536) +
+                '<container id="%s" parentID="long" childCount="1" restricted="1">'
+                "<dc:title>long id</dc:title><upnp:class>object.container</upnp:class>"
+                "</container>" % ("i" * 1100) +
+                item("u", "long uri", res="<res>http://198.18.4.1:8300/%s</res>" % ("c" * 1100)))
+    if oid == "more":
+        return "".join(item("m%03d" % i, "m %d" % i) for i in range(600))
+    if oid == "numbers":
+        return ('<container id="n1" parentID="numbers" childCount="99999999999" restricted="1">'
+                "<dc:title>huge count</dc:title><upnp:class>object.container</upnp:class>"
+                "</container>" +
+                item("n2", "huge duration", res='<res duration="99999999:00:00" size="5">'
+                     "http://198.18.4.1:8300/d.mp3</res>"))
+    if oid == "uris":
+        return (item("f", "file", res="<res>file:///etc/passwd</res>") +
+                item("d", "device", res="<res>/dev/sda</res>") +
+                item("r", "rtsp", res="<res>rtsp://198.18.4.1/x</res>") +
+                item("h", "rtsp then http", res="<res>rtsp://198.18.4.1/x</res>" + HTTP_RES))
+    return ""
+
+
+def browse_answer(body):
+    def field(name, default=""):
+        m = re.search(r"<%s>([^<]*)</%s>" % (name, name), body)
+        return m.group(1) if m else default
+    oid = field("ObjectID")
+    if oid == "malformed":
+        didl = DIDL_OPEN + '<item id="x"><dc:title>broken</item></container>'
+        returned = 1
+    else:
+        objects = didl_objects(oid)
+        didl = DIDL_OPEN + objects + "</DIDL-Lite>"
+        returned = objects.count("<item ") + objects.count("<container ")
+    return ('<?xml version="1.0"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/" '
+            's:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/"><s:Body>'
+            '<u:BrowseResponse xmlns:u="%s"><Result>%s</Result>'
+            "<NumberReturned>%d</NumberReturned><TotalMatches>%d</TotalMatches>"
+            "<UpdateID>1</UpdateID></u:BrowseResponse></s:Body></s:Envelope>"
+            % (CD, escape(didl), returned, returned)).encode()
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -124,7 +198,11 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_POST(self):
         self.note()
-        self.send(500, b"")
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length).decode("utf-8", "replace")
+        if self.server.case != "didl":
+            return self.send(500, b"")
+        self.send(200, browse_answer(body), [("Content-Type", 'text/xml; charset="utf-8"')])
 
 
 def notify(address, nts, udn, location=None):
@@ -160,6 +238,10 @@ def main():
             time.sleep(0.2)
     else:
         out.sendto(notify(a.address, "ssdp:alive", UDN, location), SSDP)
+    if a.case == "didl":
+        while True:
+            time.sleep(2)
+            out.sendto(notify(a.address, "ssdp:alive", UDN, location), SSDP)
     if a.case == "stall":
         time.sleep(3)  # the SCPD GET is stalled by now
         for _ in range(3):
