@@ -368,6 +368,6 @@ RMuint32 RMkelvaroGuiNavigation::p_set_for_ts_file() {
   char path[GUI_TEXT_FIELD + 1] = "";
   if (m_owner->GetPlayingFilePath(path, sizeof path) != RM_OK || !path[0] || std::strlen(path) >= sizeof m_tsFilename)
     return RM_ERROR;
-  std::snprintf(m_tsFilename, sizeof m_tsFilename, "%s", path);
+  std::memcpy(m_tsFilename, path, std::strlen(path) + 1);  // fits: checked above
   return RM_OK;
 }

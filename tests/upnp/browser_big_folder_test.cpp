@@ -1,4 +1,4 @@
-// A folder of 10,050 items on minidlna and on gerbera, entered with its
+// A folder of 10,050 items on minidlna, gerbera and rygel, entered with its
 // child count through the browsing interface: 40 pages of 256 sent at once,
 // the last asking for 15, every page answered and copied.
 #include <unistd.h>
@@ -23,6 +23,10 @@ using upnp_test::Peer;
 using upnp_test::RunTool;
 
 constexpr int kItems = 10050;
+// rygel announces itself only once its first scan is done (about 100 s for
+// this folder here); a rygel still scanning after this is reported, not
+// failed.
+constexpr int kRygelAnnounceMs = 170000;
 
 struct BigServer {
   const char* name;     // the test's name
@@ -47,6 +51,16 @@ class BigFolder : public ::testing::TestWithParam<BigServer> {
           lab.In(ns, {"minidlnad", "-d", "-f", conf, "-P", dir.File("md.pid")}),
           dir.File("server.log"), 280);
     }
+    if (IsRygel()) {
+      const std::string home = dir.File("rygel");
+      RunTool({"mkdir", "-p", home});
+      upnp_test::WriteFile(home + "/rygel.conf",
+                           kv_test::RygelConfig(lab.DeviceIn(ns), media, "kvbig", 49600));
+      return std::make_unique<Peer>(
+          lab.In(ns, {"env", "HOME=" + home, "XDG_CACHE_HOME=" + home, "XDG_CONFIG_HOME=" + home,
+                      "rygel"}),
+          dir.File("server.log"), 280);
+    }
     const std::string home = dir.File("gerbera");
     RunTool({"mkdir", "-p", home});
     upnp_test::WriteFile(home + "/config.xml",
@@ -57,7 +71,8 @@ class BigFolder : public ::testing::TestWithParam<BigServer> {
                     lab.DeviceIn(ns), "--port", "49494", "--add", media}),
         dir.File("server.log"), 280);
   }
-  // The titles from the root to the folder "Big".
+  bool IsRygel() const { return std::string(GetParam().name) == "Rygel"; }
+  // The titles from the root to the folder "Big" (rygel's tree is searched).
   std::vector<std::string> PathToBig(const upnp_test::TempDir& dir) {
     if (std::string(GetParam().name) == "MiniDlna") return {"Browse Folders", "Big"};
     // gerbera without its virtual layout: the file system path.
@@ -75,6 +90,46 @@ class BigFolder : public ::testing::TestWithParam<BigServer> {
   bool ScanDone(const upnp_test::TempDir& dir) {
     if (std::string(GetParam().name) != "MiniDlna") return true;
     return upnp_test::ReadFile(dir.File("server.log")).find(" finished (") != std::string::npos;
+  }
+  // Breadth first from the root: the container titled `title` with
+  // `children`, at most `depth` levels down.
+  bool Search(upnp_test::BrowserRig& rig, const std::string& title, int children, int depth,
+              upnp_test::DoubleEntry* out) {
+    auto& c = rig.controller;
+    c.Clear();
+    int r = -1;
+    rig.Locked([&] {
+      if (RMupnpSetCurrentMediaServer(const_cast<char*>("kvbig")) == 0) {
+        popDirectoryStackToRoot();
+        r = RMupnpGetCurrentContainerContents();
+      }
+    });
+    std::vector<upnp_test::DoubleEntry> level;
+    for (int d = 0; d <= depth; ++d) {
+      std::vector<upnp_test::DoubleEntry> next;
+      for (std::size_t i = 0; i <= level.size(); ++i) {
+        if (d > 0) {
+          if (i == level.size()) break;
+          c.Clear();
+          r = -1;
+          rig.Locked([&] { r = kq_RMupnpChangeFolder(&level[i].idOrUri[0], 0); });
+        }
+        if (r != 0 || !rig.WaitCodes(1)) return false;
+        for (const auto& page : c.Of(RMUPNP_MSG_ITEMS_PAGE)) {
+          for (const auto& e : page.entries) {
+            if (e.type != 1) continue;
+            if (e.title == title && e.size == children) {
+              *out = e;
+              return true;
+            }
+            next.push_back(e);
+          }
+        }
+        if (d == 0) break;
+      }
+      level = std::move(next);
+    }
+    return false;
   }
   // Walks the titles from the root through the browser; the last one's
   // entry, when it has `children`.
@@ -141,14 +196,23 @@ TEST_P(BigFolder, FortyPages) {
   upnp_test::BrowserRig rig(client);
   ASSERT_TRUE(rig.ok());
   auto& c = rig.controller;
-  ASSERT_TRUE(upnp_test::WaitFor([&] { return !c.Of(RMUPNP_MSG_SERVER_CHANGED).empty(); }, 30000));
+  const auto announced = [&] { return !c.Of(RMUPNP_MSG_SERVER_CHANGED).empty(); };
+  if (IsRygel()) {
+    if (!upnp_test::WaitFor(announced, kRygelAnnounceMs)) {
+      GTEST_SKIP() << "rygel did not announce itself within " << kRygelAnnounceMs / 1000
+                   << " s (it does once its scan of " << kItems << " items is done)";
+    }
+  } else {
+    ASSERT_TRUE(upnp_test::WaitFor(announced, 30000));
+  }
 
   // The folder once the server's scan has counted every item.
   const std::vector<std::string> titles = PathToBig(dir);
   upnp_test::DoubleEntry entry;
   bool found = false;
   for (int attempt = 0; attempt < 240 && !found; ++attempt) {
-    found = ScanDone(dir) && Walk(rig, titles, kItems, &entry);
+    found = ScanDone(dir) &&
+            (IsRygel() ? Search(rig, "Big", kItems, 3, &entry) : Walk(rig, titles, kItems, &entry));
     if (!found) usleep(250000);
   }
   ASSERT_TRUE(found) << server.name << " did not list \"Big\" with " << kItems << " children";
@@ -175,7 +239,8 @@ TEST_P(BigFolder, FortyPages) {
 INSTANTIATE_TEST_SUITE_P(
     Servers, BigFolder,
     ::testing::Values(BigServer{"MiniDlna", "minidlnad", "http://198.18.1.1:8200/"},
-                      BigServer{"Gerbera", "gerbera", "http://198.18.1.1:49494/"}),
+                      BigServer{"Gerbera", "gerbera", "http://198.18.1.1:49494/"},
+                      BigServer{"Rygel", "rygel", "http://198.18.1.1:49600/"}),
     [](const ::testing::TestParamInfo<BigServer>& p) { return std::string(p.param.name); });
 
 }  // namespace
