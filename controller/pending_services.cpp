@@ -15,7 +15,6 @@ RMstatus NotBuilt(const char* name) {
 }  // namespace
 
 // Volume and picture settings.
-RMstatus RMkelvaroGui::ResetIsoReading() { return NotBuilt("ResetIsoReading"); }
 void RMkelvaroGui::InitRandomNumberGeneration() { NotBuilt("InitRandomNumberGeneration"); }
 RMstatus RMkelvaroGui::ZoomVideo(RMuint8) { return NotBuilt("ZoomVideo"); }
 
@@ -34,17 +33,16 @@ RMstatus RMkelvaroGui::PlayFiles(const char*, RMuint32) { return NotBuilt("PlayF
 RMstatus RMkelvaroGui::PlayNextFile(RMuint8) { return NotBuilt("PlayNextFile"); }
 RMstatus RMkelvaroGui::PlayNextMediaFile(RMuint8) { return NotBuilt("PlayNextMediaFile"); }
 RMstatus RMkelvaroGui::ClearIsoPlayList() { return NotBuilt("ClearIsoPlayList"); }
-RMstatus RMkelvaroGui::GetUpnpData(void*) { return NotBuilt("GetUpnpData"); }
-RMstatus RMkelvaroGui::kq_GetUpnpData(void*) { return NotBuilt("kq_GetUpnpData"); }
 RMstatus RMkelvaroGui::p_Handle_Resume() { return NotBuilt("p_Handle_Resume"); }
 RMstatus RMkelvaroGui::p_load_video_record() { return NotBuilt("p_load_video_record"); }
-RMstatus RMkelvaroGui::p_flush_video_record() { return NotBuilt("p_flush_video_record"); }
 RMstatus RMkelvaroGui::cache_init() { return NotBuilt("cache_init"); }
 RMstatus RMkelvaroGui::p_StopBGMusic(RMuint8) { return NotBuilt("p_StopBGMusic"); }
 
 // DVB and the video site.
 RMstatus RMkelvaroGui::HideWatchDVBTable() { return NotBuilt("HideWatchDVBTable"); }
 RMstatus RMkelvaroGui::p_ytInit(const char*) { return NotBuilt("p_ytInit"); }
+// ---- browsing: the video-site reader ----
+RMstatus RMkelvaroGui::p_ytInitIsoReading(const char*, RMuint8, RMguiFileType) { return NotBuilt("p_ytInitIsoReading"); }
 
 // The navigation's popups, media information, setup labels and scrolling.
 RMstatus RMkelvaroGui::RemoveEventBitmap() { return NotBuilt("RemoveEventBitmap"); }
@@ -52,7 +50,6 @@ RMstatus RMkelvaroGui::RemoveTimedPopup() { return NotBuilt("RemoveTimedPopup");
 RMstatus RMkelvaroGui::ShowScheduledPopup() { return NotBuilt("ShowScheduledPopup"); }
 RMstatus RMkelvaroGui::p_scroll_filename_running() { return NotBuilt("p_scroll_filename_running"); }
 RMstatus RMkelvaroGui::p_yt_scroll_filename_running() { return NotBuilt("p_yt_scroll_filename_running"); }
-RMstatus RMkelvaroGui::kq_ResetUpnpTrace() { return NotBuilt("kq_ResetUpnpTrace"); }
 RMstatus RMkelvaroGui::ShowMessage(RMuint32, RMguiTimerType, RMuint8) { return NotBuilt("ShowMessage"); }
 
 // Key path and key handlers: the keyboard, DVB and video-site key handling,
@@ -72,8 +69,6 @@ RMstatus RMkelvaroGui::p_keep_video_record() { return NotBuilt("p_keep_video_rec
 RMstatus RMkelvaroGui::CheckForSecretCode(RMremoteKey) { return NotBuilt("CheckForSecretCode"); }
 RMstatus RMkelvaroGui::PanVideo(RMuint32) { return NotBuilt("PanVideo"); }
 RMstatus RMkelvaroGui::HandleRepeat(RMuint8) { return NotBuilt("HandleRepeat"); }
-RMstatus RMkelvaroGui::p_ActivateFileListItem_GoUP(RMuint8) { return NotBuilt("p_ActivateFileListItem_GoUP"); }
-RMstatus RMkelvaroGui::ActivateFileListItem(RMuint32, char*, size_t, RMuint32*) { return NotBuilt("ActivateFileListItem"); }
 RMstatus RMkelvaroGui::PlaySelectedFile(RMuint32) { return NotBuilt("PlaySelectedFile"); }
 RMstatus RMkelvaroGui::PlayMediaFiles(RMuint32, RMuint32) { return NotBuilt("PlayMediaFiles"); }
 RMstatus RMkelvaroGui::PlayMediaChapter(RMuint32) { return NotBuilt("PlayMediaChapter"); }

@@ -15,7 +15,6 @@ TEST(PendingServices, EachSaysNotBuiltAndFails) {
   RMkelvaroGui gui(&ctx);
   using G = RMkelvaroGui;
   const std::pair<const char*, std::function<RMstatus(G&)>> cases[] = {
-      {"ResetIsoReading", [](G& g) { return g.ResetIsoReading(); }},
       {"InitRandomNumberGeneration", [](G& g) { g.InitRandomNumberGeneration(); return RM_ERROR; }},
       {"ZoomVideo", [](G& g) { return g.ZoomVideo(0); }},
       {"SetTVType", [](G& g) { return g.SetTVType(132); }},
@@ -30,11 +29,8 @@ TEST(PendingServices, EachSaysNotBuiltAndFails) {
       {"PlayNextFile", [](G& g) { return g.PlayNextFile(0); }},
       {"PlayNextMediaFile", [](G& g) { return g.PlayNextMediaFile(0); }},
       {"ClearIsoPlayList", [](G& g) { return g.ClearIsoPlayList(); }},
-      {"GetUpnpData", [](G& g) { return g.GetUpnpData(nullptr); }},
-      {"kq_GetUpnpData", [](G& g) { return g.kq_GetUpnpData(nullptr); }},
       {"p_Handle_Resume", [](G& g) { return g.p_Handle_Resume(); }},
       {"p_load_video_record", [](G& g) { return g.p_load_video_record(); }},
-      {"p_flush_video_record", [](G& g) { return g.p_flush_video_record(); }},
       {"cache_init", [](G& g) { return g.cache_init(); }},
       {"p_StopBGMusic", [](G& g) { return g.p_StopBGMusic(0); }},
       {"HideWatchDVBTable", [](G& g) { return g.HideWatchDVBTable(); }},
@@ -44,7 +40,6 @@ TEST(PendingServices, EachSaysNotBuiltAndFails) {
       {"ShowScheduledPopup", [](G& g) { return g.ShowScheduledPopup(); }},
       {"p_scroll_filename_running", [](G& g) { return g.p_scroll_filename_running(); }},
       {"p_yt_scroll_filename_running", [](G& g) { return g.p_yt_scroll_filename_running(); }},
-      {"kq_ResetUpnpTrace", [](G& g) { return g.kq_ResetUpnpTrace(); }},
       {"ShowMessage", [](G& g) { return g.ShowMessage(0x10000, 4, 0); }},
   };
   for (const auto& [name, call] : cases) {

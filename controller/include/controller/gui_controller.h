@@ -16,6 +16,7 @@
 #include "base/player_host.h"
 #include "controller/led_blinker.h"
 #include "controller/settings.h"
+#include "gui/browse_pool.h"
 #include "gui/gui_host.h"
 #include "gui/gui_records.h"
 #include "player/media_player_iface.h"
@@ -308,6 +309,35 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   LedBlinker m_led;
   RMuint64 m_prePlayStartMs = 0;
   // ---- end of key path and key handlers ----
+
+  // ---- browsing: periodic device list, source activation, browse calls ----
+ public:
+  // The device list of "Server_list_page" (bit 0 of updateFlags) and the
+  // redraw of the current page's list for new media-server items (bit 1).
+  RMstatus UpdateDevices();
+  RMstatus UpdateMediaServerItems();
+  // Player mode and first listing of a source.
+  RMstatus ActivateMediaServer(RMuint32 value);
+  RMstatus BrowseMediaServer(RMuint32 pageId, RMguiFileType kind);
+  RMstatus PlayDisc();
+  RMstatus PlaySamba();
+  RMstatus PlayYoutube(const char* path);
+  // The medium's name for the device list, and the optical drive's mount.
+  RMstatus SetCDROMVolumeName();
+  RMstatus MountCDROM();
+  const char* VolumeName() const { return volumeName; }
+
+ private:
+  // The expired GUI timers queued when the pass began (gui_timers.cpp).
+  void RunExpiredTimers();
+  RMstatus p_PlayLocalSource(const char* name, typeKelvaroMode mode, const char* folder);
+  RMstatus p_ytInitIsoReading(const char* startDir, RMuint8 goUp, RMguiFileType kind);
+  RMuint8 lastMediaChecked = 0;
+  RMuint32 lastDiscType = 0;
+  char volumeName[33] = {};
+  // The resume store's flush counter (video_record.cpp).
+  RMuint32 videoRecordCalls = 0;
+  // ---- end of browsing ----
 
   // ---- services of pieces not built yet ----------------------------------
   // Stand-ins in pending_services.cpp: each prints "<name>: not built yet",
