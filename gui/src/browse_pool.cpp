@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -95,6 +96,10 @@ const char* const kPicture[] = {"jpg", "jpeg", "bmp", "png", "gif", nullptr};
 
 }  // namespace
 
+bool RMkelvaroGuiNavigation::IsVideoFile(const char* ext) { return ext && ExtensionIn(ext, kVideo); }
+bool RMkelvaroGuiNavigation::IsAudioFile(const char* ext) { return ext && ExtensionIn(ext, kAudio); }
+bool RMkelvaroGuiNavigation::IsPictureFile(const char* ext) { return ext && ExtensionIn(ext, kPicture); }
+
 RMguiFileType RMkelvaroGuiNavigation::GetFileType(const char* name, RMguiFileType filter) {
   if (!name) return GUI_FILE_ANY;
   const char* dot = std::strrchr(name, '.');
@@ -102,30 +107,112 @@ RMguiFileType RMkelvaroGuiNavigation::GetFileType(const char* name, RMguiFileTyp
   if (dot && dot[1]) {
     const char* ext = dot + 1;
     switch (filter) {
-      case GUI_FILE_AUDIO: kind = ExtensionIn(ext, kAudio) ? GUI_FILE_AUDIO : GUI_FILE_ANY; break;
-      case GUI_FILE_PICTURE: kind = ExtensionIn(ext, kPicture) ? GUI_FILE_PICTURE : GUI_FILE_ANY; break;
-      case GUI_FILE_VIDEO: kind = ExtensionIn(ext, kVideo) ? GUI_FILE_VIDEO : GUI_FILE_ANY; break;
+      case GUI_FILE_AUDIO: kind = IsAudioFile(ext) ? GUI_FILE_AUDIO : GUI_FILE_ANY; break;
+      case GUI_FILE_PICTURE: kind = IsPictureFile(ext) ? GUI_FILE_PICTURE : GUI_FILE_ANY; break;
+      case GUI_FILE_VIDEO: kind = IsVideoFile(ext) ? GUI_FILE_VIDEO : GUI_FILE_ANY; break;
       default:
-        kind = ExtensionIn(ext, kVideo)     ? GUI_FILE_VIDEO
-               : ExtensionIn(ext, kAudio)   ? GUI_FILE_AUDIO
-               : ExtensionIn(ext, kPicture) ? GUI_FILE_PICTURE
-                                            : GUI_FILE_ANY;
+        kind = IsVideoFile(ext)     ? GUI_FILE_VIDEO
+               : IsAudioFile(ext)   ? GUI_FILE_AUDIO
+               : IsPictureFile(ext) ? GUI_FILE_PICTURE
+                                    : GUI_FILE_ANY;
     }
   }
   if (kind == GUI_FILE_ANY && std::strstr(name, "Myth/GetRecording")) return filter;
   return kind;
 }
 
+namespace {
+
+// Copies a text only when it fits with its terminator.
+RMstatus CopyWhole(char* out, std::size_t capacity, const char* text) {
+  if (!out || capacity == 0) return RM_ERROR;
+  const std::size_t n = std::strlen(text);
+  if (n >= capacity) return RM_ERROR;
+  std::memcpy(out, text, n + 1);
+  return RM_OK;
+}
+
+}  // namespace
+
+const typeIsoFile* RMkelvaroGuiNavigation::IsoEntry(RMuint32 index) const {
+  if (!m_isoData.entries || index >= m_isoData.numItems || index >= GUI_ISO_POOL_SIZE) return nullptr;
+  return &m_isoData.entries[index];
+}
+
 RMstatus RMkelvaroGuiNavigation::GetFilePath(RMuint32 index, char* out, std::size_t capacity) {
-  if (!out || !m_isoData.entries || index >= m_isoData.numItems || index >= GUI_ISO_POOL_SIZE) return RM_ERROR;
-  const typeIsoFile& e = m_isoData.entries[index];
+  const typeIsoFile* e = IsoEntry(index);
+  if (!out || !e) return RM_ERROR;
   int n;
   if (m_owner && m_owner->PlayerMode() == GUI_PLAYER_MODE_SERVER_LIST) {
-    n = std::snprintf(out, capacity, "%s", e.uri);
+    n = std::snprintf(out, capacity, "%s", e->uri);
   } else {
-    n = std::snprintf(out, capacity, "%s%s", m_isoData.directory, e.name);
+    n = std::snprintf(out, capacity, "%s%s", m_isoData.directory, e->name);
   }
-  return n >= 0 && std::size_t(n) < capacity ? RM_OK : RM_ERROR;
+  if (n >= 0 && std::size_t(n) < capacity) return RM_OK;
+  if (capacity) out[0] = '\0';
+  return RM_ERROR;
+}
+
+RMstatus RMkelvaroGuiNavigation::GetFileName(RMuint32 index, char* out, std::size_t capacity) {
+  const typeIsoFile* e = IsoEntry(index);
+  return e ? CopyWhole(out, capacity, e->name) : RM_ERROR;
+}
+
+RMstatus RMkelvaroGuiNavigation::GetIsoPath(RMuint32 index, char* out, std::size_t capacity) {
+  const typeIsoFile* e = IsoEntry(index);
+  return e ? CopyWhole(out, capacity, e->uri) : RM_ERROR;
+}
+
+RMstatus RMkelvaroGuiNavigation::p_get_current_filename_full(char* out, std::size_t capacity) {
+  return GetFilePath(m_owner ? m_owner->PlayListCurrentIndex() : 0, out, capacity);
+}
+
+RMstatus RMkelvaroGuiNavigation::GetMediaType(RMuint32 mediaId, RMguiFileType* kind) {
+  const char* file = GetMediaFile(mediaId);
+  if (!kind || !file) return RM_ERROR;
+  *kind = GetFileType(file, GUI_FILE_ANY);
+  return RM_OK;
+}
+
+RMint32 RMkelvaroGuiNavigation::p_uri2index(const char* uri, char* outName, std::size_t capacity) {
+  if (outName && capacity) outName[0] = '\0';
+  if (!uri || !m_isoData.entries) return -1;
+  const RMuint32 end = m_isoData.numItems < GUI_ISO_POOL_SIZE ? m_isoData.numItems : RMuint32(GUI_ISO_POOL_SIZE);
+  for (RMuint32 i = 0; i < end; ++i) {
+    const typeIsoFile& e = m_isoData.entries[i];
+    if (e.isDir || std::strcmp(e.uri, uri) != 0) continue;
+    if (outName && capacity) std::snprintf(outName, capacity, "%s", e.name);
+    return RMint32(i);
+  }
+  return -1;
+}
+
+RMstatus RMkelvaroGuiNavigation::p_UPnP_GetFileSize(RMuint32 index, char* out, std::size_t capacity) {
+  const typeIsoFile* e = IsoEntry(index);
+  if (e && m_owner && m_owner->PlayerMode() == GUI_PLAYER_MODE_SERVER_LIST) {
+    p_size2str(e->size > RMuint64(INT64_MAX) ? -1 : RMint64(e->size), out, capacity, "B");
+    return RM_OK;
+  }
+  if (out && capacity) std::snprintf(out, capacity, "N/A");
+  return RM_ERROR;
+}
+
+void RMkelvaroGuiNavigation::p_dump_isodata() {
+  const bool server = m_owner && m_owner->PlayerMode() == GUI_PLAYER_MODE_SERVER_LIST;
+  const RMuint32 end = m_isoData.numItems < GUI_ISO_POOL_SIZE ? m_isoData.numItems : RMuint32(GUI_ISO_POOL_SIZE);
+  for (RMuint32 i = 0; m_isoData.entries && i < end; ++i)
+    std::printf("[%u] %s\n", i, server ? m_isoData.entries[i].uri : m_isoData.entries[i].name);
+}
+
+void RMkelvaroGuiNavigation::p_dump_isolist() {
+  for (RMuint32 r = 0; m_isoList.isDataIndex && r < m_isoList.numRows; ++r)
+    std::printf("[%u] %u\n", r, m_isoList.isDataIndex[r]);
+}
+
+void RMkelvaroGuiNavigation::p_dump_tracedata() {
+  for (RMuint32 d = 0; d < GUI_TRACE_DEPTHS && p_trace_dir_items[d].selectitems != GUI_TRACE_END; ++d)
+    std::printf("[%u] %u %u %c%c\n", d, p_trace_dir_items[d].selectitems, p_trace_dir_items[d].magic_maxitems,
+                p_trace_dir_items[d].magic_first, p_trace_dir_items[d].magic_last);
 }
 
 void p_size2str(RMint64 bytes, char* out, std::size_t capacity, const char* suffix) {
@@ -155,14 +242,12 @@ void p_sec2str(RMint64 seconds, char* out, std::size_t capacity) {
                 int((seconds / 60) % 60), int(seconds % 60));
 }
 
-RMstatus RMkelvaroGuiNavigation::GetFileSize(RMuint32 index, char* out, std::size_t capacity) {
+RMstatus RMkelvaroGuiNavigation::p_GetFileSize(const char* path, char* out, std::size_t capacity) {
   if (!out || capacity == 0) return RM_ERROR;
-  char path[GUI_ISO_DIRECTORY + GUI_ISO_TEXT];
   RMint64 size = -1;
-  if (GetFilePath(index, path, sizeof path) == RM_OK) {
+  if (path) {
     struct stat st;
-    const std::string host = kv::DevicePath(path);
-    if (::stat(host.c_str(), &st) == 0) {
+    if (::stat(kv::DevicePath(path).c_str(), &st) == 0) {
       size = RMint64(st.st_size);
     } else if (RMSizeOfFile(path, &size) != RM_OK) {
       size = -1;
@@ -181,6 +266,11 @@ RMstatus RMkelvaroGuiNavigation::GetFileSize(RMuint32 index, char* out, std::siz
     std::snprintf(out, capacity, "%.1f GB", v / 1024.0);
   }
   return RM_OK;
+}
+
+RMstatus RMkelvaroGuiNavigation::GetFileSize(RMuint32 index, char* out, std::size_t capacity) {
+  char path[GUI_ISO_DIRECTORY + GUI_ISO_TEXT];
+  return p_GetFileSize(GetFilePath(index, path, sizeof path) == RM_OK ? path : nullptr, out, capacity);
 }
 
 RMstatus RMkelvaroGuiNavigation::GetFileTimestamp(RMuint32 index, char* out, std::size_t capacity) {

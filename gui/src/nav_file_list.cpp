@@ -79,7 +79,7 @@ RMstatus RMkelvaroGuiNavigation::p_isdata_to_islist_page(RMuint8 perPage, RMuint
                                                          RMuint8 hasGoUpRow) {
   if (!page || !row || perPage == 0) return RM_ERROR;
   if (m_owner && m_owner->PlayerMode() == GUI_PLAYER_MODE_SERVER_LIST) return RM_ERROR;
-  const RMint32 entry = m_popSelection ? m_popSelection(m_popSelectionUser) : -1;
+  const RMint32 entry = m_popSelection ? m_popSelection(m_popSelectionUser) : p_pop_selection(1, m_isoData.numItems);
   for (RMuint32 r = hasGoUpRow ? 1 : 0; entry >= 0 && r < m_isoList.numRows; ++r) {
     if (m_isoList.isDataIndex[r] == RMuint32(entry)) {
       *page = RMuint16(r / perPage);

@@ -51,6 +51,7 @@ RMstatus RMkelvaroGuiNavigation::p_CheckUSB(RMuint8 mode) {
   } else if (!present && (m_usbConnect == kUnknown || m_usbConnect == kPresent)) {
     m_usbConnect = kAbsent;
     SetUsbIcons(false, true);
+    p_Deal_USB_Eject();
     if (m_usbEjectHook) m_usbEjectHook(m_usbEjectUser);
   }
   return RM_OK;

@@ -152,6 +152,28 @@ class HostDouble : public RMkelvaroGuiHost {
   RMuint8 tsRecordRequest = 0;
   bool haveSetup = false;
   guiSetupValues setup{};
+  // ---- browsing: the controller's side of the folder readers -------------
+  RMuint8 InstantMenuRepeat() override { return instantRepeat; }
+  void SetGoUpChosen(RMuint8 chosen) override { goUpChosen = chosen; }
+  RMstatus p_Handle_GOUP() override {
+    ++goUpHandled;
+    return RM_OK;
+  }
+  RMstatus p_ytHandle_GOUP() override { return RM_OK; }
+  RMstatus DisplayMainPage() override {
+    ++mainPageShown;
+    return RM_OK;
+  }
+  RMstatus SwitchPlayerMode(RMuint32 mode) override {
+    playerMode = mode;
+    return RM_OK;
+  }
+  RMuint32 SortMode() const override { return sortMode; }
+  RMuint32 PlayListCurrentIndex() override { return playIndex; }
+  RMuint8 instantRepeat = 0, goUpChosen = 0;
+  int goUpHandled = 0, mainPageShown = 0;
+  RMuint32 sortMode = 0, playIndex = 0;
+  // ---- end of browsing ----
   // Runs each ShowPopup the controller's way (the navigation's popup path).
   std::function<RMstatus(RMuint32, RMuint8)> showPopup;
 };

@@ -65,6 +65,10 @@ extern typeUpnpTraceDir* upnp_trace_dir;
 // Previews are on (the preview service sets it).
 extern RMuint8 p_preview_media;
 
+// One of the storage roots "/USB", "/SAMBA", "/SATA" (with or without the
+// trailing "/").
+bool IsStorageRoot(const char* directory);
+
 // "%.1f K<suffix>" ... ; a negative size gives "?? <suffix>".
 void p_size2str(RMint64 bytes, char* out, std::size_t capacity, const char* suffix);
 // "%02d:%02d:%02d"; a negative value gives "??".

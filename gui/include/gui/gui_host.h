@@ -64,6 +64,9 @@ enum : RMuint32 {
   GUI_PLAYER_MODE_SERVER_LIST = 307,
   GUI_PLAYER_MODE_VIDEO_SITE = 309
 };
+// ---- browsing ----
+enum : RMuint32 { GUI_PLAYER_MODE_LOCAL = 301 };
+// ---- end of browsing ----
 
 // ---- media information, keyboard and setup labels ------------------------
 // More values of the controller's state the media information popup reads.
@@ -163,6 +166,30 @@ class RMkelvaroGuiHost {
     (void)out;
     return RM_ERROR;
   }
+
+  // ---- browsing: what the folder readers and the file-list activation ask
+  // of the controller. Neutral answers until the controller has them.
+  // The play list's instant-menu repeat: 1 while choosing the go-up row
+  // plays the whole folder.
+  virtual RMuint8 InstantMenuRepeat() { return 0; }
+  // Records that the go-up row was chosen under the instant-menu repeat.
+  virtual void SetGoUpChosen(RMuint8 chosen) { (void)chosen; }
+  // The controller's go-up at a storage root and at the video-site root.
+  virtual RMstatus p_Handle_GOUP() { return RM_ERROR; }
+  virtual RMstatus p_ytHandle_GOUP() { return RM_ERROR; }
+  // Shows the main page.
+  virtual RMstatus DisplayMainPage() { return RM_ERROR; }
+  // Switches the player mode (301 local files, 307 media server ...).
+  virtual RMstatus SwitchPlayerMode(RMuint32 mode) {
+    (void)mode;
+    return RM_ERROR;
+  }
+  // The "SORT" setting: 1 name ascending, 2 name descending, 3 oldest first,
+  // 4 newest first; anything else keeps directory order.
+  virtual RMuint32 SortMode() const { return 0; }
+  // The pool index of the play list's current entry.
+  virtual RMuint32 PlayListCurrentIndex() { return 0; }
+  // ---- end of browsing
 
  protected:
   virtual ~RMkelvaroGuiHost() = default;

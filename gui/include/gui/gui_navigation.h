@@ -11,9 +11,11 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "dcc.h"
 #include "gui/browse_pool.h"
@@ -184,8 +186,7 @@ class RMkelvaroGuiNavigation {
   RMuint32 ScreenSaverPageIndex() const { return m_fixedPages[FIXED_SCREEN_SAVER_PAGE]; }
   // The title-scroll thread's passes so far (it runs once per object).
   RMuint32 ScrollThreadPasses() const;
-  // The USB-eject handling of the browsing service: run after storage went
-  // away (a stand-in until that service exists).
+  // Runs after storage went away, beside p_Deal_USB_Eject (an observer).
   typedef void (*UsbEjectHook)(void* user);
   void SetUsbEjectHook(UsbEjectHook hook, void* user) {
     m_usbEjectHook = hook;
@@ -386,9 +387,8 @@ class RMkelvaroGuiNavigation {
   RMstatus kq_AppendDisplayFileList(RMuint32 first, RMint32 count);
   RMuint8 p_Check_and_Set_PageInfo(RMuint32 firstRow, RMuint32 rowCount);
   RMstatus p_isdata_to_islist_page(RMuint8 perPage, RMuint16* page, RMuint32* row, RMuint8 hasGoUpRow);
-  // The selection memory of the browsing service: the entry to select
-  // again at a folder depth, or a negative value (a stand-in hook until
-  // that service exists).
+  // Replaces the selection memory's answer (the entry to select again at a
+  // folder depth, or a negative value) when set.
   typedef RMint32 (*PopSelectionHook)(void* user);
   void SetPopSelectionHook(PopSelectionHook hook, void* user) {
     m_popSelection = hook;
@@ -426,11 +426,40 @@ class RMkelvaroGuiNavigation {
   RMuint8 listChanged = 1;
   RMguiFileType m_readingKind = GUI_FILE_ANY;
 
+  // ---- browsing: folder reading and file-list activation ----------------
   // Local folder reading (browse_local.cpp): 6, 9 (empty, too many) or 18
-  // (folder missing).
+  // (folder missing). Every path is a device path.
   RMstatus InitIsoReading(const char* startDir, RMuint8 goUp, RMguiFileType kind);
+  RMstatus t_GetIsoFilesData(RMuint32 sortMode);
+  RMstatus GetIsoFilesData();
+  RMstatus t_UpdateList();
   RMstatus ResetIsoReading();
   RMuint8 p_Check_if_root();
+  RMstatus p_Check_Disk(const char* path);
+  RMstatus p_Deal_USB_Eject();
+  void SetIsoParentDirectory();
+  RMstatus GetIsoDiscDirectory(char* out, std::size_t capacity);
+  // File kinds by whole extension, ignoring case.
+  static bool IsVideoFile(const char* ext);
+  static bool IsAudioFile(const char* ext);
+  static bool IsPictureFile(const char* ext);
+  RMstatus GetMediaType(RMuint32 mediaId, RMguiFileType* kind);
+  // Entry texts: copied only when they fit with their terminator (6), else 9.
+  RMstatus GetFileName(RMuint32 index, char* out, std::size_t capacity);
+  RMstatus GetIsoPath(RMuint32 index, char* out, std::size_t capacity);
+  RMstatus p_get_current_filename_full(char* out, std::size_t capacity);
+  RMstatus p_GetFileSize(const char* path, char* out, std::size_t capacity);
+  RMstatus p_UPnP_GetFileSize(RMuint32 index, char* out, std::size_t capacity);
+  // The first file entry whose uri is `uri` (its name copied out), or -1.
+  RMint32 p_uri2index(const char* uri, char* outName, std::size_t capacity);
+  void p_dump_isodata();
+  void p_dump_isolist();
+  void p_dump_tracedata();
+  // Folder depths: -1 at a storage root, 0 at a media server's root.
+  RMint32 localDepth = 0;
+  RMint32 serverDepth = 0;
+  // The last generic message the browsing showed (0 none).
+  RMuint32 LastBrowseMessage() const { return m_browseMessage; }
 
   // Media-server folder reading (browse_upnp.cpp). The copies run on the
   // UPnP thread inside Notify; the folder changes hold upnp_mutex.
@@ -439,6 +468,8 @@ class RMkelvaroGuiNavigation {
   RMstatus kq_GetUpnpData(const typeRMupnpContainerData* data);
   RMstatus GetUpnpData(const typeRMupnpContainerData* data);
   RMstatus kq_ResetUpnpTrace();
+  // The folders entered by entry, innermost last.
+  RMuint32 UpnpTraceDepth() const { return RMuint32(m_upnpTrace.size()); }
 
   // File-list activation and selection memory (browse_activate.cpp). 6 with
   // outPath set: a file to play; 9: nothing to play; 18: folder missing.
@@ -449,6 +480,50 @@ class RMkelvaroGuiNavigation {
   RMstatus kq_GetActivateFileListItem(RMuint32 listId, RMuint8 flag, RMint32* outIndex);
   RMuint32 p_get_current_index();
   void p_DoSelect_file(const char* path, RMuint8 flag);
+  RMstatus p_SaveActivateFileListItem(const char* path);
+  RMstatus p_GetActivateFileListItem(char* out, std::size_t capacity);
+  void p_push_selection(RMuint32 entryIndex, RMuint8 flag, const char* name, RMuint32 numItems);
+  RMint32 p_pop_selection(RMuint8 flag, RMuint32 numItems);
+  static void p_get_magic_char(const char* name, char* first, char* last);
+  // The selection memory: one record per folder depth.
+  enum : RMuint32 { GUI_TRACE_DEPTHS = 512, GUI_TRACE_END = 10001 };
+  struct typeTraceDirItem {
+    RMuint32 selectitems = GUI_TRACE_END;
+    RMuint32 magic_maxitems = 0;
+    char magic_first = 0;
+    char magic_last = 0;
+  };
+  typeTraceDirItem p_trace_dir_items[GUI_TRACE_DEPTHS];
+  // What the next build does with the remembered row (m_pendingRestore:
+  // 1 the row, 3 the row after it) and whether one waits.
+  RMuint8 selectPending = 0;
+  char activatedPath[GUI_ISO_TEXT] = {};
+
+ private:
+  struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+  };
+  // Browsing helpers.
+  const typeIsoFile* IsoEntry(RMuint32 index) const;
+  void BrowseMessage(RMuint32 code, bool keep);
+  void BrowseWait(RMuint32 seconds);
+  RMint32 CountDirectory(RMuint32 limit);
+  bool IsFolder(const char* name);
+  void StoreIsoName(typeIsoFile& entry, const char* name);
+  RMstatus FillSorted(RMuint32 sortMode);
+  RMuint32 FillUpnpEntries(const typeRMupnpContainerData* data, RMuint32 first, RMuint32 count);
+  guiListType* CurrentPageListById(RMuint32 listId);
+  const char* GoUpText();
+  bool EntryOfItem(const guiListItemType* item, RMuint32* index);
+  RMstatus EnterListedFolder(guiListType* list, RMuint32 listId, RMuint32 e, RMguiFileType kind);
+  void ResetListTop(guiListType* list);
+  RMstatus ReadParentFolder(guiListType* list);
+  bool OnBrowsePage();
+  std::vector<std::unique_ptr<typeUpnpTraceDir, FreeDeleter>> m_upnpTrace;
+  RMuint32 m_browseMessage = 0;
+
+ public:
+  // ---- end of browsing ----------------------------------------------------
 
   // Popups (nav_popups.cpp).
   RMstatus ShowMessage(RMuint32 popupId, RMguiTimerType timer, RMuint8 ticks);
