@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../gui/gui_test_tree.h"
 #include "chip_decoder.h"
+#include "common/time_scale.h"
 #include "common/mount.h"
 #include "controller/gui_controller.h"
 #include "controller/gui_controller_test.h"
@@ -71,6 +74,30 @@ class ControllerTest : public testing::Test {
       startOutput_ = testing::internal::GetCapturedStdout();
     }
     return *gui_;
+  }
+  // A controller on the shipped description, showing the main page.
+  RMkelvaroGui& Started() {
+    RMkelvaroGui& gui = Gui();
+    EXPECT_EQ(initStatus_, RM_OK) << startOutput_;
+    testing::internal::CaptureStdout();
+    gui.DisplayMainPage();
+    testing::internal::GetCapturedStdout();
+    return gui;
+  }
+  // The firmware stand-ins in their device places, and waits at a
+  // thousandth of their time (undone by StopFastTime).
+  void InstallFirmwareAndFastTime() {
+    const std::filesystem::path from = std::filesystem::path(KV_SOURCE_DIR) / "firmware";
+    for (const char* dir : {"lib", "upgrade", "etc", "usr"}) {
+      std::filesystem::copy(from / dir, tree_.Host(std::string("/") + dir),
+                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+    ::setenv("SIM_TIME_SCALE", "0.001", 1);
+    kv::ReloadTimeScale();
+  }
+  void StopFastTime() {
+    ::unsetenv("SIM_TIME_SCALE");
+    kv::ReloadTimeScale();
   }
   // The controller's timer hooks as the UPnP stack reaches them.
   void RegisterUpnpHooks() {

@@ -326,6 +326,13 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus SetCDROMVolumeName();
   RMstatus MountCDROM();
   const char* VolumeName() const { return volumeName; }
+  // What the navigation's readers and file-list activation ask (besides
+  // DisplayMainPage, p_Handle_GOUP, p_ytHandle_GOUP and SortMode).
+  RMuint8 InstantMenuRepeat() override { return instantMenuRepeat; }
+  void SetGoUpChosen(RMuint8 chosen) override { goUpChosen = chosen; }
+  RMstatus SwitchPlayerMode(RMuint32 mode) override { return SetPlayerMode(static_cast<typeKelvaroMode>(mode)); }
+  // The play list is not built: it has no current entry.
+  RMuint32 PlayListCurrentIndex() override { return 0; }
 
  private:
   // The expired GUI timers queued when the pass began (gui_timers.cpp).
