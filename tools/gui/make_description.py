@@ -629,7 +629,7 @@ MESSAGES = {
     10: ("USB storage removed", "USB-Speicher entfernt"), 11: ("Loading the list", "Liste wird geladen"),
     12: ("Sorting", "Wird sortiert"), 43: ("..", ".."),
     305: ("This function is not available", "Diese Funktion ist nicht verfügbar"),
-    1000: ("Message", "Meldung"), 1007: ("The media server does not answer", "Der Medienserver antwortet nicht"),
+    1000: ("Message", "Meldung"), 1007: ("Network shares", "Netzfreigaben"),
     1016: ("The media server reported an error", "Der Medienserver meldet einen Fehler"),
 }
 for lang, col in (("EN", 0), ("DE", 1)):
