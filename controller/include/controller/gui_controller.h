@@ -41,7 +41,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
 
   RMstatus HandlePower();
   void p_HandlePower_resume();
-  RMstatus DisplayMainPage();
+  RMstatus DisplayMainPage() override;
   RMbool GetAutoSwitchState();
 
   RMstatus SetPlayerMode(typeKelvaroMode mode);
@@ -143,7 +143,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus ApplyPlayerSettings();
   RMstatus UpdatePlayerInterface();
   const typeKelvaroSettings& Settings() const { return m_settings; }
-  RMuint32 SortMode() const { return m_sortMode; }
+  RMuint32 SortMode() const override { return m_sortMode; }
 
   // Page display.
   RMstatus ShowPage(RMuint32 pageId);
@@ -250,7 +250,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus HandleActivation(RMremoteKey keyAsRead);
   RMstatus HandleInfo(RMuint8 fromCommand);
   RMstatus HandleReturn();
-  RMstatus p_Handle_GOUP();
+  RMstatus p_Handle_GOUP() override;
   RMstatus HandleVolume(RMremoteKey key);
   RMstatus HandleStop();
   RMstatus HandlePause();
@@ -392,7 +392,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus p_HandleKeyboard(RMremoteKey key);
   RMstatus p_ytHandleKeyboard(RMremoteKey key);
   RMstatus p_ytFilterCommand(RMremoteKey* key);
-  RMstatus p_ytHandle_GOUP();
+  RMstatus p_ytHandle_GOUP() override;
   RMstatus p_sd_show_info();
   RMstatus p_sd_pause_slideshow();
   RMstatus p_sd_restart_slideshow();
