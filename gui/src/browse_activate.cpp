@@ -58,26 +58,35 @@ static guiListItemType* FocusedItem(guiListType* list) {
   return list->items[row];
 }
 
+// One reading of the row's source: the video-site tree, a media server
+// (by title) or local storage.
+RMstatus RMkelvaroGuiNavigation::ReadFolder(const char* start, RMuint8 goUp, bool videoSite) {
+  if (videoSite) return p_ytInitIsoReading(start, goUp, m_readingKind);
+  if (m_owner && m_owner->PlayerMode() == GUI_PLAYER_MODE_SERVER_LIST) return InitUpnpReading(start, goUp, m_readingKind);
+  return InitIsoReading(start, goUp, m_readingKind);
+}
+
 RMstatus RMkelvaroGuiNavigation::EnterListedFolder(guiListType* list, RMuint32 listId, RMuint32 e,
-                                                   RMguiFileType kind) {
+                                                   RMguiFileType kind, bool videoSite) {
+  (void)kind;  // the reading keeps its kind
   const bool server = m_owner && m_owner->PlayerMode() == GUI_PLAYER_MODE_SERVER_LIST;
   // The reader clears the pool: the name goes first.
   char name[GUI_ISO_TEXT];
   std::snprintf(name, sizeof name, "%s", m_isoData.entries[e].name);
   p_push_selection(e, 1, name, m_isoData.numItems);
-  if (!server) {
+  if (!server || videoSite) {
     if (std::strlen(m_isoData.directory) + std::strlen(name) + 1 >= sizeof m_isoData.directory) {
       std::printf("ActivateFileListItem() path too long (%s%s)\n", m_isoData.directory, name);
       return RM_ERROR;
     }
-    const RMstatus read = InitIsoReading(name, 0, kind);
-    if (read == kFolderMissing) return kFolderMissing;
-    if (read != RM_OK) {
-      BrowseWait(kRetryPause);
-      p_ActivateFileListItem_GoUP(0, nullptr, 0, nullptr);
-      return RM_ERROR;
-    }
-  } else if (InitUpnpReading(name, 0, kind) != RM_OK) {
+  }
+  const RMstatus read = ReadFolder(name, 0, videoSite);
+  if (read == kFolderMissing) return kFolderMissing;
+  if (read != RM_OK) {
+    if (server && !videoSite) return RM_ERROR;
+    // Empty or refused: a moment to read the message, then back up.
+    BrowseWait(kRetryPause);
+    GoUpLevel(0, videoSite);
     return RM_ERROR;
   }
   ResetListTop(list);
@@ -87,23 +96,21 @@ RMstatus RMkelvaroGuiNavigation::EnterListedFolder(guiListType* list, RMuint32 l
 
 // Reads the parent of the shown folder and puts the list back at its top,
 // with the remembered row to restore: 6, 9 (a media server refused) or 18.
-RMstatus RMkelvaroGuiNavigation::ReadParentFolder(guiListType* list) {
+RMstatus RMkelvaroGuiNavigation::ReadParentFolder(guiListType* list, bool videoSite) {
   const bool server = m_owner && m_owner->PlayerMode() == GUI_PLAYER_MODE_SERVER_LIST;
   char directory[GUI_ISO_DIRECTORY];
   std::memcpy(directory, m_isoData.directory, sizeof directory);
-  if (server) {
-    if (InitUpnpReading(directory, 1, m_readingKind) != RM_OK) return RM_ERROR;
-  } else if (InitIsoReading(directory, 1, m_readingKind) == kFolderMissing) {
-    return kFolderMissing;
-  }
+  const RMstatus read = ReadFolder(directory, 1, videoSite);
+  if (read == kFolderMissing) return kFolderMissing;
+  if (server && !videoSite && read != RM_OK) return RM_ERROR;
   m_pendingRestore = 1;
   ResetListTop(list);
   if (!server && list) SelectObject(list->id);
   return RM_OK;
 }
 
-RMstatus RMkelvaroGuiNavigation::ActivateFileListItem(RMuint32 listId, RMuint8 queryOnly, char* outPath,
-                                                      std::size_t capacity, RMuint32* outIndex) {
+RMstatus RMkelvaroGuiNavigation::ActivateRow(RMuint32 listId, RMuint8 queryOnly, char* outPath, std::size_t capacity,
+                                             RMuint32* outIndex, bool videoSite) {
   if (!m_initialized) return RM_ERROR;
   selectPending = 0;
   guiListType* list = CurrentPageListById(listId);
@@ -111,7 +118,7 @@ RMstatus RMkelvaroGuiNavigation::ActivateFileListItem(RMuint32 listId, RMuint8 q
   guiListItemType* item = FocusedItem(list);
   if (!item) return RM_ERROR;
   const char* text = item->row.text;
-  const bool server = m_owner && m_owner->PlayerMode() == GUI_PLAYER_MODE_SERVER_LIST;
+  const bool server = !videoSite && m_owner && m_owner->PlayerMode() == GUI_PLAYER_MODE_SERVER_LIST;
   const RMguiFileType kind = m_readingKind;
   RMuint32 scratch = 0;
   RMuint32* index = outIndex ? outIndex : &scratch;
@@ -119,15 +126,16 @@ RMstatus RMkelvaroGuiNavigation::ActivateFileListItem(RMuint32 listId, RMuint8 q
   if (std::strcmp(text, GoUpText()) == 0) {
     if (m_owner && m_owner->InstantMenuRepeat() == 1) {
       m_owner->SetGoUpChosen(1);
-      std::printf("SET_REPEAT_COMMAND on [BACK] 2\n");
+      std::printf(videoSite ? "p_ytActivateFileListItem() SET_REPEAT_COMMAND on [BACK] 2\n"
+                            : "SET_REPEAT_COMMAND on [BACK] 2\n");
       return RM_ERROR;
     }
-    if (p_Check_if_root()) {
-      if (m_owner) m_owner->p_Handle_GOUP();
+    if (videoSite ? p_ytCheck_if_root() : p_Check_if_root()) {
+      if (m_owner) videoSite ? m_owner->p_ytHandle_GOUP() : m_owner->p_Handle_GOUP();
       return RM_OK;
     }
     if (queryOnly) return RM_ERROR;
-    const RMstatus up = ReadParentFolder(list);
+    const RMstatus up = ReadParentFolder(list, videoSite);
     return up == kFolderMissing ? up : RM_ERROR;
   }
   if (!m_isoData.entries) return RM_ERROR;
@@ -142,10 +150,9 @@ RMstatus RMkelvaroGuiNavigation::ActivateFileListItem(RMuint32 listId, RMuint8 q
       return RM_ERROR;
     }
     if (kind == kReadingKindNoPath) return RM_OK;
-    if (!queryOnly) {
-      if (!outPath || std::snprintf(outPath, capacity, "%s", entry.uri) >= int(capacity)) return RM_ERROR;
-      return RM_OK;
-    }
+    // The row names its entry: a search by title could find its twin.
+    if (queryOnly || !outPath || std::snprintf(outPath, capacity, "%s", entry.uri) >= int(capacity)) return RM_ERROR;
+    return RM_OK;
   }
 
   for (RMuint32 r = m_isoList.hasGoUpRow; r < m_isoList.numRows; ++r) {
@@ -156,7 +163,7 @@ RMstatus RMkelvaroGuiNavigation::ActivateFileListItem(RMuint32 listId, RMuint8 q
     if (std::strcmp(entry.name, text) != 0) continue;
     if (entry.isDir) {
       if (queryOnly) return RM_ERROR;
-      return EnterListedFolder(list, listId, e, kind);
+      return EnterListedFolder(list, listId, e, kind, videoSite);
     }
     if (kind == kReadingKindNoPath) return RM_OK;
     if (queryOnly || !outPath) return RM_ERROR;
@@ -169,14 +176,33 @@ RMstatus RMkelvaroGuiNavigation::ActivateFileListItem(RMuint32 listId, RMuint8 q
   return RM_ERROR;
 }
 
-RMstatus RMkelvaroGuiNavigation::p_ActivateFileListItem_GoUP(RMuint8 queryOnly, char*, std::size_t, RMuint32*) {
+RMstatus RMkelvaroGuiNavigation::ActivateFileListItem(RMuint32 listId, RMuint8 queryOnly, char* outPath,
+                                                      std::size_t capacity, RMuint32* outIndex) {
+  return ActivateRow(listId, queryOnly, outPath, capacity, outIndex, false);
+}
+
+RMstatus RMkelvaroGuiNavigation::p_ytActivateFileListItem(RMuint32 listId, RMuint8 queryOnly, char* outPath,
+                                                          std::size_t capacity, RMuint32* outIndex) {
+  return ActivateRow(listId, queryOnly, outPath, capacity, outIndex, true);
+}
+
+RMstatus RMkelvaroGuiNavigation::GoUpLevel(RMuint8 queryOnly, bool videoSite) {
   if (!m_initialized) return RM_ERROR;
-  if (IsStorageRoot(m_isoData.directory)) {
+  if (videoSite ? p_ytCheck_if_root() : IsStorageRoot(m_isoData.directory)) {
     ResetIsoReading();
+    if (videoSite && m_owner) m_owner->SwitchPlayerMode(GUI_PLAYER_MODE_LOCAL);
     return RM_ERROR;
   }
   if (queryOnly) return RM_ERROR;
-  return ReadParentFolder(PageList(0));
+  return ReadParentFolder(PageList(0), videoSite);
+}
+
+RMstatus RMkelvaroGuiNavigation::p_ActivateFileListItem_GoUP(RMuint8 queryOnly, char*, std::size_t, RMuint32*) {
+  return GoUpLevel(queryOnly, false);
+}
+
+RMstatus RMkelvaroGuiNavigation::p_ytActivateFileListItem_GoUP(RMuint8 queryOnly, char*, std::size_t, RMuint32*) {
+  return GoUpLevel(queryOnly, true);
 }
 
 RMstatus RMkelvaroGuiNavigation::kq_GetActivateFileListItem(RMuint32 listId, RMuint8, RMint32* outIndex) {
@@ -214,6 +240,8 @@ RMuint32 RMkelvaroGuiNavigation::p_get_current_index() {
   guiListType* list = CurrentPageListById(m_currentObject);
   guiListItemType* item = list ? FocusedItem(list) : nullptr;
   if (!item || std::strcmp(item->row.text, GoUpText()) == 0) return 0;
+  RMuint32 tagged = 0;
+  if (m_owner && m_owner->PlayerMode() == GUI_PLAYER_MODE_SERVER_LIST && EntryOfItem(item, &tagged)) return tagged;
   for (RMuint32 r = m_isoList.hasGoUpRow; r < m_isoList.numRows; ++r) {
     const RMuint32 e = m_isoList.isDataIndex[r];
     if (e < m_isoData.numItems && e < GUI_ISO_POOL_SIZE && std::strcmp(m_isoData.entries[e].name, item->row.text) == 0)

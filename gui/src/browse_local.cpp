@@ -141,59 +141,60 @@ void RMkelvaroGuiNavigation::StoreIsoName(typeIsoFile& entry, const char* name) 
   entry.name[n] = '\0';
 }
 
-RMstatus RMkelvaroGuiNavigation::InitIsoReading(const char* startDir, RMuint8 goUp, RMguiFileType kind) {
-  m_readingKind = kind;
+RMstatus RMkelvaroGuiNavigation::ChooseFolder(const char* startDir, RMuint8 goUp, const char* const* roots,
+                                              const char* who) {
   if (!startDir) {
     ClearIsoData();
     std::snprintf(m_isoData.directory, sizeof m_isoData.directory, "/mnt/");
     std::printf("MOUNT_POINT=%s\n", m_isoData.directory);
     localDepth = -1;
-  } else {
-    // The start folder may be the current directory itself: copy both first.
-    char start[GUI_ISO_DIRECTORY];
-    char remembered[GUI_ISO_DIRECTORY];
-    std::snprintf(remembered, sizeof remembered, "%s", m_isoData.directory);
-    if (std::snprintf(start, sizeof start, "%s", startDir) >= int(sizeof start)) return RM_ERROR;
-    char next[GUI_ISO_DIRECTORY];
-    RMint32 depth = localDepth;
-    bool parent = false;
-    if (std::strcmp(start, "/SAMBA") == 0 || std::strcmp(start, "/USB/") == 0 || std::strcmp(start, "/SATA") == 0) {
-      std::snprintf(next, sizeof next, "%s%s", start, start[std::strlen(start) - 1] == '/' ? "" : "/");
-      depth = -1;
-    } else if (goUp == 1) {
-      std::snprintf(next, sizeof next, "%s", remembered);
-      parent = true;
-    } else if (std::snprintf(next, sizeof next, "%s%s/", remembered, start) >= int(sizeof next)) {
-      // The folder's path would not fit: nothing changes.
-      std::printf("InitIsoReading() path too long (%s%s/)\n", remembered, start);
-      return RM_ERROR;
-    }
-    ClearIsoData();
-    std::memcpy(m_isoData.directory, next, sizeof next);
-    localDepth = depth;
-    if (parent) SetIsoParentDirectory();
+    return RM_OK;
   }
-  const RMstatus disk = p_Check_Disk(m_isoData.directory);
-  if (disk != RM_OK) return disk;
-  const RMint32 count = CountDirectory(kCountLimit);
-  localDepth += goUp == 1 ? -1 : 1;
-  if (count > RMint32(GUI_ISO_POOL_SIZE)) {
-    m_isoData.numItems = 0;
-    ResetIsoReading();
-    if (startDir && std::strcmp(startDir, "/SAMBA") == 0) m_isoData.directory[0] = '\0';
-    BrowseMessage(kMessageTooMany, false);
-    BrowseWait(kTooManyPause);
-    for (int i = 0; i < 3; ++i) std::printf("InitIsoReading() reach max file counts(%d)\n", int(kCountLimit));
+  // The start folder may be the current directory itself: copy both first.
+  char start[GUI_ISO_DIRECTORY];
+  char remembered[GUI_ISO_DIRECTORY];
+  std::snprintf(remembered, sizeof remembered, "%s", m_isoData.directory);
+  if (std::snprintf(start, sizeof start, "%s", startDir) >= int(sizeof start)) return RM_ERROR;
+  char next[GUI_ISO_DIRECTORY];
+  RMint32 depth = localDepth;
+  bool parent = false, root = false;
+  for (const char* const* r = roots; *r && !root; ++r) root = std::strcmp(start, *r) == 0;
+  if (root) {
+    std::snprintf(next, sizeof next, "%s%s", start, start[std::strlen(start) - 1] == '/' ? "" : "/");
+    depth = -1;
+  } else if (goUp == 1) {
+    std::snprintf(next, sizeof next, "%s", remembered);
+    parent = true;
+  } else if (std::snprintf(next, sizeof next, "%s%s/", remembered, start) >= int(sizeof next)) {
+    // The folder's path would not fit: nothing changes.
+    std::printf("%s() path too long (%s%s/)\n", who, remembered, start);
     return RM_ERROR;
   }
+  ClearIsoData();
+  std::memcpy(m_isoData.directory, next, sizeof next);
+  localDepth = depth;
+  if (parent) SetIsoParentDirectory();
+  return RM_OK;
+}
+
+RMstatus RMkelvaroGuiNavigation::RefuseFolder(RMint32 count, bool emptyDirectory, const char* who) {
+  if (count > RMint32(GUI_ISO_POOL_SIZE)) m_isoData.numItems = 0;
+  ResetIsoReading();
+  if (emptyDirectory) m_isoData.directory[0] = '\0';
   if (count == 0) {
-    ResetIsoReading();
-    if (startDir && std::strcmp(startDir, "/SAMBA") == 0) m_isoData.directory[0] = '\0';
     BrowseMessage(kMessageEmpty, false);
     return RM_ERROR;
   }
-  m_isoData.numItems = RMuint32(count);
+  BrowseMessage(kMessageTooMany, false);
+  BrowseWait(kTooManyPause);
+  for (int i = 0; i < 3; ++i) std::printf("%s() reach max file counts(%d)\n", who, int(kCountLimit));
+  return RM_ERROR;
+}
+
+void RMkelvaroGuiNavigation::FillFolder(RMuint32 count, bool videoSite) {
+  m_isoData.numItems = count;
   BrowseMessage(kMessageBusy, true);
+  if (videoSite) p_yt_save_current_path();
   std::memset(m_isoPool.get(), 0, sizeof(typeIsoFile) * GUI_ISO_POOL_SIZE);
   m_isoData.entries = m_isoPool.get();
   m_isoData.readIndex = 0;
@@ -201,7 +202,41 @@ RMstatus RMkelvaroGuiNavigation::InitIsoReading(const char* startDir, RMuint8 go
   RemoveEventBitmap();
   listChanged = 1;
   if (m_owner) m_owner->Notify(kMessageListRead, nullptr);
+}
+
+RMstatus RMkelvaroGuiNavigation::InitIsoReading(const char* startDir, RMuint8 goUp, RMguiFileType kind) {
+  static const char* const roots[] = {"/SAMBA", "/USB/", "/SATA", nullptr};
+  m_readingKind = kind;
+  if (ChooseFolder(startDir, goUp, roots, "InitIsoReading") != RM_OK) return RM_ERROR;
+  const RMstatus disk = p_Check_Disk(m_isoData.directory);
+  if (disk != RM_OK) return disk;
+  const RMint32 count = CountDirectory(kCountLimit);
+  localDepth += goUp == 1 ? -1 : 1;
+  const bool samba = startDir && std::strcmp(startDir, "/SAMBA") == 0;
+  if (count == 0 || count > RMint32(GUI_ISO_POOL_SIZE)) return RefuseFolder(count, samba, "InitIsoReading");
+  FillFolder(RMuint32(count), false);
   return RM_OK;
+}
+
+RMstatus RMkelvaroGuiNavigation::p_ytInitIsoReading(const char* startDir, RMuint8 goUp, RMguiFileType kind) {
+  static const char* const roots[] = {"/YouTube", "/YouTube/", nullptr};
+  std::printf("p_ytInitIsoReading() startDir=%s goUp=%d ftype=%d\n", startDir ? startDir : "(null)", goUp,
+              int(kind));
+  m_readingKind = kind;
+  if (ChooseFolder(startDir, goUp, roots, "p_ytInitIsoReading") != RM_OK) return RM_ERROR;
+  // The depth moves once, also when an empty feed folder is read again.
+  localDepth += goUp == 1 ? -1 : 1;
+  for (int pass = 0; pass < 2; ++pass) {
+    const RMint32 count = CountDirectory(kCountLimit);
+    if (count > RMint32(GUI_ISO_POOL_SIZE)) return RefuseFolder(count, startDir != nullptr, "p_ytInitIsoReading");
+    if (count > 0) {
+      FillFolder(RMuint32(count), true);
+      return RM_OK;
+    }
+    if (pass > 0 || p_ytReload(m_isoData.directory, startDir) != RM_OK) break;
+    std::printf("p_ytReload() was re-loading\n");
+  }
+  return RefuseFolder(0, false, "p_ytInitIsoReading");
 }
 
 RMstatus RMkelvaroGuiNavigation::FillSorted(RMuint32 sortMode) {
@@ -339,4 +374,24 @@ RMstatus RMkelvaroGuiNavigation::GetIsoDiscDirectory(char* out, std::size_t capa
   const char* mnt = std::strstr(m_isoData.directory, "mnt");
   const char* from = mnt ? mnt + 3 : m_isoData.directory;
   return std::snprintf(out, capacity, "%s", from) < int(capacity) ? RM_OK : RM_ERROR;
+}
+
+// ---- the video-site tree ----------------------------------------------------------
+
+RMuint8 RMkelvaroGuiNavigation::p_ytCheck_if_root() {
+  return std::strcmp(m_isoData.directory, "/YouTube") == 0 || std::strcmp(m_isoData.directory, "/YouTube/") == 0;
+}
+
+void RMkelvaroGuiNavigation::p_yt_save_current_path() {
+  // A cut path would name another folder: one that does not fit is not kept.
+  if (std::snprintf(m_ytCurrentPath, sizeof m_ytCurrentPath, "%s", m_isoData.directory) >= int(sizeof m_ytCurrentPath))
+    m_ytCurrentPath[0] = '\0';
+}
+
+RMstatus RMkelvaroGuiNavigation::p_ytReload(const char* folder, const char* name) {
+  if (!folder || !name) {
+    std::printf("p_ytReload() get NULL path\n");
+    return RM_ERROR;
+  }
+  return m_ytReload ? m_ytReload(m_ytReloadUser, folder, name) : RM_ERROR;
 }

@@ -28,6 +28,8 @@ void RMkelvaroGuiNavigation::ClearIsoList() {
 
 void RMkelvaroGuiNavigation::ClearIsoData() {
   if (m_isoData.entries) {
+    // The DVB scan-file picker's entries are its own array.
+    if (m_isoData.entries != m_isoPool.get()) RMFree(m_isoData.entries);
     m_isoData.numItems = 0;
     m_isoData.readIndex = 0;
     std::memset(m_isoData.directory, 0, sizeof m_isoData.directory);

@@ -43,10 +43,10 @@ void CopyIfFits(char* to, std::size_t capacity, const char* from) {
 }  // namespace
 
 RMstatus RMkelvaroGuiNavigation::kq_InitUpnpReading(RMuint32 entry, RMuint8 goUp, RMguiFileType kind) {
-  (void)kind;
   UpnpLock lock;
+  m_readingKind = kind;  // the kind the next list filters by
   const typeIsoFile* e = IsoEntry(entry);
-  if (e && e->size >= kChildLimit) {
+  if (e && e->isDir && e->size >= kChildLimit) {
     BrowseMessage(kMessageTooMany, false);
     BrowseWait(kTooManyPause);
     return RM_ERROR;
@@ -81,8 +81,8 @@ RMstatus RMkelvaroGuiNavigation::kq_InitUpnpReading(RMuint32 entry, RMuint8 goUp
 }
 
 RMstatus RMkelvaroGuiNavigation::InitUpnpReading(const char* title, RMuint8 goUp, RMguiFileType kind) {
-  (void)kind;
   UpnpLock lock;
+  m_readingKind = kind;
   if (goUp == 1) {
     if (serverDepth == 0) return RM_ERROR;
     BrowseMessage(kMessageBusy, true);

@@ -61,7 +61,7 @@ RMkelvaroGuiNavigation::RMkelvaroGuiNavigation(typeGuiContext* context)
 
 RMkelvaroGuiNavigation::~RMkelvaroGuiNavigation() {
   Close();
-  ClearIsoList();
+  ClearIsoData();  // frees the DVB picker's entries and the row arrays
   {
     std::lock_guard<std::mutex> lock(m_scrollMutex);
     m_scrollStop = true;

@@ -159,7 +159,10 @@ class HostDouble : public RMkelvaroGuiHost {
     ++goUpHandled;
     return RM_OK;
   }
-  RMstatus p_ytHandle_GOUP() override { return RM_OK; }
+  RMstatus p_ytHandle_GOUP() override {
+    ++ytGoUpHandled;
+    return RM_OK;
+  }
   RMstatus DisplayMainPage() override {
     ++mainPageShown;
     return RM_OK;
@@ -171,7 +174,7 @@ class HostDouble : public RMkelvaroGuiHost {
   RMuint32 SortMode() const override { return sortMode; }
   RMuint32 PlayListCurrentIndex() override { return playIndex; }
   RMuint8 instantRepeat = 0, goUpChosen = 0;
-  int goUpHandled = 0, mainPageShown = 0;
+  int goUpHandled = 0, ytGoUpHandled = 0, mainPageShown = 0;
   RMuint32 sortMode = 0, playIndex = 0;
   // ---- end of browsing ----
   // Runs each ShowPopup the controller's way (the navigation's popup path).

@@ -468,6 +468,29 @@ class RMkelvaroGuiNavigation {
   RMstatus kq_GetUpnpData(const typeRMupnpContainerData* data);
   RMstatus GetUpnpData(const typeRMupnpContainerData* data);
   RMstatus kq_ResetUpnpTrace();
+  // The video-site tree (browse_local.cpp): its reader, root test and the
+  // folder last read. The feed refresh of an empty feed folder is a hook
+  // until the video-site feature exists (9 without one).
+  RMstatus p_ytInitIsoReading(const char* startDir, RMuint8 goUp, RMguiFileType kind);
+  RMuint8 p_ytCheck_if_root();
+  void p_yt_save_current_path();
+  const char* YtCurrentPath() const { return m_ytCurrentPath; }
+  typedef RMstatus (*YtReloadHook)(void* user, const char* folder, const char* name);
+  void SetYtReloadHook(YtReloadHook hook, void* user) {
+    m_ytReload = hook;
+    m_ytReloadUser = user;
+  }
+  RMstatus p_ytReload(const char* folder, const char* name);
+  RMstatus p_ytActivateFileListItem(RMuint32 listId, RMuint8 queryOnly, char* outPath, std::size_t capacity,
+                                    RMuint32* outIndex);
+  RMstatus p_ytActivateFileListItem_GoUP(RMuint8 queryOnly, char* outPath, std::size_t capacity,
+                                         RMuint32* outIndex);
+  // The DVB scan-file picker (browse_dvb.cpp): the entries are an array of
+  // its own, freed with the browse data.
+  RMstatus InitScanDVBReading(const char* startDir, RMuint8 goUp, RMguiFileType kind);
+  void CleanupScanDVB();
+  RMstatus ActivateScanDVBFileListItem(RMuint32 listId, RMuint8 queryOnly, char* outPath, std::size_t capacity,
+                                       RMuint32* outIndex);
   // The folders entered by entry, innermost last.
   RMuint32 UpnpTraceDepth() const { return RMuint32(m_upnpTrace.size()); }
 
@@ -508,6 +531,13 @@ class RMkelvaroGuiNavigation {
   void BrowseMessage(RMuint32 code, bool keep);
   void BrowseWait(RMuint32 seconds);
   RMint32 CountDirectory(RMuint32 limit);
+  RMstatus ChooseFolder(const char* startDir, RMuint8 goUp, const char* const* roots, const char* who);
+  RMstatus RefuseFolder(RMint32 count, bool emptyDirectory, const char* who);
+  void FillFolder(RMuint32 count, bool videoSite);
+  RMstatus ActivateRow(RMuint32 listId, RMuint8 queryOnly, char* outPath, std::size_t capacity,
+                       RMuint32* outIndex, bool videoSite);
+  RMstatus GoUpLevel(RMuint8 queryOnly, bool videoSite);
+  RMstatus ReadFolder(const char* start, RMuint8 goUp, bool videoSite);
   bool IsFolder(const char* name);
   void StoreIsoName(typeIsoFile& entry, const char* name);
   RMstatus FillSorted(RMuint32 sortMode);
@@ -515,12 +545,15 @@ class RMkelvaroGuiNavigation {
   guiListType* CurrentPageListById(RMuint32 listId);
   const char* GoUpText();
   bool EntryOfItem(const guiListItemType* item, RMuint32* index);
-  RMstatus EnterListedFolder(guiListType* list, RMuint32 listId, RMuint32 e, RMguiFileType kind);
+  RMstatus EnterListedFolder(guiListType* list, RMuint32 listId, RMuint32 e, RMguiFileType kind, bool videoSite);
   void ResetListTop(guiListType* list);
-  RMstatus ReadParentFolder(guiListType* list);
+  RMstatus ReadParentFolder(guiListType* list, bool videoSite);
   bool OnBrowsePage();
   std::vector<std::unique_ptr<typeUpnpTraceDir, FreeDeleter>> m_upnpTrace;
   RMuint32 m_browseMessage = 0;
+  char m_ytCurrentPath[GUI_ISO_TEXT] = {};
+  YtReloadHook m_ytReload = nullptr;
+  void* m_ytReloadUser = nullptr;
 
  public:
   // ---- end of browsing ----------------------------------------------------
