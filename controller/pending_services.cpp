@@ -41,8 +41,6 @@ RMstatus RMkelvaroGui::p_StopBGMusic(RMuint8) { return NotBuilt("p_StopBGMusic")
 // DVB and the video site.
 RMstatus RMkelvaroGui::HideWatchDVBTable() { return NotBuilt("HideWatchDVBTable"); }
 RMstatus RMkelvaroGui::p_ytInit(const char*) { return NotBuilt("p_ytInit"); }
-// ---- browsing: the video-site reader ----
-RMstatus RMkelvaroGui::p_ytInitIsoReading(const char*, RMuint8, RMguiFileType) { return NotBuilt("p_ytInitIsoReading"); }
 
 // The navigation's popups, media information, setup labels and scrolling.
 RMstatus RMkelvaroGui::RemoveEventBitmap() { return NotBuilt("RemoveEventBitmap"); }

@@ -91,8 +91,10 @@ RMstatus RMkelvaroGui::PlayYoutube(const char* path) {
   m_mainSelectType = kSelectVideo;
   const char* folder = path ? path : "/YouTube/";
   std::printf("PlayYoutube(%s) MainSelectType=%d\n", folder, int(m_mainSelectType));
-  p_ytInitIsoReading(folder, 0, GUI_FILE_ANY);
-  if (m_pnav) ShowPage(m_pnav->FixedPage(FIXED_YOUTUBE_PAGE));
+  if (m_pnav) {
+    m_pnav->p_ytInitIsoReading(folder, 0, GUI_FILE_ANY);
+    ShowPage(m_pnav->FixedPage(FIXED_YOUTUBE_PAGE));
+  }
   if (!m_context->player) return RM_ERROR;
   return m_context->player->Reset();
 }

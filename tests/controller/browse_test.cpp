@@ -311,6 +311,7 @@ TEST_F(BrowseTest, PlaySambaReadsTheSambaTree) {
 }
 
 TEST_F(BrowseTest, PlayYoutubeStartsAtTheSiteRoot) {
+  tree_.Write("/YouTube/most_viewed/clip.mp4", "x");
   RMkelvaroGui& gui = Started();
   controllertest::KeyPlayer player(&ctx_);
   ctx_.player = &player;
@@ -321,6 +322,8 @@ TEST_F(BrowseTest, PlayYoutubeStartsAtTheSiteRoot) {
   EXPECT_EQ(gui.GetPlayerMode(), KELVARO_MODE_YOUTUBE);
   EXPECT_EQ(gui.MainSelect(), 161u);
   EXPECT_EQ(Page(gui), "YoutubePage");
+  EXPECT_STREQ(gui.Navigation()->m_isoData.directory, "/YouTube/");
+  EXPECT_EQ(gui.Navigation()->m_isoData.numItems, 1u);
 }
 
 TEST(BrowseCalls, WithoutANavigationOrArgumentsEachRefuses) {

@@ -338,7 +338,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   // The expired GUI timers queued when the pass began (gui_timers.cpp).
   void RunExpiredTimers();
   RMstatus p_PlayLocalSource(const char* name, typeKelvaroMode mode, const char* folder);
-  RMstatus p_ytInitIsoReading(const char* startDir, RMuint8 goUp, RMguiFileType kind);
   RMuint8 lastMediaChecked = 0;
   RMuint32 lastDiscType = 0;
   char volumeName[33] = {};
