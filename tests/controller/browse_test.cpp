@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -423,6 +424,49 @@ TEST_F(BrowseTest, HostAnswersTheNavigationFromTheControllersState) {
   gui.goUpChosen = 0;
   out = Keys(gui, {RM_HW_SELECT});
   EXPECT_NE(out.find("p_Handle_GOUP()"), std::string::npos) << out;
+}
+
+// The device list's medium name: the folder, a disc type's name, or the
+// ISO 9660 volume identifier ('_' joins words, trailing spaces end it).
+TEST(DiscVolume, NameByModeTypeAndIdentifier) {
+  guitest::DeviceTree tree;
+  auto disc = [&](const std::string& identifier) {
+    std::string image(32808 + 32 + 100, '\0');
+    if (!identifier.empty()) image.replace(32808, 32, (identifier + std::string(32, ' ')).substr(0, 32));
+    tree.Write("/dev/sr0", image);
+  };
+  struct Case {
+    RMuint32 discState;
+    RMdiscType type;
+    const char* identifier;  // null: no device file
+    const char* name;
+    RMstatus answer;
+  } cases[] = {
+      {0, DISC_TYPE_ISO9660, nullptr, "/dev/sr0", RM_OK},  // folder mode: the media path
+      {1, DISC_TYPE_CDDA, nullptr, "AUDIO CD", RM_ERROR},
+      {1, DISC_TYPE_VCD, nullptr, "VIDEOCD", RM_ERROR},
+      {1, DISC_TYPE_SVCD, nullptr, "SUPER VIDEOCD", RM_ERROR},
+      {1, DISC_TYPE_ISO9660, "HOLIDAY_2009", "HOLIDAY 2009", RM_OK},
+      {1, DISC_TYPE_DVD_VIDEO, " ", "DVD VIDEO", RM_OK},  // all spaces
+      {1, DISC_TYPE_DVD_VR, nullptr, "DVD VR", RM_ERROR},
+      {1, DISC_TYPE_UNKNOWN, nullptr, "DISC", RM_ERROR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(tree.Host("/dev/sr0"));
+    if (c.identifier) disc(c.identifier);
+    typeKelvaroContext ctx{};
+    InitContext(&ctx);
+    char device[] = "/dev/sr0";
+    ctx.mediaDevice = device;
+    ctx.discState = c.discState;
+    ctx.discType = c.type;
+    RMkelvaroGui gui(&ctx);
+    EXPECT_EQ(gui.SetCDROMVolumeName(), c.answer);
+    EXPECT_STREQ(gui.VolumeName(), c.name);
+    // The drive mounts only in disc mode.
+    if (c.discState == 0) EXPECT_EQ(gui.MountCDROM(), RM_ERROR);
+  }
 }
 
 }  // namespace
