@@ -176,6 +176,9 @@ struct CommandActions {
   static RMstatus Previous(G& g, I&) { return g.HandlePrevious(); }
   static RMstatus Info(G& g, I&) { return g.HandleInfo(0); }
   static RMstatus Close(G& g, I&) { return g.HandleClose(); }
+  static RMstatus PlayDisc(G& g, I&) { return g.PlayDisc(); }
+  static RMstatus ActivateMediaServer(G& g, I& i) { return g.ActivateMediaServer(i.linkId); }
+  static RMstatus PlaySamba(G& g, I&) { return g.PlaySamba(); }
   static RMstatus LeaveServers(G& g, I&) {
     if (g.m_playerMode == KELVARO_MODE_FILES) g.SetPlayerMode(KELVARO_MODE_MAIN);
     return RM_OK;
@@ -354,6 +357,8 @@ const CommandRow kCommandTable[] = {
     {505, 505, nullptr, A::Previous},
     {506, 506, nullptr, A::Info},
     {510, 510, nullptr, A::Close},
+    {550, 550, "PLAY_DISC_COMMAND", A::PlayDisc},
+    {551, 551, "ACTIVATE_MEDIA_SERVER_COMMAND", A::ActivateMediaServer},
     {552, 552, nullptr, A::LeaveServers},
     {603, 603, nullptr, A::NoResume},
     {604, 604, nullptr, L::MenuSearch},
@@ -363,6 +368,7 @@ const CommandRow kCommandTable[] = {
     {800, 800, nullptr, L::WatchDvb},
     {801, 801, nullptr, L::ScanDvb},
     {802, 802, nullptr, L::ScanFileItem},
+    {803, 803, "PLAY_SAMBA_COMMAND", A::PlaySamba},
     {804, 804, nullptr, L::AutoSamba},
     {807, 807, nullptr, L::SambaUsers},
     {808, 808, nullptr, L::WatchDvb},

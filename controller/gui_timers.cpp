@@ -113,11 +113,11 @@ RMstatus RMkelvaroGui::QueueTimerCommand(RMguiTimerType id) {
 
 // Only the ids queued when the pass began: an action that re-arms its timer
 // for 1 tick runs again on a later pass, not in this one.
-RMstatus RMkelvaroGui::Update() {
+void RMkelvaroGui::RunExpiredTimers() {
   RMuint8 pending;
   {
     std::lock_guard<std::mutex> lock(m_timerQueueLock);
-    if (!m_timerQueue) return RM_OK;
+    if (!m_timerQueue) return;
     pending = RMuint8(RMGetCountCoreQueue(m_timerQueue));
   }
   for (RMuint8 i = 0; i < pending; ++i) {
@@ -129,7 +129,6 @@ RMstatus RMkelvaroGui::Update() {
     }
     if (removed == RM_OK) HandleTimerTimeout(static_cast<RMguiTimerType>(reinterpret_cast<std::uintptr_t>(item)));
   }
-  return RM_OK;
 }
 
 RMstatus RMkelvaroGui::HandleTimerTimeout(RMguiTimerType id) {

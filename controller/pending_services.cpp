@@ -15,7 +15,6 @@ RMstatus NotBuilt(const char* name) {
 }  // namespace
 
 // Volume and picture settings.
-RMstatus RMkelvaroGui::ResetIsoReading() { return NotBuilt("ResetIsoReading"); }
 void RMkelvaroGui::InitRandomNumberGeneration() { NotBuilt("InitRandomNumberGeneration"); }
 RMstatus RMkelvaroGui::ZoomVideo(RMuint8) { return NotBuilt("ZoomVideo"); }
 
@@ -33,11 +32,8 @@ RMstatus RMkelvaroGui::PlayFiles(const char*, RMuint32) { return NotBuilt("PlayF
 RMstatus RMkelvaroGui::PlayNextFile(RMuint8) { return NotBuilt("PlayNextFile"); }
 RMstatus RMkelvaroGui::PlayNextMediaFile(RMuint8) { return NotBuilt("PlayNextMediaFile"); }
 RMstatus RMkelvaroGui::ClearIsoPlayList() { return NotBuilt("ClearIsoPlayList"); }
-RMstatus RMkelvaroGui::GetUpnpData(void*) { return NotBuilt("GetUpnpData"); }
-RMstatus RMkelvaroGui::kq_GetUpnpData(void*) { return NotBuilt("kq_GetUpnpData"); }
 RMstatus RMkelvaroGui::p_Handle_Resume() { return NotBuilt("p_Handle_Resume"); }
 RMstatus RMkelvaroGui::p_load_video_record() { return NotBuilt("p_load_video_record"); }
-RMstatus RMkelvaroGui::p_flush_video_record() { return NotBuilt("p_flush_video_record"); }
 RMstatus RMkelvaroGui::cache_init() { return NotBuilt("cache_init"); }
 RMstatus RMkelvaroGui::p_StopBGMusic(RMuint8) { return NotBuilt("p_StopBGMusic"); }
 
@@ -46,7 +42,6 @@ RMstatus RMkelvaroGui::HideWatchDVBTable() { return NotBuilt("HideWatchDVBTable"
 RMstatus RMkelvaroGui::p_ytInit(const char*) { return NotBuilt("p_ytInit"); }
 
 // The navigation's popups, media information, setup labels and scrolling.
-RMstatus RMkelvaroGui::kq_ResetUpnpTrace() { return NotBuilt("kq_ResetUpnpTrace"); }
 
 // Key path and key handlers: the keyboard, DVB and video-site key handling,
 // the worker slide show, seeking, the resume store, zoom, repeat, the file
@@ -64,8 +59,6 @@ RMstatus RMkelvaroGui::p_File_jump(RMuint8, RMint32) { return NotBuilt("p_File_j
 RMstatus RMkelvaroGui::p_keep_video_record() { return NotBuilt("p_keep_video_record"); }
 RMstatus RMkelvaroGui::CheckForSecretCode(RMremoteKey) { return NotBuilt("CheckForSecretCode"); }
 RMstatus RMkelvaroGui::PanVideo(RMuint32) { return NotBuilt("PanVideo"); }
-RMstatus RMkelvaroGui::p_ActivateFileListItem_GoUP(RMuint8) { return NotBuilt("p_ActivateFileListItem_GoUP"); }
-RMstatus RMkelvaroGui::ActivateFileListItem(RMuint32, char*, size_t, RMuint32*) { return NotBuilt("ActivateFileListItem"); }
 RMstatus RMkelvaroGui::PlaySelectedFile(RMuint32) { return NotBuilt("PlaySelectedFile"); }
 RMstatus RMkelvaroGui::PlayMediaFiles(RMuint32, RMuint32) { return NotBuilt("PlayMediaFiles"); }
 RMstatus RMkelvaroGui::PlayMediaChapter(RMuint32) { return NotBuilt("PlayMediaChapter"); }
@@ -75,7 +68,6 @@ RMstatus RMkelvaroGui::p_DisplayPhotoFileInfo(RMuint32) { return NotBuilt("p_Dis
 // re-read of the current folder after a sort change.
 RMstatus RMkelvaroGui::PlayPreviousMediaFile() { return NotBuilt("PlayPreviousMediaFile"); }
 RMstatus RMkelvaroGui::HandleWMVHDRepeat(RMuint8) { return NotBuilt("HandleWMVHDRepeat"); }
-RMstatus RMkelvaroGui::t_UpdateList() { return NotBuilt("t_UpdateList"); }
 // ---- Called by the notifications and the command table ----
 // Disc menus (WMV-HD), play list, media information, video site.
 RMstatus RMkelvaroGui::CheckWMVHDRepeat() { return NotBuilt("CheckWMVHDRepeat"); }
@@ -95,7 +87,6 @@ RMstatus RMkelvaroGui::WMVHDSearch() { return NotBuilt("WMVHDSearch"); }
 RMstatus RMkelvaroGui::SetMediaAudioStream(RMuint32, RMuint8) { return NotBuilt("SetMediaAudioStream"); }
 RMstatus RMkelvaroGui::p_SetResumeTime(RMuint32) { return NotBuilt("p_SetResumeTime"); }
 RMstatus RMkelvaroGui::PlayAVFile(const char*) { return NotBuilt("PlayAVFile"); }
-RMstatus RMkelvaroGui::PlayYoutube(const char*) { return NotBuilt("PlayYoutube"); }
 RMstatus RMkelvaroGui::p_ytActivateListItem() { return NotBuilt("p_ytActivateListItem"); }
 RMstatus RMkelvaroGui::p_ytInstantMenu(RMuint8) { return NotBuilt("p_ytInstantMenu"); }
 RMstatus RMkelvaroGui::p_ytSetFileAttribute(RMuint32) { return NotBuilt("p_ytSetFileAttribute"); }

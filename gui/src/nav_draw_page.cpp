@@ -115,7 +115,17 @@ void RMkelvaroGuiNavigation::p_SetPageBitmap(RMuint32 pageId, const char* name, 
     guiBitmapType* b = page->bitmaps[i];
     if (!b || !b->name || std::strcmp(b->name, name) != 0) continue;
     b->bitmap.visible = visible;
-    if (visible == 1 && redraw == 1 && pageId == m_currentPage) DisplayBitmap(RMuint8(i));
+    if (visible == 1 && redraw == 1 && pageId == m_currentPage) {
+      // The page picture first: a bitmap already shown there would be
+      // blended over itself.
+      RMuint16 w = 0, h = 0;
+      if (gfxGetBitmapDimensions(m_rua, &b->bitmap, &w, &h) == RM_OK && w && h) {
+        DisplayLock lock(m_displayMutex);
+        const tagRect area{b->bitmap.x, b->bitmap.y, w, h};
+        p_gfxPageCleanRegion(m_rua, 0, 0, &page->background, &area);
+      }
+      DisplayBitmap(RMuint8(i));
+    }
   }
 }
 

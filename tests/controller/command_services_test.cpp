@@ -145,7 +145,6 @@ TEST_F(CommandServices, RowsHandOnToTheirServices) {
       {931, 0, "1", RM_OK, {"p_StartBGMusic"}, nullptr},
       {936, 0, "0", RM_OK, {"PlayAVFile"}, "REPLAY_VIDEO_COMMAND Resume(0)\n"},
       {936, 0, "1", RM_OK, {"p_SetResumeTime", "PlayAVFile"}, "REPLAY_VIDEO_COMMAND Restart(1)\n"},
-      {948, 0, nullptr, RM_OK, {"PlayYoutube"}, "Youtube mode\n"},
       {949, 0, nullptr, RM_ERROR, {"p_ytActivateListItem"}, "LIST_ACTIVATE_ITEM_COMMAND_YT \n"},
       {950, 0, "3", RM_OK, {"p_ytInstantMenu"}, "YT_USER_MANAGE_COMMAND(3)\n"},
       {950, 0, "9", RM_OK, {}, "YT_USER_MANAGE_COMMAND(9)\n"},
@@ -174,6 +173,12 @@ TEST_F(CommandServices, RowsHandOnToTheirServices) {
     EXPECT_EQ(gui_->GetPlayerMode(), KELVARO_MODE_MAIN);
   }
   EXPECT_TRUE(FirmwareCalls().empty());
+  // The video site's root is read and shown.
+  std::string out;
+  EXPECT_EQ(Command(948, 0, nullptr, &out), RM_OK) << out;
+  EXPECT_NE(out.find("Youtube mode\n"), std::string::npos) << out;
+  EXPECT_EQ(gui_->GetPlayerMode(), KELVARO_MODE_YOUTUBE);
+  EXPECT_EQ(Nav().m_currentPage, Nav().FixedPage(FIXED_YOUTUBE_PAGE));
 }
 
 // The information displays toggle the information text on the way.

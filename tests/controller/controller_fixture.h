@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../gui/gui_test_tree.h"
 #include "chip_decoder.h"
+#include "common/time_scale.h"
 #include "common/mount.h"
 #include "controller/gui_controller.h"
 #include "controller/gui_controller_test.h"
@@ -72,6 +75,30 @@ class ControllerTest : public testing::Test {
     }
     return *gui_;
   }
+  // A controller on the shipped description, showing the main page.
+  RMkelvaroGui& Started() {
+    RMkelvaroGui& gui = Gui();
+    EXPECT_EQ(initStatus_, RM_OK) << startOutput_;
+    testing::internal::CaptureStdout();
+    gui.DisplayMainPage();
+    testing::internal::GetCapturedStdout();
+    return gui;
+  }
+  // The firmware stand-ins in their device places, and waits at a
+  // thousandth of their time (undone by StopFastTime).
+  void InstallFirmwareAndFastTime() {
+    const std::filesystem::path from = std::filesystem::path(KV_SOURCE_DIR) / "firmware";
+    for (const char* dir : {"lib", "upgrade", "etc", "usr"}) {
+      std::filesystem::copy(from / dir, tree_.Host(std::string("/") + dir),
+                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+    ::setenv("SIM_TIME_SCALE", "0.001", 1);
+    kv::ReloadTimeScale();
+  }
+  void StopFastTime() {
+    ::unsetenv("SIM_TIME_SCALE");
+    kv::ReloadTimeScale();
+  }
   // The controller's timer hooks as the UPnP stack reaches them.
   void RegisterUpnpHooks() {
     static const RMupnpControllerHooks hooks = {
@@ -95,15 +122,6 @@ class ControllerTest : public testing::Test {
     return page && page->name ? page->name : "?";
   }
 
-  // A controller with the main page shown.
-  RMkelvaroGui& Started() {
-    RMkelvaroGui& gui = Gui();
-    EXPECT_EQ(initStatus_, RM_OK) << startOutput_;
-    testing::internal::CaptureStdout();
-    gui.DisplayMainPage();
-    testing::internal::GetCapturedStdout();
-    return gui;
-  }
   // The player's state as its notification reports it.
   void State(RMkelvaroGui& gui, typeMediaPlayerSate state) {
     typePlayerStateMessage m{state, nullptr};

@@ -191,12 +191,12 @@ TEST_F(KeyHandlers, InstantMenuSortFlipsNameAndDateOrders) {
   for (const Step& s : steps) {
     SCOPED_TRACE(std::string(s.byName ? "name" : "date") + " -> " + std::to_string(s.after));
     RMstatus result = RM_OK;
-    const std::string out = Traced(
-        [&] { result = s.byName ? gui.p_HandleSortForInstantMenu_alpha() : gui.p_HandleSortForInstantMenu_date(); });
+    gui.Navigation()->listChanged = 0;
+    Traced([&] { result = s.byName ? gui.p_HandleSortForInstantMenu_alpha() : gui.p_HandleSortForInstantMenu_date(); });
     EXPECT_EQ(result, RM_KEY_NOT_HANDLED);
     EXPECT_EQ(gui.SortMode(), s.after);
     for (RMuint32 m : {16u, 17u, 18u, 19u}) EXPECT_EQ(Shown(m), m == s.message) << "message " << m;
-    EXPECT_NE(out.find("t_UpdateList: not built yet"), std::string::npos);  // the list is read again
+    EXPECT_EQ(gui.Navigation()->listChanged, 1);  // the list is read again
   }
 }
 

@@ -51,21 +51,14 @@ class KeysTest : public ControllerTest {
  protected:
   void SetUp() override {
     ControllerTest::SetUp();
-    const fs::path from = fs::path(KV_SOURCE_DIR) / "firmware";
-    for (const char* dir : {"lib", "upgrade", "etc", "usr"}) {
-      fs::copy(from / dir, tree_.Host(std::string("/") + dir),
-               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    }
-    ::setenv("SIM_TIME_SCALE", "0.001", 1);
-    kv::ReloadTimeScale();
+    InstallFirmwareAndFastTime();
     ctx_.decoder = nullptr;
     decoder_ = std::make_unique<SettingsDecoder>(&ctx_);
     ctx_.decoder = decoder_.get();
   }
   void TearDown() override {
     ControllerTest::TearDown();
-    ::unsetenv("SIM_TIME_SCALE");
-    kv::ReloadTimeScale();
+    StopFastTime();
   }
   SettingsDecoder& Decoder() { return *static_cast<SettingsDecoder*>(decoder_.get()); }
   // Sends keys, answers what was printed.

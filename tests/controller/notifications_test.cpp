@@ -220,14 +220,9 @@ TEST_F(Notifications, BrowsingStartedAndItemsMarkTheUpdate) {
   static typeRMupnpContainerData data;
   EXPECT_EQ(gui_->Notify(KELVARO_MESSAGE_MEDIA_SERVER_ITEMS, &data), RM_OK);
   EXPECT_EQ(gui_->UpdateFlags(), 3u);
-  // The page copy is the browsing's: its stand-in refuses, nothing is shown.
-  const std::string before = Page(*gui_);
-  EXPECT_EQ(gui_->Notify(KELVARO_MESSAGE_MEDIA_SERVER_ITEMS_PAGE, &data), RM_OK);
+  // The copies into the browse pool are tested with the browse calls.
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("KELVARO_MESSAGE_MEDIA_SERVER_BROWSING_STARTED\n"), std::string::npos);
-  EXPECT_NE(out.find("GetUpnpData: not built yet\n"), std::string::npos);
-  EXPECT_NE(out.find("kq_GetUpnpData: not built yet\n"), std::string::npos);
-  EXPECT_EQ(Page(*gui_), before);
 }
 
 TEST_F(Notifications, CodecLogoArmsTheFrontPanelTimer) {

@@ -15,7 +15,6 @@ TEST(PendingServices, EachSaysNotBuiltAndFails) {
   RMkelvaroGui gui(&ctx);
   using G = RMkelvaroGui;
   const std::pair<const char*, std::function<RMstatus(G&)>> cases[] = {
-      {"ResetIsoReading", [](G& g) { return g.ResetIsoReading(); }},
       {"InitRandomNumberGeneration", [](G& g) { g.InitRandomNumberGeneration(); return RM_ERROR; }},
       {"ZoomVideo", [](G& g) { return g.ZoomVideo(0); }},
       {"SetTVType", [](G& g) { return g.SetTVType(132); }},
@@ -29,20 +28,15 @@ TEST(PendingServices, EachSaysNotBuiltAndFails) {
       {"PlayNextFile", [](G& g) { return g.PlayNextFile(0); }},
       {"PlayNextMediaFile", [](G& g) { return g.PlayNextMediaFile(0); }},
       {"ClearIsoPlayList", [](G& g) { return g.ClearIsoPlayList(); }},
-      {"GetUpnpData", [](G& g) { return g.GetUpnpData(nullptr); }},
-      {"kq_GetUpnpData", [](G& g) { return g.kq_GetUpnpData(nullptr); }},
       {"p_Handle_Resume", [](G& g) { return g.p_Handle_Resume(); }},
       {"p_load_video_record", [](G& g) { return g.p_load_video_record(); }},
-      {"p_flush_video_record", [](G& g) { return g.p_flush_video_record(); }},
       {"cache_init", [](G& g) { return g.cache_init(); }},
       {"p_StopBGMusic", [](G& g) { return g.p_StopBGMusic(0); }},
       {"HideWatchDVBTable", [](G& g) { return g.HideWatchDVBTable(); }},
       {"p_ytInit", [](G& g) { return g.p_ytInit("3"); }},
-      {"kq_ResetUpnpTrace", [](G& g) { return g.kq_ResetUpnpTrace(); }},
-      // NEXT/PREVIOUS in a media sequence, WMV-HD repeat, the sort's re-read.
+      // NEXT/PREVIOUS in a media sequence, WMV-HD repeat.
       {"PlayPreviousMediaFile", [](G& g) { return g.PlayPreviousMediaFile(); }},
       {"HandleWMVHDRepeat", [](G& g) { return g.HandleWMVHDRepeat(1); }},
-      {"t_UpdateList", [](G& g) { return g.t_UpdateList(); }},
   };
   for (const auto& [name, call] : cases) {
     SCOPED_TRACE(name);

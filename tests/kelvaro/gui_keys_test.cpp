@@ -9,70 +9,18 @@
 #include <sstream>
 #include <string>
 
-#include "kelvaro_harness.h"
-#include "remote_writer.h"
+#include "key_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using kelvarotest::Eventually;
-using kelvarotest::RemoteWriter;
 
 constexpr unsigned kGo = 11, kVideos = 12, kSetup = 17, kUp = 18, kDown = 19, kRight = 21,
                    kReturn = 24, kClear = 54;
 
-class KelvaroGui : public testing::Test {
+class KelvaroGui : public kelvarotest::KeySession {
  protected:
-  void Start() {
-    fifo_ = tree_.Path("/tmp/ir");
-    ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
-    run_.reset(new KelvaroRun(tree_, {"/media/sample", "/tmp/ir"}, KelvaroRun::Input::Pipe,
-                              {{"SIM_TRACE", tree_.Path("/tmp/trace.jsonl")}, {"SIM_TIME_SCALE", "0.25"}}));
-    at_ = run_->WaitFor("DisplayPage() pageId=0\n");  // the main page after the splash
-    ASSERT_NE(at_, std::string::npos) << run_->Output();
-    const size_t disc = run_->WaitFor("DiscType : ISO 9660");
-    ASSERT_NE(disc, std::string::npos) << run_->Output();
-    at_ = std::max(at_, disc);
-    remote_.reset(new RemoteWriter(fifo_));
-  }
-  void TearDown() override {
-    remote_.reset();
-    if (run_) {
-      run_->Signal(SIGTERM);
-      EXPECT_EQ(run_->WaitExit(60s), 0) << run_->Output();
-    }
-  }
-  // Presses a key (0: none) and waits for a text printed after it. A key is
-  // pressed only once the one before has been handled whole: a page change
-  // or the first key's boot check drops keys that arrive meanwhile.
-  void Expect(unsigned key, const std::string& text) {
-    if (key) {
-      WaitIdle();
-      remote_->Press(key);
-    }
-    const size_t found = run_->WaitFor(text, 30s, at_);
-    ASSERT_NE(found, std::string::npos) << "after key " << key << ": " << text << "\n" << run_->Output().substr(at_);
-    at_ = found;
-  }
-  // Traced remote waits of the main loop (a time-out above 0) that ended
-  // without a key.
-  size_t IdleWaits() {
-    std::istringstream lines(tree_.ReadFile("/tmp/trace.jsonl"));
-    size_t n = 0;
-    for (std::string line; std::getline(lines, line);) {
-      if (line.find("\"call\":\"RMFremoteWaitSymbol\"") == std::string::npos) continue;
-      if (line.find("\"timeout\":0,") != std::string::npos || line.find("\"timeout\":0}") != std::string::npos) continue;
-      const size_t key = line.find("\"key\":");
-      if (key != std::string::npos && std::atoll(line.c_str() + key + 6) > 0) continue;
-      ++n;
-    }
-    return n;
-  }
-  // Waits until kelvaro is back in its main loop's wait with nothing to read.
-  void WaitIdle() {
-    const size_t before = IdleWaits();
-    ASSERT_TRUE(Eventually([&] { return IdleWaits() > before; })) << run_->Output();
-  }
   // SETUP_set calls in the stand-ins' log.
   std::vector<std::string> SetupCalls() { return tree_.Calls("/etc/SETUP_set"); }
   // RUA property writes of a property number in the trace.
@@ -86,12 +34,6 @@ class KelvaroGui : public testing::Test {
     }
     return n;
   }
-
-  DeviceTree tree_;
-  std::string fifo_;
-  std::unique_ptr<KelvaroRun> run_;
-  std::unique_ptr<RemoteWriter> remote_;
-  size_t at_ = 0;
 };
 
 TEST_F(KelvaroGui, FocusMovesAndPageKeysJump) {

@@ -209,11 +209,15 @@ def setup_page(name, key, en, de, rows):
                 evs=[ev("OnReturn", "ACTIVATE_OBJECT_COMMAND", "Setup_page")])
 
 
-def file_list_page(name, key, en, de, list_name, ltype="LISTTYPE_FILE"):
-    body = "<Lists><list %s/></Lists>" % attrs(
+def file_list_page(name, key, en, de, list_name, ltype="LISTTYPE_FILE", list_evs=()):
+    list_attrs = attrs(
         name=list_name, type=ltype, x=80, y=LIST_TOP, width=760, height=LIST_HEIGHT, backgroundcolor="0x90000000",
         foregroundcolor=WHITE, outlinecolor=ORANGE, fontfile=TEXT_FONT, iconWidth=32, iconheight=32,
         scrollIndicator="bitmaps/arrow.png", scrollIndicatorWidth=32)
+    if list_evs:
+        body = "<Lists><list %s>%s</list></Lists>" % (list_attrs, events(*list_evs))
+    else:
+        body = "<Lists><list %s/></Lists>" % list_attrs
     info = strings(title(key, en, de),
                    string("FileName", 880, LIST_TOP, 360, 30, text("FILE_NAME", "Name", "Name"),
                           evs=[ev("OnUpdate", "SET_FILE_NAME_COMMAND")]),
@@ -263,10 +267,16 @@ PAGES.append(page("LanguagePage", strings(title("LANGUAGE_TITLE", "Language", "S
                                                    ("LANGUAGE_DE", "Deutsch", "Deutsch", "DE")])),
                   selected="LanguageList"))
 PAGES.append(page("Server_list_page", strings(title("SERVER_TITLE", "Media servers", "Medienserver"), hint()) +
-                  "<Lists><list %s/></Lists>" % attrs(
+                  "<Lists><list %s>%s</list></Lists>" % (attrs(
                       name="ServerList", type="LISTTYPE_DYNAMIC", x=80, y=LIST_TOP, width=760, height=LIST_HEIGHT,
                       backgroundcolor="0x90000000", foregroundcolor=WHITE, outlinecolor=ORANGE, fontfile=TEXT_FONT,
-                      iconWidth=32, iconheight=32) +
+                      iconWidth=32, iconheight=32),
+                      # A row's data word names its source; the main activation
+                      # runs the event of that source.
+                      events(ev("OnActivate", "LIST_ACTIVATE_MAIN_COMMAND"),
+                             ev("OnActivateMediaServer", "ACTIVATE_MEDIA_SERVER_COMMAND"),
+                             ev("OnActivateDisc", "PLAY_DISC_COMMAND"),
+                             ev("OnActivateSamba", "PLAY_SAMBA_COMMAND"))) +
                   lists(button("LocalSourceButton", 900, LIST_TOP, text("SOURCE_USB", "USB storage", "USB-Speicher"),
                                [ev("OnActivate", "ACTIVATE_OBJECT_COMMAND", "LocalFileListPage")], w=300, h=44),
                         button("SambaSourceButton", 900, LIST_TOP + 76, text("SOURCE_SAMBA", "Network shares", "Netzfreigaben"),
@@ -411,9 +421,11 @@ for std, sd, hdmi, comp in [("ntsc", "480p", [("480I59", "480i"), ("480P59", "48
 _setup_root = next(i for i, p in enumerate(PAGES) if 'name="Setup_page"' in p)
 _player_last = max(i for i, p in enumerate(PAGES) if 'name="Setup_p' in p and 'name="Setup_page"' not in p)
 PAGES.insert(_player_last, PAGES.pop(_setup_root))
-PAGES.append(file_list_page("LocalFileListPage", "LOCAL_TITLE", "Files", "Dateien", "FileList"))
+PAGES.append(file_list_page("LocalFileListPage", "LOCAL_TITLE", "Files", "Dateien", "FileList",
+                            list_evs=[ev("OnActivate", "LIST_ACTIVATE_ITEM_COMMAND")]))
 PAGES.append(file_list_page("YoutubePage", "YOUTUBE_TITLE", "Video site", "Videoportal", "YoutubeList"))
-PAGES.append(file_list_page("DLNAServerFileList", "DLNA_TITLE", "Media server", "Medienserver", "DLNAFileList"))
+PAGES.append(file_list_page("DLNAServerFileList", "DLNA_TITLE", "Media server", "Medienserver", "DLNAFileList",
+                            list_evs=[ev("OnActivate", "LIST_ACTIVATE_ITEM_COMMAND")]))
 PAGES.append(page("ScreenSaverPage", bitmaps(bitmap("SaverLogo", "bitmaps/saver_logo.png", 480, 312)),
                   file="bitmaps/saver.jpg"))
 
@@ -636,7 +648,7 @@ MESSAGES = {
     12: ("Sorting", "Wird sortiert"), 43: ("..", ".."),
     80: ("Enter the WEP key", "WEP-Schlüssel eingeben"), 81: ("Enter the WPA key", "WPA-Schlüssel eingeben"),
     305: ("This function is not available", "Diese Funktion ist nicht verfügbar"),
-    1000: ("Message", "Meldung"), 1007: ("The media server does not answer", "Der Medienserver antwortet nicht"),
+    1000: ("Message", "Meldung"), 1007: ("Network shares", "Netzfreigaben"),
     1016: ("The media server reported an error", "Der Medienserver meldet einen Fehler"),
 }
 for lang, col in (("EN", 0), ("DE", 1)):

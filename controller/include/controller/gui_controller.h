@@ -17,6 +17,7 @@
 #include "controller/led_blinker.h"
 #include "controller/settings.h"
 #include "controller/shared_file_info.h"
+#include "gui/browse_pool.h"
 #include "gui/gui_host.h"
 #include "gui/gui_records.h"
 #include "player/media_player_iface.h"
@@ -41,7 +42,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
 
   RMstatus HandlePower();
   void p_HandlePower_resume();
-  RMstatus DisplayMainPage();
+  RMstatus DisplayMainPage() override;
   RMbool GetAutoSwitchState();
 
   RMstatus SetPlayerMode(typeKelvaroMode mode);
@@ -144,7 +145,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus ApplyPlayerSettings();
   RMstatus UpdatePlayerInterface();
   const typeKelvaroSettings& Settings() const { return m_settings; }
-  RMuint32 SortMode() const { return m_sortMode; }
+  RMuint32 SortMode() const override { return m_sortMode; }
 
   // Page display.
   RMstatus ShowPage(RMuint32 pageId);
@@ -251,7 +252,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus HandleActivation(RMremoteKey keyAsRead);
   RMstatus HandleInfo(RMuint8 fromCommand);
   RMstatus HandleReturn();
-  RMstatus p_Handle_GOUP();
+  RMstatus p_Handle_GOUP() override;
   RMstatus HandleVolume(RMremoteKey key);
   RMstatus HandleStop();
   RMstatus HandlePause();
@@ -345,6 +346,41 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMuint64 m_prePlayStartMs = 0;
   // ---- end of key path and key handlers ----
 
+  // ---- browsing: periodic device list, source activation, browse calls ----
+ public:
+  // The device list of "Server_list_page" (bit 0 of updateFlags) and the
+  // redraw of the current page's list for new media-server items (bit 1).
+  RMstatus UpdateDevices();
+  RMstatus UpdateMediaServerItems();
+  // Player mode and first listing of a source.
+  RMstatus ActivateMediaServer(RMuint32 value);
+  RMstatus BrowseMediaServer(RMuint32 pageId, RMguiFileType kind);
+  RMstatus PlayDisc();
+  RMstatus PlaySamba();
+  RMstatus PlayYoutube(const char* path);
+  // The medium's name for the device list, and the optical drive's mount.
+  RMstatus SetCDROMVolumeName();
+  RMstatus MountCDROM();
+  const char* VolumeName() const { return volumeName; }
+  // What the navigation's readers and file-list activation ask (besides
+  // DisplayMainPage, p_Handle_GOUP, p_ytHandle_GOUP and SortMode).
+  RMuint8 InstantMenuRepeat() override { return instantMenuRepeat; }
+  void SetGoUpChosen(RMuint8 chosen) override { goUpChosen = chosen; }
+  RMstatus SwitchPlayerMode(RMuint32 mode) override { return SetPlayerMode(static_cast<typeKelvaroMode>(mode)); }
+  // The play list is not built: it has no current entry.
+  RMuint32 PlayListCurrentIndex() override { return 0; }
+
+ private:
+  // The expired GUI timers queued when the pass began (gui_timers.cpp).
+  void RunExpiredTimers();
+  RMstatus p_PlayLocalSource(const char* name, typeKelvaroMode mode, const char* folder);
+  RMuint8 lastMediaChecked = 0;
+  RMuint32 lastDiscType = 0;
+  char volumeName[33] = {};
+  // The resume store's flush counter (video_record.cpp).
+  RMuint32 videoRecordCalls = 0;
+  // ---- end of browsing ----
+
   // ---- services of pieces not built yet ----------------------------------
   // Stand-ins in pending_services.cpp: each prints "<name>: not built yet",
   // answers its failure value and changes nothing. The piece that builds
@@ -384,7 +420,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus p_HandleKeyboard(RMremoteKey key);
   RMstatus p_ytHandleKeyboard(RMremoteKey key);
   RMstatus p_ytFilterCommand(RMremoteKey* key);
-  RMstatus p_ytHandle_GOUP();
+  RMstatus p_ytHandle_GOUP() override;
   RMstatus p_sd_show_info();
   RMstatus p_sd_pause_slideshow();
   RMstatus p_sd_restart_slideshow();
@@ -505,7 +541,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus PlayAVFile(const char* path);
   RMstatus p_SetHDMIAudio(const char* value);
   RMstatus p_sd_set_slidetime(const char* value);
-  RMstatus PlayYoutube(const char* path);
   RMstatus p_ytActivateListItem();
   RMstatus p_ytInstantMenu(RMuint8 item);
   RMstatus p_ytSetFileAttribute(RMuint32 commandId);
