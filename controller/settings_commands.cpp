@@ -17,22 +17,9 @@ constexpr int kMessageSeconds = 5;
 constexpr const char* kRebootScript = "/upgrade/reboot.sh";
 constexpr const char* kRestoreScript = "/upgrade/restore_default.sh";
 
-// What the settings tool refuses to take (SetupSetText says so too).
-bool Refused(const char* text) {
-  if (kv::LooksLikeOption(text)) return true;
-  for (const char* c = text; *c; ++c) {
-    if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) return true;
-  }
-  return false;
-}
-
-void RunScript(const char* path) {
-  const kv::RunResult r = kv::Run({path});
-  if (!r.status.Ok()) std::printf("%s: %s\n", path, r.status.Describe().c_str());
-}
-
 }  // namespace
 
+// The player reads the stored setting; nothing else to do here.
 RMstatus RMkelvaroGui::SetVCDPBC(RMuint8) { return RM_OK; }
 
 RMstatus RMkelvaroGui::p_SetPreview(RMuint8 on) {
@@ -61,19 +48,19 @@ RMstatus RMkelvaroGui::p_sd_set_slidetime(const char* value) {
 RMstatus RMkelvaroGui::p_SetFontSize(const char* size) {
   if (!size) return RM_ERROR;
   std::printf("p_SetFontSize(%s)--\n", size);
-  if (Refused(size)) return RM_ERROR;
+  if (!SetupValueAcceptable(size)) return RM_ERROR;
   SetupSetText("FONTSIZE", size);
   m_settings.fontSize = RMuint32(std::strtoul(size, nullptr, 10));
   SetupSave();
   p_ShowMessage(kCaptionFontSize, kMessageReboot, kMessageSeconds);
-  RunScript(kRebootScript);
+  SetupRunScript(kRebootScript);
   return RM_OK;
 }
 
 RMstatus RMkelvaroGui::Restore_defaults() {
-  RunScript(kRestoreScript);
+  SetupRunScript(kRestoreScript);
   p_ShowMessage(kCaptionDefaults, kMessageDefaults, kMessageSeconds);
-  RunScript(kRebootScript);
+  SetupRunScript(kRebootScript);
   return RM_OK;
 }
 

@@ -12,16 +12,6 @@ namespace {
 constexpr const char* kSettingsTool = "/etc/SETUP_set";
 constexpr const char* kSaveScript = "/upgrade/setup_save.sh";
 
-// A value the tool could take for an option, or that holds a line end or
-// another control character, is not handed on.
-bool Acceptable(const std::string& value) {
-  if (kv::LooksLikeOption(value)) return false;
-  for (unsigned char c : value) {
-    if (c < 0x20 || c == 0x7f) return false;
-  }
-  return true;
-}
-
 std::string Joined(const std::vector<std::string>& argv) {
   std::string text;
   for (const std::string& word : argv) text += (text.empty() ? "" : " ") + word;
@@ -42,12 +32,24 @@ RMstatus RunSetupSet(const char* key, const std::string& value, const char* labe
   return status;
 }
 
-bool ValidKey(const char* key) { return key && *key && Acceptable(key); }
+bool ValidKey(const char* key) { return key && *key && SetupValueAcceptable(key); }
 
 }  // namespace
 
+// A value the tool could take for an option, or that holds a line end or
+// another control character, is not handed on.
+bool SetupValueAcceptable(const std::string& value) {
+  if (kv::LooksLikeOption(value)) return false;
+  for (unsigned char c : value) {
+    if (c < 0x20 || c == 0x7f) return false;
+  }
+  return true;
+}
+
+RMstatus SetupRunScript(const char* path) { return RunTool({path}); }
+
 RMstatus SetupSetText(const char* key, const std::string& value, const char* label) {
-  if (!ValidKey(key) || !Acceptable(value)) {
+  if (!ValidKey(key) || !SetupValueAcceptable(value)) {
     printf("SetupSet: refused a value for %s\n", key ? key : "(no key)");
     return RM_ERROR;
   }

@@ -91,12 +91,9 @@ class BigFolder : public ::testing::TestWithParam<BigServer> {
     if (std::string(GetParam().name) != "MiniDlna") return true;
     return upnp_test::ReadFile(dir.File("server.log")).find(" finished (") != std::string::npos;
   }
-  // Breadth first from the root: the container titled `title` with
-  // `children`, at most `depth` levels down.
-  bool Search(upnp_test::BrowserRig& rig, const std::string& title, int children, int depth,
-              upnp_test::DoubleEntry* out) {
-    auto& c = rig.controller;
-    c.Clear();
+  // Asks for the server's root, from a cleared record; the call's answer.
+  int BrowseRoot(upnp_test::BrowserRig& rig) {
+    rig.controller.Clear();
     int r = -1;
     rig.Locked([&] {
       if (RMupnpSetCurrentMediaServer(const_cast<char*>("kvbig")) == 0) {
@@ -104,6 +101,14 @@ class BigFolder : public ::testing::TestWithParam<BigServer> {
         r = RMupnpGetCurrentContainerContents();
       }
     });
+    return r;
+  }
+  // Breadth first from the root: the container titled `title` with
+  // `children`, at most `depth` levels down.
+  bool Search(upnp_test::BrowserRig& rig, const std::string& title, int children, int depth,
+              upnp_test::DoubleEntry* out) {
+    auto& c = rig.controller;
+    int r = BrowseRoot(rig);
     std::vector<upnp_test::DoubleEntry> level;
     for (int d = 0; d <= depth; ++d) {
       std::vector<upnp_test::DoubleEntry> next;
@@ -136,14 +141,7 @@ class BigFolder : public ::testing::TestWithParam<BigServer> {
   bool Walk(upnp_test::BrowserRig& rig, const std::vector<std::string>& titles, int children,
             upnp_test::DoubleEntry* out) {
     auto& c = rig.controller;
-    c.Clear();
-    int r = -1;
-    rig.Locked([&] {
-      if (RMupnpSetCurrentMediaServer(const_cast<char*>("kvbig")) == 0) {
-        popDirectoryStackToRoot();
-        r = RMupnpGetCurrentContainerContents();
-      }
-    });
+    int r = BrowseRoot(rig);
     for (std::size_t i = 0; i < titles.size(); ++i) {
       if (r != 0 || !rig.WaitCodes(1)) return false;
       upnp_test::DoubleEntry next;

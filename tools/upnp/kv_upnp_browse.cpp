@@ -28,16 +28,6 @@
 #include "upnp/upnp_controller.h"
 #include "upnp/upnp_mutex.h"
 
-pthread_mutex_t upnp_mutex;
-
-void upnp_mutex_init() {
-  pthread_mutexattr_t attr;
-  pthread_mutexattr_init(&attr);
-  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-  pthread_mutex_init(&upnp_mutex, &attr);
-  pthread_mutexattr_destroy(&attr);
-}
-
 namespace {
 
 constexpr int kExitUnknownServer = 1;

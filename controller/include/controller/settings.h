@@ -90,6 +90,11 @@ RMstatus SetupSetNumber(const char* key, RMuint32 value, const char* label = nul
 RMstatus SetupSetNumber(const char* key, RMint32 value, const char* label = nullptr);
 // "/upgrade/setup_save.sh", which makes the changes permanent.
 RMstatus SetupSave();
+// A text the settings tool takes as a value: no option, no control character.
+bool SetupValueAcceptable(const std::string& value);
+// Runs a firmware script of the settings (restore, reboot); a failing status
+// is printed.
+RMstatus SetupRunScript(const char* path);
 
 // The values the setup pages' labels show, copied from the record.
 void SetupValuesFromSettings(const typeKelvaroSettings& settings, guiSetupValues* out);
