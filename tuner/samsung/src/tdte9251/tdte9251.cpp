@@ -134,6 +134,7 @@ RMuint16 mt352_scan(RMuint32 startkHz, RMuint32 endkHz, RMuint32, RMuint32, RMui
       return ev;
     }
     if (ev == kEvScanComplete) {
+      TestPrintStatus(&t);
       TestPrintStatusHdr(&t);
       std::printf("TNIM_EVENT_SCANCOMPLETE\n");
       g_isScanning = false;

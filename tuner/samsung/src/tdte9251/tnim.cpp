@@ -60,6 +60,33 @@ const Plan kPlans[] = {
     {5, 3, 3, 67500, 7},    {5, 4, 5, 69500, 7},    {5, 6, 8, 135500, 7},   {5, 9, 11, 142500, 7},
     {5, 28, 69, 333500, 7}, {2, 14, 83, 389000, 6}};
 
+// The table entry of a channel in a region (USA, Canada and unknown regions
+// share one plan), or null.
+const Plan* PlanFor(RMuint8 channel, RMuint8 region) {
+  const RMuint8 r = region == 3 ? 2 : region;
+  for (const auto& p : kPlans) {
+    if ((p.region == r || (p.region == 2 && r > 5)) && channel >= p.first && channel <= p.last) return &p;
+  }
+  return nullptr;
+}
+
+// The PLL bytes (address, divider high and low, control word) into the
+// tuner port registers.
+RMuint32 WriteSynth(TnimRecord* t, const RMuint8* pll) {
+  return Tnim_WriteRegisterValue(t, 0x58, pll[0], 1) &&
+         Tnim_WriteRegisterValue(t, 0x5b, static_cast<RMuint32>(pll[3] << 8 | pll[4]), 2) &&
+         Tnim_WriteRegisterValue(t, 0x59, static_cast<RMuint32>(pll[1] << 8 | pll[2]), 2) &&
+         Tnim_WriteRegisterValue(t, 0x80, static_cast<RMuint32>(pll[1] << 8 | pll[2]), 2);
+}
+
+// Tuned by frequency or synthesiser bytes: acquisition without the table.
+RMuint32 RequestAcquisition(TnimRecord* t, RMuint8 bandwidth) {
+  if (bandwidth && !Tnim_ProgramBW(t, bandwidth)) return 0;
+  t->channel |= 0x80;
+  t->request = kReqAcquire;
+  return 1;
+}
+
 }  // namespace
 
 
@@ -141,23 +168,19 @@ RMuint32 Tnim_ProgramTuner(TnimRecord* t, RMuint32 kHzAndBandwidth) {
   const RMuint8 first = ByteFor(kFirstByte, 9, f, 0xbc);
   const RMuint8 second = ByteFor(kSecondByte, 3, f, 0x00);
   t->lastTunedkHz = f;
-  return Tnim_WriteRegisterValue(t, 0x58, t->tunerInfo[0], 1) &&
-         Tnim_WriteRegisterValue(t, 0x5b, static_cast<RMuint32>(first << 8 | second), 2) &&
-         Tnim_WriteRegisterValue(t, 0x59, n & 0x7fff, 2) && Tnim_WriteRegisterValue(t, 0x80, n & 0x7fff, 2);
+  const RMuint8 pll[5] = {t->tunerInfo[0], static_cast<RMuint8>((n >> 8) & 0x7f), static_cast<RMuint8>(n), first,
+                          second};
+  return WriteSynth(t, pll);
 }
 
 RMuint32 Tnim_GetBWfreqkHz(RMuint8 channel, RMint8 offset, RMuint8 region) {
-  const RMuint8 r = region == 3 ? 2 : region;
-  for (const auto& p : kPlans) {
-    if ((p.region == r || (p.region == 2 && r > 5)) && channel >= p.first && channel <= p.last) {
-      RMuint32 kHz = p.base + p.mhz * 1000u * channel;
-      if (offset > 0) kHz += 167;
-      if (offset < 0) kHz -= 167;
-      std::printf("dwFrequencykHz : %ld\n", static_cast<long>(kHz));
-      return static_cast<RMuint32>(p.mhz) << 24 | kHz;
-    }
-  }
-  return 0;
+  const Plan* p = PlanFor(channel, region);
+  if (!p) return 0;
+  RMuint32 kHz = p->base + p->mhz * 1000u * channel;
+  if (offset > 0) kHz += 167;
+  if (offset < 0) kHz -= 167;
+  std::printf("dwFrequencykHz : %ld\n", static_cast<long>(kHz));
+  return static_cast<RMuint32>(p->mhz) << 24 | kHz;
 }
 
 RMuint32 Tnim_AcqInit(TnimRecord* t) {
@@ -172,10 +195,37 @@ RMuint32 Tnim_AcqInit(TnimRecord* t) {
 RMuint32 TnimAcquireFrequency(TnimRecord* t, RMuint32 kHz, RMuint8 bandwidth) {
   std::printf("bandwidth : %d    Frequency : %ld\n", bandwidth, static_cast<long>(kHz));
   if (!Tnim_ProgramTuner(t, kHz)) return 0;
-  if (bandwidth && !Tnim_ProgramBW(t, bandwidth)) return 0;
-  t->channel |= 0x80;
+  return RequestAcquisition(t, bandwidth);
+}
+
+// A channel of the region's table (null keeps the current channel, or the
+// frequency when the last tuning was by frequency; null offset keeps it).
+// A channel the table does not hold, or an offset other than -1, 0 and +1,
+// is refused: the acquisition would find nothing to tune.
+RMuint32 TnimAcquireChannel(TnimRecord* t, const RMuint8* channel, const RMint8* offset) {
+  const RMint8 off = offset ? *offset : t->offset;
+  if (off < -1 || off > 1) return 0;
+  if (channel) {
+    if (!PlanFor(*channel, t->region)) return 0;
+    t->channel = *channel;
+  } else if (!(t->channel & 0x80) && !PlanFor(t->channel, t->region)) {
+    return 0;
+  }
+  t->offset = off;
   t->request = kReqAcquire;
   return 1;
+}
+
+// Five PLL bytes as the tuner port takes them: address, divider high (7
+// bits) and low, control word.
+RMuint32 TnimAcquireSynth(TnimRecord* t, const RMuint8* pll, RMuint8 bandwidth) {
+  if (!pll) return 0;
+  const RMuint32 n = static_cast<RMuint32>((pll[1] & 0x7f) << 8 | pll[2]);
+  const RMuint32 ifkHz = IfkHz(t);
+  const RMuint32 rf = n * 16667u / 100u;
+  t->lastTunedkHz = (TunerFlags(t) & 2) ? rf + ifkHz : (rf > ifkHz ? rf - ifkHz : 0);
+  if (!WriteSynth(t, pll)) return 0;
+  return RequestAcquisition(t, bandwidth);
 }
 
 RMuint32 Tnim_IsLocked(TnimRecord* t) {
@@ -259,6 +309,18 @@ RMuint32 Tnim_ReadInterrupts(TnimRecord* t) {
   t->interrupts |= static_cast<RMuint32>(b[0]) | static_cast<RMuint32>(b[1]) << 8 |
                    static_cast<RMuint32>(b[2]) << 16 | static_cast<RMuint32>(b[3]) << 24;
   return 1;
+}
+
+// Selects the low-priority stream of a hierarchical transmission (0x1e &
+// 0x9c above 0x80: TPS valid, hierarchy non-zero) or the high-priority one;
+// 0 without lock or for low priority of a non-hierarchical transmission.
+RMuint32 TnimSelectLPdata(TnimRecord* t, RMuint8 lowPriority) {
+  if (!Tnim_IsLocked(t)) return 0;
+  if (lowPriority) {
+    RMuint32 tps = 0;
+    if (!Tnim_ReadRegisterValue(t, 0x1e, &tps, 1) || (tps & 0x9c) <= 0x80) return 0;
+  }
+  return Modify(t, 0x51, 0x7f, lowPriority ? 0x80 : 0);
 }
 
 const char* TnimReadDriverVersion(void) { return g_szVersion; }

@@ -72,6 +72,8 @@ RMuint32 Tnim_ProgramBW(TnimRecord* t, RMuint8 mhz);
 RMuint32 Tnim_ProgramTuner(TnimRecord* t, RMuint32 kHzAndBandwidth);
 RMuint32 Tnim_AcqInit(TnimRecord* t);
 RMuint32 TnimAcquireFrequency(TnimRecord* t, RMuint32 kHz, RMuint8 bandwidth);
+RMuint32 TnimAcquireChannel(TnimRecord* t, const RMuint8* channel, const RMint8* offset);
+RMuint32 TnimAcquireSynth(TnimRecord* t, const RMuint8* pll, RMuint8 bandwidth);
 RMuint32 Tnim_IsLocked(TnimRecord* t);
 RMuint32 TnimReadSNRx8(TnimRecord* t);
 RMuint32 TnimReadAGC(TnimRecord* t, RMuint32* first, RMuint32* second, RMuint32* total);
@@ -80,6 +82,7 @@ RMint32 TnimReadPostViterbiBER(TnimRecord* t);
 RMuint32 TnimReadRSUBC(TnimRecord* t);
 RMint32 Tnim_ReadOffsetkHz(TnimRecord* t);
 RMuint32 TnimReadChannel(TnimRecord* t, RMuint8* channel, RMint8* offset, RMuint32* tps, RMuint32* cellId);
+RMuint32 TnimSelectLPdata(TnimRecord* t, RMuint8 lowPriority);
 RMuint32 Tnim_ReadInterrupts(TnimRecord* t);
 RMuint32 Tnim_GetBWfreqkHz(RMuint8 channel, RMint8 offset, RMuint8 region);
 RMuint32 TnimSetPower(TnimRecord* t, RMuint8 mode);
@@ -95,8 +98,34 @@ RMuint32 Tnim_ScanInit(TnimRecord* t);
 RMuint32 Tnim_NextScan(TnimRecord* t);
 
 // Status printing (debug output; tuning does not depend on it).
+extern RMuint16 g_wUBC;  // uncorrected blocks of the last report
+extern RMuint32 Total;   // their sum over the reports
 void Show_Status(TnimRecord* t);
 void TestPrintStatusHdr(TnimRecord* t);
+// One line from the record, at most every 500 ms of its clock: 1 printed.
+RMuint32 TestPrintStatus(TnimRecord* t);
+// The transmission parameters of TnimReadChannel's word.
+void TestPrintTPSdata(RMuint32 tps);
+// Both Viterbi error rates (-1: not valid): 1 when both are valid.
+RMuint32 Read_TnimBER(TnimRecord* t, RMint32* pre, RMint32* post);
+// Registers 0x00-0x8f; Register_List re-initialises after. 0 on a failed read.
+RMuint32 Show_List(TnimRecord* t);
+RMuint32 Register_List(TnimRecord* t);
+
+// The found channels of the test program, in the order added.
+struct TnimScanEntry {
+  RMuint8 channel;
+  RMint8 offset;
+  RMuint32 kHz;
+  TnimScanEntry* next;
+};
+extern TnimScanEntry* g_pScanListHead;
+extern RMuint32 g_ChannelCount;
+// Adds the record's channel (0: tuned by frequency, or no memory).
+RMuint32 TestAddChannel(TnimRecord* t);
+// Entry `index` (from 0): 1, or 0 past the end; null outputs are skipped.
+RMuint32 TestGetChannelFromList(RMuint32 index, RMuint8* channel, RMint8* offset, RMuint32* kHz);
+void TestClearChannelList(void);
 
 // Glue the model driver calls.
 RMuint32 mt352_init(RMuint8 address, TnimRegisterFn read, TnimRegisterFn write, TnimPowerFn power);
