@@ -225,4 +225,101 @@ TEST_F(Tda6650, SettersRoundTrip) {
   }
 }
 
+// Charge pump and band of control byte 2 at the edges of the frequency
+// table, as the tune writes them (8 MHz input bandwidth: bit 4).
+TEST_F(Tda6650, ControlByteTwoAcrossTheBand) {
+  RMuint32 h = Open();
+  const struct {
+    RMuint32 mhz;
+    RMuint32 band, microAmps, code;
+  } cases[] = {{146, 1, 83, 2}, {147, 2, 54, 1}, {239, 2, 54, 1}, {240, 2, 83, 2}, {309, 2, 83, 2},
+               {310, 2, 122, 3}, {379, 2, 122, 3}, {380, 2, 163, 4}, {429, 2, 163, 4}, {430, 4, 163, 4},
+               {577, 4, 163, 4}, {578, 4, 254, 5}, {649, 4, 254, 5}, {650, 4, 400, 6}, {862, 4, 400, 6}};
+  for (const auto& c : cases) {
+    const RMuint32 kHz = c.mhz * 1000;
+    EXPECT_EQ(calculate_pll_band(kHz), c.band) << c.mhz;
+    EXPECT_EQ(calculate_pll_ic(kHz), c.microAmps) << c.mhz;
+    EXPECT_EQ(calculate_uv_cp(c.microAmps), c.code) << c.mhz;
+    ASSERT_EQ(tunerapiTune(h, c.mhz * 1000000), RM_OK);
+    const Bytes port = Port();
+    ASSERT_EQ(port.size(), 5u);
+    EXPECT_EQ(port[4], static_cast<RMuint8>(c.code << 5 | 0x10 | c.band)) << c.mhz;
+  }
+  // Currents the table does not list take the next one up; above 400 uA, 400.
+  const struct {
+    RMuint32 microAmps, code;
+  } currents[] = {{0, 1}, {38, 1}, {55, 2}, {123, 4}, {255, 6}, {400, 6}, {580, 6}};
+  for (const auto& c : currents) EXPECT_EQ(calculate_uv_cp(c.microAmps), c.code) << c.microAmps;
+}
+
+// Open sets the crystal and IF constants again, whatever they were.
+TEST_F(Tda6650, OpenRestoresTheConstants) {
+  _link_xtal = 1;
+  _if_frequency = 43000;
+  _pll_xtal = 1;
+  Open();
+  EXPECT_EQ(calculate_pll_divider(474000, 0xca), 3061u);
+  EXPECT_EQ(VA1T5ED5070_InputFreq(), 0x3105u);
+  EXPECT_EQ(calculate_link_xtal(), 20480000.0);
+  EXPECT_EQ(calculate_if(), 36166.66);
+  EXPECT_EQ(calculate_pll_xtal(), 4000.0);
+}
+
+// The steps no sequence calls, on the model: the tuner port takes what
+// they wrote, resets and the tuner test bit reach the chip.
+TEST_F(Tda6650, StepsOutsideTheSequences) {
+  Open();
+  sim_llad_reg_writes_clear(kLink);
+  VA1T5ED5070_soft_reset_part();
+  VA1T5ED5070_soft_reset();
+  EXPECT_EQ(RegWrites(kLink), (Pairs{{0x50, 0x40}, {0x50, 0x80}}));
+
+  // The control bytes from the image (TA0) or from the PLL block (TA1).
+  tuner_VA1T5ED5070_Register[0x5b] = 0xcb;
+  tuner_VA1T5ED5070_Register[0x5c] = 0x86;
+  VA1T5ED5070_TunerAddr();
+  VA1T5ED5070_InputStart(4117);
+  VA1T5ED5070_InputCont_TA0();
+  VA1T5ED5070_TunerGo();
+  EXPECT_EQ(Port(), (Bytes{0xc2, 0x10, 0x15, 0xcb, 0x86}));
+  VA1T5ED5070_InputCont_TA1();
+  VA1T5ED5070_TunerGo();
+  EXPECT_EQ(Port(), (Bytes{0xc2, 0x10, 0x15, g_pllBlock[3], g_pllBlock[4]}));
+
+  // Bit 5 of 0x5f over the chip's value; nothing written without a read.
+  sim_llad_reg_set(kLink, 0x5f, 0x41);
+  EXPECT_EQ(VA1T5ED5070_tun_test(), 1u);
+  EXPECT_EQ(sim_llad_reg_get(kLink, 0x5f), 0x61);
+  sim_llad_reg_set(kLink, 0x5f, 0x41);
+  sim_llad_reg_writes_clear(kLink);
+  sim_llad_fault_absent(kLink, 1);
+  EXPECT_EQ(VA1T5ED5070_tun_test(), 0u);
+  sim_llad_fault_absent(kLink, 0);
+  EXPECT_TRUE(RegWrites(kLink).empty());
+  EXPECT_EQ(sim_llad_reg_get(kLink, 0x5f), 0x41);
+
+  const RMuint8 flags[4] = {0x01, 0x20, 0x00, 0xff};
+  for (RMuint8 i = 0; i < 4; ++i) sim_llad_reg_set(kLink, static_cast<RMuint8>(0x05 + i), flags[i]);
+  testing::internal::CaptureStdout();
+  show_interrupt();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Interrupt: 0x01, 0x20, 0x00, 0xff\n");
+}
+
+TEST_F(Tda6650, ViterbiCountAndPeriodIntoTheImage) {
+  Open();
+  const RMuint8 regs[] = {0x0d, 0x0e, 0x0f, 0x7c, 0x7d};
+  const RMuint8 values[] = {0x00, 0x06, 0x60, 0x00, 0x01};  // 1632 errors in a period of 1
+  for (int i = 0; i < 5; ++i) sim_llad_reg_set(kLink, regs[i], values[i]);
+  VA1T5ED5070_update_vber();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(tuner_VA1T5ED5070_Register[regs[i]], values[i]) << int(regs[i]);
+  bool valid = false;
+  EXPECT_DOUBLE_EQ(calculate_VBER(&valid), 1.0 / 1024);
+  EXPECT_TRUE(valid);
+  // A failed read leaves zeros, not the old values: no rate.
+  sim_llad_fault_absent(kLink, 1);
+  VA1T5ED5070_update_vber();
+  sim_llad_fault_absent(kLink, 0);
+  for (RMuint8 reg : regs) EXPECT_EQ(tuner_VA1T5ED5070_Register[reg], 0) << int(reg);
+}
+
 }  // namespace

@@ -31,6 +31,8 @@ namespace va1t5ed5070 {
 void LoadSaved();
 void SetSavedReg(RMuint8 reg, RMuint8 value);
 void ResetImages();
+// The image's input bandwidth word is 8000 kHz.
+bool InputBw8000();
 }  // namespace va1t5ed5070
 
 void LINK_setdata(RMuint8 reg, RMuint8 value);
@@ -62,6 +64,8 @@ RMuint32 VA1T5ED5070_TpsSpectral(void);
 RMuint32 VA1T5ED5070_AcquisitionControl(void);
 RMuint32 VA1T5ED5070_InputBw(void);
 void VA1T5ED5070_update(void);
+// The Viterbi error count 0x0d-0x0f and period 0x7c-0x7d.
+void VA1T5ED5070_update_vber(void);
 
 // Image setters (no chip access): each clears its field first.
 void VA1T5ED5070_set_TpsMode(RMuint32 v);
@@ -74,18 +78,39 @@ void VA1T5ED5070_set_SelectLp(RMuint32 v);
 void VA1T5ED5070_set_AcquisitionControl(RMuint32 v);
 void VA1T5ED5070_set_Spectral(RMuint32 v);
 
-// Arithmetic.
+// Arithmetic. The three constants set their global and answer it.
+double calculate_link_xtal(void);  // Hz
+double calculate_if(void);         // kHz
+double calculate_pll_xtal(void);   // kHz
 RMuint32 calculate_pll_divider(double fkHz, RMuint8 control1);
 double calculate_pll_step(RMuint8 control1);
+RMuint32 calculate_pll_band(RMuint32 fkHz);   // 1 low, 2 mid, 4 high
+RMuint32 calculate_pll_ic(RMuint32 fkHz);     // charge-pump current, uA
+RMuint32 calculate_uv_cp(RMuint32 microAmps);  // its code in control byte 2
 RMuint32 calculate_input_bw(RMuint32 word);
 RMuint32 VA1T5ED5070_InputFreq(void);
 RMuint8 VA1T5ED5070_optimize_parameter(RMuint32 fkHz, RMuint8 control2);
 
-// Sequences.
+// Sequences and their steps.
 void VA1T5ED5070_tuner_init(void);
 void initialize(void);
+void VA1T5ED5070_tuner_set(RMuint32 fkHz, RMuint32 bandwidthCode);
 void VA1T5ED5070_UserControlSequence(RMuint32 n);
+void VA1T5ED5070_ClockCtl_Config(void);
+void VA1T5ED5070_InitializeAdc(void);
+void VA1T5ED5070_AGCTargetCtl(void);
+void VA1T5ED5070_ACQ_Auto(void);
+void VA1T5ED5070_OFDMParameters(void);
+void VA1T5ED5070_TunerAddr(void);
+void VA1T5ED5070_InputStart(RMuint32 n);
+void VA1T5ED5070_InputCont_TA1(void);
+void VA1T5ED5070_InputCont_TA0(void);
+void VA1T5ED5070_TunerGo(void);
+void VA1T5ED5070_soft_reset(void);
+void VA1T5ED5070_soft_reset_part(void);
+RMuint32 VA1T5ED5070_tun_test(void);
 void murvin_tuner_status(void);
+void show_interrupt(void);
 
 // NIM adapter.
 RMuint32 nim_open_adapter(NimRegisterFn read, NimRegisterFn write);

@@ -72,6 +72,7 @@ void ResetImages() {
   for (const auto& d : kDefaults) g_saved[d.reg] = d.value;
   LoadSaved();
 }
+bool InputBw8000() { return calculate_input_bw(static_cast<RMuint32>(R[0x54] << 8 | R[0x55])) == 8000; }
 }  // namespace va1t5ed5070
 
 void LINK_setdata(RMuint8 reg, RMuint8 value) {
@@ -118,10 +119,14 @@ double calculate_BER(void) {
   return Read24(0x0a) / 67108860.0;
 }
 
-// A period of 0 gives no rate ("VBER: -"), not a division by zero.
-double calculate_VBER(bool* valid) {
+void VA1T5ED5070_update_vber(void) {
   Fetch(0x0d, 3);
   Fetch(0x7c, 2);
+}
+
+// A period of 0 gives no rate ("VBER: -"), not a division by zero.
+double calculate_VBER(bool* valid) {
+  VA1T5ED5070_update_vber();
   const RMuint32 period = static_cast<RMuint32>(R[0x7c] << 8 | R[0x7d]);
   *valid = period != 0;
   return period ? Read24(0x0d) / static_cast<double>(period) / 1024.0 / 1632.0 : 0.0;
