@@ -145,6 +145,7 @@ struct General_list {
 
 // The standard activate function of the general list.
 RMstatus p_HandleGenList_ActivateFunction_std(const char* itemName);
+
 // Words 1-4 of a wireless scan line (name, encryption, authentication,
 // signal) as a shown name and a security text.
 void convert_wireless_ap_to_show(const char* line, char* name, std::size_t nameCapacity, char* security,
@@ -245,11 +246,40 @@ class RMkelvaroGuiNavigation {
   RMstatus p_GenericEvent_Keep(RMuint32 code, RMuint8 show);
   RMstatus ReplaceString(RMuint8 index, const char* text);
 
-  // Media and chapters (nav_media.cpp).
+  // Media and chapters (nav_media.cpp). A media id first; chapters in the
+  // media's table order; 9 when the media is not in the table. Chapter ids
+  // outside the chapter band are never found.
+  // The chapter count; 1 when the media is not found or has none.
   RMuint32 GetMediaChapterCount(RMuint32 mediaId);
+  // Chapter n, counted from 1; 9 for 0 or above the count.
   RMstatus GetChapterId(RMuint32 mediaId, RMuint8 n, RMuint32* id);
+  // The chapter's number, from 1. Whatever fails writes 1 (the number shown
+  // for a media without chapters) and answers 9.
+  RMstatus GetChapter(RMuint32 mediaId, RMuint32 chapterId, RMuint8* number);
+  // The first / last chapter's id; 1 when there is none.
+  RMuint32 GetMediasFirstChapterId(RMuint32 mediaId);
+  RMuint32 GetMediasLastChapterId(RMuint32 mediaId);
+  RMstatus GetChapterStartTime(RMuint32 mediaId, RMuint32 chapterId, RMuint32* seconds);
+  RMstatus GetChapterSeekTime(RMuint32 mediaId, RMuint32 chapterId, RMuint32* seconds);
+  RMstatus SetChapterSeekTime(RMuint32 mediaId, RMuint32 chapterId, RMuint32 seconds);
+  // The last chapter whose seek time is at or before the time, walking from
+  // the first; the first chapter for an earlier time; 9 without chapters.
   RMstatus GetChapterByTime(RMuint32 mediaId, RMuint32 seconds, RMuint32* id);
+  // The neighbour in table order; 9 past either end or for an absent id.
+  RMstatus GetNextChapterId(RMuint32 mediaId, RMuint32 chapterId, RMuint32* id);
+  RMstatus GetPreviousChapterId(RMuint32 mediaId, RMuint32 chapterId, RMuint32* id);
+  // The media that holds the chapter.
+  RMstatus GetChaptersMedia(RMuint32 chapterId, RMuint32* mediaId);
+  // The file path, null when the media is not found.
   char* GetMediaFile(RMuint32 mediaId);
+  // The picture flag becomes (kind is a picture).
+  RMstatus SetMediaType(RMuint32 mediaId, RMguiFileType kind);
+  RMstatus SetMediaDuration(RMuint32 mediaId, RMuint32 seconds);
+  RMstatus GetMediaAudioStream(RMuint32 mediaId, RMuint8* stream);
+  RMstatus SetMediaAudioStream(RMuint32 mediaId, RMuint8 stream);
+  // The canskip and picture flags; 0 when the media is not found.
+  RMuint8 CanSkipMedia(RMuint32 mediaId);
+  RMuint8 IsPictureMedia(RMuint32 mediaId);
 
   // ---- display (nav_display.cpp, nav_background.cpp, nav_saver.cpp) ------
   RMstatus InitDisplay();
@@ -717,8 +747,7 @@ class RMkelvaroGuiNavigation {
   RMuint8 m_wmvhdMode = 0;
   RMuint64 m_lastKeyTime = 0;
 
-  // ---- the video-site list's name scroll (nav_file_info.cpp) and the
-  // media flags the key handlers read ----------------------------------------
+  // ---- the video-site list's name scroll (nav_file_info.cpp) ------------
   // Names of 50 characters or fewer do not scroll; longer ones are kept (at
   // most 255 bytes) and set the running flag.
   void p_yt_set_scroll_filename(RMuint32 pageIndex, RMuint8 stringIndex, const char* text, RMint32 row);
@@ -728,15 +757,6 @@ class RMkelvaroGuiNavigation {
   // One step: 3 characters on, the 50 from there replace the string.
   void p_yt_scroll_filename_running();
   bool YtScrollRunning() const;
-  // The media's canskip and picture flags; 0 when it is not in the table.
-  RMuint8 CanSkipMedia(RMuint32 mediaId) {
-    guiMediaType media{};
-    return GetMedia(mediaId, &media) == RM_OK ? media.canskip : 0;
-  }
-  RMuint8 IsPictureMedia(RMuint32 mediaId) {
-    guiMediaType media{};
-    return GetMedia(mediaId, &media) == RM_OK ? media.isPicture : 0;
-  }
 
  private:
   struct {
@@ -762,6 +782,8 @@ class RMkelvaroGuiNavigation {
   RMint32 PopupIndexById(RMuint32 id);
   template <class T>
   RMstatus CopyOutRecord(RMuint32 id, RMuint32 band, T* const* table, T* out);
+  // The media record of a media id, or null (nav_media.cpp).
+  guiMediaType* MediaById(RMuint32 mediaId);
   // Button n of item n of menu n of the current page, or null.
   guiButtonType* MenuItemButton(RMuint8 menu, RMuint8 item, RMuint8 button);
   RMstatus SetAlpha(RMuint32 low, RMuint32 high, RMuint8 mode);
