@@ -53,7 +53,7 @@ RMkelvaroGuiNavigation::RMkelvaroGuiNavigation(typeGuiContext* context)
   std::memset(&m_screenFormat, 0, sizeof m_screenFormat);
   std::memset(&m_ntscVideoOut, 0, sizeof m_ntscVideoOut);
   std::memset(&m_palVideoOut, 0, sizeof m_palVideoOut);
-  std::memset(m_cacheString, 0, sizeof m_cacheString);
+  std::memset(CacheString, 0, sizeof CacheString);
   std::memset(m_messageRing, 0, sizeof m_messageRing);
   InitVars();
   m_lastKeyTime = kv::MonotonicMillis() + kFirstKeyDelayMs;

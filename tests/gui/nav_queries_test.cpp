@@ -1,5 +1,5 @@
 // Media and chapter queries over a description with a media of no, one and
-// three chapters.
+// three chapters; the short-message cache.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -182,4 +182,34 @@ TEST_F(NavQueries, MediaAndChapterQueries) {
   EXPECT_STREQ(nav->GetMediaFile(kOne), "one.jpg");
   EXPECT_EQ(nav->GetMediaFile(kGone), nullptr);
   EXPECT_EQ(nav->GetMediaFile(kT1), nullptr);  // a chapter id is no media
+}
+
+TEST_F(NavQueries, ShortMessagesAreCachedCutAndRefilledByEachReset) {
+  tree.Write("/etc/kelvaro_locale/message.def",
+             "0001 ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd\n"  // 40 characters
+             "0002 Please wait\r\n"
+             "0003 xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\xc3\xa9yy\n"  // the 31st byte inside "é"
+             "0012 Sorting\n");
+  ASSERT_EQ(Start(Description()), RM_OK) << output;
+  struct Case {
+    RMuint32 code;
+    const char* text;  // null: none
+  } const cases[] = {
+      {1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234"},
+      {2, "Please wait"},
+      {3, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
+      {4, "Unknow message code 4"},  // not in the file: its own text, no line end
+      {12, "Sorting"},
+      {0, nullptr},
+      {13, nullptr},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(nav->p_Cache_Event_string(0, c.code), c.text) << c.code;
+  // The cache is read once per reset, not at each use.
+  tree.Write("/etc/kelvaro_locale/message.def", "0001 Changed\n");
+  EXPECT_STREQ(nav->p_Cache_Event_string(0, 1), "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(nav->ReInit("gui/kelvaro.xml"), RM_OK);
+  testing::internal::GetCapturedStdout();
+  EXPECT_STREQ(nav->p_Cache_Event_string(0, 1), "Changed");
+  EXPECT_STREQ(nav->p_Cache_Event_string(0, 12), "Unknow message code 12");
 }

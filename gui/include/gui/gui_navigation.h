@@ -240,7 +240,9 @@ class RMkelvaroGuiNavigation {
   RMuint8 IsValidMenu() { return 1; }
   void uninit_bg_scaler() {}
   const char* p_yt_get_feed_path(RMuint32 n);
-  // Short event messages.
+  // Short event messages. Mode 1 fills the cache with messages 1-12 (line
+  // ends removed, each cut to 31 bytes); any other mode answers the cached
+  // text of code 1-12, null for other codes.
   char* p_Cache_Event_string(RMuint8 mode, RMuint32 code);
   RMstatus p_GenericEvent(RMuint32 code);
   RMstatus p_GenericEvent_Keep(RMuint32 code, RMuint8 show);
@@ -924,7 +926,8 @@ class RMkelvaroGuiNavigation {
   std::recursive_mutex m_displayMutex;
 
   // Messages.
-  char m_cacheString[12][32];
+  enum : unsigned { GUI_SHORT_MESSAGES = 12, GUI_SHORT_MESSAGE_TEXT = 32 };
+  char CacheString[GUI_SHORT_MESSAGES][GUI_SHORT_MESSAGE_TEXT];
   std::mutex m_messageLock;
   char m_messageRing[8][512];
   unsigned m_messageNext = 0;
