@@ -95,6 +95,8 @@ void RMkelvaroGuiNavigation::InitVars() {
   m_goUpText[0] = '\0';
   m_popupList = GuiListPaging{};
   m_pageDrawn = 0;
+  m_genList.activate = p_HandleGenList_ActivateFunction_std;
+  m_ytCurrentFile[0] = '\0';
 }
 
 RMstatus RMkelvaroGuiNavigation::Init(const char* path) {

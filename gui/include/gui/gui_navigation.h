@@ -146,6 +146,20 @@ struct General_list {
 // The standard activate function of the general list.
 RMstatus p_HandleGenList_ActivateFunction_std(const char* itemName);
 
+// One access point of a wireless scan: the scan line's own copy, cut into its
+// eight space-separated words (word 1 the network name, word 3 the security
+// text). The words point into the copy: the record is never copied.
+enum : unsigned { GUI_SURVEY_FIELDS = 8, GUI_SURVEY_LINE = 1024 };
+struct iwpriv_get_site_survey {
+  char* field[GUI_SURVEY_FIELDS];
+  char line[GUI_SURVEY_LINE];
+  iwpriv_get_site_survey() = default;
+  iwpriv_get_site_survey(const iwpriv_get_site_survey&) = delete;
+  iwpriv_get_site_survey& operator=(const iwpriv_get_site_survey&) = delete;
+};
+
+// The video-site save folder ("/USB/diskN/Youtube") fits this buffer.
+enum : unsigned { GUI_YT_SAVE_PATH = 20 };
 // Words 1-4 of a wireless scan line (name, encryption, authentication,
 // signal) as a shown name and a security text.
 void convert_wireless_ap_to_show(const char* line, char* name, std::size_t nameCapacity, char* security,
@@ -240,6 +254,25 @@ class RMkelvaroGuiNavigation {
   RMuint8 IsValidMenu() { return 1; }
   void uninit_bg_scaler() {}
   const char* p_yt_get_feed_path(RMuint32 n);
+  // Feature state the controller reads and fills (nav_features.cpp): the
+  // browsed folder, the video-site save folder (GUI_YT_SAVE_PATH bytes) and
+  // the current video-site entry file (GUI_ISO_TEXT bytes).
+  char* p_get_current_path();
+  char* p_yt_get_save_path();
+  char* p_yt_get_current_file();
+  // The general list back to the default activate function, no exit
+  // function, no items, page 0; a null callback is not installed.
+  void p_HandleGenList_clear();
+  void p_HandleGenList_set_func(GenListActivateFunction activate, GenListExitFunction exitFunction);
+  // The site-survey records of the last wireless scan, in scan order; null
+  // beyond them. A new scan clears them and appends its own.
+  iwpriv_get_site_survey* kq_GetSurvey(RMuint32 n);
+  RMuint32 SurveyCount() const { return RMuint32(m_survey.size()); }
+  void ClearSurvey() { m_survey.clear(); }
+  void AppendSurvey(std::unique_ptr<iwpriv_get_site_survey> record);
+  // The file-list page that shows a row (rows counted with the go-up row);
+  // 9 for a row past the list or a list not laid out yet.
+  RMstatus kq_UpdateCurrentPage(RMuint32 row, RMuint16* page);
   // Short event messages. Mode 1 fills the cache with messages 1-12 (line
   // ends removed, each cut to 31 bytes); any other mode answers the cached
   // text of code 1-12, null for other codes.
@@ -894,6 +927,9 @@ class RMkelvaroGuiNavigation {
   char m_prevName[GUI_ISO_TEXT] = {};
   char m_goUpText[GUI_ISO_TEXT] = {};  // message 43, read once per set-up
   General_list m_genList{};
+  std::vector<std::unique_ptr<iwpriv_get_site_survey>> m_survey;
+  char m_ytSavePath[GUI_YT_SAVE_PATH] = {};
+  char m_ytCurrentFile[GUI_ISO_TEXT] = {};
   // List-popup return state.
   RMuint32 m_callerPopupId = 0;
   RMint32 m_listCount = 0;
