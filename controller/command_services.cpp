@@ -370,7 +370,7 @@ RMstatus LaterCommands::MenuSearch(G& g, I&) {
 
 RMstatus LaterCommands::AudioStream(G& g, I& i) {
   if (!HasLink(i) || !i.value) return RM_OK;
-  return g.SetMediaAudioStream(i.linkId, static_cast<RMuint8>(std::strtoul(i.value, nullptr, 10)));
+  return g.m_pnav->SetMediaAudioStream(i.linkId, static_cast<RMuint8>(std::strtoul(i.value, nullptr, 10)));
 }
 
 // The media server sorts its own folders; local lists are sorted here.

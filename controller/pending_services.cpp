@@ -84,7 +84,6 @@ RMstatus RMkelvaroGui::DisplayCddaInfo(RMuint32) { return NotBuilt("DisplayCddaI
 RMstatus RMkelvaroGui::DisplayWMVHDTimeSearch(RMuint32) { return NotBuilt("DisplayWMVHDTimeSearch"); }
 RMstatus RMkelvaroGui::DisplayWMVHDInfo(RMuint32) { return NotBuilt("DisplayWMVHDInfo"); }
 RMstatus RMkelvaroGui::WMVHDSearch() { return NotBuilt("WMVHDSearch"); }
-RMstatus RMkelvaroGui::SetMediaAudioStream(RMuint32, RMuint8) { return NotBuilt("SetMediaAudioStream"); }
 RMstatus RMkelvaroGui::p_SetResumeTime(RMuint32) { return NotBuilt("p_SetResumeTime"); }
 RMstatus RMkelvaroGui::PlayAVFile(const char*) { return NotBuilt("PlayAVFile"); }
 RMstatus RMkelvaroGui::p_ytActivateListItem() { return NotBuilt("p_ytActivateListItem"); }

@@ -235,38 +235,3 @@ RMstatus RMkelvaroGuiNavigation::GetSubMenuButtonId(RMuint32 menuIndex, RMuint32
   *id = item->buttons[0]->id;
   return RM_OK;
 }
-
-RMuint32 RMkelvaroGuiNavigation::GetMediaChapterCount(RMuint32 mediaId) {
-  RMuint16 i = 0;
-  if (GuiIdBand(mediaId) != GUI_ID_MEDIA || GetObjectIndex(mediaId, &i) != RM_OK || m_medias[i]->nbChapters == 0)
-    return 1;
-  return m_medias[i]->nbChapters;
-}
-
-RMstatus RMkelvaroGuiNavigation::GetChapterId(RMuint32 mediaId, RMuint8 n, RMuint32* id) {
-  RMuint16 i = 0;
-  if (GuiIdBand(mediaId) != GUI_ID_MEDIA || GetObjectIndex(mediaId, &i) != RM_OK || !id) return RM_ERROR;
-  const guiMediaType* media = m_medias[i];
-  if (n == 0 || n > media->nbChapters || n > GUI_MAX_CHAPTERS || !media->chapters[n - 1]) return RM_ERROR;
-  *id = media->chapters[n - 1]->id;
-  return RM_OK;
-}
-
-RMstatus RMkelvaroGuiNavigation::GetChapterByTime(RMuint32 mediaId, RMuint32 seconds, RMuint32* id) {
-  RMuint16 i = 0;
-  if (GuiIdBand(mediaId) != GUI_ID_MEDIA || GetObjectIndex(mediaId, &i) != RM_OK || !id) return RM_ERROR;
-  const guiMediaType* media = m_medias[i];
-  if (media->nbChapters == 0 || !media->chapters[0]) return RM_ERROR;
-  *id = media->chapters[0]->id;
-  for (RMuint16 c = 0; c < media->nbChapters && c < GUI_MAX_CHAPTERS; ++c) {
-    if (!media->chapters[c] || media->chapters[c]->seekTime > seconds) break;
-    *id = media->chapters[c]->id;
-  }
-  return RM_OK;
-}
-
-char* RMkelvaroGuiNavigation::GetMediaFile(RMuint32 mediaId) {
-  RMuint16 i = 0;
-  if (GuiIdBand(mediaId) != GUI_ID_MEDIA || GetObjectIndex(mediaId, &i) != RM_OK) return nullptr;
-  return m_medias[i]->file;
-}

@@ -75,10 +75,7 @@ RMstatus RMkelvaroGuiNavigation::p_HandleGenList_add(const char* name, const cha
 }
 
 RMstatus RMkelvaroGuiNavigation::p_HandleGenList_add_from_file_no_meta(const char* path) {
-  m_genList.activate = p_HandleGenList_ActivateFunction_std;
-  m_genList.exitFunction = nullptr;
-  m_genList.next_avail = 0;
-  m_genList.current_page = 0;
+  p_HandleGenList_clear();
   FILE* f = path ? std::fopen(kv::DevicePath(path).c_str(), "r") : nullptr;
   if (!f) {
     std::printf("p_HandleGenList_add_from_file() open (%s) error\n", path ? path : "");

@@ -53,7 +53,7 @@ RMkelvaroGuiNavigation::RMkelvaroGuiNavigation(typeGuiContext* context)
   std::memset(&m_screenFormat, 0, sizeof m_screenFormat);
   std::memset(&m_ntscVideoOut, 0, sizeof m_ntscVideoOut);
   std::memset(&m_palVideoOut, 0, sizeof m_palVideoOut);
-  std::memset(m_cacheString, 0, sizeof m_cacheString);
+  std::memset(CacheString, 0, sizeof CacheString);
   std::memset(m_messageRing, 0, sizeof m_messageRing);
   InitVars();
   m_lastKeyTime = kv::MonotonicMillis() + kFirstKeyDelayMs;
@@ -95,6 +95,8 @@ void RMkelvaroGuiNavigation::InitVars() {
   m_goUpText[0] = '\0';
   m_popupList = GuiListPaging{};
   m_pageDrawn = 0;
+  m_genList.activate = p_HandleGenList_ActivateFunction_std;
+  m_ytCurrentFile[0] = '\0';
 }
 
 RMstatus RMkelvaroGuiNavigation::Init(const char* path) {

@@ -157,18 +157,18 @@ RMstatus RMkelvaroGuiNavigation::DisplayTextOnEventBitmap(RMuint32 bitmapId, con
 
 char* RMkelvaroGuiNavigation::p_Cache_Event_string(RMuint8 mode, RMuint32 code) {
   if (mode == 1) {
-    for (RMuint32 c = 1; c <= 12; ++c) {
+    for (RMuint32 c = 1; c <= GUI_SHORT_MESSAGES; ++c) {
+      char* slot = CacheString[c - 1];
       const char* text = p_LocaleMessage(c);
-      std::size_t n = gui::Utf8CutLength(text, sizeof m_cacheString[0] - 1);
-      std::memcpy(m_cacheString[c - 1], text, n);
-      m_cacheString[c - 1][n] = '\0';
+      const std::size_t n = gui::Utf8CutLength(text, GUI_SHORT_MESSAGE_TEXT - 1);
+      std::memcpy(slot, text, n);
+      slot[n] = '\0';
       // Line ends are no part of a short message.
-      char* end = std::strpbrk(m_cacheString[c - 1], "\r\n");
-      if (end) *end = '\0';
+      if (char* end = std::strpbrk(slot, "\r\n")) *end = '\0';
     }
     return nullptr;
   }
-  return code >= 1 && code <= 12 ? m_cacheString[code - 1] : nullptr;
+  return code >= 1 && code <= GUI_SHORT_MESSAGES ? CacheString[code - 1] : nullptr;
 }
 
 namespace {

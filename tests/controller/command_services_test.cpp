@@ -41,6 +41,7 @@ class CommandServices : public ControllerTest {
                fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     ::setenv("SIM_TIME_SCALE", "0.001", 1);
     kv::ReloadTimeScale();
+    Patch();
     RMkelvaroGui& gui = Gui();
     ASSERT_EQ(initStatus_, RM_OK) << startOutput_;
     testing::internal::CaptureStdout();
@@ -48,6 +49,8 @@ class CommandServices : public ControllerTest {
     testing::internal::GetCapturedStdout();
     fs::remove(tree_.Host("/tmp/firmware-calls.log"));
   }
+  // A test may add to the shipped description before the controller reads it.
+  virtual void Patch() {}
   void TearDown() override {
     ControllerTest::TearDown();
     ::unsetenv("SIM_TIME_SCALE");
@@ -116,7 +119,7 @@ TEST_F(CommandServices, RowsHandOnToTheirServices) {
       {928, 0, nullptr, RM_OK, {"p_show_system_info"}, "SHOW_SYS_INFO_XXXX 928\n"},
       {420, 0, nullptr, RM_ERROR, {"HandleComponentResize"}, nullptr},
       {604, 0, nullptr, RM_OK, {"WMVHDSearch"}, nullptr},
-      {701, 0x80000, "2", RM_ERROR, {"SetMediaAudioStream"}, nullptr},
+      {701, 0x80000, "2", RM_ERROR, {}, nullptr},  // the description has no media
       {701, 0x80000, nullptr, RM_OK, {}, nullptr},
       {701, 0, "2", RM_OK, {}, nullptr},
       {800, 0, "5", RM_ERROR, {"WatchDVB"}, "WATCH_DVB_COMMAND 800 value:[5]\n"},
@@ -377,6 +380,41 @@ TEST_F(CommandServices, BackgroundPictureRemoval) {
   Command(161, 0, nullptr, &out);  // video selection
   EXPECT_EQ(Command(1001, 0, nullptr, &out), RM_OK);
   EXPECT_EQ(NotBuilt(out), Names{});
+}
+
+// Command 701 chooses the audio stream of the media its event links.
+class MediaCommands : public CommandServices {
+ protected:
+  void Patch() override {
+    const std::string path = tree_.Host("/root/gui/kelvaro.xml");
+    std::string xml = guitest::ReadFile(path);
+    const std::size_t end = xml.rfind("</RMPLAYER_GUI>");
+    ASSERT_NE(end, std::string::npos);
+    xml.insert(end, "<mediaList><media name=\"Film\" file=\"/mnt/film.wmv\" whenDone=\"MainPage\"/></mediaList>\n");
+    std::ofstream(path, std::ios::trunc) << xml;
+  }
+};
+
+TEST_F(MediaCommands, AudioStreamGoesToTheLinkedMedia) {
+  struct Case {
+    RMuint32 link;
+    const char* value;
+    RMstatus status;
+    RMuint8 stream;  // the media's stream afterwards
+  } const cases[] = {
+      {GUI_ID_MEDIA, "3", RM_OK, 3},
+      {GUI_ID_MEDIA, "258", RM_OK, 2},       // 8 bits kept
+      {GUI_ID_MEDIA, nullptr, RM_OK, 2},     // no value: nothing chosen
+      {GUI_ID_MEDIA + 1, "4", RM_ERROR, 2},  // no such media
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(Command(701, c.link, c.value, &out), c.status) << out;
+    EXPECT_TRUE(NotBuilt(out).empty()) << out;
+    RMuint8 stream = 99;
+    ASSERT_EQ(Nav().GetMediaAudioStream(GUI_ID_MEDIA, &stream), RM_OK);
+    EXPECT_EQ(stream, c.stream) << (c.value ? c.value : "(none)");
+  }
 }
 
 }  // namespace

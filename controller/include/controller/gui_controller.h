@@ -513,7 +513,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus p_VerifySambaDN();
   RMstatus p_show_system_info(RMuint32 commandId, const char* value);
   RMstatus WMVHDSearch();
-  RMstatus SetMediaAudioStream(RMuint32 mediaId, RMuint8 stream);
   RMstatus WatchDVB(RMuint32 commandId, const char* value);
   RMstatus ScanDVB(RMint32 bandwidth);
   RMstatus ScanDVB(const char* tableFile);

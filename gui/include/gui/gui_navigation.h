@@ -145,6 +145,21 @@ struct General_list {
 
 // The standard activate function of the general list.
 RMstatus p_HandleGenList_ActivateFunction_std(const char* itemName);
+
+// One access point of a wireless scan: the scan line's own copy, cut into its
+// eight space-separated words (word 1 the network name, word 3 the security
+// text). The words point into the copy: the record is never copied.
+enum : unsigned { GUI_SURVEY_FIELDS = 8, GUI_SURVEY_LINE = 1024 };
+struct iwpriv_get_site_survey {
+  char* field[GUI_SURVEY_FIELDS];
+  char line[GUI_SURVEY_LINE];
+  iwpriv_get_site_survey() = default;
+  iwpriv_get_site_survey(const iwpriv_get_site_survey&) = delete;
+  iwpriv_get_site_survey& operator=(const iwpriv_get_site_survey&) = delete;
+};
+
+// The video-site save folder ("/USB/diskN/Youtube") fits this buffer.
+enum : unsigned { GUI_YT_SAVE_PATH = 20 };
 // Words 1-4 of a wireless scan line (name, encryption, authentication,
 // signal) as a shown name and a security text.
 void convert_wireless_ap_to_show(const char* line, char* name, std::size_t nameCapacity, char* security,
@@ -239,17 +254,67 @@ class RMkelvaroGuiNavigation {
   RMuint8 IsValidMenu() { return 1; }
   void uninit_bg_scaler() {}
   const char* p_yt_get_feed_path(RMuint32 n);
-  // Short event messages.
+  // Feature state the controller reads and fills (nav_features.cpp): the
+  // browsed folder, the video-site save folder (GUI_YT_SAVE_PATH bytes) and
+  // the current video-site entry file (GUI_ISO_TEXT bytes).
+  char* p_get_current_path();
+  char* p_yt_get_save_path();
+  char* p_yt_get_current_file();
+  // The general list back to the default activate function, no exit
+  // function, no items, page 0; a null callback is not installed.
+  void p_HandleGenList_clear();
+  void p_HandleGenList_set_func(GenListActivateFunction activate, GenListExitFunction exitFunction);
+  // The site-survey records of the last wireless scan, in scan order; null
+  // beyond them. A new scan clears them and appends its own.
+  iwpriv_get_site_survey* kq_GetSurvey(RMuint32 n);
+  RMuint32 SurveyCount() const { return RMuint32(m_survey.size()); }
+  void ClearSurvey() { m_survey.clear(); }
+  void AppendSurvey(std::unique_ptr<iwpriv_get_site_survey> record);
+  // The file-list page that shows a row (rows counted with the go-up row);
+  // 9 for a row past the list or a list not laid out yet.
+  RMstatus kq_UpdateCurrentPage(RMuint32 row, RMuint16* page);
+  // Short event messages. Mode 1 fills the cache with messages 1-12 (line
+  // ends removed, each cut to 31 bytes); any other mode answers the cached
+  // text of code 1-12, null for other codes.
   char* p_Cache_Event_string(RMuint8 mode, RMuint32 code);
   RMstatus p_GenericEvent(RMuint32 code);
   RMstatus p_GenericEvent_Keep(RMuint32 code, RMuint8 show);
   RMstatus ReplaceString(RMuint8 index, const char* text);
 
-  // Media and chapters (nav_media.cpp).
+  // Media and chapters (nav_media.cpp). A media id first; chapters in the
+  // media's table order; 9 when the media is not in the table. Chapter ids
+  // outside the chapter band are never found.
+  // The chapter count; 1 when the media is not found or has none.
   RMuint32 GetMediaChapterCount(RMuint32 mediaId);
+  // Chapter n, counted from 1; 9 for 0 or above the count.
   RMstatus GetChapterId(RMuint32 mediaId, RMuint8 n, RMuint32* id);
+  // The chapter's number, from 1. Whatever fails writes 1 (the number shown
+  // for a media without chapters) and answers 9.
+  RMstatus GetChapter(RMuint32 mediaId, RMuint32 chapterId, RMuint8* number);
+  // The first / last chapter's id; 1 when there is none.
+  RMuint32 GetMediasFirstChapterId(RMuint32 mediaId);
+  RMuint32 GetMediasLastChapterId(RMuint32 mediaId);
+  RMstatus GetChapterStartTime(RMuint32 mediaId, RMuint32 chapterId, RMuint32* seconds);
+  RMstatus GetChapterSeekTime(RMuint32 mediaId, RMuint32 chapterId, RMuint32* seconds);
+  RMstatus SetChapterSeekTime(RMuint32 mediaId, RMuint32 chapterId, RMuint32 seconds);
+  // The last chapter whose seek time is at or before the time, walking from
+  // the first; the first chapter for an earlier time; 9 without chapters.
   RMstatus GetChapterByTime(RMuint32 mediaId, RMuint32 seconds, RMuint32* id);
+  // The neighbour in table order; 9 past either end or for an absent id.
+  RMstatus GetNextChapterId(RMuint32 mediaId, RMuint32 chapterId, RMuint32* id);
+  RMstatus GetPreviousChapterId(RMuint32 mediaId, RMuint32 chapterId, RMuint32* id);
+  // The media that holds the chapter.
+  RMstatus GetChaptersMedia(RMuint32 chapterId, RMuint32* mediaId);
+  // The file path, null when the media is not found.
   char* GetMediaFile(RMuint32 mediaId);
+  // The picture flag becomes (kind is a picture).
+  RMstatus SetMediaType(RMuint32 mediaId, RMguiFileType kind);
+  RMstatus SetMediaDuration(RMuint32 mediaId, RMuint32 seconds);
+  RMstatus GetMediaAudioStream(RMuint32 mediaId, RMuint8* stream);
+  RMstatus SetMediaAudioStream(RMuint32 mediaId, RMuint8 stream);
+  // The canskip and picture flags; 0 when the media is not found.
+  RMuint8 CanSkipMedia(RMuint32 mediaId);
+  RMuint8 IsPictureMedia(RMuint32 mediaId);
 
   // ---- display (nav_display.cpp, nav_background.cpp, nav_saver.cpp) ------
   RMstatus InitDisplay();
@@ -717,8 +782,7 @@ class RMkelvaroGuiNavigation {
   RMuint8 m_wmvhdMode = 0;
   RMuint64 m_lastKeyTime = 0;
 
-  // ---- the video-site list's name scroll (nav_file_info.cpp) and the
-  // media flags the key handlers read ----------------------------------------
+  // ---- the video-site list's name scroll (nav_file_info.cpp) ------------
   // Names of 50 characters or fewer do not scroll; longer ones are kept (at
   // most 255 bytes) and set the running flag.
   void p_yt_set_scroll_filename(RMuint32 pageIndex, RMuint8 stringIndex, const char* text, RMint32 row);
@@ -728,15 +792,6 @@ class RMkelvaroGuiNavigation {
   // One step: 3 characters on, the 50 from there replace the string.
   void p_yt_scroll_filename_running();
   bool YtScrollRunning() const;
-  // The media's canskip and picture flags; 0 when it is not in the table.
-  RMuint8 CanSkipMedia(RMuint32 mediaId) {
-    guiMediaType media{};
-    return GetMedia(mediaId, &media) == RM_OK ? media.canskip : 0;
-  }
-  RMuint8 IsPictureMedia(RMuint32 mediaId) {
-    guiMediaType media{};
-    return GetMedia(mediaId, &media) == RM_OK ? media.isPicture : 0;
-  }
 
  private:
   struct {
@@ -762,6 +817,8 @@ class RMkelvaroGuiNavigation {
   RMint32 PopupIndexById(RMuint32 id);
   template <class T>
   RMstatus CopyOutRecord(RMuint32 id, RMuint32 band, T* const* table, T* out);
+  // The media record of a media id, or null (nav_media.cpp).
+  guiMediaType* MediaById(RMuint32 mediaId);
   // Button n of item n of menu n of the current page, or null.
   guiButtonType* MenuItemButton(RMuint8 menu, RMuint8 item, RMuint8 button);
   RMstatus SetAlpha(RMuint32 low, RMuint32 high, RMuint8 mode);
@@ -870,6 +927,9 @@ class RMkelvaroGuiNavigation {
   char m_prevName[GUI_ISO_TEXT] = {};
   char m_goUpText[GUI_ISO_TEXT] = {};  // message 43, read once per set-up
   General_list m_genList{};
+  std::vector<std::unique_ptr<iwpriv_get_site_survey>> m_survey;
+  char m_ytSavePath[GUI_YT_SAVE_PATH] = {};
+  char m_ytCurrentFile[GUI_ISO_TEXT] = {};
   // List-popup return state.
   RMuint32 m_callerPopupId = 0;
   RMint32 m_listCount = 0;
@@ -902,7 +962,8 @@ class RMkelvaroGuiNavigation {
   std::recursive_mutex m_displayMutex;
 
   // Messages.
-  char m_cacheString[12][32];
+  enum : unsigned { GUI_SHORT_MESSAGES = 12, GUI_SHORT_MESSAGE_TEXT = 32 };
+  char CacheString[GUI_SHORT_MESSAGES][GUI_SHORT_MESSAGE_TEXT];
   std::mutex m_messageLock;
   char m_messageRing[8][512];
   unsigned m_messageNext = 0;
