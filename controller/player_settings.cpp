@@ -64,10 +64,9 @@ bool IsComponentOutput(RMuint32 output) { return output == 288 || output == 293;
 // keeps what fitted and every later item is dropped.
 class Appender {
  public:
-  Appender(char* out, std::size_t capacity) : m_out(out), m_capacity(capacity) {
-    m_length = out && capacity ? strnlen(out, capacity) : capacity;
-    m_full = m_length >= capacity;
-  }
+  // `out` holds a text that ends inside the capacity.
+  Appender(char* out, std::size_t capacity)
+      : m_out(out), m_capacity(capacity), m_length(strnlen(out, capacity)), m_full(m_length + 1 >= capacity) {}
   void operator()(const char* format, ...) __attribute__((format(printf, 2, 3))) {
     if (m_full) return;
     va_list args;
@@ -93,7 +92,9 @@ class Appender {
 }  // namespace
 
 RMstatus RMkelvaroGui::p_GetPlayerSettings(char* out, std::size_t capacity) {
-  if (!out || capacity == 0) return RM_ERROR;
+  // Without its end inside the capacity the text is not touched (nor read
+  // beyond it).
+  if (!out || capacity == 0 || strnlen(out, capacity) == capacity) return RM_ERROR;
   auto message = [this](RMuint32 code, char* text) {
     std::snprintf(text, GUI_MESSAGE_LINE, "%s", m_pnav ? m_pnav->p_LocaleMessage(code) : "");
     filter_next_line_symbol(text);
