@@ -225,11 +225,7 @@ struct CommandActions {
     g.p_UpdateSettings();
     return g.p_SettingPageReturn(&i, status);
   }
-  static RMstatus DvdRegion(G& g, I& i) {
-    g.m_settings.dvdRegion = static_cast<RMuint8>(i.commandId - 400);
-    if (HasLink(i)) g.m_pnav->ShowObjectValue(i.linkId);
-    return RM_OK;
-  }
+  static RMstatus DvdRegion(G& g, I& i) { return g.SetDvdRegion(&i); }
   static RMstatus MarkPageTexts(G& g, I& i) {
     if (!i.value) return RM_ERROR;
     g.p_ResetAllPage(i.value, 1);

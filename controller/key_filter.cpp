@@ -66,6 +66,13 @@ const KeyRule kVideoRules[] = {
     DIGITS,
     {RM_HW_RETURN, RM_HW_STOP, 0}, {RM_HW_PAGE_UP, RM_HW_LEFT, 0}, {RM_HW_PAGE_DOWN, RM_HW_RIGHT, 0},
 };
+// Files whose extension holds "mkv": as the photo table without the track
+// keys. No filter state leads here.
+const KeyRule kMkvRules[] = {
+    PASS(RM_HW_POWER), PASS(RM_HW_SETUP), PASS(RM_HW_LEFT), PASS(RM_HW_RIGHT), PASS(RM_HW_INFO), PASS(RM_HW_VOL_PLUS),
+    PASS(RM_HW_VOL_MINUS), PASS(RM_HW_MUTE), PASS(RM_HW_PLAY), PASS(RM_HW_STOP),
+    {RM_HW_RETURN, RM_HW_STOP, 0}, {RM_HW_PAGE_UP, RM_HW_LEFT, 0}, {RM_HW_PAGE_DOWN, RM_HW_RIGHT, 0},
+};
 #define TO_PLAY(k) {k, RM_HW_PLAY, 0}
 const KeyRule kVideoFastRules[] = {
     PASS(RM_HW_POWER), PASS(RM_HW_SETUP), PASS(RM_HW_VOL_PLUS), PASS(RM_HW_VOL_MINUS), PASS(RM_HW_MUTE), PASS(RM_HW_FAST_REWIND),
@@ -181,6 +188,8 @@ KeyFilterResult PlayingStep(const KeyFilterState& s, RMremoteKey key) {
 }
 
 }  // namespace
+
+KeyFilterResult p_Deal_mkv_Playing_mode(RMremoteKey key) { return ByTable(kMkvRules, key); }
 
 bool CountSecretKey(RMuint32* count, RMremoteKey key) {
   if (key != kSecretKey) {

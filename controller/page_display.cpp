@@ -2,9 +2,9 @@
 // the OSD brought back after playback, the splash, main and first-start
 // language pages, the server-down report and numbered message boxes.
 #include <cstdio>
-#include <cstring>
 
 #include "common/time_scale.h"
+#include "controller/command_helpers.h"
 #include "controller/gui_controller.h"
 #include "gui/gui_navigation.h"
 #include "upnp/rmupnp.h"
@@ -14,18 +14,10 @@ namespace {
 constexpr RMuint32 kNoPage = 0xFFFFFFFFu;
 constexpr RMuint32 kMutedEvent = 11;
 
-// A locale message without its line end: the text ends at its second-to-
-// last character when that is a line feed or carriage return, else at its
-// last when that is one.
+// A locale message without its line end.
 void MessageText(const char* text, char* out, std::size_t size) {
   std::snprintf(out, size, "%s", text ? text : "");
-  const std::size_t n = std::strlen(out);
-  auto lineEnd = [](char c) { return c == '\n' || c == '\r'; };
-  if (n >= 2 && lineEnd(out[n - 2])) {
-    out[n - 2] = '\0';
-  } else if (n >= 1 && lineEnd(out[n - 1])) {
-    out[n - 1] = '\0';
-  }
+  filter_next_line_symbol(out);
 }
 
 }  // namespace

@@ -26,7 +26,6 @@ RMstatus RMkelvaroGui::ApplyVideoOutChange() { return NotBuilt("ApplyVideoOutCha
 RMstatus RMkelvaroGui::p_RestorePreviousResolution() { return NotBuilt("p_RestorePreviousResolution"); }
 
 // Play list, media information and browsing.
-RMstatus RMkelvaroGui::StopAVFile() { return NotBuilt("StopAVFile"); }
 RMstatus RMkelvaroGui::StopFiles(RMuint8) { return NotBuilt("StopFiles"); }
 RMstatus RMkelvaroGui::PlayFiles(const char*, RMuint32) { return NotBuilt("PlayFiles"); }
 RMstatus RMkelvaroGui::PlayNextFile(RMuint8) { return NotBuilt("PlayNextFile"); }
@@ -77,7 +76,6 @@ RMstatus RMkelvaroGui::UpdateFileInfo(const typeKelvaroFileInfo&) { return NotBu
 RMstatus RMkelvaroGui::InitPlayingMedia(RMuint32) { return NotBuilt("InitPlayingMedia"); }
 RMstatus RMkelvaroGui::p_ytHandle_stop_jobs() { return NotBuilt("p_ytHandle_stop_jobs"); }
 RMstatus RMkelvaroGui::PlayPreviousFile(RMuint8) { return NotBuilt("PlayPreviousFile"); }
-RMstatus RMkelvaroGui::kq_update_last_key_tick() { return NotBuilt("kq_update_last_key_tick"); }
 RMstatus RMkelvaroGui::DisplayDvdInfo(RMuint32) { return NotBuilt("DisplayDvdInfo"); }
 RMstatus RMkelvaroGui::DisplayVcdInfo(RMuint32) { return NotBuilt("DisplayVcdInfo"); }
 RMstatus RMkelvaroGui::DisplayCddaInfo(RMuint32) { return NotBuilt("DisplayCddaInfo"); }

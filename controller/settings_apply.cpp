@@ -21,6 +21,7 @@ RMstatus RMkelvaroGui::p_LoadSettings() {
   hooks.youtube = [](void* user, const char* value) { static_cast<RMkelvaroGui*>(user)->p_ytInit(value); };
   const RMstatus status = LoadSettingsFile("/etc/SETUP", &m_settings, &hooks);
   m_jpegDecode = m_settings.jpegDecode;
+  setting_font_size = m_settings.fontSize;
   return status;
 }
 

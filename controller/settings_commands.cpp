@@ -1,15 +1,20 @@
 // Setting changes of the setup pages that store a setting and run the
-// settings tool: picture decoding path, video CD playback control,
-// previews, slide time, font size, sort order and the factory settings.
+// settings tool: picture decoding path, video CD playback control, DVD
+// region, previews, slide time, font size, sort order and the factory
+// settings.
 #include <cstdio>
 #include <cstdlib>
 
 #include "common/process_runner.h"
 #include "controller/gui_controller.h"
 #include "controller/settings.h"
+#include "gui/gui_navigation.h"
+
+RMuint32 setting_font_size = 0;
 
 namespace {
 
+constexpr RMuint32 kRegionCommandFirst = 400, kRegionCommandLast = 406;
 constexpr RMuint32 kSlideTimeLimit = 120;  // seconds; longer is refused
 constexpr int kCaptionFontSize = 1009, kMessageReboot = 304;
 constexpr int kCaptionDefaults = 1006, kMessageDefaults = 1;
@@ -21,6 +26,14 @@ constexpr const char* kRestoreScript = "/upgrade/restore_default.sh";
 
 // The player reads the stored setting; nothing else to do here.
 RMstatus RMkelvaroGui::SetVCDPBC(RMuint8) { return RM_OK; }
+
+// Commands 400-406 choose region 0-6; the link string shows the new value.
+RMstatus RMkelvaroGui::SetDvdRegion(typeCommandInfo* info) {
+  if (!info || info->commandId < kRegionCommandFirst || info->commandId > kRegionCommandLast) return RM_ERROR;
+  m_settings.dvdRegion = static_cast<RMuint8>(info->commandId - kRegionCommandFirst);
+  if (info->linkValid && m_pnav) m_pnav->ShowObjectValue(info->linkId);
+  return RM_OK;
+}
 
 RMstatus RMkelvaroGui::p_SetPreview(RMuint8 on) {
   std::printf("p_SetPreview(%d)--\n", int(on));
@@ -51,6 +64,7 @@ RMstatus RMkelvaroGui::p_SetFontSize(const char* size) {
   if (!SetupValueAcceptable(size)) return RM_ERROR;
   SetupSetText("FONTSIZE", size);
   m_settings.fontSize = RMuint32(std::strtoul(size, nullptr, 10));
+  setting_font_size = m_settings.fontSize;
   SetupSave();
   p_ShowMessage(kCaptionFontSize, kMessageReboot, kMessageSeconds);
   SetupRunScript(kRebootScript);

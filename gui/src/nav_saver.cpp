@@ -1,9 +1,13 @@
 // The screen saver: the 1280 x 720 surface on the OSD scaler, with the
 // saver page's first bitmap moved to a random place each step. The timing
 // is the controller's (one step every 5 s while it runs).
+#include "common/time_scale.h"
 #include "gfxlib.h"
 #include "gui/gui_navigation.h"
 #include "rmdisplay.h"
+
+// The key time in the clock the saver's check reads.
+void RMkelvaroGuiNavigation::kq_update_last_key_tick() { m_lastKeyTime = kv::MonotonicMillis(); }
 
 void RMkelvaroGuiNavigation::kq_switch_to_screensaver_osd(RMuint8 switchScaler) {
   std::lock_guard<std::recursive_mutex> lock(m_displayMutex);

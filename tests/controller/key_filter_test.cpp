@@ -273,4 +273,35 @@ TEST(KeyFilter, EveryKeyOfEveryStateAnswersGoOnOrRefused) {
   }
 }
 
+// The mkv table decides every key as the photo table does, except that the
+// track keys are refused.
+TEST(KeyFilter, MkvTableIsThePhotoTableWithoutTrackKeys) {
+  KeyFilterState photo;
+  photo.page = FilterPage::Other;
+  photo.playerState = 549;
+  photo.mainSelectType = 163;
+  int passed = 0;
+  for (RMremoteKey key = 0; key <= 60; ++key) {
+    SCOPED_TRACE(key);
+    const KeyFilterResult mkv = p_Deal_mkv_Playing_mode(key);
+    const KeyFilterResult asPhoto = FilterKey(photo, key);
+    if (key == RM_HW_PREV_TRACK || key == RM_HW_NEXT_TRACK) {
+      EXPECT_EQ(asPhoto.status, RM_OK);
+      EXPECT_EQ(mkv.status, RM_ERROR);
+      EXPECT_EQ(mkv.key, key);
+      continue;
+    }
+    EXPECT_EQ(mkv.status, asPhoto.status);
+    EXPECT_EQ(mkv.key, asPhoto.key);
+    EXPECT_EQ(mkv.actions, 0u);
+    if (mkv.status == RM_OK) ++passed;
+  }
+  EXPECT_EQ(passed, 13);  // 10 keys pass, RETURN and the two page keys are rewritten
+  const struct {
+    RMremoteKey key, becomes;
+  } rewritten[] = {{RM_HW_RETURN, RM_HW_STOP}, {RM_HW_PAGE_UP, RM_HW_LEFT}, {RM_HW_PAGE_DOWN, RM_HW_RIGHT}};
+  for (const auto& r : rewritten) EXPECT_EQ(p_Deal_mkv_Playing_mode(r.key).key, r.becomes);
+  EXPECT_EQ(p_Deal_mkv_Playing_mode(RM_HW_PAUSE_STEP).status, RM_ERROR);
+}
+
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 using controllertest::ControllerTest;
 namespace fs = std::filesystem;
 
-constexpr const char* kStopped = "StopAVFile: not built yet";
+constexpr const char* kStopped = "StopAVFile()";
 constexpr RMuint32 kStreamCountQuery = 627;
 
 // A player that answers the stream-count query with a set value.

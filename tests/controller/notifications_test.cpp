@@ -438,11 +438,16 @@ TEST_F(LaterNotifications, PlayListStepsAtCloseAndPlay) {
   // The video selection keeps the screen saver off and stamps the key time.
   gui.playList.active = 0;
   Select(161);
-  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_PLAY)), (Names{"kq_update_last_key_tick"}));
-  video_seek_spin_lock = 1;
-  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_STOP)), (Names{"kq_update_last_key_tick"}));
-  EXPECT_EQ(video_seek_spin_lock, 0);
-  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_PAUSE)), (Names{"kq_update_last_key_tick"}));
+  for (typeMediaPlayerSate state : {MEDIA_PLAYER_PLAY, MEDIA_PLAYER_STOP, MEDIA_PLAYER_PAUSE}) {
+    SCOPED_TRACE(state);
+    gui.Navigation()->m_lastKeyTime = 0;
+    video_seek_spin_lock = 1;
+    EXPECT_EQ(NotBuilt(State(state)), Names{});
+    EXPECT_NE(gui.Navigation()->m_lastKeyTime, 0u);
+    if (state == MEDIA_PLAYER_STOP) {
+      EXPECT_EQ(video_seek_spin_lock, 0);
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,20 @@ struct typeKelvaroFileParameters {
   RMuint8 hardwarePictureDecoding;  // JPEG pictures go through the video decoder
 };
 
+// The settings a DVD-video player asks for.
+struct typeKelvaroDvdParameters {
+  RMuint8 region;         // 1-6; 0 without a disc
+  RMuint8 parentalLevel;  // 0 when no level is stored
+  RMuint32 tvType;        // 0 4:3 letterbox, 1 4:3 pan-scan, 2 16:9
+  RMuint32 countryCode;   // two letters, "US"
+  RMuint32 languageCode;  // two letters, "en"
+};
+
+// The settings a video CD player asks for.
+struct typeKelvaroVcdParameters {
+  RMuint8 playbackControl;  // VCDPBC is on
+};
+
 // JPEGDECODE value that turns hardware picture decoding on.
 constexpr RMuint32 kJpegDecodeOn = 145;
 

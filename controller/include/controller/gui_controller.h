@@ -26,6 +26,9 @@
 struct RUA;
 class RMkelvaroGuiNavigation;
 
+// An event of the old disc players' GUI (SendEvent takes none).
+using RMguiEvent = RMuint32;
+
 class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
  public:
   explicit RMkelvaroGui(typeKelvaroContext* ctx);
@@ -571,6 +574,31 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMuint32 m_resumeDiscId = 0;
   std::atomic<RMuint32> m_pendingTvOut{0};
   // ---- end of notifications' and commands' state ----
+
+  // ---- the command table's small helpers and the players' settings ------
+  // (menu_helpers.cpp, playback_helpers.cpp, settings_commands.cpp,
+  // player_settings.cpp, gui_controller_player_services.cpp)
+ public:
+  // A WMV-HD disc menu's MENU key: 158 outside its mode.
+  RMstatus HandleMenu();
+  RMstatus HandleTimeSearch();
+  RMstatus HandleClear();
+  RMstatus SendEvent(RMguiEvent event);
+  RMuint32 GetFile();
+  RMstatus SetDvdRegion(typeCommandInfo* info);
+  RMstatus p_jump_event();
+  RMstatus ClearScreen();
+  RMstatus p_mkv_File_jump(int amount);
+  RMstatus ShowSetting();
+  // Appends the settings summary to `out` (capacity bytes with its end):
+  // RM_ERROR when it had to be cut (it then ends after the last whole item).
+  RMstatus p_GetPlayerSettings(char* out, std::size_t capacity);
+  RMstatus GetDvdParameters(typeKelvaroDvdParameters* parameters);
+  RMstatus GetVcdParameters(typeKelvaroVcdParameters* parameters);
+  // The media and time a WMV-HD menu left, to resume there.
+  RMuint32 menuResumeMedia = 0;
+  RMuint32 menuResumeTime = 0;
+  // ---- end of the small helpers ----
 };
 
 extern RMkelvaroGui* g_gui;
@@ -585,3 +613,5 @@ extern pthread_mutex_t work_mutex;
 // Set while a jump is being carried out; the time updates of the video
 // selection clear it.
 extern std::atomic<RMuint8> video_seek_spin_lock;
+// The font size of the settings, as read or as the font command set it.
+extern RMuint32 setting_font_size;

@@ -78,3 +78,7 @@ KeyFilterResult FilterKey(const KeyFilterState& state, RMremoteKey key);
 // Check 1: counts the run of the hidden-popup key; true when the run just
 // reached its length (the count restarts).
 bool CountSecretKey(RMuint32* count, RMremoteKey key);
+
+// The playing table of files whose extension holds "mkv": the photo table
+// without PREV_TRACK and NEXT_TRACK. Kept as a table; no filter state uses it.
+KeyFilterResult p_Deal_mkv_Playing_mode(RMremoteKey key);

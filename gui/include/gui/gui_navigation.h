@@ -781,6 +781,8 @@ class RMkelvaroGuiNavigation {
   RMuint32 m_currentPage = 0;
   RMuint8 m_wmvhdMode = 0;
   RMuint64 m_lastKeyTime = 0;
+  // The screen saver's clock starts again now (nav_saver.cpp).
+  void kq_update_last_key_tick();
 
   // ---- the video-site list's name scroll (nav_file_info.cpp) ------------
   // Names of 50 characters or fewer do not scroll; longer ones are kept (at
