@@ -10,11 +10,6 @@
 
 struct DCC* RMkelvaroGui::GetDCCHandle() { return m_context->decoder ? m_context->decoder->GetDCCInstance() : nullptr; }
 
-RMuint32 RMkelvaroGui::GetRandomValue(RMint32 range) {
-  if (range <= 0) return 0;
-  return static_cast<RMuint32>(std::rand()) % static_cast<RMuint32>(range);
-}
-
 RMuint32 RMkelvaroGui::BackgroundScaler() {
   RMuint32 scaler = 0;
   if (DCC* dcc = GetDCCHandle()) DCCGetScalerModuleID(dcc, 0, 1, 2, &scaler);

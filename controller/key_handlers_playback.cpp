@@ -161,3 +161,15 @@ RMstatus RMkelvaroGui::HandleRepeat(RMuint8 toggle) {
       return RM_ERROR;
   }
 }
+
+// Shuffle on the play list; discs other than a folder keep their own. No
+// key or command reaches it.
+RMstatus RMkelvaroGui::HandleShuffle(RMuint8 toggle) {
+  if (m_playerMode == KELVARO_MODE_DISC && m_discType != DISC_TYPE_ISO9660) {
+    shuffle = 0;
+    return RM_KEY_NOT_HANDLED;
+  }
+  shuffle = toggle ? !shuffle : 0;
+  if (m_pnav) m_pnav->DisplayEvent(shuffle ? "OnShuffleOn" : "OnShuffleOff", 1, 0, 0, "", 160, 8, 240, 40, 0, 20);
+  return RM_OK;
+}

@@ -1,7 +1,7 @@
 // The player's state changes (message 589), after the new state is stored:
 // the play list steps on at CLOSE, the OSD goes at PLAY and comes back at
 // STOP, the media information follows. They arrive on the playback thread
-// too; nothing here takes a lock.
+// too; only the play list's step takes a lock.
 #include <cstdio>
 
 #include "controller/gui_controller.h"
@@ -85,8 +85,13 @@ RMstatus RMkelvaroGui::NotifyStateClose() {
     ShowServerDownMessage();
     return RM_OK;
   }
+  // The list read on the UPnP thread clears the play list under the same
+  // (recursive) mutex; keys hold it already.
+  pthread_mutex_lock(&upnp_mutex);
   const RMuint8 manual = manualStep.exchange(0);
-  return playList.stepBack == 1 ? PlayPreviousFile(manual) : PlayNextFile(manual);
+  const RMstatus status = playList.stepBack == 1 ? PlayPreviousFile(manual) : PlayNextFile(manual);
+  pthread_mutex_unlock(&upnp_mutex);
+  return status;
 }
 
 RMstatus RMkelvaroGui::NotifyStatePlay(RMuint32 previous) {

@@ -15,7 +15,6 @@ RMstatus NotBuilt(const char* name) {
 }  // namespace
 
 // Volume and picture settings.
-void RMkelvaroGui::InitRandomNumberGeneration() { NotBuilt("InitRandomNumberGeneration"); }
 RMstatus RMkelvaroGui::ZoomVideo(RMuint8) { return NotBuilt("ZoomVideo"); }
 
 // Outputs and parental level.
@@ -26,11 +25,8 @@ RMstatus RMkelvaroGui::ApplyVideoOutChange() { return NotBuilt("ApplyVideoOutCha
 RMstatus RMkelvaroGui::p_RestorePreviousResolution() { return NotBuilt("p_RestorePreviousResolution"); }
 
 // Play list, media information and browsing.
-RMstatus RMkelvaroGui::StopFiles(RMuint8) { return NotBuilt("StopFiles"); }
-RMstatus RMkelvaroGui::PlayFiles(const char*, RMuint32) { return NotBuilt("PlayFiles"); }
-RMstatus RMkelvaroGui::PlayNextFile(RMuint8) { return NotBuilt("PlayNextFile"); }
+RMstatus RMkelvaroGui::PlayPicture(const char*) { return NotBuilt("PlayPicture"); }
 RMstatus RMkelvaroGui::PlayNextMediaFile(RMuint8) { return NotBuilt("PlayNextMediaFile"); }
-RMstatus RMkelvaroGui::ClearIsoPlayList() { return NotBuilt("ClearIsoPlayList"); }
 RMstatus RMkelvaroGui::p_Handle_Resume() { return NotBuilt("p_Handle_Resume"); }
 RMstatus RMkelvaroGui::p_load_video_record() { return NotBuilt("p_load_video_record"); }
 RMstatus RMkelvaroGui::cache_init() { return NotBuilt("cache_init"); }
@@ -58,7 +54,6 @@ RMstatus RMkelvaroGui::p_File_jump(RMuint8, RMint32) { return NotBuilt("p_File_j
 RMstatus RMkelvaroGui::p_keep_video_record() { return NotBuilt("p_keep_video_record"); }
 RMstatus RMkelvaroGui::CheckForSecretCode(RMremoteKey) { return NotBuilt("CheckForSecretCode"); }
 RMstatus RMkelvaroGui::PanVideo(RMuint32) { return NotBuilt("PanVideo"); }
-RMstatus RMkelvaroGui::PlaySelectedFile(RMuint32) { return NotBuilt("PlaySelectedFile"); }
 RMstatus RMkelvaroGui::PlayMediaFiles(RMuint32, RMuint32) { return NotBuilt("PlayMediaFiles"); }
 RMstatus RMkelvaroGui::PlayMediaChapter(RMuint32) { return NotBuilt("PlayMediaChapter"); }
 RMstatus RMkelvaroGui::p_DisplayPhotoFileInfo(RMuint32) { return NotBuilt("p_DisplayPhotoFileInfo"); }
@@ -75,7 +70,6 @@ RMstatus RMkelvaroGui::UpdateWMVHDInfo() { return NotBuilt("UpdateWMVHDInfo"); }
 RMstatus RMkelvaroGui::UpdateFileInfo(const typeKelvaroFileInfo&) { return NotBuilt("UpdateFileInfo"); }
 RMstatus RMkelvaroGui::InitPlayingMedia(RMuint32) { return NotBuilt("InitPlayingMedia"); }
 RMstatus RMkelvaroGui::p_ytHandle_stop_jobs() { return NotBuilt("p_ytHandle_stop_jobs"); }
-RMstatus RMkelvaroGui::PlayPreviousFile(RMuint8) { return NotBuilt("PlayPreviousFile"); }
 RMstatus RMkelvaroGui::DisplayDvdInfo(RMuint32) { return NotBuilt("DisplayDvdInfo"); }
 RMstatus RMkelvaroGui::DisplayVcdInfo(RMuint32) { return NotBuilt("DisplayVcdInfo"); }
 RMstatus RMkelvaroGui::DisplayCddaInfo(RMuint32) { return NotBuilt("DisplayCddaInfo"); }
@@ -83,7 +77,6 @@ RMstatus RMkelvaroGui::DisplayWMVHDTimeSearch(RMuint32) { return NotBuilt("Displ
 RMstatus RMkelvaroGui::DisplayWMVHDInfo(RMuint32) { return NotBuilt("DisplayWMVHDInfo"); }
 RMstatus RMkelvaroGui::WMVHDSearch() { return NotBuilt("WMVHDSearch"); }
 RMstatus RMkelvaroGui::p_SetResumeTime(RMuint32) { return NotBuilt("p_SetResumeTime"); }
-RMstatus RMkelvaroGui::PlayAVFile(const char*) { return NotBuilt("PlayAVFile"); }
 RMstatus RMkelvaroGui::p_ytActivateListItem() { return NotBuilt("p_ytActivateListItem"); }
 RMstatus RMkelvaroGui::p_ytInstantMenu(RMuint8) { return NotBuilt("p_ytInstantMenu"); }
 RMstatus RMkelvaroGui::p_ytSetFileAttribute(RMuint32) { return NotBuilt("p_ytSetFileAttribute"); }

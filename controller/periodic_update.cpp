@@ -54,6 +54,7 @@ RMstatus RMkelvaroGui::Update() {
     updateFlags |= kRebuildDevices;
     lastMediaChecked = m_context->mediaChecked;
     lastDiscType = RMuint32(m_context->discType);
+    m_discType = m_context->discType;
   }
   if (updateFlags == 0) return RM_OK;
   if (updateFlags & kRebuildDevices) UpdateDevices();

@@ -1,6 +1,6 @@
-// Small playback helpers of the command table: closing the current file,
-// the jump message, the mkv jump that is refused, the screen cleared and
-// the settings text shown as system information.
+// Small playback helpers of the command table: the jump message, the mkv
+// jump that is refused, the screen cleared and the settings text shown as
+// system information.
 #include <cstdio>
 
 #include "controller/command_helpers.h"
@@ -16,12 +16,6 @@ constexpr RMuint32 kSettingsInfoCommand = 928;
 constexpr RMuint32 kSettingsCaption = 1010;
 
 }  // namespace
-
-RMstatus RMkelvaroGui::StopAVFile() {
-  std::printf("StopAVFile()\n");
-  if (!m_context->player) return RM_ERROR;
-  return m_context->player->Close();
-}
 
 // The seek code shows the message itself; this only puts it up.
 RMstatus RMkelvaroGui::p_jump_event() { return m_pnav ? m_pnav->p_GenericEvent(kMessageJump) : RM_ERROR; }

@@ -368,7 +368,7 @@ TEST_F(BrowseTest, BrowseCallsReachTheNavigation) {
   std::snprintf(data.items[0].idOrUri, sizeof data.items[0].idOrUri, "1$4");
   std::snprintf(data.items[1].title, sizeof data.items[1].title, "tone.mp3");
   std::snprintf(data.items[1].idOrUri, sizeof data.items[1].idOrUri, "http://198.18.5.1:8200/MediaItems/1.mp3");
-  EXPECT_EQ(Quiet([&] { EXPECT_EQ(gui.kq_GetUpnpData(&data), RM_OK); }).empty(), false);
+  Quiet([&] { EXPECT_EQ(gui.kq_GetUpnpData(&data), RM_OK); });
   EXPECT_EQ(nav->m_isoData.numItems, 2u);
   ASSERT_NE(nav->m_isoData.entries, nullptr);
   EXPECT_STREQ(nav->m_isoData.entries[1].name, "tone.mp3");
@@ -421,8 +421,9 @@ TEST_F(BrowseTest, HostAnswersTheNavigationFromTheControllersState) {
   host.SetGoUpChosen(1);
   EXPECT_EQ(gui.goUpChosen, 1);
   // The go-up at the storage root: the controller's go-up leaves the list.
+  // (The folder's play list came back onto the file it tried.)
   gui.goUpChosen = 0;
-  out = Keys(gui, {RM_HW_SELECT});
+  out = Keys(gui, {RM_HW_UP, RM_HW_SELECT});
   EXPECT_NE(out.find("p_Handle_GOUP()"), std::string::npos) << out;
 }
 

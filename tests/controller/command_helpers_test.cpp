@@ -335,7 +335,8 @@ TEST_F(CommandHelpers, MenuKeepsTheSkippableMediaItLeaves) {
     EXPECT_NE(nav->m_currentObject, popup);  // the popup goes in every case
     EXPECT_EQ(gui.menuResumeMedia, r.kept ? feature : 0u);
     EXPECT_EQ(gui.menuResumeTime, r.kept ? 75u : 0u);
-    EXPECT_EQ(out.find("StopFiles: not built yet") != std::string::npos, r.kept) << out;
+    // The sequence stops when its media is kept.
+    EXPECT_EQ(gui.mediaSequence.active, r.kept ? 0 : r.sequence) << out;
     if (r.kept) {
       EXPECT_EQ(gui.GetPlayerMode(), KELVARO_MODE_MAIN);
       EXPECT_EQ(Page(gui), "MainPage");

@@ -14,7 +14,6 @@ namespace {
 using controllertest::ControllerTest;
 namespace fs = std::filesystem;
 
-constexpr const char* kStopped = "StopAVFile()";
 constexpr RMuint32 kStreamCountQuery = 627;
 
 // A player that answers the stream-count query with a set value.
@@ -27,8 +26,14 @@ class StepPlayer : public controllertest::KeyPlayer {
     *static_cast<RMuint32*>(data) = streamCount;
     return RM_OK;
   }
+  // The play list stops the file it plays through Close.
+  RMstatus Close() override {
+    ++closes;
+    return RM_OK;
+  }
   RMuint32 streamCount = 0;
   std::vector<RMuint32> queries;
+  int closes = 0;
 };
 
 class KeyHandlers : public ControllerTest {
@@ -243,12 +248,13 @@ TEST_F(KeyHandlers, NextAndPreviousThroughALiveList) {
     gui.manualStep = 0;
     gui.repeatMode = r.repeatBefore;
     RMstatus result = RM_OK;
+    const int closes = player.closes;
     const std::string out = Traced([&] { result = r.back ? gui.HandlePrevious() : gui.HandleNext(); });
     EXPECT_EQ(result, r.result);
     EXPECT_EQ(gui.playList.stepBack, r.stepBack);
     EXPECT_EQ(gui.manualStep, r.manualStep);
     EXPECT_EQ(gui.repeatMode, r.repeatAfter);
-    EXPECT_EQ(out.find(kStopped) != std::string::npos, r.stopped) << out;
+    EXPECT_EQ(player.closes > closes, r.stopped && ctx_.player != nullptr) << out;
     EXPECT_EQ(Shown(8), r.repeatBefore == 1 && r.repeatAfter == 0);
     // Only other lists than pictures ask the player.
     const bool asked = r.fileKind != 3 && r.state != MEDIA_PLAYER_STOP && r.streamCount >= 0;
@@ -260,6 +266,8 @@ TEST_F(KeyHandlers, NextAndPreviousThroughALiveList) {
 
 TEST_F(KeyHandlers, NextAndPreviousOutsideAList) {
   RMkelvaroGui& gui = Started();
+  StepPlayer player(&ctx_);
+  ctx_.player = &player;
   State(gui, MEDIA_PLAYER_PLAY);
   struct Row {
     const char* name;
@@ -288,12 +296,14 @@ TEST_F(KeyHandlers, NextAndPreviousOutsideAList) {
       gui.playList.fileKind = 1;
       gui.manualStep = 0;
       RMstatus result = RM_OK;
+      const int closes = player.closes;
       const std::string out = Traced([&] { result = back ? gui.HandlePrevious() : gui.HandleNext(); });
       EXPECT_EQ(result, r.result);
-      EXPECT_EQ(out.find(kStopped) != std::string::npos, r.stopped) << out;
+      EXPECT_EQ(player.closes > closes, r.stopped) << out;
       EXPECT_EQ(gui.manualStep, r.stopped ? 1 : 0);
     }
   }
+  ctx_.player = nullptr;
 }
 
 // ---- the disc menu's branches (a disc menu is never detected in this
@@ -338,11 +348,13 @@ TEST_F(DiscMenuKeys, NextAndPreviousInAMediaSequence) {
   } const rows[] = {
       {"a skippable media, NEXT", 1, 1, 0, false, RM_ERROR, "PlayNextMediaFile: not built yet", false},
       {"a skippable media, PREVIOUS", 1, 1, 0, true, RM_ERROR, "PlayPreviousMediaFile: not built yet", false},
-      {"a media that may not be skipped", 1, 1, 1, false, RM_OK, kStopped, true},
-      {"past the sequence's end", 1, 1, 2, false, RM_OK, kStopped, false},
-      {"no sequence running", 1, 0, 0, false, RM_OK, kStopped, false},
-      {"outside the disc menu", 0, 1, 0, true, RM_OK, kStopped, false},
+      {"a media that may not be skipped", 1, 1, 1, false, RM_OK, "", true},
+      {"past the sequence's end", 1, 1, 2, false, RM_OK, "", false},
+      {"no sequence running", 1, 0, 0, false, RM_OK, "", false},
+      {"outside the disc menu", 0, 1, 0, true, RM_OK, "", false},
   };
+  StepPlayer player(&ctx_);
+  ctx_.player = &player;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     nav->m_wmvhdMode = r.discMenu;
@@ -357,21 +369,24 @@ TEST_F(DiscMenuKeys, NextAndPreviousInAMediaSequence) {
     gui.playList.fileKind = 3;
     gui.manualStep = 0;
     RMstatus result = RM_OK;
+    const int closes = player.closes;
     const std::string out = Traced([&] { result = r.back ? gui.HandlePrevious() : gui.HandleNext(); });
     EXPECT_EQ(result, r.result);
     EXPECT_NE(out.find(r.printed), std::string::npos) << out;
     EXPECT_EQ(Shown(7), r.notNow);
     // A media step leaves the play list alone.
     const bool mediaStep = r.result == RM_ERROR;
-    EXPECT_EQ(out.find(kStopped) != std::string::npos, !mediaStep);
+    EXPECT_EQ(player.closes > closes, !mediaStep);
     EXPECT_EQ(gui.manualStep, mediaStep ? 0 : 1);
   }
   nav->m_wmvhdMode = 0;
+  ctx_.player = nullptr;
 }
 
 TEST_F(DiscMenuKeys, StopInTheDiscMenuStopsWhatPlays) {
   RMkelvaroGui& gui = Started();
-  gui.Navigation()->m_wmvhdMode = 1;
+  StepPlayer player(&ctx_);
+  ctx_.player = &player;
   struct Row {
     typeMediaPlayerSate state;
     bool stops;
@@ -379,12 +394,20 @@ TEST_F(DiscMenuKeys, StopInTheDiscMenuStopsWhatPlays) {
       {MEDIA_PLAYER_PLAY, true}, {MEDIA_PLAYER_PAUSE, true}, {MEDIA_PLAYER_STOP, false}, {MEDIA_PLAYER_CLOSE, false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(int(r.state));
+    gui.Navigation()->m_wmvhdMode = 1;
     State(gui, r.state);
+    const int closes = player.closes;
     testing::internal::CaptureStdout();
     EXPECT_EQ(gui.HandleStop(), RM_OK);
-    EXPECT_EQ(testing::internal::GetCapturedStdout().find("StopFiles: not built yet") != std::string::npos, r.stops);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(player.closes > closes, r.stops);
+    // The stop goes back to the shipped description.
+    if (r.stops) {
+      EXPECT_EQ(gui.Navigation()->m_wmvhdMode, 0);
+    }
   }
   gui.Navigation()->m_wmvhdMode = 0;
+  ctx_.player = nullptr;
 }
 
 // ---- the name scrolls a key ends ------------------------------------------

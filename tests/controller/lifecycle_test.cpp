@@ -129,7 +129,6 @@ TEST_F(ControllerTest, PowerStopsAPlayingFileThroughTheKeyPath) {
   ASSERT_EQ(initStatus_, RM_OK) << startOutput_;
   KeyPlayer player(&ctx_);
   ctx_.player = &player;
-  gui.playList.active = 1;
   struct Case {
     typeMediaPlayerSate state;
     bool stops;
@@ -138,6 +137,7 @@ TEST_F(ControllerTest, PowerStopsAPlayingFileThroughTheKeyPath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
     testing::internal::CaptureStdout();
+    gui.playList.active = 1;
     ctx_.standbyRequest = 0;
     typeCommandInfo video{12, 0, 1, nullptr};  // the video selection
     gui.CommandHandler(&video);
@@ -147,7 +147,7 @@ TEST_F(ControllerTest, PowerStopsAPlayingFileThroughTheKeyPath) {
     EXPECT_EQ(gui.SendKey(RM_HW_POWER), RM_OK);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("InterpretCommand(36)->(36)") != std::string::npos, c.stops) << out;
-    EXPECT_EQ(out.find("StopFiles: not built yet") != std::string::npos, c.stops) << out;
+    EXPECT_EQ(gui.playList.active == 0, c.stops) << "the play list stopped";
     EXPECT_TRUE(player.keys.empty());
     EXPECT_EQ(ctx_.standbyRequest, 1);
     EXPECT_EQ(gui.TimerTicks(TIMER_POPUP), 0u);

@@ -158,6 +158,7 @@ TEST_F(Notifications, ServerThatVanishes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name ? c.name : "(null)");
     Browsing(0);
+    gui_->playList.active = 1;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     typePlayerStateMessage state{c.state, nullptr};
@@ -170,7 +171,7 @@ TEST_F(Notifications, ServerThatVanishes) {
     testing::internal::GetCapturedStderr();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(gui_->UpdateFlags(), flags | 1u);
-    EXPECT_EQ(out.find("StopFiles: not built yet") != std::string::npos, c.ends) << out;
+    EXPECT_EQ(gui_->playList.active == 0, c.ends) << out;
     EXPECT_EQ(gui_->GetPlayerMode(), c.ends ? KELVARO_MODE_MAIN : KELVARO_MODE_FILES);
     EXPECT_STREQ(gui_->MediaServerName(), (c.ends || c.pending) ? "" : "Srv");
     EXPECT_EQ(gui_->ServerDown(), c.pending);
@@ -383,9 +384,14 @@ TEST_F(LaterNotifications, DiscMenuAndPlayerCreated) {
   testing::internal::CaptureStderr();
   gui.SetPlayerMode(KELVARO_MODE_DISC);
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_PLAYER_CREATED, nullptr)), (Names{"ClearIsoPlayList"}));
-  gui.regionRefused = 1;
+  gui.playList.count = 3;
   EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_PLAYER_CREATED, nullptr)), Names{});
+  EXPECT_EQ(gui.playList.count, 0u);
+  gui.regionRefused = 1;
+  gui.playList.count = 3;
+  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_PLAYER_CREATED, nullptr)), Names{});
+  EXPECT_EQ(gui.playList.count, 3u);
+  gui.playList.count = 0;
 }
 
 // CLOSE steps the play list on; PLAY takes the loading table down and
@@ -395,10 +401,10 @@ TEST_F(LaterNotifications, PlayListStepsAtCloseAndPlay) {
   const std::string page = Page(gui);
   gui.playList.active = 1;
   gui.manualStep = 1;
-  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_CLOSE, RM_ERROR)), (Names{"PlayNextFile"}));
+  EXPECT_NE(State(MEDIA_PLAYER_CLOSE, RM_ERROR).find("PlayNextFile(repeat=0)"), std::string::npos);
   EXPECT_EQ(gui.manualStep, 0);
   gui.playList.stepBack = 1;
-  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_CLOSE, RM_ERROR)), (Names{"PlayPreviousFile"}));
+  EXPECT_NE(State(MEDIA_PLAYER_CLOSE, RM_ERROR).find("PlayPreviousFile(repeat=0)"), std::string::npos);
   EXPECT_EQ(Page(gui), page);
   // The server went away while playing: the list stops at this CLOSE.
   Browsing(0);
@@ -408,9 +414,9 @@ TEST_F(LaterNotifications, PlayListStepsAtCloseAndPlay) {
   Send(KELVARO_MESSAGE_MEDIA_SERVER_CHANGED, &gone);
   EXPECT_EQ(gui.ServerDown(), 1);
   // (The server-down message resets the browsing, which is not built yet.)
-  const Names stopped = NotBuilt(State(MEDIA_PLAYER_CLOSE));
-  EXPECT_EQ(std::count(stopped.begin(), stopped.end(), "StopFiles"), 1) << stopped.size();
-  EXPECT_EQ(std::count(stopped.begin(), stopped.end(), "PlayNextFile"), 0);
+  const std::string stopped = State(MEDIA_PLAYER_CLOSE);
+  EXPECT_EQ(gui.playList.active, 0) << stopped;
+  EXPECT_EQ(stopped.find("PlayNextFile("), std::string::npos) << stopped;
   EXPECT_EQ(gui.ServerDown(), 0);
   EXPECT_EQ(gui.GetPlayerMode(), KELVARO_MODE_MAIN);
   // A disc menu's sequence plays on; the video site ends its jobs.
@@ -433,8 +439,9 @@ TEST_F(LaterNotifications, PlayListStepsAtCloseAndPlay) {
   EXPECT_EQ(gui.TimerTicks(3), 50u);
   // A stop asked for while the picture loaded is carried out now.
   gui.photoStopPending = 1;
-  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_PLAY, RM_ERROR)), (Names{"StopFiles"}));
+  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_PLAY)), Names{});
   EXPECT_EQ(gui.photoStopPending, 0);
+  EXPECT_EQ(gui.playList.active, 0);
   // The video selection keeps the screen saver off and stamps the key time.
   gui.playList.active = 0;
   Select(161);

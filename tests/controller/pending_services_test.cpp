@@ -15,18 +15,13 @@ TEST(PendingServices, EachSaysNotBuiltAndFails) {
   RMkelvaroGui gui(&ctx);
   using G = RMkelvaroGui;
   const std::pair<const char*, std::function<RMstatus(G&)>> cases[] = {
-      {"InitRandomNumberGeneration", [](G& g) { g.InitRandomNumberGeneration(); return RM_ERROR; }},
       {"ZoomVideo", [](G& g) { return g.ZoomVideo(0); }},
       {"SetTVType", [](G& g) { return g.SetTVType(132); }},
       {"SetTVStandard", [](G& g) { return g.SetTVStandard(134, 0, 0); }},
       {"SetTVOut", [](G& g) { return g.SetTVOut(260); }},
       {"ApplyVideoOutChange", [](G& g) { return g.ApplyVideoOutChange(); }},
       {"p_RestorePreviousResolution", [](G& g) { return g.p_RestorePreviousResolution(); }},
-      {"StopFiles", [](G& g) { return g.StopFiles(1); }},
-      {"PlayFiles", [](G& g) { return g.PlayFiles(nullptr, 0); }},
-      {"PlayNextFile", [](G& g) { return g.PlayNextFile(0); }},
       {"PlayNextMediaFile", [](G& g) { return g.PlayNextMediaFile(0); }},
-      {"ClearIsoPlayList", [](G& g) { return g.ClearIsoPlayList(); }},
       {"p_Handle_Resume", [](G& g) { return g.p_Handle_Resume(); }},
       {"p_load_video_record", [](G& g) { return g.p_load_video_record(); }},
       {"cache_init", [](G& g) { return g.cache_init(); }},
@@ -67,7 +62,6 @@ TEST(PendingServices, LaterPiecesSayNotBuiltAndFail) {
       {"UpdateFileInfo", [&info](G& g) { return g.UpdateFileInfo(info); }},
       {"InitPlayingMedia", [](G& g) { return g.InitPlayingMedia(0x80000); }},
       {"p_ytHandle_stop_jobs", [](G& g) { return g.p_ytHandle_stop_jobs(); }},
-      {"PlayPreviousFile", [](G& g) { return g.PlayPreviousFile(1); }},
       {"fipShowHMS", [](G& g) { return g.fipShowHMS(1, 2, 3); }},
       {"fipClear", [](G& g) { return g.fipClear(); }},
       {"fipShowSymbol", [](G& g) { return g.fipShowSymbol(1, 1); }},
@@ -85,7 +79,6 @@ TEST(PendingServices, LaterPiecesSayNotBuiltAndFail) {
       {"ScanDVB", [](G& g) { return g.ScanDVB(8); }},
       {"BT_stop_all", [](G& g) { return g.BT_stop_all(0); }},
       {"p_StartBGMusic", [](G& g) { return g.p_StartBGMusic("/USB/"); }},
-      {"PlayAVFile", [](G& g) { return g.PlayAVFile(nullptr); }},
       {"p_ytSetFileAttribute", [](G& g) { return g.p_ytSetFileAttribute(951); }},
       {"p_ShowMessage_progress", [](G& g) { return g.p_ShowMessage_progress(1000, 79, 0); }},
   };

@@ -279,17 +279,53 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMuint8 photoStopPending = 0;
   RMuint8 instantMenuRepeat = 0;
   RMuint8 goUpChosen = 0;
-  // The play list's state the key path reads (the play list itself is not
-  // built: it stays inactive). Its repeat mode is `repeatMode` above.
+  // ---- the play list (play_list.cpp, play_av_file.cpp) ---------------------
+  // Cleared as one block by ClearIsoPlayList; `entries` and `order` hold
+  // `capacity` slots. Its repeat mode is `repeatMode` above.
   struct PlayListState {
     RMuint32 count = 0;
+    RMuint32 position = 0;  // a position in `order` while shuffle is on
     RMuint8 active = 0;
     RMuint32 fileKind = 0;  // 1 video, 2 music, 3 pictures
-    RMuint32 position = 0;
-    RMuint8 stepBack = 0;    // the next step after CLOSE goes backwards
+    RMuint8 stepBack = 0;   // the next step after CLOSE goes backwards
+    RMuint8 firstPlay = 0;
     RMuint8 photoAdvance = 0;
-    RMuint8 singleFile = 0;  // only the chosen file plays by itself
+    RMuint32* entries = nullptr;  // browse-entry numbers
+    RMuint32* order = nullptr;    // shuffle order over 0 .. count-1
+    RMuint8 singleFile = 0;       // only the chosen file plays by itself
+    RMuint32 capacity = 0;
   } playList;
+  RMuint8 shuffle = 0;
+  RMuint8 menuPictureBusy = 0;
+  // The resume offer: the asked path and its stored seconds.
+  RMuint32 resumeTime = 0;
+  char resumePath[1024] = {};
+  RMstatus PlayFiles(const char* name, RMuint32 entry);
+  RMstatus PlayNextFile(RMuint8 manual);
+  RMstatus PlayPreviousFile(RMuint8 manual);
+  RMstatus PlaySelectedFile(RMuint32 entry);
+  RMstatus PlayAVFile(const char* path);
+  RMstatus StopFiles(RMuint8 keepScreen);
+  RMstatus StopAVFile();
+  RMstatus ClearIsoPlayList();
+  RMstatus ShufflePlayList(RMuint32 first, RMuint8 putFirst);
+  void InitRandomNumberGeneration();
+  void updateRepeatStr();
+  RMstatus GetFileNameFromPath(RMuint32 position, char* out, std::size_t capacity);
+  void Wait(RMuint32 ms);
+  RMuint8 p_AV_filter(const char* path);
+  RMstatus HandleShuffle(RMuint8 toggle);
+  // The resume store's slots (video_record.cpp).
+  static constexpr RMuint32 kVideoRecordSlots = 6;
+  struct VideoRecord {
+    char path[kVideoRecordSlots][1024] = {};
+    RMuint32 seconds[kVideoRecordSlots] = {};
+    RMuint32 next_index = 0;
+    RMuint32 dirty = 0;
+  } p_video_record;
+  RMuint32 p_hit_video_record(const char* path) const;
+  RMuint32 p_get_video_record_time(const char* path);
+  RMstatus p_save_video_record(const char* path, RMuint32 seconds);
   // ---- NEXT/PREVIOUS, repeat and the instant menu's repeat and sort ------
   // (key_handlers_playback.cpp, instant_menu.cpp)
   RMstatus HandleRepeat(RMuint8 toggle);
@@ -334,6 +370,24 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus NavPercentPage(RMuint8 percent);
   // NEXT (back false) and PREVIOUS (back true).
   RMstatus StepPlayList(bool back);
+  // The play list's steps (play_list.cpp, play_av_file.cpp).
+  struct PlayStep {
+    bool play;
+    RMuint32 position;
+  };
+  struct OpenOutcome {
+    RMstatus status;
+    bool openFailed;  // the player refused the file: the list moves on
+  };
+  RMstatus ReservePlayList(RMuint32 rows);
+  RMuint32 PlayListIndex(RMuint32 position) const;
+  PlayStep ChooseStep(bool back, RMuint8 manual, bool afterFailure);
+  RMstatus StepPlayListFiles(bool back, RMuint8 manual);
+  OpenOutcome OpenPosition(RMuint32 position);
+  OpenOutcome OpenAVFile(const char* path);
+  bool OfferResume(const char** path);
+  void ApplyInstantMenuRepeat();
+  RMstatus PlayPicture(const char* path);
   // The mode, its text and the time line's symbol.
   void SetRepeatMode(RMuint32 mode);
   void GenericMessage(RMuint32 code);
@@ -370,8 +424,8 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMuint8 InstantMenuRepeat() override { return instantMenuRepeat; }
   void SetGoUpChosen(RMuint8 chosen) override { goUpChosen = chosen; }
   RMstatus SwitchPlayerMode(RMuint32 mode) override { return SetPlayerMode(static_cast<typeKelvaroMode>(mode)); }
-  // The play list is not built: it has no current entry.
-  RMuint32 PlayListCurrentIndex() override { return 0; }
+  // The pool index of the play list's current entry.
+  RMuint32 PlayListCurrentIndex() override;
 
  private:
   // The expired GUI timers queued when the pass began (gui_timers.cpp).
@@ -393,12 +447,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus SetTVStandard(RMuint32 commandId, RMuint8 apply, RMuint8 save);
   RMstatus SetTVOut(RMuint32 commandId);
   RMstatus ApplyVideoOutChange();
-  RMstatus StopAVFile();
-  RMstatus StopFiles(RMuint8 all);
-  RMstatus PlayFiles(const char* path, RMuint32 index);
-  RMstatus PlayNextFile(RMuint8 manual);
   RMstatus PlayNextMediaFile(RMuint8 manual);
-  RMstatus ClearIsoPlayList();
   RMstatus p_RestorePreviousResolution();
   RMstatus p_UpdateMusicStatus();
   RMstatus HideWatchDVBTable();
@@ -406,7 +455,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus GetUpnpData(void* data);
   RMstatus kq_GetUpnpData(void* data);
   RMstatus ResetIsoReading();
-  void InitRandomNumberGeneration();
   RMstatus p_Handle_Resume();
   RMstatus ZoomVideo(RMuint8 level);
   RMstatus p_StopBGMusic(RMuint8 wait);
@@ -434,7 +482,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus PanVideo(RMuint32 direction);
   RMstatus p_ActivateFileListItem_GoUP(RMuint8 playListActive);
   RMstatus ActivateFileListItem(RMuint32 focused, char* path, size_t capacity, RMuint32* entry);
-  RMstatus PlaySelectedFile(RMuint32 entry);
   RMstatus PlayMediaFiles(RMuint32 mediaId, RMuint32 position);
   RMstatus PlayMediaChapter(RMuint32 chapterId);
   RMstatus p_DisplayPhotoFileInfo(RMuint32 tableId);
@@ -458,6 +505,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
     RMuint32 repeat = 0;   // 0 off, 2 chapter, 3 title
     RMuint8 started = 0;
   } mediaSequence;
+  static constexpr RMuint32 kMediaRepeatChapter = 2, kMediaRepeatTitle = 3;
   // The next step of the play list was asked for by a key; taken by the
   // state changes on the playback thread.
   std::atomic<RMuint8> manualStep{0};
@@ -487,7 +535,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus UpdateFileInfo(const typeKelvaroFileInfo& info);
   RMstatus InitPlayingMedia(RMuint32 mediaId);
   RMstatus p_ytHandle_stop_jobs();
-  RMstatus PlayPreviousFile(RMuint8 manual);
   RMstatus kq_update_last_key_tick();
   RMstatus fipShowHMS(RMuint32 hours, RMuint32 minutes, RMuint32 seconds);
   RMstatus fipClear();
@@ -540,7 +587,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus p_StartBGMusic(const char* folder);
   RMstatus p_SaveSortSetting();
   RMstatus p_SetResumeTime(RMuint32 seconds);
-  RMstatus PlayAVFile(const char* path);
   RMstatus p_SetHDMIAudio(const char* value);
   RMstatus p_sd_set_slidetime(const char* value);
   RMstatus p_ytActivateListItem();
