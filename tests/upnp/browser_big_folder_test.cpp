@@ -26,11 +26,11 @@ using upnp_test::Peer;
 using upnp_test::RunTool;
 
 constexpr int kItems = 10050;
-// rygel announces itself while its first scan still runs (about 100 s for
-// this folder here), and the folder's child count grows until the scan is
-// done; on a loaded machine its answers come slowly too. A rygel that has
-// not announced, counted or answered within these times is reported, not
-// failed (the other servers must make them).
+// rygel announces itself once its first scan is done (about 100 s for this
+// folder here, 140 s on a loaded machine); under load its child count and
+// its answers can lag behind that. A rygel that has not announced, counted
+// every item or answered within its budget is reported with what it did,
+// not failed; the other servers must keep their limits.
 constexpr int kRygelAnnounceMs = 170000;
 // Everything of a rygel run within this (the test's limit is 300 s).
 constexpr int kRygelBudgetMs = 270000;
@@ -251,7 +251,7 @@ TEST_P(BigFolder, FortyPages) {
   }
   if (!found && IsRygel()) {
     GTEST_SKIP() << "rygel listed \"Big\" with at most " << seen << " of " << kItems
-                 << " children within " << SecondsSince(start) << " s (its scan is slow here)";
+                 << " children " << SecondsSince(start) << " s after its start (slow here)";
   }
   ASSERT_TRUE(found) << server.name << " did not list \"Big\" with " << kItems << " children (at most "
                      << seen << ")";
@@ -282,8 +282,8 @@ TEST_P(BigFolder, FortyPages) {
   }
   for (int code : c.Codes()) EXPECT_EQ(code, 0);
   if (!answered) {
-    GTEST_SKIP() << "rygel answered " << pages.size() << " of 40 pages within " << SecondsSince(start)
-                 << " s (slow here); those were right";
+    GTEST_SKIP() << "rygel answered " << pages.size() << " of 40 pages " << SecondsSince(start)
+                 << " s after its start (slow here); those were right";
   }
 }
 
