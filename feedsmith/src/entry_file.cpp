@@ -1,10 +1,8 @@
 #include "feedsmith/entry_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
+
+#include "common/atomic_file.h"
 
 namespace {
 
@@ -13,17 +11,6 @@ void AppendLine(std::string* out, const std::string& line) {
   if (len > 0 && line[len - 1] == '\n') --len;
   out->append(line, 0, len);
   out->push_back('\n');
-}
-
-bool WriteAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 void ReportCreateError(const FeedFolder& folder, const char* name) {
@@ -43,17 +30,11 @@ bool create_one_file(const FeedFolder& folder, const char* name,
   content += description;
   content.push_back('\n');
 
-  int fd = openat(folder.fd.Get(), name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  // In one step: a run killed while writing leaves the old entry or none,
+  // never a cut one (which would list as a video with missing fields).
+  if (!kv::ReplaceFileAt(folder.fd.Get(), name, content)) {
     ReportCreateError(folder, name);
     return false;
   }
-  bool ok = WriteAll(fd, content);
-  if (close(fd) != 0) ok = false;
-  if (!ok) {
-    // A cut entry would list as a video with missing fields.
-    unlinkat(folder.fd.Get(), name, 0);
-    ReportCreateError(folder, name);
-  }
-  return ok;
+  return true;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "common/device_path.h"
 
 namespace {
@@ -91,6 +92,7 @@ FeedFolder open_feed_folder(const std::string& rel) {
 
 void clear_folder(const FeedFolder& folder) {
   if (!folder.fd) return;
+  kv::RemoveStaleReplaceTemps(folder.fd.Get());
   for (const std::string& name : ListNames(folder.fd.Get())) {
     if (name[0] == '.') continue;
     RemoveTree(folder.fd.Get(), name.c_str(), 0);

@@ -144,3 +144,36 @@ standin_setting() {
     printf '%s' "$3"
   fi
 }
+
+# Files replaced in one step, so a kill at any moment leaves the whole old
+# or the whole new file: the new contents go to a temporary name beside
+# FILE (FILE.tmp.PID), are synced, and are renamed over FILE.
+#     tmp=$(standin_temp_for FILE)    ... write "$tmp" ...
+#     standin_commit "$tmp" FILE
+# standin_temp_for first removes the temporary files of FILE that killed
+# runs left (those whose process is gone).
+standin_temp_for() {
+  for standin_stale in "$1".tmp.*; do
+    [ -f "$standin_stale" ] || continue
+    standin_pid=${standin_stale##*.tmp.}
+    case $standin_pid in '' | *[!0-9]*) continue ;; esac
+    [ -e "/proc/$standin_pid" ] || rm -f "$standin_stale"
+  done
+  printf '%s' "$1.tmp.$$"
+}
+
+standin_commit() {
+  # sync names one file with coreutils and newer busybox; else all of them.
+  sync "$1" 2>/dev/null || sync
+  mv -f "$1" "$2"
+}
+
+# Copies SRC over DEST in one step.
+standin_replace_copy() {
+  standin_copy_tmp=$(standin_temp_for "$2")
+  if cp "$1" "$standin_copy_tmp" && standin_commit "$standin_copy_tmp" "$2"; then
+    return 0
+  fi
+  rm -f "$standin_copy_tmp"
+  return 1
+}

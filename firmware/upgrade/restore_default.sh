@@ -9,5 +9,5 @@ if [ ! -f "$setup.default" ]; then
   echo "restore_default.sh: no factory settings in /etc/SETUP.default" >&2
   exit 1
 fi
-cp "$setup.default" "$setup.tmp" && mv -f "$setup.tmp" "$setup" &&
-  cp "$setup" "$setup.saved.tmp" && mv -f "$setup.saved.tmp" "$setup.saved"
+standin_replace_copy "$setup.default" "$setup" &&
+  standin_replace_copy "$setup" "$setup.saved"

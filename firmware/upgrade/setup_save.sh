@@ -6,4 +6,4 @@ case $0 in */*) standin_here=${0%/*} ;; *) standin_here=. ;; esac
 standin_begin /upgrade/setup_save.sh "$@"
 setup=$(standin_path /etc/SETUP)
 [ -f "$setup" ] || exit 0
-cp "$setup" "$setup.saved.tmp" && mv -f "$setup.saved.tmp" "$setup.saved"
+standin_replace_copy "$setup" "$setup.saved"

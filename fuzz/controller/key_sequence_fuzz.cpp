@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "../../tests/gui/gui_test_tree.h"
+#include "../common/fuzz_paths.h"
 #include "../../tests/controller/chip_decoder.h"
 #include "common/mount.h"
 #include "common/time_scale.h"
@@ -91,7 +92,8 @@ World& TheWorld() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzzpaths::MakePathsAbsolute(argc, argv);  // the world changes directory
   // The controller prints a line for almost every step.
   if (!std::freopen("/dev/null", "w", stdout)) return 0;
   TheWorld();

@@ -1,7 +1,9 @@
 // Bytes as a key sequence on the authored description: arrows, activations,
 // page and digit keys, characters, CLEAR, popup show and hide, and list
 // refills of the browse pool. After each step the focus fields name nothing
-// or a known object; at the end every page draws.
+// or a known object; at the end the current page and one more draw (each
+// page in turn over the inputs). Drawing costs most (50-100 ms a page under
+// the sanitizers), so an input has a bounded number of keys and draws.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <set>
 
+#include "../common/fuzz_paths.h"
 #include "fuzz_tree.h"
 #include "gui/gui_navigation.h"
 #include "nav_host_double.h"
@@ -19,6 +22,9 @@
 #endif
 
 namespace {
+
+constexpr std::size_t kMaxKeys = 64;
+constexpr int kMaxDraws = 4;  // popup shows and page displays of one input
 
 struct World {
   guitest::HostDouble host;
@@ -93,6 +99,12 @@ void Check(World& w) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzzpaths::MakePathsAbsolute(argc, argv);  // the world changes directory
+  TheWorld();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   World& w = TheWorld();
   RMkelvaroGuiNavigation& nav = *w.nav;
@@ -100,7 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   w.host.commands.clear();
   w.host.messages.clear();
   nav.DisplayPage(nav.FixedPage(FIXED_MAIN_PAGE));
-  for (std::size_t i = 0; i < size; ++i) {
+  int draws = 0;
+  const auto mayDraw = [&draws] {
+    if (draws == kMaxDraws) return false;
+    ++draws;
+    return true;
+  };
+  for (std::size_t i = 0; i < size && i < kMaxKeys; ++i) {
     const std::uint8_t op = data[i] >> 4, arg = data[i] & 15;
     RMuint32 next = 0;
     switch (op) {
@@ -114,30 +132,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 8: nav.HandleDefaultClear(); break;
       case 9: {
         const guiPopupType* popup = nav.PopupAt(RMuint32(arg) * 3 % (nav.PopupCount() ? nav.PopupCount() : 1));
-        if (popup) nav.p_DisplayPopup_transp(popup->id, 1);
+        if (popup && mayDraw()) nav.p_DisplayPopup_transp(popup->id, 1);
         break;
       }
       case 10: nav.p_DisplayPopup_transp(nav.m_currentObject, 0); break;
       case 11: {
         static const RMuint32 sizes[] = {0, 1, 9, 10, 11, 100, 257, 9848};
         Refill(nav, sizes[arg % 8]);
-        nav.DisplayPage(arg & 8 ? nav.FixedPage(FIXED_DLNA_FILE_LIST_PAGE) : nav.FixedPage(FIXED_LOCAL_FILE_LIST_PAGE));
+        if (mayDraw()) {
+          nav.DisplayPage(arg & 8 ? nav.FixedPage(FIXED_DLNA_FILE_LIST_PAGE) : nav.FixedPage(FIXED_LOCAL_FILE_LIST_PAGE));
+        }
         break;
       }
-      case 12: nav.DisplayPage(RMuint32(arg) % (nav.PageCount() ? nav.PageCount() : 1)); break;
+      case 12:
+        if (mayDraw()) nav.DisplayPage(RMuint32(arg) % (nav.PageCount() ? nav.PageCount() : 1));
+        break;
       case 13: nav.SelectListItem(0, RMuint16(arg * 37)); break;
       case 14: nav.DisplaySlider(0x100 + (arg & 1), arg); break;
       default: nav.SetFileAttribute(300 + arg % 4); break;
     }
     Check(w);
   }
-  // Every page draws again after what the keys did; all pages are drawn
-  // every 32nd input (a full round costs as much as many key sequences).
-  static unsigned inputs = 0;
+  // The current page draws again after what the keys did, and one other
+  // page: over the inputs every page draws.
+  static RMuint32 inputs = 0;
   const RMuint32 pages = nav.PageCount();
-  for (RMuint32 p = 0; p < pages; ++p) {
-    if ((inputs % 32 == 0 || p == nav.m_currentPage) && nav.DisplayPage(p) != RM_OK) __builtin_trap();
-  }
+  if (nav.m_currentPage < pages && nav.DisplayPage(nav.m_currentPage) != RM_OK) __builtin_trap();
+  if (pages && nav.DisplayPage(inputs % pages) != RM_OK) __builtin_trap();
   ++inputs;
   Check(w);
   return 0;

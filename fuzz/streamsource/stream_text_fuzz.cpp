@@ -33,8 +33,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string dev = std::string(root) + "/dev";
   mkdir(dev.c_str(), 0755);
   if (sim_ipfilter_install(kNode) != 0) std::abort();
-  // The texts are printed on every call: keep them out of the fuzzer's output.
-  if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) std::abort();
+  // The texts are printed on every call: keep them out of the fuzzer's
+  // output. Only the stdio streams go: descriptor 2 stays, so a sanitizer's
+  // report still shows.
+  static std::FILE* quiet = std::fopen("/dev/null", "w");
+  if (!quiet || !std::freopen("/dev/null", "w", stdout)) std::abort();
+  stderr = quiet;
   return 0;
 }
 

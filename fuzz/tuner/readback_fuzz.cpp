@@ -26,6 +26,13 @@ using tunerfuzz::Input;
 
 enum Driver { kTu1216, kTdte9251, kTda6650, kCe6353, kLgdt3303, kTda10046aht, kDrivers };
 
+constexpr size_t kScriptBytes = 64;
+constexpr int kNoTail = -1;
+// The TDA10046's status byte with bit 3 (lock) set: the driver's status wait
+// after a tune ends at once. Repeated "searching" would keep that wait on
+// its 2000 bit-banged polls (seconds per input under the sanitizers).
+constexpr int kTda10046Locked = 0xff;
+
 struct Entry {
   TunerInitFn init;
   TunerSetFrequencyFn set;
@@ -33,15 +40,18 @@ struct Entry {
   TunerCloseFn close;
   RMuint8 demod;
   RMuint32 standard;
+  int tail;  // answered once the input's bytes are used up (kNoTail: the last repeats)
 };
 const Entry kEntries[kDrivers] = {
-    {tu1216_Init, tu1216_SetFrequency, tu1216_GetData, tu1216_Close, 0x10, TunerMode_DvbT_Parallel},
-    {tdte9251_Init, tdte9251_SetFrequency, tdte9251_GetData, tdte9251_Close, 0x1e, TunerMode_DvbT_Parallel},
-    {tda6650_Init, tda6650_SetFrequency, tda6650_GetData, tda6650_Close, 0x1e, TunerMode_DvbT_Parallel},
-    {ce6353_Init, ce6353_SetFrequency, ce6353_GetData, ce6353_Close, 0x1e, TunerMode_DvbT_Parallel},
-    {lgdt3303_Init, lgdt3303_SetFrequency, lgdt3303_GetData, lgdt3303_Close, 0x1c, TunerMode_Vsb_Parallel},
+    {tu1216_Init, tu1216_SetFrequency, tu1216_GetData, tu1216_Close, 0x10, TunerMode_DvbT_Parallel, kNoTail},
+    {tdte9251_Init, tdte9251_SetFrequency, tdte9251_GetData, tdte9251_Close, 0x1e, TunerMode_DvbT_Parallel,
+     kNoTail},
+    {tda6650_Init, tda6650_SetFrequency, tda6650_GetData, tda6650_Close, 0x1e, TunerMode_DvbT_Parallel, kNoTail},
+    {ce6353_Init, ce6353_SetFrequency, ce6353_GetData, ce6353_Close, 0x1e, TunerMode_DvbT_Parallel, kNoTail},
+    {lgdt3303_Init, lgdt3303_SetFrequency, lgdt3303_GetData, lgdt3303_Close, 0x1c, TunerMode_Vsb_Parallel,
+     kNoTail},
     {tda10046aht_Init, tda10046aht_SetFrequency, tda10046aht_GetData, tda10046aht_Close, 0x10,
-     TunerMode_DvbT_Parallel},
+     TunerMode_DvbT_Parallel, kTda10046Locked},
 };
 
 void Check(bool ok) {
@@ -111,9 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   inst.tunerAddress = 0xc2;
   if (e.init(&inst, 0) == RM_OK) {
     // From here on the chip answers every read from the input.
-    RMuint8 script[64];
+    RMuint8 script[kScriptBytes + 1];
     size_t n = 0;
-    while (n < sizeof script && in.More()) script[n++] = in.Byte();
+    while (n < kScriptBytes && in.More()) script[n++] = in.Byte();
+    if (e.tail != kNoTail) script[n++] = static_cast<RMuint8>(e.tail);
     sim_llad_read_script(e.demod, script, n);
     for (RMuint32 p = TuneFrequency; p <= ExactFrequency + 1; ++p) {
       RMuint32 v = 0;

@@ -308,40 +308,67 @@ TEST_F(Connecting, SuccessfulConnectThenReuseForASecondConnection) {
   ASSERT_TRUE(WaitFor([&] { return rec.received == "hi"; }));
 }
 
-TEST_F(Connecting, DescriptorBeyondSelectRangeFailsFromTheChainThread) {
-  rlimit old{};
-  getrlimit(RLIMIT_NOFILE, &old);
-  if (old.rlim_max < 1100) GTEST_SKIP() << "cannot raise the descriptor limit";
-  rlimit raised = old;
-  raised.rlim_cur = 1100;
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
-  Start();
-  // Fill every descriptor below FD_SETSIZE.
-  std::vector<int> fillers;
-  for (;;) {
-    int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) break;
-    if (fd >= FD_SETSIZE) {
-      close(fd);
-      break;
+// Every descriptor below FD_SETSIZE taken, the limit raised just past it;
+// both undone when it goes, also after a failed assertion.
+class SelectRangeFull {
+ public:
+  SelectRangeFull() {
+    getrlimit(RLIMIT_NOFILE, &old_);
+    rlimit raised = old_;
+    raised.rlim_cur = kLimit;
+    raised_ = old_.rlim_max >= kLimit && setrlimit(RLIMIT_NOFILE, &raised) == 0;
+    if (!raised_) return;
+    for (;;) {
+      int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (fd < 0) break;
+      if (fd >= FD_SETSIZE) {
+        close(fd);
+        break;
+      }
+      fillers_.push_back(fd);
     }
-    fillers.push_back(fd);
   }
+  ~SelectRangeFull() {
+    Free();
+    if (raised_) setrlimit(RLIMIT_NOFILE, &old_);
+  }
+  SelectRangeFull(const SelectRangeFull&) = delete;
+  SelectRangeFull& operator=(const SelectRangeFull&) = delete;
+
+  bool ok() const { return raised_ && !fillers_.empty(); }
+  // Frees the highest one (the next descriptor made takes it).
+  void FreeOne() {
+    close(fillers_.back());
+    fillers_.pop_back();
+  }
+  void Free() {
+    for (int fd : fillers_) close(fd);
+    fillers_.clear();
+  }
+
+ private:
+  static constexpr rlim_t kLimit = FD_SETSIZE + 16;
+  rlimit old_{};
+  bool raised_ = false;
+  std::vector<int> fillers_;
+};
+
+TEST_F(Connecting, DescriptorBeyondSelectRangeFailsFromTheChainThread) {
+  Start();  // the chain runs (its wake pipe is open) before the range fills
+  SelectRangeFull full;
+  if (!full.ok()) GTEST_SKIP() << "cannot raise the descriptor limit";
   unsigned short port = 0;
-  kv::UniqueFd listener;
-  close(fillers.back());  // room for the listener only
-  fillers.pop_back();
-  listener = Listener(&port);
+  full.FreeOne();  // room for the listener only
+  kv::UniqueFd listener = Listener(&port);
   ConnectTo(port);
   ASSERT_TRUE(WaitFor([&] { return !rec.connects.empty(); }));
-  for (int fd : fillers) close(fd);
+  full.Free();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   runner->Locked([&] {
     EXPECT_EQ(rec.connects, std::vector<int>{0});
     EXPECT_NE(rec.callbackThread, std::this_thread::get_id());
   });
   runner->Stop();
-  setrlimit(RLIMIT_NOFILE, &old);
 }
 
 TEST_F(Connecting, PeerResetWhileSendingIsAFailureNotASignal) {

@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -38,13 +39,28 @@ bool EnterNamespace(const std::string& name) {
   return ok;
 }
 
+// A module whose first PreSelect tells that the loop runs (its wake pipe
+// is open, its poller started).
+struct RunningSignal {
+  ILibChainModule hooks;
+  std::promise<bool>* running;
+  std::atomic<bool>* told;  // lives on the chain thread until the loop ends
+};
+
+void TellRunning(void* module, fd_set*, fd_set*, fd_set*, int*) {
+  auto* m = static_cast<RunningSignal*>(module);
+  if (!m->told->exchange(true)) m->running->set_value(true);
+}
+
 }  // namespace
 
 ChainRunner::ChainRunner(const std::function<void(ILibChain*)>& setup, const std::string& netns) {
   InitStackLocks();
   std::promise<ILibChain*> ready;
   std::future<ILibChain*> made = ready.get_future();
-  thread_ = std::thread([&ready, setup, netns] {
+  std::promise<bool> running;
+  std::future<bool> runs = running.get_future();
+  thread_ = std::thread([&ready, &running, setup, netns] {
     if (!EnterNamespace(netns)) {
       ready.set_value(nullptr);
       return;
@@ -60,14 +76,31 @@ ChainRunner::ChainRunner(const std::function<void(ILibChain*)>& setup, const std
     std::srand(static_cast<unsigned>(std::time(nullptr)) ^
                (static_cast<unsigned>(getpid()) * 2654435761u));
     setup(chain);
+    std::atomic<bool> told{false};
+    auto* signal = static_cast<RunningSignal*>(std::calloc(1, sizeof(RunningSignal)));
+    if (signal) {
+      signal->hooks.PreSelect = TellRunning;
+      signal->running = &running;
+      signal->told = &told;
+    }
+    if (!signal || ILibAddToChain(chain, signal) != 0) {
+      std::free(signal);  // out of memory: no waiting for the loop
+      told = true;
+      running.set_value(true);
+    }
     ready.set_value(chain);
     ILibStartChain(chain);
+    // A chain that could not start frees its modules without a PreSelect.
+    if (!told.exchange(true)) running.set_value(false);
   });
   chain_ = made.get();
-  ok_ = chain_ != nullptr;
+  // Only once the loop runs: a test that then uses up descriptors must not
+  // leave the chain none for its wake pipe.
+  ok_ = chain_ != nullptr && runs.get();
   if (!ok_) {
     thread_.join();
     stopped_ = true;
+    chain_ = nullptr;
   }
 }
 

@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "../support/netns_lab.h"
 #include "common/fd.h"
 #include "upnp/ilib_sockets.h"
 
@@ -61,6 +63,14 @@ TEST(Sockets, RandomPortsAreInRangeAndBound) {
 }
 
 TEST(Sockets, BusyRandomPortsAreRetriedThenGivenUp) {
+  // The stack draws from the kernel's ephemeral range: in the host's
+  // namespace other programs' connections hold (or linger on) drawn ports.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace of its own";
+  kv_test::NetnsLab lab;
+  const std::string ns = lab.Add("ports");
+  ASSERT_FALSE(ns.empty());
+  kv_test::ScopedNetns inside(ns);
+  ASSERT_TRUE(inside.ok());
   for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
     // The first three draws are taken: the fourth is used.
     std::vector<unsigned short> draws = Draws(4242, 100);

@@ -21,7 +21,8 @@ struct FeedFolder {
 // through a link gives fd -1.
 FeedFolder open_feed_folder(const std::string& rel);
 
-// Removes every entry whose name does not begin with "." with all below it.
+// Removes every entry whose name does not begin with "." with all below it,
+// and the temporary files of entry writers that were killed.
 void clear_folder(const FeedFolder& folder);
 
 // Removes the entry `name` of the folder whole; a link goes as the link.
