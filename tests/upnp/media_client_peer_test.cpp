@@ -736,6 +736,11 @@ TEST_F(ControlPointPeers, TheBrowseToolWalksFoldersThroughTheBrowser) {
   std::string root = upnp_test::ReadFile(dir.File("ls_root.txt"));
   EXPECT_NE(root.find("code\t0\n"), std::string::npos) << root;
   EXPECT_NE(root.find("LastPageMs\t"), std::string::npos) << root;
+  // Standard output is the listing alone: the library's trace lines go to
+  // standard error.
+  for (const char* trace : {"x1:", "p_RMupnp", "MSCP Device Added", "RMupnp"}) {
+    EXPECT_EQ(root.find(trace), std::string::npos) << trace << " in\n" << root;
+  }
   // The first container of the root, entered by its title.
   std::size_t at = root.find("\tcontainer\t");
   ASSERT_NE(at, std::string::npos) << root;
