@@ -143,8 +143,9 @@ int ILibWebClient_PipelineRequestEx(ILibWebClientModule* client, const sockaddr_
                                     ILibWebClient_OnResponse onResponse, void* user1, void* user2);
 // Like ILibWebClient_PipelineRequest, on one of `lanes` (at most
 // kWebClientMaxLanes) connections of the server kept apart from its other
-// traffic, the one with the fewest requests queued; the request fails when
-// its answer is not complete `deadlineMs` after it was sent.
+// traffic ("%s:%d:l0" and so on): the first with nothing queued, else the
+// next in turn. The request fails when its answer is not complete
+// `deadlineMs` after it was sent.
 int ILibWebClient_PipelineRequestOnLane(ILibWebClientModule* client, const sockaddr_in* destination,
                                         PacketHeader* packet, int lanes, int deadlineMs,
                                         ILibWebClient_OnResponse onResponse, void* user1,
