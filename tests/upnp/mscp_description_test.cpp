@@ -601,6 +601,23 @@ TEST_F(Fetch, StalledDescriptionsHoldUpOtherFetchesForOneDeadlineAtMost) {
   ASSERT_TRUE(WaitFor([&] { return rig->Events().size() == 4; }));
 }
 
+TEST_F(Fetch, AServerGivenUpIsFetchedAfreshAtTheNextAnnouncement) {
+  // A port nobody listens on: the client retries, then gives the server up.
+  unsigned short closed = 0;
+  {
+    DescServer gone;
+    closed = gone.port();
+  }
+  const std::string location = "http://127.0.0.1:" + std::to_string(closed) + "/d.xml";
+  rig->Report("gone-1", -1, location);
+  for (int second = 0; second < 40 && rig->Known("gone-1"); ++second) {
+    rig->Advance(1000);
+    rig->Passes();
+  }
+  EXPECT_FALSE(rig->Known("gone-1")) << "given up: the placeholders go";
+  EXPECT_FALSE(rig->Known(location));
+}
+
 TEST_F(Fetch, StopDestroysTreesInEveryState) {
   scpd.Set("/scpd0", 200, ScpdXml({"Browse"}), true);
   // Embedded devices are keys of the table too: the walk must not read them
