@@ -736,6 +736,11 @@ TEST_F(ControlPointPeers, TheBrowseToolWalksFoldersThroughTheBrowser) {
   std::string root = upnp_test::ReadFile(dir.File("ls_root.txt"));
   EXPECT_NE(root.find("code\t0\n"), std::string::npos) << root;
   EXPECT_NE(root.find("LastPageMs\t"), std::string::npos) << root;
+  // Standard output is the listing alone: the library's trace lines go to
+  // standard error.
+  for (const char* trace : {"x1:", "p_RMupnp", "MSCP Device Added", "RMupnp"}) {
+    EXPECT_EQ(root.find(trace), std::string::npos) << trace << " in\n" << root;
+  }
   // The first container of the root, entered by its title.
   std::size_t at = root.find("\tcontainer\t");
   ASSERT_NE(at, std::string::npos) << root;
@@ -1093,6 +1098,25 @@ TEST_F(HostileBrowse, AnswersEndInACodeAndTheHeapComesBack) {
       << "heap " << Heap() << " against " << heapAtStart;
 }
 
+TEST_F(HostileBrowse, TheBrowseToolSaysWhenAFolderIsListedInPart) {
+#ifndef KV_UPNP_BROWSE_TOOL
+  GTEST_SKIP() << "kv-upnp-browse is not part of this build";
+#else
+  hostile = std::make_unique<Peer>(
+      lab->In(hs, {"python3", upnp_test::PeerScript("hostile_server.py"), "--address",
+                   "198.18.4.1", "--case", "didl", "--log", dir.File("hostile.log")}),
+      dir.File("hostile.out"), 200);
+  // "wide" has 10,050 children; a listing stops at 9999.
+  ASSERT_TRUE(RunTool(lab->In(client, {KV_UPNP_BROWSE_TOOL, "-w", "10", "ls", "hostile", "wide"}),
+                      dir.File("wide.txt"), 120000));
+  std::string wide = upnp_test::ReadFile(dir.File("wide.txt"));
+  EXPECT_NE(wide.find("\n9998\titem\tw 9998\t"), std::string::npos) << wide.substr(0, 2000);
+  EXPECT_EQ(wide.find("\n9999\titem\t"), std::string::npos);
+  EXPECT_NE(wide.find("\n9999 of 10050 shown\n"), std::string::npos)
+      << wide.substr(wide.size() > 2000 ? wide.size() - 2000 : 0);
+#endif
+}
+
 // ---- Hostile servers beside a good minidlna --------------------------------
 
 struct HostileCase {
@@ -1149,7 +1173,9 @@ TEST_P(HostileServers, NoHarmToTheControlPointOrTheGoodServer) {
     ASSERT_TRUE(WaitFor([&] { return Requests("GET") >= 1; }, 15000)) << "the hostile fetch";
   }
   if (c.listed) {
-    ASSERT_TRUE(Listed("hostile", 15000));
+    // Two devices on one server: the good one is listed as soon as the
+    // other's SCPD has failed (1 s), not hidden by it.
+    ASSERT_TRUE(Listed("hostile", std::string(c.name) == "siblings" ? 3000 : 15000));
     UPnPService* cd = nullptr;
     runner->Locked([&] {
       cd = MSCP_GetService_ContentDirectory(Named("hostile"));
@@ -1173,6 +1199,7 @@ TEST_P(HostileServers, NoHarmToTheControlPointOrTheGoodServer) {
     if (!c.listed) {
       EXPECT_EQ(Named("hostile"), nullptr);
     }
+    EXPECT_EQ(Named("hostile-bad"), nullptr);
   });
   hostile.reset();
   runner->Locked([&] {
@@ -1199,7 +1226,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"nonhttp", false, 0, 2000}, HostileCase{"stall", false, 0, 6000},
                       HostileCase{"infinite", true, 0, 12000},
                       HostileCase{"second1", true, 0, 12000},
-                      HostileCase{"byebye", false, 0, 3000}),
+                      HostileCase{"byebye", false, 0, 3000},
+                      HostileCase{"siblings", true, 0, 2000}),
     [](const ::testing::TestParamInfo<HostileCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "browse_recorder.h"
 #include "cp_rig.h"
 #include "peer_support.h"
 #include "test_support.h"
@@ -98,6 +99,13 @@ TEST(Urls, ServiceUrlRules) {
       {"http://198.18.0/ctl", false},         {"http://198.018.0.1/ctl", false},
       {"http://u@198.18.0.1/ctl", false},     {"http://198.18.0.1/c tl", false},
       {"http://198.18.0.1/c\x7Ftl", false},   {"http://198.18.0.1/c\ttl", false},
+      {"http://198.18.0.1/a%20b?x=1&y=(2);z", true},
+      {"http://198.18.0.1/e><http://192.0.2.7:80/cs", false},
+      {"http://198.18.0.1/a\"b", false},       {"http://198.18.0.1/a\\b", false},
+      {"http://198.18.0.1/a{b}", false},       {"http://198.18.0.1/a|b", false},
+      {"http://198.18.0.1/a^b", false},        {"http://198.18.0.1/a`b", false},
+      {"http://198.18.0.1/a[b]", false},       {"http://198.18.0.1/a%2", false},
+      {"http://198.18.0.1/a%zz", false},       {"http://198.18.0.1/caf\xC3\xA9", false},
       {"ftp://198.18.0.1/ctl", false},        {"/ctl", false},
       {"", false},
   };
@@ -124,9 +132,9 @@ TEST(Description, UrlBaseVariantsGiveTheServiceUrls) {
        "http://198.18.0.1:8200/root/ctl"},
       {"no URLBase", RootXml(DeviceXml(kMS, "uuid:abcdef", OneService("s", "ctl"))),
        "http://198.18.0.1:8200/root/ctl"},
-      {"an absolute reference",
-       RootXml(DeviceXml(kMS, "uuid:abcdef", OneService("s", "http://198.18.0.7:7/c"))),
-       "http://198.18.0.7:7/c"},
+      {"an absolute reference, another port",
+       RootXml(DeviceXml(kMS, "uuid:abcdef", OneService("s", "http://198.18.0.1:7/c"))),
+       "http://198.18.0.1:7/c"},
       {"spaces around", RootXml(DeviceXml(kMS, "uuid:abcdef", OneService("s", "  /c \n"))),
        "http://198.18.0.1:8200/c"},
   };
@@ -185,6 +193,19 @@ TEST(Description, RejectedTrees) {
        false},
       {"a space in the event URL",
        RootXml(DeviceXml(kMS, "uuid:abcdef", OneService("/s", "/c", "/e v"))), false},
+      {"a second callback in the event URL",
+       RootXml(DeviceXml(kMS, "uuid:abcdef", OneService("/s", "/c", "/e&gt;&lt;http://192.0.2.7:80/cs"))),
+       false},
+      {"a control URL on our loopback",
+       RootXml(DeviceXml(kMS, "uuid:abcdef", OneService("/s", "http://127.0.0.1:22/c"))), false},
+      {"an SCPD on another host",
+       RootXml(DeviceXml(kMS, "uuid:abcdef", OneService("http://198.18.0.9:8200/s"))), false},
+      {"an event URL on another host",
+       RootXml(DeviceXml(kMS, "uuid:abcdef", OneService("/s", "/c", "http://198.18.0.9/e"))), false},
+      {"a URLBase on another host",
+       RootXml(DeviceXml(kMS, "uuid:abcdef", OneService()), "http://198.18.0.9:8200/", true), false},
+      {"a URLBase on the same host, another port",
+       RootXml(DeviceXml(kMS, "uuid:abcdef", OneService()), "http://198.18.0.1:9000/", true), true},
   };
   for (const auto& c : cases) {
     Parsed p(c.text);
@@ -475,6 +496,126 @@ TEST_F(Fetch, AByeByeWhileAnScpdStallsFreesTheTreeAfterItsLastReply) {
   scpd.Release("/scpd0");  // the reply reaches a removed tree: only counted, then freed
   rig->Passes(20);
   EXPECT_TRUE(rig->Events().empty());
+}
+
+std::string OneServiceAt(const std::string& scpd, const std::string& ctl) {
+  return "<serviceList>" + ServiceXml(kCD, scpd, ctl, "/evt") + "</serviceList>";
+}
+
+TEST_F(Fetch, AFailingTreeCancelsOnlyItsOwnRequests) {
+  // Two devices behind one server; the first one's SCPD answers 404 while
+  // the second one's waits behind it on the same connection.
+  server.Set("/bad.xml", 200, RootXml(DeviceXml(kMS, "uuid:bad-1", OneServiceAt("/scpd-bad", "/ctl-bad"))));
+  server.Set("/good.xml", 200,
+             RootXml(DeviceXml(kMS, "uuid:good-1", OneServiceAt("/scpd-good", "/ctl-good"))));
+  server.Set("/scpd-bad", 404, "<html>gone</html>", true);
+  server.Set("/scpd-good", 200, ScpdXml({"Browse"}));
+  rig->Report("bad-1", -1, server.Url("/bad.xml"));
+  ASSERT_TRUE(WaitFor([&] { return server.Count("/scpd-bad") == 1; }));
+  rig->Report("good-1", -1, server.Url("/good.xml"));
+  ASSERT_TRUE(WaitFor([&] { return server.Count("/good.xml") == 1; }));
+  rig->Passes(4);
+  EXPECT_EQ(server.Count("/scpd-good"), 0) << "queued behind the held SCPD";
+  server.Release("/scpd-bad");
+  ASSERT_TRUE(WaitFor([&] { return rig->Events().size() == 1; }, 2000)) << "the good one is listed";
+  EXPECT_EQ(rig->Events()[0], "+good-1");
+  EXPECT_FALSE(rig->Known("bad-1")) << "the failed tree is freed";
+  EXPECT_FALSE(rig->Known(server.Url("/bad.xml")));
+
+  // A Browse on the good device survives the next removal of the bad one,
+  // whose next announcement is fetched afresh.
+  server.Set("/ctl-good", 200, upnp_test::BrowseAnswerBody("<DIDL-Lite/>", 0, 0, 1), true);
+  upnp_test::BrowseRecorder browses;
+  rig->Locked([&] {
+    ASSERT_EQ(browses.Browse(MSCP_GetService_ContentDirectory(rig->At("good-1")), 1), 0);
+  });
+  ASSERT_TRUE(WaitFor([&] { return server.Count("/ctl-good") == 1; }));
+  rig->Report("bad-1", -1, server.Url("/bad.xml"));
+  ASSERT_TRUE(WaitFor([&] { return server.Count("/scpd-bad") == 2; })) << "fetched afresh";
+  ASSERT_TRUE(WaitFor([&] { return !rig->Known("bad-1"); }));
+  server.Release("/ctl-good");
+  std::vector<upnp_test::BrowseCall> calls;
+  ASSERT_TRUE(WaitFor([&] {
+    rig->Locked([&] { calls = browses.Calls(); });
+    return calls.size() == 1;
+  }));
+  EXPECT_EQ(calls[0].code, 0) << "answered, not cancelled";
+  EXPECT_EQ(rig->Events(), (std::vector<std::string>{"+good-1"}));
+}
+
+TEST_F(Fetch, RefusedDescriptionsAreNotFetchedAgainUntilTheirMaxAge) {
+  std::string deep = DeviceXml(kMS, "uuid:deep-9", "");
+  for (int i = 8; i >= 1; --i) {
+    deep = DeviceXml(kMS, "uuid:deep-" + std::to_string(i), "<deviceList>" + deep + "</deviceList>");
+  }
+  struct Case {
+    const char* what;
+    std::string udn, body;
+  } cases[] = {
+      {"too deep", "deep-1", RootXml(deep)},
+      {"too large", "large-1",
+       RootXml(DeviceXml(kMS, "uuid:large-1", "<x>" + std::string(17 << 20, 'y') + "</x>"))},
+      {"another host", "away-1",
+       RootXml(DeviceXml(kMS, "uuid:away-1", OneServiceAt("/s", "http://198.18.0.9/c")))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = "/" + c.udn + ".xml", moved = "/" + c.udn + "-moved.xml";
+    server.Set(path, 200, c.body);
+    server.Set(moved, 200, c.body);
+    rig->Report(c.udn, -1, server.Url(path), 60);
+    ASSERT_TRUE(WaitFor([&] { return server.Count(path) == 1 && !rig->Known(c.udn); }));
+    for (int i = 0; i < 3; ++i) {
+      rig->Report(c.udn, -1, server.Url(path), 60);
+      rig->Advance(10000);
+    }
+    rig->Passes();
+    EXPECT_EQ(server.Count(path), 1) << "announced again within its max-age";
+    EXPECT_FALSE(rig->Known(c.udn));
+    rig->Report(c.udn, -1, server.Url(moved), 60);
+    EXPECT_TRUE(WaitFor([&] { return server.Count(moved) == 1; })) << "a new location";
+    rig->Advance(31000);
+    rig->Report(c.udn, -1, server.Url(path), 60);
+    EXPECT_TRUE(WaitFor([&] { return server.Count(path) == 2; })) << "past its max-age";
+    ASSERT_TRUE(WaitFor([&] { return !rig->Known(c.udn); }));
+  }
+  EXPECT_TRUE(rig->Events().empty());
+}
+
+TEST_F(Fetch, StalledDescriptionsHoldUpOtherFetchesForOneDeadlineAtMost) {
+  // Four devices on one server that answers none of them.
+  for (int i = 0; i < 4; ++i) {
+    server.Set("/d" + std::to_string(i), 200,
+               RootXml(DeviceXml(kMS, "uuid:stalled-" + std::to_string(i), "")), true);
+  }
+  for (int i = 0; i < 4; ++i) {
+    rig->Report("stalled-" + std::to_string(i), -1, server.Url("/d" + std::to_string(i)));
+  }
+  ASSERT_TRUE(WaitFor([&] { return server.Total() == kMSCP_DescriptionLanes; }));
+  rig->Passes(4);
+  EXPECT_EQ(server.Total(), kMSCP_DescriptionLanes) << "one GET on each of the server's lanes";
+  rig->Advance(kMSCP_DescriptionDeadlineMs + 100);
+  ASSERT_TRUE(WaitFor([&] { return server.Total() == 4; })) << "every GET out within one deadline";
+  for (int i = 0; i < 4; ++i) server.Release("/d" + std::to_string(i));
+  rig->Advance(kMSCP_DescriptionRetryMs);  // the re-sends of the two that timed out
+  ASSERT_TRUE(WaitFor([&] { return rig->Events().size() == 4; }));
+}
+
+TEST_F(Fetch, AServerGivenUpIsFetchedAfreshAtTheNextAnnouncement) {
+  // A port nobody listens on: the client retries, then gives the server up.
+  unsigned short closed = 0;
+  {
+    DescServer gone;
+    closed = gone.port();
+  }
+  const std::string location = "http://127.0.0.1:" + std::to_string(closed) + "/d.xml";
+  rig->Report("gone-1", -1, location);
+  for (int second = 0; second < 40 && rig->Known("gone-1"); ++second) {
+    rig->Advance(1000);
+    rig->Passes();
+  }
+  EXPECT_FALSE(rig->Known("gone-1")) << "given up: the placeholders go";
+  EXPECT_FALSE(rig->Known(location));
 }
 
 TEST_F(Fetch, StopDestroysTreesInEveryState) {

@@ -104,10 +104,15 @@ class Events : public ::testing::Test {
     rig->Passes();
   }
   // One request to the control point's web server; the status line back.
-  std::string Notify(const std::string& sidLine, const std::string& body) {
+  std::string Notify(const std::string& sidLine, const std::string& body,
+                     const char* from = "127.0.0.1") {
     unsigned short port = 0;
     rig->Locked([&] { port = ILibWebServer_GetPortNumber(rig->cp->WebServer); });
     kv::UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &source.sin_addr);
+    if (bind(fd.Get(), reinterpret_cast<sockaddr*>(&source), sizeof(source)) != 0) return "";
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
@@ -147,7 +152,8 @@ TEST_F(Events, SubscribeRenewAndUnsubscribe) {
     EXPECT_EQ(root->EventRefCount, 1);
     EXPECT_EQ(root->RefCount, 3) << "table, announcement, scheduled renewal";
   });
-  EXPECT_EQ(HeaderValue(req, "CALLBACK"), "<http://127.0.0.1:" + std::to_string(port) + "/evt>");
+  EXPECT_EQ(HeaderValue(req, "CALLBACK"), "<http://127.0.0.1:" + std::to_string(port) + "/events>")
+      << "our own path, not the device's";
   EXPECT_EQ(HeaderValue(req, "HOST"), "127.0.0.1:" + std::to_string(events.port()));
   events.Set("/evt", 200, "", false, "SID: uuid:second\r\nTIMEOUT: Second-1800\r\n");
   rig->Advance(899000);
@@ -217,6 +223,9 @@ TEST_F(Events, NotifyRequests) {
       "<e:property><ContainerUpdateIDs>0,3</ContainerUpdateIDs></e:property>"
       "<e:property><SystemUpdateID>x</SystemUpdateID><TransferIDs>9</TransferIDs></e:property>"
       "</e:propertyset>";
+  EXPECT_EQ(Notify("SID: uuid:cd-sid\r\n", body, "127.0.0.2"), "HTTP/1.1 412 Failed")
+      << "a valid SID from another host than the event URL's";
+  rig->Locked([&] { EXPECT_TRUE(g_hooks.empty()); });
   EXPECT_EQ(Notify("sid: uuid:cd-sid\r\n", body), "HTTP/1.1 200 OK");
   rig->Locked([&] {
     EXPECT_EQ(g_hooks, (std::vector<std::string>{"system:17", "containers:0,3", "system:17",

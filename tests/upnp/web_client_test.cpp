@@ -512,6 +512,46 @@ TEST_F(WebClient, DeleteRequestsCancelsTheFetchesAndLeavesTheBrowse) {
   EXPECT_EQ(calls[0].totalMatches, 7u);
 }
 
+bool IsChosen(void* user1, void*, void* chosen) { return user1 == chosen; }
+
+TEST_F(WebClient, DeleteRequestsOfCancelsOnlyTheChosenOnes) {
+  // Three GETs to one server, the first held on the wire; one is cancelled.
+  struct Case {
+    int cancelled;      // 0: the one on the wire
+    int connections;    // the server sees
+  } cases[] = {{1, 1}, {0, 2}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cancelled);
+    Start();
+    ScriptServer server([&server](ScriptConnection& c, int) {
+      for (;;) {
+        std::string req = c.ReadRequest();
+        if (req.empty()) return;
+        std::string path = req.substr(4, req.find(' ', 4) - 4);
+        server.Note(path);
+        if (path == "/0") std::this_thread::sleep_for(300ms);
+        if (!c.Write(Answer(200, path))) return;
+      }
+    });
+    ResponseLog logs[3];
+    for (int i = 0; i < 3; ++i) Get(server.port(), "/" + std::to_string(i), &logs[i]);
+    ASSERT_TRUE(WaitFor([&] { return !server.Notes().empty(); }));
+    runner->Locked([&] {
+      ILibWebClient_DeleteRequestsOf(client, "127.0.0.1", server.port(), IsChosen,
+                                     &logs[k.cancelled]);
+    });
+    ASSERT_EQ(logs[k.cancelled].calls.size(), 1u);
+    EXPECT_EQ(logs[k.cancelled].calls[0].interrupt, 6);
+    for (int i = 0; i < 3; ++i) {
+      if (i == k.cancelled) continue;
+      ASSERT_TRUE(WaitFor([&] { return logs[i].Finals() == 1; })) << i;
+      runner->Locked([&] { EXPECT_EQ(logs[i].body, "/" + std::to_string(i)) << "its own answer"; });
+    }
+    EXPECT_EQ(server.accepted(), k.connections);
+    runner.reset();
+  }
+}
+
 TEST_F(WebClient, HostileAddressTextsMatchNothing) {
   Start();
   const std::string longText(300, '9');

@@ -7,13 +7,18 @@
 //
 // "ls" walks by title through the browsing interface the controller uses
 // and prints one tab-separated line per entry of the last folder (index,
-// type, title, size or child count, duration, id or URI), each return code
-// and the times to the first and the last page.
+// type, title, size or child count, duration, id or URI), each return code,
+// "N of M shown" when the folder has more children than were listed, and
+// the times to the first and the last page.
+//
+// Standard output carries only that; the library's trace lines go to
+// standard error.
 //
 // Exit status: 0, 1 for an unknown server, 2 for a failed Browse (its code
 // is printed), 64 for a wrong command line.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +34,8 @@
 #include "upnp/upnp_mutex.h"
 
 namespace {
+
+std::FILE* g_listing = stdout;  // the tool's own output
 
 constexpr int kExitUnknownServer = 1;
 constexpr int kExitBrowseFailed = 2;
@@ -87,6 +94,23 @@ void OnBrowse(UPnPService*, int code, void*, char* result, unsigned numberReturn
   g_outcome.done = true;
 }
 
+// The library traces on standard output: those lines go to standard error,
+// and the tool writes its listing to what standard output was.
+void SeparateListing() {
+  std::fflush(stdout);
+  int out = dup(STDOUT_FILENO);
+  std::FILE* listing = out >= 0 ? fdopen(out, "w") : nullptr;
+  if (!listing) {
+    if (out >= 0) close(out);
+    return;
+  }
+  if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    std::fclose(listing);
+    return;
+  }
+  g_listing = listing;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: kv-upnp-browse [-w SECONDS] servers\n"
@@ -119,7 +143,7 @@ bool WaitLocked(F done, int ms) {
 int ListServers() {
   pthread_mutex_lock(&upnp_mutex);
   for (const Server& s : g_servers) {
-    std::printf("%s\t%s\t%s\t%s\t%.0f\n", s.name.c_str(), s.udn.c_str(), s.location.c_str(),
+    std::fprintf(g_listing, "%s\t%s\t%s\t%s\t%.0f\n", s.name.c_str(), s.udn.c_str(), s.location.c_str(),
                 s.control.c_str(), s.announcedMs);
   }
   pthread_mutex_unlock(&upnp_mutex);
@@ -147,18 +171,18 @@ int Browse(const std::string& name, const char* objectID, unsigned start, unsign
                                                    "BrowseDirectChildren", "*", start, count, "");
   pthread_mutex_unlock(&upnp_mutex);
   if (queued != 0) {
-    std::printf("Browse failed: %d (not sent)\n", queued);
+    std::fprintf(g_listing, "Browse failed: %d (not sent)\n", queued);
     return kExitBrowseFailed;
   }
   if (!WaitLocked([] { return g_outcome.done; }, kBrowseTimeoutMs)) {
-    std::printf("Browse failed: no answer in %d ms\n", kBrowseTimeoutMs);
+    std::fprintf(g_listing, "Browse failed: no answer in %d ms\n", kBrowseTimeoutMs);
     return kExitBrowseFailed;
   }
   if (g_outcome.code != 0) {
-    std::printf("Browse failed: %d\n", g_outcome.code);
+    std::fprintf(g_listing, "Browse failed: %d\n", g_outcome.code);
     return kExitBrowseFailed;
   }
-  std::printf("NumberReturned\t%u\nTotalMatches\t%u\nUpdateID\t%u\nResultBytes\t%zu\n"
+  std::fprintf(g_listing, "NumberReturned\t%u\nTotalMatches\t%u\nUpdateID\t%u\nResultBytes\t%zu\n"
               "AnnouncedMs\t%.0f\nBrowseMs\t%.1f\n",
               g_outcome.numberReturned, g_outcome.totalMatches, g_outcome.updateID,
               g_outcome.resultBytes, announcedMs,
@@ -171,6 +195,8 @@ int Browse(const std::string& name, const char* objectID, unsigned start, unsign
 
 struct Listing {
   bool print = false;       // the last folder's pages are printed
+  RMuint32 shown = 0;       // entries printed
+  RMuint32 children = 0;    // children the printed folder has, as far as known
   std::size_t codes = 0;    // return codes seen
   int failure = 0;          // the first code other than 0
   bool firstPage = false;
@@ -182,17 +208,20 @@ bool LsNotify(void*, RMuint32 message, void* data) {
     auto* d = static_cast<typeRMupnpContainerData*>(data);
     for (RMuint32 i = 0; i < d->count; ++i) {
       const typeRMupnpContainerItem& e = d->items[i];
-      std::printf("%u\t%s\t%s\t%lld\t%d\t%s\n", d->kq_StartingIndex + i,
+      std::fprintf(g_listing, "%u\t%s\t%s\t%lld\t%d\t%s\n", d->kq_StartingIndex + i,
                   e.type ? "container" : "item", e.title, static_cast<long long>(e.size),
                   static_cast<int>(e.duration), e.idOrUri);
     }
+    g_ls.shown += d->count;
+    std::int32_t known = RMupnpTopFolder() ? RMupnpTopFolder()->childCount : 0;
+    g_ls.children = std::max<RMuint32>(d->kq_total, known > 0 ? static_cast<RMuint32>(known) : 0);
     g_ls.last = Clock::now();
     if (!g_ls.firstPage) g_ls.first = g_ls.last;
     g_ls.firstPage = true;
   } else if (message == RMUPNP_MSG_RESPONSE) {
     int code = p_upnp_returncode;
     p_upnp_returncode = RMUPNP_CODE_NONE;
-    if (g_ls.print) std::printf("code\t%d\n", code);
+    if (g_ls.print) std::fprintf(g_listing, "code\t%d\n", code);
     if (code == 0 && p_UPNP_lock > 0) --p_UPNP_lock;
     if (code != 0 && !g_ls.failure) g_ls.failure = code;
     ++g_ls.codes;
@@ -219,7 +248,7 @@ bool Step(const std::function<int()>& op, const std::function<std::size_t()>& ex
   int r = op();
   pthread_mutex_unlock(&upnp_mutex);
   if (r != 0) {
-    std::printf("code\t%d\n", r);
+    std::fprintf(g_listing, "code\t%d\n", r);
     return false;
   }
   return WaitLocked([&] { return g_ls.failure || g_ls.codes >= before + expected(); },
@@ -255,8 +284,11 @@ int ListFolder(const std::string& name, const std::vector<std::string>& folders,
       status = kExitBrowseFailed;
     }
   }
+  if (g_ls.children > g_ls.shown) {
+    std::fprintf(g_listing, "%u of %u shown\n", g_ls.shown, g_ls.children);
+  }
   if (g_ls.firstPage) {
-    std::printf("FirstPageMs\t%.1f\nLastPageMs\t%.1f\n",
+    std::fprintf(g_listing, "FirstPageMs\t%.1f\nLastPageMs\t%.1f\n",
                 std::chrono::duration<double, std::milli>(g_ls.first - g_ls.sent).count(),
                 std::chrono::duration<double, std::milli>(g_ls.last - g_ls.sent).count());
   }
@@ -282,6 +314,7 @@ std::vector<std::string> SplitFolders(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  SeparateListing();
   int waitSeconds = 5;
   int i = 1;
   if (i + 1 < argc && std::strcmp(argv[i], "-w") == 0) {
@@ -322,17 +355,7 @@ int main(int argc, char** argv) {
   upnp_mutex_init();
   ILibChain* chain = ILibCreateChain();
   g_start = Clock::now();
-  // The control point reports its lock set-up on standard output; the
-  // tool's output is its listing, so those lines go to standard error.
-  std::fflush(stdout);
-  int out = dup(STDOUT_FILENO);
-  dup2(STDERR_FILENO, STDOUT_FILENO);
   MSCP_ControlPoint* cp = chain ? MSCP_CreateControlPoint(chain, OnAdded, OnRemoved) : nullptr;
-  std::fflush(stdout);
-  if (out >= 0) {
-    dup2(out, STDOUT_FILENO);
-    close(out);
-  }
   if (!cp) {
     std::fprintf(stderr, "kv-upnp-browse: the control point could not be made\n");
     return kExitBrowseFailed;

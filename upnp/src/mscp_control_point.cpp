@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "upnp/ilib_sockets.h"
@@ -131,6 +134,42 @@ bool IsMediaServerAboveZero(const UPnPDevice* d) {
   return std::strtol(d->DeviceType + kMediaServerPrefixLength, nullptr, 10) > 0;
 }
 
+// The devices and services of a tree, and the servers of its control URLs.
+struct TreeRequests {
+  std::set<const void*> members;
+  std::set<std::pair<std::string, unsigned short>> servers;
+};
+
+void Collect(const UPnPDevice* d, TreeRequests* t) {
+  t->members.insert(d);
+  for (const UPnPService* s = d->Services; s; s = s->Next) {
+    t->members.insert(s);
+    char* host = nullptr;
+    char* path = nullptr;
+    unsigned short port = 0;
+    if (MSCP_URLAddress(s->ControlURL, nullptr, &host, &port, &path)) t->servers.insert({host, port});
+    std::free(host);
+    std::free(path);
+  }
+  for (const UPnPDevice* e = d->EmbeddedDevices; e; e = e->Next) Collect(e, t);
+}
+
+// Requests of a tree carry one of its devices or services as a user value.
+bool OfTree(void* user1, void* user2, void* context) {
+  const auto* t = static_cast<const TreeRequests*>(context);
+  return t->members.count(user1) != 0 || t->members.count(user2) != 0;
+}
+
+// Cancels the tree's requests; other trees served by the same servers keep
+// theirs.
+void CancelTreeRequests(MSCP_ControlPoint* cp, const UPnPDevice* root) {
+  TreeRequests t;
+  Collect(root, &t);
+  for (const auto& server : t.servers) {
+    ILibWebClient_DeleteRequestsOf(cp->WebClient, server.first.c_str(), server.second, OfTree, &t);
+  }
+}
+
 }  // namespace
 
 MSCP_ControlPoint* MSCP_CreateControlPoint(ILibChain* chain, MSCP_DeviceCallback added,
@@ -207,17 +246,11 @@ void MSCP_ReleaseTreeAndEvents(UPnPDevice* root) {
 }
 
 void MSCP_CP_ProcessDeviceRemoval(MSCP_ControlPoint* cp, UPnPDevice* device) {
+  MSCP_Root(device)->Removing = 1;
+  if (!device->Parent) CancelTreeRequests(cp, device);
   if (cp->LifeTime) ILibLifeTime_Remove(cp->LifeTime, device->Parent ? device->Parent : device);
   for (UPnPDevice* e = device->EmbeddedDevices; e; e = e->Next) MSCP_CP_ProcessDeviceRemoval(cp, e);
   for (UPnPService* s = device->Services; s; s = s->Next) {
-    char* host = nullptr;
-    char* path = nullptr;
-    unsigned short port = 0;
-    if (MSCP_URLAddress(s->ControlURL, nullptr, &host, &port, &path)) {
-      ILibWebClient_DeleteRequests(cp->WebClient, host, port);
-    }
-    std::free(host);
-    std::free(path);
     if (cp->LifeTime) ILibLifeTime_Remove(cp->LifeTime, s);
   }
   if (device->Announced) {
@@ -284,6 +317,7 @@ void MSCP_StopCP(void* controlPoint) {
     MSCP_ReleaseTreeAndEvents(root);
   }
   FreeTables(cp);
+  MSCP_ForgetRefusals(cp);
   std::free(cp->LocalAddresses);
   cp->LocalAddresses = nullptr;
   cp->LocalAddressCount = 0;

@@ -34,6 +34,8 @@ void GiveUp(DescriptionRequest* r) {
   FreeRequest(r);
 }
 
+bool TooLarge(int failureStatus) { return failureStatus == 413 || failureStatus == 431; }
+
 int SendDescriptionGet(DescriptionRequest* r) {
   sockaddr_in to{};
   to.sin_family = AF_INET;
@@ -41,8 +43,11 @@ int SendDescriptionGet(DescriptionRequest* r) {
   if (r->Port == 0 || inet_pton(AF_INET, r->IP, &to.sin_addr) != 1) return -1;
   PacketHeader* p = MSCP_BuildPacket(r->IP, r->Port, r->Path, "GET");
   if (!p) return -1;
-  return ILibWebClient_PipelineRequest(r->ControlPoint->WebClient, &to, p,
-                                       MSCP_HTTP_Sink_DeviceDescription, r, r->ControlPoint);
+  // Apart from the server's other traffic and bounded in time: a stalled
+  // description holds up no other fetch for long.
+  return ILibWebClient_PipelineRequestOnLane(r->ControlPoint->WebClient, &to, p,
+                                             kMSCP_DescriptionLanes, kMSCP_DescriptionDeadlineMs,
+                                             MSCP_HTTP_Sink_DeviceDescription, r, r->ControlPoint);
 }
 
 void ResendDescription(void* data) {
@@ -92,8 +97,15 @@ int ServiceCount(UPnPDevice* d) {
   return n;
 }
 
-// One SCPD reply (or a request that could not be queued) is in.
-void SCPDCounted(MSCP_ControlPoint* cp, UPnPDevice* root, int interruptCode) {
+bool Stopping(const MSCP_ControlPoint* cp) {
+  return cp->Chain && cp->Chain->StopRequested.load() != 0;
+}
+
+// One SCPD reply (or a request that could not be queued) is in. A failed
+// tree is removed and freed, also when its last request was interrupted, so
+// the next announcement fetches it afresh; not from inside its own removal
+// (its cancelled requests) nor while the control point stops.
+void SCPDCounted(MSCP_ControlPoint* cp, UPnPDevice* root) {
   if (--root->PendingSCPDCount > 0) return;
   if (root->DestroyWhenFetched || !cp) {
     if (root->RefCount <= 0) MSCP_DestructUPnPDevice(root);
@@ -101,7 +113,7 @@ void SCPDCounted(MSCP_ControlPoint* cp, UPnPDevice* root, int interruptCode) {
   }
   if (!root->SCPDFailed) {
     MSCP_FinishProcessingDevice(cp, root);
-  } else if (interruptCode == 0) {
+  } else if (!root->Removing && !Stopping(cp)) {
     MSCP_CP_ProcessDeviceRemoval(cp, root);
     MSCP_DestructUPnPDevice(root);
   }
@@ -123,7 +135,7 @@ void FetchSCPDs(MSCP_ControlPoint* cp, UPnPDevice* root, UPnPDevice* d) {
     std::free(path);
     if (queued != 0) {
       root->SCPDFailed = 1;
-      SCPDCounted(cp, root, 0);
+      SCPDCounted(cp, root);
     }
   }
 }
@@ -196,8 +208,21 @@ void MSCP_HTTP_Sink_DeviceDescription(void*, int interruptCode, PacketHeader* he
   if (!done) return;
   auto* r = static_cast<DescriptionRequest*>(user1);
   auto* cp = static_cast<MSCP_ControlPoint*>(user2);
-  if (interruptCode == ILibWebClient_ObjectDestroyed) {  // the client is going away
-    FreeRequest(r);
+  if (interruptCode == ILibWebClient_ObjectDestroyed) {
+    // The client is going away, or gave the server up: then the next
+    // announcement starts afresh.
+    if (Stopping(cp)) {
+      FreeRequest(r);
+    } else {
+      GiveUp(r);
+    }
+    return;
+  }
+  if (!header && TooLarge(ILibWebClient_FailureStatus(cp->WebClient))) {
+    std::printf("MSCP: description at %s refused: larger than the client takes\n",
+                r->LocationURL);
+    MSCP_RefuseLocation(cp, r->LocationURL, r->MaxAge);
+    GiveUp(r);
     return;
   }
   int begin = beginPointer ? *beginPointer : 0;
@@ -242,10 +267,10 @@ void MSCP_SCPD_Fetch(UPnPDevice* device) {
   // tree under the walk.
   ++root->PendingSCPDCount;
   FetchSCPDs(device->ControlPoint, root, device);
-  SCPDCounted(device->ControlPoint, root, 0);
+  SCPDCounted(device->ControlPoint, root);
 }
 
-void MSCP_SCPD_Sink(void*, int interruptCode, PacketHeader* header, char* buffer,
+void MSCP_SCPD_Sink(void*, int, PacketHeader* header, char* buffer,
                     int* beginPointer, int endPointer, int done, void* user1, void* user2, int*) {
   if (!done) return;
   auto* device = static_cast<UPnPDevice*>(user1);
@@ -253,7 +278,7 @@ void MSCP_SCPD_Sink(void*, int interruptCode, PacketHeader* header, char* buffer
   UPnPDevice* root = MSCP_Root(device);
   MSCP_ControlPoint* cp = device->ControlPoint;
   if (root->DestroyWhenFetched) {  // removed meanwhile: only the count matters
-    SCPDCounted(cp, root, interruptCode);
+    SCPDCounted(cp, root);
     return;
   }
   int begin = beginPointer ? *beginPointer : 0;
@@ -262,7 +287,7 @@ void MSCP_SCPD_Sink(void*, int interruptCode, PacketHeader* header, char* buffer
     root->SCPDFailed = 1;
   }
   if (beginPointer) *beginPointer = endPointer;
-  SCPDCounted(cp, root, interruptCode);
+  SCPDCounted(cp, root);
 }
 
 void MSCP_FinishProcessingDevice(MSCP_ControlPoint* cp, UPnPDevice* root) {

@@ -63,6 +63,7 @@ char* ResolvedText(ILibXMLNode* e, const char* base) {
 
 struct TreeBuild {
   MSCP_ControlPoint* cp;
+  const char* location;
   const char* base;
   int maxAge;
   char localAddress[16];
@@ -89,7 +90,12 @@ UPnPService* ParseService(ILibXMLNode* e, TreeBuild* b) {
     failure = "a service lacks serviceType, SCPDURL, controlURL or eventSubURL";
   } else if (!MSCP_IsUsableServiceURL(s->SCPDURL) || !MSCP_IsUsableServiceURL(s->ControlURL) ||
              !MSCP_IsUsableServiceURL(s->SubscriptionURL)) {
-    failure = "a service URL is not http to a dotted IPv4 host";
+    failure = "a service URL is not http to a dotted IPv4 host in URL characters";
+  } else if (!MSCP_SameHost(s->SCPDURL, b->location) ||
+             !MSCP_SameHost(s->ControlURL, b->location) ||
+             !MSCP_SameHost(s->SubscriptionURL, b->location)) {
+    // Requests go only to the host the description came from.
+    failure = "a service URL names a host other than the description's";
   }
   if (failure) {
     b->failure = failure;
@@ -289,6 +295,7 @@ UPnPDevice* MSCP_ParseDescription(MSCP_ControlPoint* cp, char* buffer, int offse
   char* base = urlBase ? ResolvedText(urlBase, locationURL) : strdup(locationURL);
   TreeBuild b{};
   b.cp = cp;
+  b.location = locationURL;
   b.base = base;
   b.maxAge = maxAge;
   const auto* a = reinterpret_cast<const unsigned char*>(&localAddress);
@@ -297,6 +304,8 @@ UPnPDevice* MSCP_ParseDescription(MSCP_ControlPoint* cp, char* buffer, int offse
   if (!tree) {
     std::printf("MSCP: description at %s rejected: %s\n", locationURL,
                 b.failure ? b.failure : "no memory");
+    // Its text decides: the same description is not fetched again soon.
+    if (cp && b.failure) MSCP_RefuseLocation(cp, locationURL, maxAge);
   }
   std::free(base);
   ILibDestructXMLNodeList(nodes);

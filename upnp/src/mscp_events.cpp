@@ -96,6 +96,13 @@ void ReadSubscribeAnswer(MSCP_ControlPoint* cp, UPnPService* s, PacketHeader* he
   }
 }
 
+// The sender (network order) is the host of the service's event URL.
+bool FromEventHost(UPnPService* s, std::uint32_t sender) {
+  sockaddr_in event{};
+  return MSCP_URLAddress(s->SubscriptionURL, &event, nullptr, nullptr, nullptr) &&
+         event.sin_addr.s_addr == sender;
+}
+
 }  // namespace
 
 void MSCP_ProcessEventBody(UPnPService* s, char* body, int length) {
@@ -170,11 +177,12 @@ int MSCP_SubscribeForUPnPEvents(UPnPService* s) {
     std::free(path);
     return -1;
   }
-  char callback[400];
+  std::free(path);
+  // Our address, port and path only: nothing of the device's text.
+  char callback[64];
   int n = std::snprintf(callback, sizeof(callback), "<http://%s:%d%s>",
                         s->Parent->InterfaceToHost ? s->Parent->InterfaceToHost : "",
-                        ILibWebServer_GetPortNumber(cp->WebServer), path);
-  std::free(path);
+                        ILibWebServer_GetPortNumber(cp->WebServer), kMSCP_EventCallbackPath);
   if (n < 0 || n >= static_cast<int>(sizeof(callback)) || AddLine(p, "NT", "upnp:event") != 0 ||
       AddLine(p, "TIMEOUT", "Second-180") != 0 || AddLine(p, "User-Agent", MSCP_PLATFORM) != 0 ||
       AddLine(p, "CALLBACK", callback) != 0) {
@@ -266,6 +274,11 @@ void MSCP_OnEventSink(WebSession* session, int, PacketHeader* header, char* body
       }
       break;
     }
+  }
+  if (s && !FromEventHost(s, ILibWebServer_GetRemoteInterface(session))) {
+    std::printf("MSCP: NOTIFY for %s from another host than its event URL's, refused\n",
+                s->SubscriptionID ? s->SubscriptionID : "");
+    s = nullptr;
   }
   if (!s) {
     ILibSetStatusCode(answer, 412, "Failed", 6);

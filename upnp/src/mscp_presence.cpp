@@ -51,6 +51,7 @@ void ByeBye(MSCP_ControlPoint* cp, const char* udn, const sockaddr_in* sender) {
 
 void Alive(MSCP_ControlPoint* cp, const char* udn, const char* location, int maxAge, int kind) {
   if (maxAge == 0 || !udn || !location) return;
+  if (MSCP_LocationRefused(cp, location)) return;
   HashTree* table = cp->DeviceTable;
   ILibHashTree_Lock(table);
   int udnLength = Length(udn), locationLength = Length(location);

@@ -147,6 +147,27 @@ bool HostAndPort(const std::string& authority, std::string* host, unsigned short
   return true;
 }
 
+bool IsHex(char c) {
+  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+
+// Characters of an RFC 3986 URI with a dotted IPv4 host: unreserved,
+// sub-delims, ":/?#@" and percent-encodings.
+bool InGrammar(const char* url) {
+  static const char kAllowed[] = "-._~!$&'()*+,;=:/?#@";
+  for (const char* p = url; *p; ++p) {
+    const char c = *p;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) continue;
+    if (c == '%') {
+      if (!IsHex(p[1]) || !IsHex(p[2])) return false;
+      p += 2;
+      continue;
+    }
+    if (!std::strchr(kAllowed, c)) return false;
+  }
+  return true;
+}
+
 char* Copy(const std::string& s) {
   auto* out = static_cast<char*>(std::malloc(s.size() + 1));
   if (out) std::memcpy(out, s.c_str(), s.size() + 1);
@@ -201,10 +222,7 @@ bool MSCP_URLAddress(const char* url, sockaddr_in* address, char** host, unsigne
   if (host) *host = nullptr;
   if (path) *path = nullptr;
   if (!url) return false;
-  for (const char* p = url; *p; ++p) {
-    auto c = static_cast<unsigned char>(*p);
-    if (c < 0x21 || c == 0x7F) return false;
-  }
+  if (!InGrammar(url)) return false;
   UrlParts u = Split(url);
   std::string h;
   unsigned short pt = 0;
@@ -228,4 +246,11 @@ bool MSCP_URLAddress(const char* url, sockaddr_in* address, char** host, unsigne
     return false;
   }
   return true;
+}
+
+bool MSCP_SameHost(const char* url, const char* other) {
+  sockaddr_in a{}, b{};
+  return MSCP_URLAddress(url, &a, nullptr, nullptr, nullptr) &&
+         MSCP_URLAddress(other, &b, nullptr, nullptr, nullptr) &&
+         a.sin_addr.s_addr == b.sin_addr.s_addr;
 }

@@ -18,6 +18,7 @@ namespace ilib_web {
 namespace {
 
 const char kBrowseTag[] = "dbs";
+const char* const kLaneTags[kWebClientMaxLanes] = {"l0", "l1", "l2", "l3"};
 constexpr int kRetryGiveUp = 16;
 
 LifeTimeModule* LifeTimeOf(ILibWebClientDataObject* o) {
@@ -266,7 +267,8 @@ void SendHead(ILibWebClientDataObject* o, AsyncSocketModule* conn) {
   LifeTimeModule* lt = LifeTimeOf(o);
   ILibLifeTime_Remove(lt, r);
   r->Written = 0;
-  ILibLifeTime_AddEx(lt, r, kWebClientResponseTimeoutMs, ResponseTimeoutSink, nullptr);
+  ILibLifeTime_AddEx(lt, r, r->DeadlineMs > 0 ? r->DeadlineMs : kWebClientResponseTimeoutMs,
+                     ResponseTimeoutSink, nullptr);
   bool complete = true;
   for (int i = 0; i < r->BufferCount; ++i) {
     int result = ILibAsyncSocket_Send(conn, r->Buffers[i], r->BufferLengths[i], CallerKeeps);
@@ -443,9 +445,13 @@ int ILibWebClient_PipelineRequestEx(ILibWebClientModule* wc, const sockaddr_in* 
   return Submit(wc, r, IsBrowse(onResponse) ? kBrowseTag : nullptr);
 }
 
-int ILibWebClient_PipelineRequest(ILibWebClientModule* wc, const sockaddr_in* destination,
-                                  PacketHeader* packet, ILibWebClient_OnResponse onResponse,
-                                  void* user1, void* user2) {
+namespace {
+
+// A request of one buffer from the packet, which is destroyed; null (the
+// callback told) when it cannot be made.
+ILibWebRequest* PacketRequest(ILibWebClientModule* wc, const sockaddr_in* destination,
+                              PacketHeader* packet, ILibWebClient_OnResponse onResponse,
+                              void* user1, void* user2) {
   char* raw = nullptr;
   int length = packet ? ILibGetRawPacket(packet, &raw) : -1;
   ILibDestructPacket(packet);
@@ -454,14 +460,51 @@ int ILibWebClient_PipelineRequest(ILibWebClientModule* wc, const sockaddr_in* de
     std::free(raw);
     std::free(r);
     if (wc && destination) ReportUnqueued(wc, onResponse, user1, user2);
-    return -1;
+    return nullptr;
   }
   r->Buffers[0] = raw;
   r->BufferLengths[0] = length;
   r->BufferCount = 1;
   Address(r, destination, onResponse, user1, user2);
-  return Submit(wc, r, nullptr);
+  return r;
 }
+
+// The first lane of the server with nothing queued, else the next in turn.
+const char* PickLane(ILibWebClientModule* wc, const sockaddr_in* destination, int lanes) {
+  char dotted[INET_ADDRSTRLEN];
+  if (!inet_ntop(AF_INET, &destination->sin_addr, dotted, sizeof(dotted))) return kLaneTags[0];
+  for (int i = 0; i < lanes; ++i) {
+    char key[26];
+    if (ILibWebClient_MakeKey(dotted, ntohs(destination->sin_port), kLaneTags[i], key) != 0) break;
+    auto* o = static_cast<ILibWebClientDataObject*>(
+        ILibGetEntry(wc->DataTable, key, static_cast<int>(std::strlen(key))));
+    if (!o || ILibQueue_IsEmpty(o->Requests)) return kLaneTags[i];
+  }
+  return kLaneTags[wc->LaneTurn++ % static_cast<unsigned>(lanes)];
+}
+
+}  // namespace
+
+int ILibWebClient_PipelineRequest(ILibWebClientModule* wc, const sockaddr_in* destination,
+                                  PacketHeader* packet, ILibWebClient_OnResponse onResponse,
+                                  void* user1, void* user2) {
+  ILibWebRequest* r = PacketRequest(wc, destination, packet, onResponse, user1, user2);
+  return r ? Submit(wc, r, nullptr) : -1;
+}
+
+int ILibWebClient_PipelineRequestOnLane(ILibWebClientModule* wc, const sockaddr_in* destination,
+                                        PacketHeader* packet, int lanes, int deadlineMs,
+                                        ILibWebClient_OnResponse onResponse, void* user1,
+                                        void* user2) {
+  ILibWebRequest* r = PacketRequest(wc, destination, packet, onResponse, user1, user2);
+  if (!r) return -1;
+  if (lanes < 1) lanes = 1;
+  if (lanes > kWebClientMaxLanes) lanes = kWebClientMaxLanes;
+  r->DeadlineMs = deadlineMs > 0 ? deadlineMs : 0;
+  return Submit(wc, r, PickLane(wc, destination, lanes));
+}
+
+int ILibWebClient_FailureStatus(const ILibWebClientModule* wc) { return wc ? wc->FailureStatus : 0; }
 
 namespace ilib_web {
 namespace {

@@ -87,6 +87,33 @@ void ILibWebClient_DeleteRequests(ILibWebClientModule* wc, const char* address, 
   Requeue(o);
 }
 
+void ILibWebClient_DeleteRequestsOf(ILibWebClientModule* wc, const char* address, int port,
+                                    ILibWebClient_RequestMatch match, void* context) {
+  ILibWebClientDataObject* o = Lookup(wc, address, port, nullptr);
+  if (!o || !match) return;
+  auto* head = static_cast<ILibWebRequest*>(ILibQueue_PeekQueue(o->Requests));
+  bool headMoved = false;
+  std::vector<ILibWebRequest*> moved;
+  for (ILibWebRequest* r : TakeAll(o)) {
+    if (match(r->User1, r->User2, context) || ILibQueue_EnQueue(o->Requests, r) != 0) {
+      moved.push_back(r);
+      headMoved = headMoved || r == head;
+    }
+  }
+  if (moved.empty()) return;
+  // The answer under way belongs to a cancelled request: it must not be
+  // read as the next one's. Closed first, so the socket lets go of the
+  // buffers and a request the callbacks queue waits for the new connection.
+  if (headMoved) CloseConnection(o, 3);
+  for (ILibWebRequest* r : moved) {
+    if (!MarkIfInDelivery(r)) Cancel(wc, r);
+  }
+  for (ILibWebRequest* r : moved) {
+    if (!r->Aborted) ILibWebClient_DestroyWebRequest(r);
+  }
+  if (headMoved) Requeue(o);
+}
+
 void ILibWebClient_DestroyWebClientDataObject(ILibWebClientDataObject* o) {
   if (!o || o->ClosingReason == -1) return;
   o->ClosingReason = -1;

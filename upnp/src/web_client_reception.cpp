@@ -187,7 +187,10 @@ Step Fail(const Reader& rd, int status, const char* why, int available, int* con
     *consumed = available;
     return kProgress;
   }
+  ILibWebClientModule* wc = rd.Object->Owner;
+  if (wc) wc->FailureStatus = status;
   FailResponse(rd.Object, rd.Connection, why);
+  if (wc) wc->FailureStatus = 0;
   return kStop;
 }
 

@@ -19,6 +19,9 @@ Every HTTP request is logged as "<method> <path>" to FILE. Cases:
   infinite    a good server granting "Second-infinite"
   second1     a good server granting "Second-1"
   byebye      a bye-bye for U sent from this host
+  siblings    two devices behind this one server: "hostile" and, announced
+              first, "hostile-bad", whose SCPD answers 404 after 1 s (the
+              good one's SCPD GET waits behind it)
   didl        a good server (announced every 2 s) whose Browse answers
               depend on the ObjectID asked for:
                 big        an answer of 14.5 MiB (12,000 items)
@@ -30,6 +33,8 @@ Every HTTP request is logged as "<method> <path>" to FILE. Cases:
                 numbers    childCount 99999999999, duration 99999999:00:00
                 uris       resources "file:", "/dev/sda", "rtsp:" only,
                            and one "rtsp:" before an http one
+                0          one container "wide" of 10,050 children
+                wide       its children, paged as asked
               anything else: an empty listing
 """
 import argparse
@@ -69,6 +74,10 @@ SCPD = (b'<?xml version="1.0"?><scpd><actionList><action><name>Browse</name></ac
         b"</actionList></scpd>")
 
 
+BAD_UDN = "hostile-bad-2222"
+WIDE = 10050
+
+
 def description(case, other):
     if case == "nested":
         depth = 10000
@@ -102,6 +111,10 @@ def item(oid, title, res=HTTP_RES, extra=""):
 
 def didl_objects(oid):
     """The objects of folder `oid` as DIDL-Lite text, or None for a broken one."""
+    if oid == "0":
+        return ('<container id="wide" parentID="0" childCount="%d" restricted="1">'
+                "<dc:title>wide</dc:title><upnp:class>object.container</upnp:class>"
+                "</container>" % WIDE)
     if oid == "big":
         return "".join(item("b%05d" % i, "x" * 1000) for i in range(12000))
     if oid == "over":
@@ -133,19 +146,29 @@ def browse_answer(body):
         m = re.search(r"<%s>([^<]*)</%s>" % (name, name), body)
         return m.group(1) if m else default
     oid = field("ObjectID")
+    total = None
     if oid == "malformed":
         didl = DIDL_OPEN + '<item id="x"><dc:title>broken</item></container>'
         returned = 1
     else:
-        objects = didl_objects(oid)
+        if oid == "wide":
+            start = int(field("StartingIndex", "0") or 0)
+            count = int(field("RequestedCount", "0") or 0) or WIDE
+            objects = "".join(item("w%05d" % i, "w %d" % i)
+                              for i in range(start, min(start + count, WIDE)))
+            total = WIDE
+        else:
+            objects = didl_objects(oid)
         didl = DIDL_OPEN + objects + "</DIDL-Lite>"
         returned = objects.count("<item ") + objects.count("<container ")
+    if total is None:
+        total = returned
     return ('<?xml version="1.0"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/" '
             's:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/"><s:Body>'
             '<u:BrowseResponse xmlns:u="%s"><Result>%s</Result>'
             "<NumberReturned>%d</NumberReturned><TotalMatches>%d</TotalMatches>"
             "<UpdateID>1</UpdateID></u:BrowseResponse></s:Body></s:Envelope>"
-            % (CD, escape(didl), returned, returned)).encode()
+            % (CD, escape(didl), returned, total)).encode()
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -174,6 +197,12 @@ class Handler(BaseHTTPRequestHandler):
             return self.send(404, b"<html><body>starting</body></html>")
         if case == "empty":
             return self.send(200, b"")
+        if case == "siblings" and self.path == "/bad-scpd.xml":
+            time.sleep(1)
+            return self.send(404, b"<html><body>no</body></html>")
+        if case == "siblings" and self.path == "/bad.xml":
+            bad = device(BAD_UDN, services(control="/bad-ctl", scpd="/bad-scpd.xml"), "hostile-bad")
+            return self.send(200, root(bad))
         if self.path == "/scpd.xml":
             if case == "stall":
                 time.sleep(60)
@@ -237,6 +266,10 @@ def main():
             out.sendto(notify(a.address, "ssdp:byebye", a.other_udn), SSDP)
             time.sleep(0.2)
     else:
+        if a.case == "siblings":
+            bad = "http://%s:%d/bad.xml" % (a.address, PORT)
+            out.sendto(notify(a.address, "ssdp:alive", BAD_UDN, bad), SSDP)
+            time.sleep(0.2)
         out.sendto(notify(a.address, "ssdp:alive", UDN, location), SSDP)
     if a.case == "didl":
         while True:

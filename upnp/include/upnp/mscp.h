@@ -18,6 +18,7 @@
 #include "upnp/web_server.h"
 
 struct MSCP_ControlPoint;
+struct MSCP_Refusals;
 struct UPnPService;
 
 struct UPnPAction {
@@ -82,6 +83,8 @@ struct UPnPDevice {
   // Root: removed while service descriptions were outstanding; the last
   // reply destroys it.
   int DestroyWhenFetched;
+  // Root: its removal is under way; its cancelled requests only count down.
+  int Removing;
 };
 
 typedef void (*MSCP_DeviceCallback)(UPnPDevice* device);
@@ -102,6 +105,7 @@ struct MSCP_ControlPoint {
   int AddressCheckPending;
   int LocalAddressCount;
   std::uint32_t* LocalAddresses;
+  MSCP_Refusals* Refusals;  // locations not fetched again for a while; null while none
 };
 
 // The user value of a description GET.
@@ -129,6 +133,15 @@ constexpr int kMSCP_MaxServicesPerDevice = 32;
 // Description fetch: the window from the first GET, and the pace of re-sends.
 constexpr int kMSCP_DescriptionWindowMs = 15000;
 constexpr int kMSCP_DescriptionRetryMs = 1000;
+// Each description GET must be answered in full within the deadline; GETs
+// to one server go on this many connections of their own.
+constexpr int kMSCP_DescriptionDeadlineMs = 10000;
+constexpr int kMSCP_DescriptionLanes = 2;
+// Locations refused for their description's size or shape that are kept
+// until their max-age has passed.
+constexpr int kMSCP_MaxRefusedLocations = 64;
+// The path of the control point's event URL in its SUBSCRIBE requests.
+constexpr const char* kMSCP_EventCallbackPath = "/events";
 // Presence: a NOTIFY from another location within this time is ignored; a
 // move takes effect after the move delay.
 constexpr int kMSCP_MoveQuietSeconds = 10;
@@ -198,11 +211,24 @@ void MSCP_FinishProcessingDevice(MSCP_ControlPoint* cp, UPnPDevice* root);
 // text, or null when the base has no scheme or memory runs out.
 char* MSCP_ResolveURL(const char* base, const char* reference);
 // A URL the client can send to: http, a dotted IPv4 host, a port 1-65535,
-// no byte below 0x21 and no 0x7F.
+// and only characters of the RFC 3986 grammar (a "%" followed by two hex
+// digits; no "<", ">", quote, space, "\\", "{", "}", "|", "^", "`", "[", "]",
+// control or non-ASCII byte).
 bool MSCP_IsUsableServiceURL(const char* url);
 // The dotted IPv4 host and port of such a URL into an address; false otherwise.
 bool MSCP_URLAddress(const char* url, sockaddr_in* address, char** host, unsigned short* port,
                      char** path);
+// True when both are usable URLs naming the same host (any port).
+bool MSCP_SameHost(const char* url, const char* other);
+
+// ---- Refused locations ------------------------------------------------------
+
+// The location's description was refused for its size or shape: it is not
+// fetched again before `maxAge` seconds have passed (a changed location is).
+void MSCP_RefuseLocation(MSCP_ControlPoint* cp, const char* location, int maxAge);
+// True while the location is refused; an expired refusal is forgotten.
+bool MSCP_LocationRefused(MSCP_ControlPoint* cp, const char* location);
+void MSCP_ForgetRefusals(MSCP_ControlPoint* cp);
 
 // ---- Presence --------------------------------------------------------------
 

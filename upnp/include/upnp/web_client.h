@@ -66,6 +66,7 @@ struct ILibWebRequest {
   int Written;     // every byte of it has been handed to the kernel
   int InDelivery;  // its callback is running
   int Aborted;     // cancelled while in delivery; freed when the delivery returns
+  int DeadlineMs;  // from sending to the end of the answer; 0 for the client's default
 };
 
 struct ILibWebClientDataObject {
@@ -116,6 +117,8 @@ struct ILibWebClientModule {
   LifeTimeModule* LifeTime;
   int IdleCount;
   ILibChain* Chain;
+  int FailureStatus;  // while a failed request is reported: what failed it (see below)
+  unsigned LaneTurn;  // the lane a request takes when every lane is busy
 };
 
 // Limits and time-outs of the client.
@@ -123,6 +126,7 @@ constexpr int kWebClientIdleMs = 3000;
 constexpr int kWebClientHeaderTimeoutMs = 30000;     // after the request was written
 constexpr int kWebClientResponseTimeoutMs = 120000;  // from sending to the end of the answer
 constexpr int kWebClientMaxParked = 20;
+constexpr int kWebClientMaxLanes = 4;
 
 // Registers the client, then its pool sockets. NULL when memory runs out.
 ILibWebClientModule* ILibCreateWebClient(int poolSize, ILibChain* chain);
@@ -137,8 +141,27 @@ int ILibWebClient_PipelineRequestEx(ILibWebClientModule* client, const sockaddr_
                                     char* head, int headLength, int headOwnedByCaller, char* body,
                                     int bodyLength, int bodyOwnedByCaller,
                                     ILibWebClient_OnResponse onResponse, void* user1, void* user2);
+// Like ILibWebClient_PipelineRequest, on one of `lanes` (at most
+// kWebClientMaxLanes) connections of the server kept apart from its other
+// traffic ("%s:%d:l0" and so on): the first with nothing queued, else the
+// next in turn. The request fails when its answer is not complete
+// `deadlineMs` after it was sent.
+int ILibWebClient_PipelineRequestOnLane(ILibWebClientModule* client, const sockaddr_in* destination,
+                                        PacketHeader* packet, int lanes, int deadlineMs,
+                                        ILibWebClient_OnResponse onResponse, void* user1,
+                                        void* user2);
 void kq_ILibWebClient_close_socket(ILibWebClientModule* client, const char* address, int port);
 void ILibWebClient_DeleteRequests(ILibWebClientModule* client, const char* address, int port);
+// Cancels only the requests of the server's ordinary object that `match`
+// picks (interrupt code 6). The connection is closed only when the request
+// on it is one of them; the others then go on on a new connection.
+typedef bool (*ILibWebClient_RequestMatch)(void* user1, void* user2, void* context);
+void ILibWebClient_DeleteRequestsOf(ILibWebClientModule* client, const char* address, int port,
+                                    ILibWebClient_RequestMatch match, void* context);
+// Inside the callback of a failed request: the status naming the failure
+// (413 a body past the limit, 431 a header past it, 400 a malformed answer),
+// 0 for a failure without one (time-out, connection lost).
+int ILibWebClient_FailureStatus(const ILibWebClientModule* client);
 void ILibWebClient_DestroyWebClientDataObject(ILibWebClientDataObject* object);
 void ILibDestroyWebClient(void* client);
 PacketHeader* ILibWebClient_GetHeaderFromDataObject(ILibWebClientDataObject* object);
