@@ -314,6 +314,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
 
  private:
   friend struct CommandActions;
+  friend struct KeyActions;
   RMstatus p_ListActivate(RMuint32 commandId);
   RMstatus DispatchKey(RMremoteKey key, RMremoteKey keyAsRead);
   bool OnFileListPage() const;
@@ -551,6 +552,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
 
  private:
   friend struct LaterCommands;
+  friend struct NotifyHandlers;
   RMstatus p_CheckPlaying();
   RMstatus RunGlobalEvent(const char* event, bool* found);
   RMstatus NotifyMediaInfo(void* data);
