@@ -3,7 +3,6 @@
 // remote's waiting keys.
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "common/device_path.h"
 #include "common/process_runner.h"
@@ -11,7 +10,7 @@
 #include "controller/gui_controller.h"
 #include "controller/key_filter.h"
 #include "gui/gui_navigation.h"
-#include "player/file_player.h"
+#include "player/file_player.h"  // p_run_other_player
 #include "player/media_player_iface.h"
 #include "rmremote.h"
 #include "upnp/rmupnp.h"
@@ -34,8 +33,6 @@ constexpr int kMaxDroppedKeys = 64;
 constexpr std::uint64_t kPrePlayLimitNominalMs = 15000;
 // Generic messages.
 enum : RMuint32 { kMessageNotNow = 7, kMessageUpnpBusy = 22, kMessagePrePlayBusy = 23, kMessageOtherPlayer = 12 };
-// The picture model's request bits.
-enum : RMuint32 { kPictureRequestPrevious = 1, kPictureRequestNext = 2 };
 
 struct UpnpLock {
   UpnpLock() { pthread_mutex_lock(&upnp_mutex); }
@@ -184,7 +181,7 @@ void RMkelvaroGui::CarryOutFilterActions(RMuint32 actions) {
   if (actions & FILTER_SLIDESHOW_PAUSE) p_sd_pause_slideshow();
   if (actions & FILTER_SLIDESHOW_RESTART) p_sd_restart_slideshow();
   if (actions & FILTER_SLIDESHOW_STOP) p_sd_stop_slideshow();
-  RMfilePlayer* pictures = dynamic_cast<RMfilePlayer*>(m_context->player);
+  RMmediaPlayerIface* pictures = m_context->player;
   if (actions & (FILTER_PICTURE_PAUSE | FILTER_PICTURE_RESUME)) {
     const bool pause = (actions & FILTER_PICTURE_PAUSE) != 0;
     if (pictures) pictures->kq_setPause(pause ? 1 : 0);
@@ -197,9 +194,8 @@ void RMkelvaroGui::CarryOutFilterActions(RMuint32 actions) {
     }
   }
   if ((actions & (FILTER_PICTURE_PREVIOUS | FILTER_PICTURE_NEXT)) && pictures) {
-    std::lock_guard<std::recursive_mutex> lock(pictures->m_slideMutex);
-    if (!(pictures->m_slideRequest & (kPictureRequestPrevious | kPictureRequestNext)))
-      pictures->m_slideRequest |= (actions & FILTER_PICTURE_PREVIOUS) ? kPictureRequestPrevious : kPictureRequestNext;
+    pictures->RequestPicture((actions & FILTER_PICTURE_PREVIOUS) ? RMmediaPlayerIface::kPictureRequestPrevious
+                                                                 : RMmediaPlayerIface::kPictureRequestNext);
   }
   if (actions & FILTER_PICTURE_SLIDESHOW) {
     if (pictures) pictures->kq_push_pull_model_reset(1);
