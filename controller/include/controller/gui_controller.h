@@ -429,6 +429,12 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus p_File_jump(RMuint8 byDigit, RMint32 amount);
   RMstatus p_keep_video_record();
   RMstatus CheckForSecretCode(RMremoteKey key);
+  // The hidden service popup's item named by the value ("1" to "7").
+  void p_secret_function(const char* value);
+  // The video site: whether a video row has the focus; its return from the
+  // on-screen keyboard.
+  RMbool p_yt_if_selected_file();
+  RMstatus p_yt_callup_keyboard_callback() override;
   RMstatus PanVideo(RMuint32 direction);
   RMstatus p_ActivateFileListItem_GoUP(RMuint8 playListActive);
   RMstatus ActivateFileListItem(RMuint32 focused, char* path, size_t capacity, RMuint32* entry);
