@@ -247,8 +247,8 @@ RMbool RMkelvaroGui::p_if_there_is_Remote() {
   return RMFremoteWaitSymbol(remote, 0) == RM_HW_SELECT ? 1 : 0;
 }
 
-// The hidden service popup's smallest part: shown and hidden, its items
-// not built yet.
+// The hidden service popup shown (2) and hidden (3); command 947 runs its
+// items (p_secret_function).
 RMstatus RMkelvaroGui::p_secret_popup(RMuint8 mode) {
   printf("p_secret_popup(%d)\n", static_cast<int>(mode));
   if (!m_pnav) return RM_ERROR;
