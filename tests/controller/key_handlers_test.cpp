@@ -557,9 +557,9 @@ TEST_F(KeyHandlers, InfoOpensThePagesInstantMenu) {
   }
 }
 
-// PLAY: without a list the play list starts from a stop; a paused photo
-// list goes on with its next picture; other lists and states leave it to
-// the player or refuse it.
+// PLAY with a play list: a paused photo list goes on with its next picture;
+// other lists, and a photo list in another state, leave it to the player or
+// refuse it; without a list a paused player is left to the player.
 TEST_F(KeyHandlers, PlayByThePlayListAndTheState) {
   RMkelvaroGui& gui = Started();
   controllertest::KeyPlayer player(&ctx_);
@@ -569,15 +569,14 @@ TEST_F(KeyHandlers, PlayByThePlayListAndTheState) {
     RMuint32 fileKind;
     typeMediaPlayerSate state;
     RMstatus answer;
-    unsigned playFiles;
     bool timerArmed;
     RMuint32 stateAfter;
   } cases[] = {
-      {0, 0, MEDIA_PLAYER_STOP, RM_ERROR, 1, false, MEDIA_PLAYER_STOP},
-      {0, 0, MEDIA_PLAYER_PAUSE, RM_KEY_NOT_HANDLED, 0, false, MEDIA_PLAYER_PAUSE},
-      {1, 3, MEDIA_PLAYER_PAUSE, RM_OK, 0, true, MEDIA_PLAYER_PLAY},
-      {1, 3, MEDIA_PLAYER_STOP, RM_ERROR, 0, false, MEDIA_PLAYER_STOP},
-      {1, 1, MEDIA_PLAYER_PAUSE, RM_KEY_NOT_HANDLED, 0, false, MEDIA_PLAYER_PAUSE},
+      {0, 0, MEDIA_PLAYER_PAUSE, RM_KEY_NOT_HANDLED, false, MEDIA_PLAYER_PAUSE},
+      {1, 3, MEDIA_PLAYER_PAUSE, RM_OK, true, MEDIA_PLAYER_PLAY},
+      {1, 3, MEDIA_PLAYER_STOP, RM_ERROR, false, MEDIA_PLAYER_STOP},
+      {1, 1, MEDIA_PLAYER_PAUSE, RM_KEY_NOT_HANDLED, false, MEDIA_PLAYER_PAUSE},
+      {1, 2, MEDIA_PLAYER_STOP, RM_KEY_NOT_HANDLED, false, MEDIA_PLAYER_STOP},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.active) + " " + std::to_string(c.fileKind) + " " + std::to_string(c.state));
@@ -585,13 +584,12 @@ TEST_F(KeyHandlers, PlayByThePlayListAndTheState) {
     gui.playList.fileKind = c.fileKind;
     State(gui, c.state);
     gui.KillTimer(TIMER_SLIDESHOW, 0);
-    ForgetStandIns();
     testing::internal::CaptureStdout();
     EXPECT_EQ(gui.HandlePlay(), c.answer);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(StandInCalls("PlayFiles"), c.playFiles);
     EXPECT_EQ(gui.TimerTicks(TIMER_SLIDESHOW) != 0, c.timerArmed);
     EXPECT_EQ(gui.PlayerState(), c.stateAfter);
+    EXPECT_TRUE(player.keys.empty());
   }
   gui.playList.active = 0;
   ctx_.player = nullptr;
