@@ -263,10 +263,10 @@ struct CommandActions {
     if (std::strcmp(i.value, "1") == 0) return g.p_Handle_UPNP_response(kUpnpGiveUp);
     return RM_OK;
   }
-  static RMstatus SecretItem(G&, I& i) {
+  static RMstatus SecretItem(G& g, I& i) {
     if (!i.value) return RM_ERROR;
     printf("SECRET_POPUP_COMMAND (%s)\n", i.value);
-    printf("SECRET_POPUP_COMMAND: items not built yet\n");
+    g.p_secret_function(i.value);
     return RM_OK;
   }
   static RMstatus QuickSecurity(G& g, I& i) {

@@ -24,6 +24,7 @@ namespace {
 
 constexpr RMuint32 kTimerQueueSize = 32;
 constexpr RMuint32 kMainSelectVideo = 161;
+constexpr RMuint32 kFileKindPhoto = 3;
 char kGuiDescription[] = "gui/kelvaro.xml";
 
 }  // namespace
@@ -205,9 +206,17 @@ RMstatus RMkelvaroGui::HandlePlay() {
     return RM_ERROR;
   }
   if (m_pnav && m_pnav->m_currentPage == m_pnav->FixedPage(FIXED_SETUP_PAGE)) HandleSetup();
-  // No play list is active until the play list exists.
-  if (playerState == MEDIA_PLAYER_STOP || playerState == MEDIA_PLAYER_CLOSE) return PlayFiles(nullptr, 0);
-  return RM_KEY_NOT_HANDLED;
+  if (!playList.active) {
+    if (playerState == MEDIA_PLAYER_STOP || playerState == MEDIA_PLAYER_CLOSE) return PlayFiles(nullptr, 0);
+    return RM_KEY_NOT_HANDLED;
+  }
+  // A paused photo list goes on with its next picture (the timer's time is
+  // fixed); other lists leave PLAY to the player.
+  if (playList.fileKind != kFileKindPhoto) return RM_KEY_NOT_HANDLED;
+  if (playerState != MEDIA_PLAYER_PAUSE) return RM_ERROR;
+  const RMstatus armed = SetTimer(TIMER_SLIDESHOW, 0);
+  if (armed == RM_OK) playerState = MEDIA_PLAYER_PLAY;
+  return armed;
 }
 
 void RMkelvaroGui::CloseMediaPlayer() {

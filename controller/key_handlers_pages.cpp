@@ -205,7 +205,11 @@ RMstatus RMkelvaroGui::HandleInfo(RMuint8 fromCommand) {
     } else if (page == m_pnav->FixedPage(FIXED_LOCAL_FILE_LIST_PAGE)) {
       menu = photos ? 3 : 1;
     } else if (page == m_pnav->FixedPage(FIXED_YOUTUBE_PAGE)) {
-      menu = 5;  // the row kinds of the video-site list are not built
+      // "InstantFuncPopup7" on a video row, whose title stops scrolling;
+      // "InstantFuncPopup6" on a folder.
+      const bool video = p_yt_if_selected_file();
+      if (video) m_pnav->p_yt_reset_scroll_data();
+      menu = video ? 6 : 5;
     }
     p_start_instant_menu = 1;
     ShowPopup(m_pnav->FixedPopup(static_cast<GuiFixedPopup>(FIXED_INSTANT_FUNC_POPUP + menu)), 1);

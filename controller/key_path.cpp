@@ -3,7 +3,6 @@
 // remote's waiting keys.
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "common/device_path.h"
 #include "common/process_runner.h"
@@ -11,7 +10,7 @@
 #include "controller/gui_controller.h"
 #include "controller/key_filter.h"
 #include "gui/gui_navigation.h"
-#include "player/file_player.h"
+#include "player/file_player.h"  // p_run_other_player
 #include "player/media_player_iface.h"
 #include "rmremote.h"
 #include "upnp/rmupnp.h"
@@ -34,10 +33,6 @@ constexpr int kMaxDroppedKeys = 64;
 constexpr std::uint64_t kPrePlayLimitNominalMs = 15000;
 // Generic messages.
 enum : RMuint32 { kMessageNotNow = 7, kMessageUpnpBusy = 22, kMessagePrePlayBusy = 23, kMessageOtherPlayer = 12 };
-constexpr RMuint32 kSelectVideo = 161;
-constexpr RMint32 kTrackJumpSeconds = 30;
-// The picture model's request bits.
-enum : RMuint32 { kPictureRequestPrevious = 1, kPictureRequestNext = 2 };
 
 struct UpnpLock {
   UpnpLock() { pthread_mutex_lock(&upnp_mutex); }
@@ -186,7 +181,7 @@ void RMkelvaroGui::CarryOutFilterActions(RMuint32 actions) {
   if (actions & FILTER_SLIDESHOW_PAUSE) p_sd_pause_slideshow();
   if (actions & FILTER_SLIDESHOW_RESTART) p_sd_restart_slideshow();
   if (actions & FILTER_SLIDESHOW_STOP) p_sd_stop_slideshow();
-  RMfilePlayer* pictures = dynamic_cast<RMfilePlayer*>(m_context->player);
+  RMmediaPlayerIface* pictures = m_context->player;
   if (actions & (FILTER_PICTURE_PAUSE | FILTER_PICTURE_RESUME)) {
     const bool pause = (actions & FILTER_PICTURE_PAUSE) != 0;
     if (pictures) pictures->kq_setPause(pause ? 1 : 0);
@@ -199,9 +194,8 @@ void RMkelvaroGui::CarryOutFilterActions(RMuint32 actions) {
     }
   }
   if ((actions & (FILTER_PICTURE_PREVIOUS | FILTER_PICTURE_NEXT)) && pictures) {
-    std::lock_guard<std::recursive_mutex> lock(pictures->m_slideMutex);
-    if (!(pictures->m_slideRequest & (kPictureRequestPrevious | kPictureRequestNext)))
-      pictures->m_slideRequest |= (actions & FILTER_PICTURE_PREVIOUS) ? kPictureRequestPrevious : kPictureRequestNext;
+    pictures->RequestPicture((actions & FILTER_PICTURE_PREVIOUS) ? RMmediaPlayerIface::kPictureRequestPrevious
+                                                                 : RMmediaPlayerIface::kPictureRequestNext);
   }
   if (actions & FILTER_PICTURE_SLIDESHOW) {
     if (pictures) pictures->kq_push_pull_model_reset(1);
@@ -221,119 +215,6 @@ RMstatus RMkelvaroGui::RejectKey(const char* format) {
   m_pnav->p_GenericEvent(kMessageNotNow);
   printf(format, static_cast<int>(m_mainSelectType));
   return RM_ERROR;
-}
-
-// The surviving key to its handler.
-RMstatus RMkelvaroGui::DispatchKey(RMremoteKey key, RMremoteKey asRead) {
-  const bool video = m_mainSelectType == kSelectVideo;
-  const RMuint32 state = playerState;
-  switch (key) {
-    case RM_HW_POWER:
-      return HandlePower();
-    case RM_HW_GO:
-    case RM_HW_VIDEOS:
-    case RM_HW_TV_MODE:
-    case RM_HW_MUSIC:
-    case RM_HW_PICTURES:
-      HandleJumpPage(key);
-      return RM_ERROR;
-    case RM_KEY_UNNAMED_16:
-    case RM_KEY_UNNAMED_30:
-    case RM_KEY_UNNAMED_38:
-    case RM_KEY_UNNAMED_49:
-    case RM_KEY_UNNAMED_50:
-    case RM_KEY_UNNAMED_53:
-    case RM_HW_CLEAR:
-      m_pnav->p_GenericEvent(kMessageNotNow);
-      return RM_ERROR;
-    case RM_HW_SETUP:
-      return HandleSetup();
-    case RM_HW_UP:
-    case RM_HW_DOWN:
-    case RM_HW_LEFT:
-    case RM_HW_RIGHT:
-      if (goUpPending) {
-        goUpPending = 0;
-        return m_playerMode == KELVARO_MODE_YOUTUBE ? p_ytHandle_GOUP() : p_Handle_GOUP();
-      }
-      if ((key == RM_HW_LEFT || key == RM_HW_RIGHT) && state == MEDIA_PLAYER_PLAY) {
-        const RMstatus r = key == RM_HW_LEFT ? HandlePrevious() : HandleNext();
-        p_CleanRemote();
-        return r;
-      }
-      return HandleSelection(key);
-    case RM_HW_SELECT:
-      return HandleActivation(asRead);
-    case RM_HW_INFO:
-      return HandleInfo(0);
-    case RM_HW_RETURN:
-      return HandleReturn();
-    case RM_HW_VOL_PLUS:
-    case RM_HW_VOL_MINUS:
-      return HandleVolume(key);
-    case RM_HW_PAGE_UP:
-    case RM_HW_PAGE_DOWN:
-      if (OnFileListPage()) {
-        Handle_page_jump(key);
-        return RM_OK;
-      }
-      m_pnav->p_GenericEvent(kMessageNotNow);
-      return RM_ERROR;
-    case RM_HW_MUTE:
-      return HandleMute();
-    case RM_HW_FAST_REWIND:
-    case RM_HW_FAST_FORWARD:
-      if (video && (state == MEDIA_PLAYER_PLAY || state == MEDIA_PLAYER_FAST_FORWARD ||
-                    state == MEDIA_PLAYER_FAST_REWIND)) {
-        MediaInfo_reset();
-        p_CleanRemote();
-        return RM_KEY_NOT_HANDLED;
-      }
-      return RejectKey("reject  FF/FR/SR/SF at %d mode\n");
-    case RM_HW_PREV_TRACK:
-    case RM_HW_NEXT_TRACK:
-      if (video && state == MEDIA_PLAYER_PLAY) {
-        MediaInfo_reset();
-        p_File_jump(0, key == RM_HW_PREV_TRACK ? -kTrackJumpSeconds : kTrackJumpSeconds);
-        p_CleanRemote();
-        return RM_OK;
-      }
-      return RejectKey("reject  FF/FR/SR/SF at %d mode\n");
-    case RM_HW_PLAY: {
-      const RMstatus r = HandlePlay();
-      p_CleanRemote();
-      return r;
-    }
-    case RM_HW_STOP:
-      p_keep_video_record();
-      MediaInfo_reset();
-      fileInfo.playTime = 0;
-      return HandleStop();
-    case RM_HW_PAUSE_STEP: {
-      const RMstatus r = HandlePause();
-      if (!video) return r;
-      if (m_context->player) m_context->player->InterpretCommand(RM_HW_PAUSE_STEP, nullptr);
-      return RM_OK;
-    }
-    default:
-      break;
-  }
-  if (IsDigitKey(key)) {
-    if (video && state == MEDIA_PLAYER_PAUSE) return RejectKey("reject  RM_HW_KEY_0 ~ RM_HW_KEY_9 at %d mode\n");
-    if (video && state == MEDIA_PLAYER_PLAY) {
-      MediaInfo_reset();
-      p_File_jump(1, key);
-      p_CleanRemote();
-      return RM_OK;
-    }
-    if (OnFileListPage()) {
-      Handle_page_jump(key);
-      return RM_OK;
-    }
-    return HandleNumericInput(key) == RM_ERROR ? RM_KEY_NOT_HANDLED : RM_OK;
-  }
-  printf("Unknown command for the main interpreter\n");
-  return RM_KEY_NOT_HANDLED;
 }
 
 RMstatus RMkelvaroGui::p_BootCheck() {
@@ -366,8 +247,8 @@ RMbool RMkelvaroGui::p_if_there_is_Remote() {
   return RMFremoteWaitSymbol(remote, 0) == RM_HW_SELECT ? 1 : 0;
 }
 
-// The hidden service popup's smallest part: shown and hidden, its items
-// not built yet.
+// The hidden service popup shown (2) and hidden (3); command 947 runs its
+// items (p_secret_function).
 RMstatus RMkelvaroGui::p_secret_popup(RMuint8 mode) {
   printf("p_secret_popup(%d)\n", static_cast<int>(mode));
   if (!m_pnav) return RM_ERROR;

@@ -20,6 +20,10 @@ constexpr RMuint32 kFrontPanelTicks = 50;
 constexpr RMuint32 kTvOutDefault = 260, kTvOutReplaced = 280;
 constexpr RMuint32 kGenericError = 7, kRepeatOff = 8, kRepeatOn = 9, kExternalStatus = 44;
 constexpr RMuint32 kMediaRepeatChapter = 2;
+// The audio stream kinds that are a commentary.
+constexpr RMuint8 kAudioCommentary = 3, kAudioCommentaryAlt = 4;
+// updateFlags: the device list changed, the server's items arrived.
+constexpr RMuint32 kUpdateServers = 1u, kUpdateItems = 2u;
 // Front-panel symbols.
 constexpr RMuint32 kSymbolRepeat = 1, kSymbolAB = 2;
 constexpr RMuint64 kWmvHDFailureWaitMicros = 20000000;
@@ -32,6 +36,7 @@ struct EventBox {
 };
 
 constexpr EventBox kBitmapOnly{10, 180, 0, 1};
+constexpr EventBox kNarrowBox{160, 90, 1, 1};
 
 }  // namespace
 
@@ -56,13 +61,13 @@ void LanguageLetters(RMuint32 code, char* out, std::size_t size) {
   std::snprintf(out, size, "%c%c", char(((code >> 8) & 0xFF) - 32), char((code & 0xFF) - 32));
 }
 
-struct SubtitleChange {
+struct SubtitleRecord {
   RMuint8 stream;
   RMuint8 languageKnown;
   RMuint32 language;
 };
 
-struct AudioStreamChange {
+struct AudioStreamRecord {
   RMuint8 stream;
   RMuint32 channels;
   RMuint8 languageKnown;
@@ -72,215 +77,325 @@ struct AudioStreamChange {
 
 }  // namespace
 
+namespace {
+
+constexpr RMuint32 kNoSymbol = 0;
+
+// Messages that show an event with a fixed text; some switch a front-panel
+// symbol too.
+struct TextEventRow {
+  typeKelvaroMessage message;
+  const char* event;
+  const char* text;
+  EventBox box;
+  RMuint32 symbol;
+  RMuint8 symbolOn;
+};
+
+const TextEventRow kTextEvents[] = {
+    {KELVARO_MESSAGE_REPEAT_RANDOM, "OnRepeatRandom", "RANDOM", kBitmapOnly, kSymbolRepeat, 1},
+    {KELVARO_MESSAGE_REPEAT_DISC, "OnRepeatDisc", "DISC", kBitmapOnly, kSymbolRepeat, 1},
+    {KELVARO_MESSAGE_REPEAT_CHAPTER, "OnRepeatChapter", "CHAPTER", kBitmapOnly, kSymbolRepeat, 1},
+    {KELVARO_MESSAGE_REPEAT_TITLE, "OnRepeatTitle", "TITLE", kBitmapOnly, kSymbolRepeat, 1},
+    {KELVARO_MESSAGE_A_SET, "OnASet", "A-", kBitmapOnly, kNoSymbol, 0},
+    {KELVARO_MESSAGE_AB_SET, "OnBSet", "A-B", kBitmapOnly, kSymbolAB, 1},
+    {KELVARO_MESSAGE_AB_CLEARED, "OnABCleared", "OFF", kBitmapOnly, kSymbolAB, 0},
+    {KELVARO_MESSAGE_DRIVE_REGION, "OnGeneric", "DRIVE REGN", EventBox{}, kNoSymbol, 0},
+    {KELVARO_MESSAGE_DRIVE_BLANK, "OnGeneric", "BLANK", EventBox{}, kNoSymbol, 0},
+    {KELVARO_MESSAGE_DRIVE_UNKNOWN, "OnGeneric", "UNKNOWN", EventBox{}, kNoSymbol, 0},
+    {KELVARO_MESSAGE_DRIVE_RESET, "OnGeneric", "ERR RESET", EventBox{}, kNoSymbol, 0},
+};
+
+}  // namespace
+
+// The handlers of the messages, with the controller's members at hand.
+struct NotifyHandlers {
+  using G = RMkelvaroGui;
+  using M = typeKelvaroMessage;
+
+  static RMstatus EndOfStream(G& g, M, void*) {
+    std::printf("----------notify() KELVARO_MESSAGE_EOS\n");
+    g.codecLogoShown = 0;
+    if (g.mediaSequence.repeat != 0) return g.CheckWMVHDRepeat();
+    return RM_OK;
+  }
+  static RMstatus PlayerState(G& g, M, void* data) {
+    if (!data) return RM_ERROR;
+    const RMuint32 previous = g.playerState.exchange(static_cast<typePlayerStateMessage*>(data)->state);
+    return g.NotifyPlayerState(data, previous);
+  }
+  static RMstatus UnsupportedDisc(G& g, M, void*) { return g.ShowGlobalEventPopup("OnUnsupportedMedia"); }
+  static RMstatus InvalidRegion(G& g, M, void*) { return g.ShowGlobalEventPopup("OnInvalidRegion"); }
+  static RMstatus GenericError(G& g, M, void*) {
+    if (g.m_pnav) g.m_pnav->p_GenericEvent(kGenericError);
+    return RM_OK;
+  }
+  static RMstatus MediaInfo(G& g, M, void* data) { return g.NotifyMediaInfo(data); }
+
+  static RMstatus SubtitleChange(G& g, M, void* data) {
+    if (!data) return RM_ERROR;
+    const auto* s = static_cast<const SubtitleRecord*>(data);
+    char text[8];
+    if (s->stream == 0) {
+      std::snprintf(text, sizeof text, "OFF");
+    } else if (s->languageKnown) {
+      LanguageLetters(s->language, text, sizeof text);
+    } else {
+      std::snprintf(text, sizeof text, "%02d", int(s->stream));
+    }
+    return ShowEvent(g.m_pnav, "OnSubtitleChange", text, kNarrowBox);
+  }
+  static RMstatus SubtitleStream(G& g, M, void* data) {
+    if (!data) return RM_ERROR;
+    const RMuint32 stream = *static_cast<const RMuint32*>(data);
+    char text[16];
+    if (stream == 0) {
+      std::snprintf(text, sizeof text, "OFF");
+    } else {
+      std::snprintf(text, sizeof text, "%ld", long(stream));
+    }
+    return ShowEvent(g.m_pnav, "OnSubtitleChange", text, kNarrowBox);
+  }
+  static RMstatus AudioChange(G& g, M, void* data) {
+    if (!data) return RM_ERROR;
+    const auto* a = static_cast<const AudioStreamRecord*>(data);
+    RMuint32 channels = a->channels & 0xFF;
+    if (channels < 2) ++channels;
+    const bool commentary = a->kind == kAudioCommentary || a->kind == kAudioCommentaryAlt;
+    char lead[8];
+    if (a->languageKnown) {
+      LanguageLetters(a->language, lead, sizeof lead);
+    } else {
+      std::snprintf(lead, sizeof lead, "%02d", int(a->stream));
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %d.%d %s", lead, int(channels), channels == a->channels ? 1 : 0,
+                  commentary ? "Com." : "");
+    return ShowEvent(g.m_pnav, "OnAudioChange", text, EventBox{120, 150, 1, 1});
+  }
+  static RMstatus AudioStream(G& g, M, void* data) {
+    if (!data) return RM_ERROR;
+    const RMuint32 stream = *static_cast<const RMuint32*>(data);
+    static const char* const kChannels[] = {"STEREO", "LEFT", "RIGHT"};
+    char text[16];
+    if (g.m_playerMode == KELVARO_MODE_DISC && (g.m_discType == DISC_TYPE_VCD || g.m_discType == DISC_TYPE_SVCD)) {
+      if (stream >= sizeof kChannels / sizeof kChannels[0]) return RM_OK;
+      std::snprintf(text, sizeof text, "%s", kChannels[stream]);
+    } else if (g.m_playerMode == KELVARO_MODE_DISC || g.m_playerMode == KELVARO_MODE_FILES) {
+      std::snprintf(text, sizeof text, "%ld", long(stream));
+    } else {
+      return RM_OK;
+    }
+    return ShowEvent(g.m_pnav, "OnAudioChange", text, EventBox{120, 130, 1, 1});
+  }
+  static RMstatus AngleChange(G& g, M, void* data) {
+    if (!data) return RM_ERROR;
+    char text[8];
+    std::snprintf(text, sizeof text, "%d", int(*static_cast<const RMuint8*>(data)));
+    return ShowEvent(g.m_pnav, "OnAngleChange", text, kNarrowBox);
+  }
+
+  // An event with a fixed text, and the front-panel symbol it switches.
+  static RMstatus TextEvent(G& g, M message, void*) {
+    for (const TextEventRow& row : kTextEvents) {
+      if (row.message != message) continue;
+      ShowEvent(g.m_pnav, row.event, row.text, row.box);
+      if (row.symbol != kNoSymbol) g.FrontPanelSymbol(row.symbol, row.symbolOn);
+    }
+    return RM_OK;
+  }
+  static RMstatus RepeatOnOff(G& g, M message, void*) {
+    const bool on = message == KELVARO_MESSAGE_REPEAT_ON;
+    if (g.m_pnav) g.m_pnav->p_GenericEvent(on ? kRepeatOn : kRepeatOff);
+    g.FrontPanelSymbol(kSymbolRepeat, on ? 1 : 0);
+    return RM_OK;
+  }
+
+  static RMstatus BookmarkSaved(G& g, M, void*) { return g.NotifyBookmarkSaved(); }
+  static RMstatus Resume(G& g, M, void* data) {
+    if (!data) return RM_ERROR;
+    return g.NotifyResume(*static_cast<const RMuint32*>(data));
+  }
+  // The disc forbids zooming (non-zero) or allows it again.
+  static RMstatus ZoomAllowed(G& g, M, void* data) {
+    if (!data) return RM_ERROR;
+    const RMuint8 forbidden = *static_cast<const RMuint8*>(data);
+    const bool changed = forbidden != g.zoomForbidden;
+    g.zoomForbidden = forbidden;
+    if (changed && forbidden) g.ZoomVideo(0);
+    return RM_OK;
+  }
+  static RMstatus StreamInfo(G& g, M, void* data) {
+    if (data) {
+      g.streamInfo = *static_cast<const RMuint32*>(data);
+    } else {
+      g.streamInfoMissing = 1;
+    }
+    return RM_OK;
+  }
+  static RMstatus PlayerCreated(G& g, M, void*) { return g.NotifyPlayerCreated(); }
+  static RMstatus DecoderInitialized(G& g, M, void*) {
+    std::printf("----------notify() KELVARO_MESSAGE_DECODER_INITIALIZED\n");
+    if (g.mediaSequence.active && g.m_pnav && g.m_pnav->m_wmvhdMode) g.InitPlayingMedia(g.mediaSequence.current);
+    g.prePlayWait = 0;
+    return RM_OK;
+  }
+  static RMstatus ListRead(G& g, M, void*) { return g.ClearIsoPlayList(); }
+  // The navigation sends the dismissed popup's id.
+  static RMstatus PopupDismissed(G& g, M, void* data) {
+    if (!data) return RM_ERROR;
+    return g.PopupDismissedNotification(*static_cast<const RMuint32*>(data));
+  }
+  static RMstatus OutputsChanged(G& g, M, void* data) {
+    if (!data || !*static_cast<const RMuint8*>(data)) {
+      g.ApplyVideoOutChange();
+    } else {
+      g.SetTVOut(g.tvOut == kTvOutReplaced ? kTvOutDefault : g.tvOut);
+    }
+    return RM_OK;
+  }
+
+  // Front panel: the codec notice holds the panel until its timer runs out,
+  // then the play time shows.
+  static RMstatus CodecLogo(G& g, M, void*) {
+    g.codecLogoShown = 1;
+    g.fipWriteScrollText("Nero Digital <tm>");
+    g.SetTimer(TIMER_FRONTPANEL, kFrontPanelTicks);
+    return RM_OK;
+  }
+  static RMstatus DisplayInfo(G& g, M, void* data) {
+    if (!data) return RM_ERROR;
+    if (g.codecLogoShown && g.TimerTicks(TIMER_FRONTPANEL) != 0) return RM_OK;
+    g.fipScrollActive = 0;
+    if (g.HasFrontPanel()) {
+      RMuint32 seconds = 0;
+      std::memcpy(&seconds, data, sizeof seconds);
+      RMuint32 h, m, sec;
+      ConvertToTime(&seconds, &h, &m, &sec);
+      g.fipShowHMS(h, m, sec);
+    }
+    return RM_OK;
+  }
+
+  static RMstatus DriveError(G& g, M, void*) {
+    const char* error = g.m_playerMode == KELVARO_MODE_DISC ? "DISC ERROR" : "PLAY ERROR";
+    ShowEvent(g.m_pnav, "OnGeneric", error);
+    if (g.HasFrontPanel()) {
+      g.fipClear();
+      g.fipWriteScrollText(error);
+    }
+    return RM_OK;
+  }
+  // The media server (the UPnP thread, under upnp_mutex).
+  static RMstatus ServerChanged(G& g, M, void* data) { return g.NotifyServerChanged(data); }
+  static RMstatus ServerItems(G& g, M, void* data) {
+    std::printf("----------notify() KELVARO_MESSAGE_MEDIA_SERVER_ITEMS\n");
+    if (!data) return RM_ERROR;
+    g.GetUpnpData(data);
+    if (g.m_pnav) g.ShowPage(g.m_pnav->FixedPage(FIXED_DLNA_FILE_LIST_PAGE));
+    g.updateFlags |= kUpdateItems;
+    return RM_OK;
+  }
+  static RMstatus BrowsingStarted(G& g, M, void*) {
+    std::printf("KELVARO_MESSAGE_MEDIA_SERVER_BROWSING_STARTED\n");
+    g.updateFlags |= kUpdateServers;
+    return RM_OK;
+  }
+  static RMstatus UpnpResponse(G& g, M, void*) {
+    const int code = p_upnp_returncode;
+    p_upnp_returncode = RMUPNP_CODE_NONE;
+    std::printf("----------notify() KELVARO_MESSAGE_UPNP_RESPONSE, (%d)\n", code);
+    g.p_Handle_UPNP_response(code);
+    return RM_OK;
+  }
+  static RMstatus ServerItemsPage(G& g, M, void* data) {
+    if (!data) return RM_ERROR;
+    if (g.kq_GetUpnpData(data) == RM_OK && g.m_pnav) g.ShowPage(g.m_pnav->FixedPage(FIXED_DLNA_FILE_LIST_PAGE));
+    return RM_OK;
+  }
+
+  static RMstatus PlayerClosed(G& g, M, void*) {
+    g.resumePossible = 0;
+    return RM_OK;
+  }
+  static RMstatus ExternalStatusSet(G& g, M, void*) {
+    if (g.m_pnav) g.m_pnav->p_GenericEvent_Keep(kExternalStatus, 1);
+    return RM_OK;
+  }
+  static RMstatus ExternalStatusCleared(G& g, M, void*) {
+    g.RemoveEventBitmap();
+    g.RestoreNonTimedEvent();
+    return RM_OK;
+  }
+};
+
+namespace {
+
+using H = NotifyHandlers;
+using NotifyHandler = RMstatus (*)(RMkelvaroGui& gui, typeKelvaroMessage message, void* data);
+
+struct NotifyRow {
+  typeKelvaroMessage message;
+  NotifyHandler handler;
+};
+
+// Messages without a row answer RM_OK and change nothing.
+const NotifyRow kNotifyTable[] = {
+    {KELVARO_MESSAGE_EOS, H::EndOfStream},
+    {KELVARO_MESSAGE_PLAYER_STATE, H::PlayerState},
+    {KELVARO_MESSAGE_UNSUPPORTED_DISC, H::UnsupportedDisc},
+    {KELVARO_MESSAGE_GENERIC_ERROR, H::GenericError},
+    {KELVARO_MESSAGE_INVALID_REGION, H::InvalidRegion},
+    {KELVARO_MESSAGE_MEDIA_INFO, H::MediaInfo},
+    {KELVARO_MESSAGE_SUBTITLE_CHANGE, H::SubtitleChange},
+    {KELVARO_MESSAGE_AUDIO_CHANGE, H::AudioChange},
+    {KELVARO_MESSAGE_ANGLE_CHANGE, H::AngleChange},
+    {KELVARO_MESSAGE_REPEAT_RANDOM, H::TextEvent},
+    {KELVARO_MESSAGE_REPEAT_ON, H::RepeatOnOff},
+    {KELVARO_MESSAGE_REPEAT_DISC, H::TextEvent},
+    {KELVARO_MESSAGE_REPEAT_CHAPTER, H::TextEvent},
+    {KELVARO_MESSAGE_REPEAT_TITLE, H::TextEvent},
+    {KELVARO_MESSAGE_REPEAT_OFF, H::RepeatOnOff},
+    {KELVARO_MESSAGE_A_SET, H::TextEvent},
+    {KELVARO_MESSAGE_AB_SET, H::TextEvent},
+    {KELVARO_MESSAGE_AB_CLEARED, H::TextEvent},
+    {KELVARO_MESSAGE_BOOKMARK_SAVED, H::BookmarkSaved},
+    {KELVARO_MESSAGE_RESUME, H::Resume},
+    {KELVARO_MESSAGE_ZOOM_ALLOWED, H::ZoomAllowed},
+    {KELVARO_MESSAGE_STREAM_INFO, H::StreamInfo},
+    {KELVARO_MESSAGE_PLAYER_CREATED, H::PlayerCreated},
+    {KELVARO_MESSAGE_AUDIO_STREAM, H::AudioStream},
+    {KELVARO_MESSAGE_DECODER_INITIALIZED, H::DecoderInitialized},
+    {KELVARO_MESSAGE_LIST_READ, H::ListRead},
+    {KELVARO_MESSAGE_POPUP_DISMISSED, H::PopupDismissed},
+    {KELVARO_MESSAGE_OUTPUTS_CHANGED, H::OutputsChanged},
+    {KELVARO_MESSAGE_CODEC_LOGO, H::CodecLogo},
+    {KELVARO_MESSAGE_DISPLAY_INFO, H::DisplayInfo},
+    {KELVARO_MESSAGE_SUBTITLE_STREAM, H::SubtitleStream},
+    {KELVARO_MESSAGE_DRIVE_ERROR, H::DriveError},
+    {KELVARO_MESSAGE_MEDIA_SERVER_CHANGED, H::ServerChanged},
+    {KELVARO_MESSAGE_MEDIA_SERVER_ITEMS, H::ServerItems},
+    {KELVARO_MESSAGE_MEDIA_SERVER_BROWSING_STARTED, H::BrowsingStarted},
+    {KELVARO_MESSAGE_DRIVE_REGION, H::TextEvent},
+    {KELVARO_MESSAGE_DRIVE_BLANK, H::TextEvent},
+    {KELVARO_MESSAGE_DRIVE_UNKNOWN, H::TextEvent},
+    {KELVARO_MESSAGE_DRIVE_RESET, H::TextEvent},
+    {KELVARO_MESSAGE_PLAYER_CLOSED, H::PlayerClosed},
+    {KELVARO_MESSAGE_UPNP_RESPONSE, H::UpnpResponse},
+    {KELVARO_MESSAGE_MEDIA_SERVER_ITEMS_PAGE, H::ServerItemsPage},
+    {KELVARO_MESSAGE_EXTERNAL_STATUS_SET, H::ExternalStatusSet},
+    {KELVARO_MESSAGE_EXTERNAL_STATUS_CLEARED, H::ExternalStatusCleared},
+};
+
+}  // namespace
+
 std::atomic<RMuint8> video_seek_spin_lock{0};
 
 RMstatus RMkelvaroGui::Notify(typeKelvaroMessage message, void* data) {
-  char text[64];
-  switch (RMuint32(message)) {
-    case KELVARO_MESSAGE_EOS:
-      std::printf("----------notify() KELVARO_MESSAGE_EOS\n");
-      codecLogoShown = 0;
-      if (mediaSequence.repeat != 0) return CheckWMVHDRepeat();
-      return RM_OK;
-    case KELVARO_MESSAGE_PLAYER_STATE: {
-      if (!data) return RM_ERROR;
-      const RMuint32 previous = playerState.exchange(static_cast<typePlayerStateMessage*>(data)->state);
-      return NotifyPlayerState(data, previous);
-    }
-    case KELVARO_MESSAGE_UNSUPPORTED_DISC: return ShowGlobalEventPopup("OnUnsupportedMedia");
-    case KELVARO_MESSAGE_GENERIC_ERROR:
-      if (m_pnav) m_pnav->p_GenericEvent(kGenericError);
-      return RM_OK;
-    case KELVARO_MESSAGE_INVALID_REGION: return ShowGlobalEventPopup("OnInvalidRegion");
-    case KELVARO_MESSAGE_MEDIA_INFO: return NotifyMediaInfo(data);
-    case 601: {
-      if (!data) return RM_ERROR;
-      const auto* s = static_cast<const SubtitleChange*>(data);
-      if (s->stream == 0) {
-        std::snprintf(text, sizeof text, "OFF");
-      } else if (s->languageKnown) {
-        LanguageLetters(s->language, text, sizeof text);
-      } else {
-        std::snprintf(text, sizeof text, "%02d", int(s->stream));
-      }
-      return ShowEvent(m_pnav, "OnSubtitleChange", text, EventBox{160, 90, 1, 1});
-    }
-    case 630: {
-      if (!data) return RM_ERROR;
-      const RMuint32 stream = *static_cast<const RMuint32*>(data);
-      if (stream == 0) {
-        std::snprintf(text, sizeof text, "OFF");
-      } else {
-        std::snprintf(text, sizeof text, "%ld", long(stream));
-      }
-      return ShowEvent(m_pnav, "OnSubtitleChange", text, EventBox{160, 90, 1, 1});
-    }
-    case 602: {
-      if (!data) return RM_ERROR;
-      const auto* a = static_cast<const AudioStreamChange*>(data);
-      RMuint32 channels = a->channels & 0xFF;
-      if (channels < 2) ++channels;
-      const char* commentary = (a->kind == 3 || a->kind == 4) ? "Com." : "";
-      char lead[8];
-      if (a->languageKnown) {
-        LanguageLetters(a->language, lead, sizeof lead);
-      } else {
-        std::snprintf(lead, sizeof lead, "%02d", int(a->stream));
-      }
-      std::snprintf(text, sizeof text, "%s %d.%d %s", lead, int(channels), channels == a->channels ? 1 : 0,
-                    commentary);
-      return ShowEvent(m_pnav, "OnAudioChange", text, EventBox{120, 150, 1, 1});
-    }
-    case 620: {
-      if (!data) return RM_ERROR;
-      const RMuint32 stream = *static_cast<const RMuint32*>(data);
-      static const char* const kChannels[] = {"STEREO", "LEFT", "RIGHT"};
-      if (m_playerMode == KELVARO_MODE_DISC && (m_discType == 589 || m_discType == 590)) {
-        if (stream > 2) return RM_OK;
-        std::snprintf(text, sizeof text, "%s", kChannels[stream]);
-      } else if (m_playerMode == KELVARO_MODE_DISC || m_playerMode == KELVARO_MODE_FILES) {
-        std::snprintf(text, sizeof text, "%ld", long(stream));
-      } else {
-        return RM_OK;
-      }
-      return ShowEvent(m_pnav, "OnAudioChange", text, EventBox{120, 130, 1, 1});
-    }
-    case 603:
-      if (!data) return RM_ERROR;
-      std::snprintf(text, sizeof text, "%d", int(*static_cast<const RMuint8*>(data)));
-      return ShowEvent(m_pnav, "OnAngleChange", text, EventBox{160, 90, 1, 1});
-    case 604:
-    case 606:
-    case 607:
-    case 608: {
-      static const char* const kEvents[][2] = {{"OnRepeatRandom", "RANDOM"}, {nullptr, nullptr},
-                                               {"OnRepeatDisc", "DISC"}, {"OnRepeatChapter", "CHAPTER"},
-                                               {"OnRepeatTitle", "TITLE"}};
-      const auto& event = kEvents[RMuint32(message) - 604];
-      ShowEvent(m_pnav, event[0], event[1], kBitmapOnly);
-      FrontPanelSymbol(kSymbolRepeat, 1);
-      return RM_OK;
-    }
-    case 605:
-    case 609:
-      if (m_pnav) m_pnav->p_GenericEvent(RMuint32(message) == 605 ? kRepeatOn : kRepeatOff);
-      FrontPanelSymbol(kSymbolRepeat, RMuint32(message) == 605 ? 1 : 0);
-      return RM_OK;
-    case 610: return ShowEvent(m_pnav, "OnASet", "A-", kBitmapOnly);
-    case 611:
-      ShowEvent(m_pnav, "OnBSet", "A-B", kBitmapOnly);
-      FrontPanelSymbol(kSymbolAB, 1);
-      return RM_OK;
-    case 612:
-      ShowEvent(m_pnav, "OnABCleared", "OFF", kBitmapOnly);
-      FrontPanelSymbol(kSymbolAB, 0);
-      return RM_OK;
-    case 614: return NotifyBookmarkSaved();
-    case 615:
-      if (!data) return RM_ERROR;
-      return NotifyResume(*static_cast<const RMuint32*>(data));
-    case 616: {
-      // The disc forbids zooming (non-zero) or allows it again.
-      if (!data) return RM_ERROR;
-      const RMuint8 forbidden = *static_cast<const RMuint8*>(data);
-      const bool changed = forbidden != zoomForbidden;
-      zoomForbidden = forbidden;
-      if (changed && forbidden) ZoomVideo(0);
-      return RM_OK;
-    }
-    case KELVARO_MESSAGE_STREAM_INFO:
-      if (data) {
-        streamInfo = *static_cast<const RMuint32*>(data);
-      } else {
-        streamInfoMissing = 1;
-      }
-      return RM_OK;
-    case KELVARO_MESSAGE_PLAYER_CREATED: return NotifyPlayerCreated();
-    case KELVARO_MESSAGE_DECODER_INITIALIZED:
-      std::printf("----------notify() KELVARO_MESSAGE_DECODER_INITIALIZED\n");
-      if (mediaSequence.active && m_pnav && m_pnav->m_wmvhdMode) InitPlayingMedia(mediaSequence.current);
-      prePlayWait = 0;
-      return RM_OK;
-    case KELVARO_MESSAGE_LIST_READ: return ClearIsoPlayList();
-    case KELVARO_MESSAGE_POPUP_DISMISSED:
-      // The navigation sends the dismissed popup's id.
-      if (!data) return RM_ERROR;
-      return PopupDismissedNotification(*static_cast<const RMuint32*>(data));
-    case KELVARO_MESSAGE_OUTPUTS_CHANGED:
-      if (!data || !*static_cast<const RMuint8*>(data)) {
-        ApplyVideoOutChange();
-      } else {
-        SetTVOut(tvOut == kTvOutReplaced ? kTvOutDefault : tvOut);
-      }
-      return RM_OK;
-    case KELVARO_MESSAGE_CODEC_LOGO:
-      codecLogoShown = 1;
-      fipWriteScrollText("Nero Digital <tm>");
-      SetTimer(TIMER_FRONTPANEL, kFrontPanelTicks);
-      return RM_OK;
-    case KELVARO_MESSAGE_DISPLAY_INFO: {
-      // The front panel shows the time unless the codec notice is up.
-      if (!data) return RM_ERROR;
-      if (codecLogoShown && TimerTicks(TIMER_FRONTPANEL) != 0) return RM_OK;
-      fipScrollActive = 0;
-      if (HasFrontPanel()) {
-        RMuint32 seconds = 0;
-        std::memcpy(&seconds, data, sizeof seconds);
-        RMuint32 h, m, sec;
-        ConvertToTime(&seconds, &h, &m, &sec);
-        fipShowHMS(h, m, sec);
-      }
-      return RM_OK;
-    }
-    case KELVARO_MESSAGE_DRIVE_ERROR: {
-      const char* error = m_playerMode == KELVARO_MODE_DISC ? "DISC ERROR" : "PLAY ERROR";
-      ShowEvent(m_pnav, "OnGeneric", error);
-      if (HasFrontPanel()) {
-        fipClear();
-        fipWriteScrollText(error);
-      }
-      return RM_OK;
-    }
-    case KELVARO_MESSAGE_MEDIA_SERVER_CHANGED: return NotifyServerChanged(data);
-    case KELVARO_MESSAGE_MEDIA_SERVER_ITEMS:
-      std::printf("----------notify() KELVARO_MESSAGE_MEDIA_SERVER_ITEMS\n");
-      if (!data) return RM_ERROR;
-      GetUpnpData(data);
-      if (m_pnav) ShowPage(m_pnav->FixedPage(FIXED_DLNA_FILE_LIST_PAGE));
-      updateFlags |= 2u;
-      return RM_OK;
-    case KELVARO_MESSAGE_MEDIA_SERVER_BROWSING_STARTED:
-      std::printf("KELVARO_MESSAGE_MEDIA_SERVER_BROWSING_STARTED\n");
-      updateFlags |= 1u;
-      return RM_OK;
-    case 635: return ShowEvent(m_pnav, "OnGeneric", "DRIVE REGN");
-    case 636: return ShowEvent(m_pnav, "OnGeneric", "BLANK");
-    case 637: return ShowEvent(m_pnav, "OnGeneric", "UNKNOWN");
-    case 638: return ShowEvent(m_pnav, "OnGeneric", "ERR RESET");
-    case KELVARO_MESSAGE_PLAYER_CLOSED:
-      resumePossible = 0;
-      return RM_OK;
-    case KELVARO_MESSAGE_UPNP_RESPONSE: {
-      const int code = p_upnp_returncode;
-      p_upnp_returncode = RMUPNP_CODE_NONE;
-      std::printf("----------notify() KELVARO_MESSAGE_UPNP_RESPONSE, (%d)\n", code);
-      p_Handle_UPNP_response(code);
-      return RM_OK;
-    }
-    case KELVARO_MESSAGE_MEDIA_SERVER_ITEMS_PAGE:
-      if (!data) return RM_ERROR;
-      if (kq_GetUpnpData(data) == RM_OK && m_pnav) ShowPage(m_pnav->FixedPage(FIXED_DLNA_FILE_LIST_PAGE));
-      return RM_OK;
-    case KELVARO_MESSAGE_EXTERNAL_STATUS_SET:
-      if (m_pnav) m_pnav->p_GenericEvent_Keep(kExternalStatus, 1);
-      return RM_OK;
-    case KELVARO_MESSAGE_EXTERNAL_STATUS_CLEARED:
-      RemoveEventBitmap();
-      RestoreNonTimedEvent();
-      return RM_OK;
-    default:
-      return RM_OK;
+  for (const NotifyRow& row : kNotifyTable) {
+    if (row.message == message) return row.handler(*this, message, data);
   }
+  return RM_OK;
 }
 
 // A server that vanished while being browsed ends the browsing at once when
@@ -298,7 +413,7 @@ RMstatus RMkelvaroGui::NotifyServerChanged(void* data) {
       serverDown = 1;
     }
   }
-  updateFlags |= 1u;
+  updateFlags |= kUpdateServers;
   return RM_OK;
 }
 

@@ -19,6 +19,45 @@ constexpr RMuint32 kUnconfirmedExamined = 65536;
 // Read results of the duration scan.
 constexpr RMstatus kReadFailed = 47;
 constexpr RMstatus kEndOfFile = 49;
+// Audio option values: the AAC framing, the WMA parameter word of a WMA
+// stream in a transport stream, the compressed (pass-through) output mode.
+constexpr RMuint32 kAacAdif = 0, kAacAdts = 1, kAacLatm = 3, kNoAacVariant = ~0u;
+constexpr RMuint32 kWmaTsParameter = 31267;
+constexpr RMuint32 kCompressedAudioOut = 165;
+
+// The decoder codec of each detected audio type, and the options it sets.
+struct AudioTypeRow {
+  RMuint32 type;
+  const char* printed;
+  RMuint32 codec;
+  RMuint32 aacVariant = kNoAacVariant;
+  RMuint32 wmaParameter = 0;  // 0: left as it is
+};
+
+const AudioTypeRow kAudioTypes[] = {
+    {RM_AUDIO_MPEG1, "mpeg1", RM_AUDIO_CODEC_MPEG},
+    {RM_AUDIO_MPEG2, "mpeg1", RM_AUDIO_CODEC_MPEG},
+    {RM_AUDIO_MPEG1_L3, "mpeg1", RM_AUDIO_CODEC_MPEG},
+    {RM_AUDIO_MPEG2_L3, "mpeg1", RM_AUDIO_CODEC_MPEG},
+    {RM_AUDIO_MPEG25_L3, "mpeg1", RM_AUDIO_CODEC_MPEG},
+    {RM_AUDIO_MPEG25, "mpeg1", RM_AUDIO_CODEC_MPEG},
+    {RM_AUDIO_AC3, "ac3", RM_AUDIO_CODEC_AC3},
+    {RM_AUDIO_PCM, "pcm", RM_AUDIO_CODEC_PCM},
+    {RM_AUDIO_DTS, "dts", RM_AUDIO_CODEC_DTS},
+    {RM_AUDIO_DVDA, "dvda", RM_AUDIO_CODEC_DVDA},
+    {RM_AUDIO_WMA, "wma", RM_AUDIO_CODEC_WMA},
+    {RM_AUDIO_AAC_ADIF, "aac_adif", RM_AUDIO_CODEC_AAC, kAacAdif},
+    {RM_AUDIO_AAC_ADTS, "aac_adts", RM_AUDIO_CODEC_AAC, kAacAdts},
+    {RM_AUDIO_WMATS, "wmats", RM_AUDIO_CODEC_WMA, kNoAacVariant, kWmaTsParameter},
+    {RM_AUDIO_AAC_LATM, "aac_latm", RM_AUDIO_CODEC_AAC, kAacLatm},
+};
+
+const AudioTypeRow* FindAudioType(RMuint32 type) {
+  for (const AudioTypeRow& row : kAudioTypes) {
+    if (row.type == type) return &row;
+  }
+  return nullptr;
+}
 
 struct DemuxHandle {
   RMvdemux demux = nullptr;
@@ -156,8 +195,23 @@ RMstatus SelectStream(RMuint32 type, RMuint32 pid, RMuint32 sub, Taken* t, detec
       break;
     }
     // The other ISO/IEC 13818-1 and private types the player does not play.
-    case 0: case 5: case RM_VDEMUX_STREAM_PRIVATE_PES: case 7: case 8: case 9: case 10: case 11: case 12: case 13:
-    case 14: case 18: case 19: case 20: case 128: case 131: case 133:
+    case RM_VDEMUX_STREAM_RESERVED:
+    case RM_VDEMUX_STREAM_PRIVATE_SECTIONS:
+    case RM_VDEMUX_STREAM_PRIVATE_PES:
+    case RM_VDEMUX_STREAM_MHEG:
+    case RM_VDEMUX_STREAM_DSMCC:
+    case RM_VDEMUX_STREAM_H222_1:
+    case RM_VDEMUX_STREAM_DSMCC_A:
+    case RM_VDEMUX_STREAM_DSMCC_B:
+    case RM_VDEMUX_STREAM_DSMCC_C:
+    case RM_VDEMUX_STREAM_DSMCC_D:
+    case RM_VDEMUX_STREAM_AUXILIARY:
+    case RM_VDEMUX_STREAM_SL_PES:
+    case RM_VDEMUX_STREAM_SL_SECTIONS:
+    case RM_VDEMUX_STREAM_DSMCC_SYNC:
+    case RM_VDEMUX_STREAM_USER_PRIVATE_80:
+    case RM_VDEMUX_STREAM_USER_PRIVATE_83:
+    case RM_VDEMUX_STREAM_USER_PRIVATE_85:
       std::fputs("system: unsupported stream\n", DetectionLog());
       break;
     default:
@@ -171,19 +225,12 @@ void SetAudioOptions(const Taken& t, detection_record* rec, mono_info* app, rfp_
   audio_options* a = app->audio_opt;
   RMuint32 codec = 0;
   if (t.audio || rec->audio_found) {
-    switch (rec->audio_type) {
-      case 1: case 2: case 9: case 10: case 11: case 12:
-        std::fputs("audio type is mpeg1\n", DetectionLog()); codec = 2; break;
-      case 3: std::fputs("audio type is ac3\n", DetectionLog()); codec = 1; break;
-      case 4: std::fputs("audio type is pcm\n", DetectionLog()); codec = 5; break;
-      case 5: std::fputs("audio type is dts\n", DetectionLog()); codec = 6; break;
-      case 6: std::fputs("audio type is dvda\n", DetectionLog()); codec = 4; break;
-      case 13: std::fputs("audio type is wma\n", DetectionLog()); codec = 7; break;
-      case 17: std::fputs("audio type is aac_adif\n", DetectionLog()); codec = 3; a->aac_variant = 0; break;
-      case 18: std::fputs("audio type is aac_adts\n", DetectionLog()); codec = 3; a->aac_variant = 1; break;
-      case 19: std::fputs("audio type is wmats\n", DetectionLog()); codec = 7; a->wma_parameter = 31267; break;
-      case 20: std::fputs("audio type is aac_latm\n", DetectionLog()); codec = 3; a->aac_variant = 3; break;
-      default: std::fputs("audio type is unknown\n", DetectionLog()); break;
+    const AudioTypeRow* row = FindAudioType(rec->audio_type);
+    std::fprintf(DetectionLog(), "audio type is %s\n", row ? row->printed : "unknown");
+    if (row) {
+      codec = row->codec;
+      if (row->aacVariant != kNoAacVariant) a->aac_variant = row->aacVariant;
+      if (row->wmaParameter != 0) a->wma_parameter = row->wmaParameter;
     }
   }
   if (codec == 0) {
@@ -193,13 +240,14 @@ void SetAudioOptions(const Taken& t, detection_record* rec, mono_info* app, rfp_
   }
   a->codec = codec;
   info->audio_type = rec->audio_type;
-  if (codec == 5) {
+  if (codec == RM_AUDIO_CODEC_PCM) {
     a->sample_rate = rec->sample_rate;
     a->pcm_enable = 1;
   } else {
     a->bitstream_enable = 1;
   }
-  if ((codec == 1 || codec == 6) && app->compressed_audio_out) a->output_mode = 165;
+  if ((codec == RM_AUDIO_CODEC_AC3 || codec == RM_AUDIO_CODEC_DTS) && app->compressed_audio_out)
+    a->output_mode = kCompressedAudioOut;
 }
 
 // The file's start, until the streams and the audio are known.

@@ -171,6 +171,11 @@ RMstatus RMfilePlayer::StartRun(char* path, bool model) {
   return RM_OK;
 }
 
+void RMfilePlayer::RequestPicture(RMuint32 request) {
+  std::lock_guard<std::recursive_mutex> lock(m_slideMutex);
+  if (!(m_slideRequest & (kPictureRequestPrevious | kPictureRequestNext))) m_slideRequest |= request;
+}
+
 void RMfilePlayer::kq_push_pull_model_reset(RMuint32 state) {
   if (RMplayerHost* host = PlayerHost(m_context)) host->kq_setSlideShow(state);
   sem_post(&m_playbackSem);

@@ -36,7 +36,7 @@ RMstatus RMkelvaroGuiNavigation::DisplayList(RMuint8 index, RMuint8 redrawAll, R
   return DisplayStringList(index, redrawAll, focused);
 }
 
-// Algorithm 1 for a page or popup list on its paging state. Stale state
+// Draws the visible rows of a page or popup list from its paging state. Stale state
 // (a shorter list after UpdateList, a far row) is brought inside the list
 // before the window is computed.
 RMstatus RMkelvaroGuiNavigation::DrawStringListRows(guiListType* list, GuiListPaging* state,
@@ -130,7 +130,8 @@ RMstatus RMkelvaroGuiNavigation::DisplayPopupStringList(RMuint8 popupIndex, RMui
   return DrawStringListRows(list, &m_popupList, &list->part, &popup->background, true, redrawAll, focused, false);
 }
 
-// One step over enabled items of a string list (Algorithm 4, other lists).
+// One step over enabled items of a string list; file lists page by rows in
+// SelectNextListItem.
 RMstatus RMkelvaroGuiNavigation::StepStringList(guiListType* list, GuiListPaging* state,
                                                 RMGuiObjectSelectDirection direction, RMuint8* redrawAll) {
   const RMint32 count = list->nbItems < GUI_MAX_LIST_ITEMS ? RMint32(list->nbItems) : RMint32(GUI_MAX_LIST_ITEMS);

@@ -98,6 +98,15 @@ typedef struct video_options {
   RMuint32 display_mode;
 } video_options;
 
+/* Decoder audio codec numbers (audio_options.codec). */
+#define RM_AUDIO_CODEC_AC3 1u
+#define RM_AUDIO_CODEC_MPEG 2u
+#define RM_AUDIO_CODEC_AAC 3u
+#define RM_AUDIO_CODEC_DVDA 4u
+#define RM_AUDIO_CODEC_PCM 5u
+#define RM_AUDIO_CODEC_DTS 6u
+#define RM_AUDIO_CODEC_WMA 7u
+
 /* Audio options (the file player holds two of these blocks). */
 typedef struct audio_options {
   RMuint32 codec;              /* decoder codec number, 0: none */

@@ -89,6 +89,23 @@ RMstatus RMvdemuxSetAudioCallbacks(RMvdemux demux, void* reserved1, RMvdemuxLPCM
 #define RM_VDEMUX_STREAM_WMA 230u
 #define RM_VDEMUX_STREAM_VC1 234u
 #define RM_VDEMUX_STREAM_SUBPICTURE 255u /* DVD sub-picture (private stream 1, 0x20-0x3F) */
+/* Types the table lists but no decoder plays. */
+#define RM_VDEMUX_STREAM_RESERVED 0u
+#define RM_VDEMUX_STREAM_PRIVATE_SECTIONS 5u
+#define RM_VDEMUX_STREAM_MHEG 7u
+#define RM_VDEMUX_STREAM_DSMCC 8u
+#define RM_VDEMUX_STREAM_H222_1 9u
+#define RM_VDEMUX_STREAM_DSMCC_A 10u
+#define RM_VDEMUX_STREAM_DSMCC_B 11u
+#define RM_VDEMUX_STREAM_DSMCC_C 12u
+#define RM_VDEMUX_STREAM_DSMCC_D 13u
+#define RM_VDEMUX_STREAM_AUXILIARY 14u
+#define RM_VDEMUX_STREAM_SL_PES 18u
+#define RM_VDEMUX_STREAM_SL_SECTIONS 19u
+#define RM_VDEMUX_STREAM_DSMCC_SYNC 20u
+#define RM_VDEMUX_STREAM_USER_PRIVATE_80 128u
+#define RM_VDEMUX_STREAM_USER_PRIVATE_83 131u
+#define RM_VDEMUX_STREAM_USER_PRIVATE_85 133u
 
 /* The stream table: in a transport stream the elementary streams of the
  * PMTs (CRC-checked), in a program stream the streams met so far. Private

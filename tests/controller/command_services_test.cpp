@@ -134,6 +134,7 @@ TEST_F(CommandServices, RowsHandOnToTheirServices) {
       {903, 0, "4", RM_OK, {"BT_stop_entry"}, "STOP_TORRENT_ENTRY_COMMAND idx=4\n"},
       {904, 0, nullptr, RM_ERROR, {}, nullptr},
       {906, 0, nullptr, RM_OK, {"BT_auto_start_all"}, "AUTO_BT_COMMAND \n"},
+      {947, 0, "3", RM_OK, {"p_secret_function"}, "SECRET_POPUP_COMMAND (3)\n"},
       {909, 0, "wire", RM_ERROR, {"p_SetPreferNet"}, "SET_PREFER_NET_COMMAND wire\n"},
       {915, page, "0", RM_OK, {"p_update_BT_setup"}, " value=0\n"},
       {915, page, "2", RM_ERROR, {}, nullptr},

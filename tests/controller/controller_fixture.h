@@ -17,6 +17,7 @@
 #include "common/mount.h"
 #include "controller/gui_controller.h"
 #include "controller/gui_controller_test.h"
+#include "controller/pending_services.h"
 #include "dcc.h"
 #include "gui/gui_navigation.h"
 #include "player/media_player_iface.h"
@@ -54,6 +55,7 @@ class ControllerTest : public testing::Test {
     ctx_.decoder = decoder_.get();
     p_UPNP_lock = 0;
     p_upnp_returncode = RMUPNP_CODE_NONE;
+    ForgetStandIns();
   }
   void TearDown() override {
     RMupnpSetControllerHooks(nullptr, nullptr);

@@ -545,4 +545,77 @@ TEST_F(KeyHandlers, WithoutANavigationTheForwardersRefuse) {
   EXPECT_EQ(gui.TimerTicks(TIMER_POPUP_HIDE), 0u);
 }
 
+// INFO with nothing playing opens the page's instant menu: by the file list
+// and the photo selection; on the video site by the focused row (a folder
+// while the video site is not built).
+TEST_F(KeyHandlers, InfoOpensThePagesInstantMenu) {
+  RMkelvaroGui& gui = Started();
+  RMkelvaroGuiNavigation* nav = gui.Navigation();
+  const struct {
+    GuiFixedPage page;
+    RMuint32 select;
+    unsigned menu;  // after "InstantFuncPopup"
+    unsigned videoRowAsked;
+  } cases[] = {
+      {FIXED_LOCAL_FILE_LIST_PAGE, 161, 1, 0}, {FIXED_LOCAL_FILE_LIST_PAGE, 163, 3, 0},
+      {FIXED_DLNA_FILE_LIST_PAGE, 162, 2, 0},  {FIXED_DLNA_FILE_LIST_PAGE, 163, 4, 0},
+      {FIXED_YOUTUBE_PAGE, 161, 5, 1},         {FIXED_MAIN_PAGE, 161, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.page) + " " + std::to_string(c.select));
+    typeCommandInfo select{c.select, 0, 1, nullptr};
+    ForgetStandIns();
+    testing::internal::CaptureStdout();
+    gui.CommandHandler(&select);
+    gui.ShowPage(nav->FixedPage(c.page));
+    EXPECT_EQ(gui.HandleInfo(0), RM_OK);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(nav->m_currentObject, nav->FixedPopup(static_cast<GuiFixedPopup>(FIXED_INSTANT_FUNC_POPUP + c.menu)));
+    EXPECT_EQ(StandInCalls("p_yt_if_selected_file"), c.videoRowAsked);
+    // INFO again closes it.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(gui.HandleInfo(0), RM_OK);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(nav->m_currentObject, nav->FixedPopup(static_cast<GuiFixedPopup>(FIXED_INSTANT_FUNC_POPUP + c.menu)));
+  }
+}
+
+// PLAY with a play list: a paused photo list goes on with its next picture;
+// other lists, and a photo list in another state, leave it to the player or
+// refuse it; without a list a paused player is left to the player.
+TEST_F(KeyHandlers, PlayByThePlayListAndTheState) {
+  RMkelvaroGui& gui = Started();
+  controllertest::KeyPlayer player(&ctx_);
+  ctx_.player = &player;
+  const struct {
+    RMuint8 active;
+    RMuint32 fileKind;
+    typeMediaPlayerSate state;
+    RMstatus answer;
+    bool timerArmed;
+    RMuint32 stateAfter;
+  } cases[] = {
+      {0, 0, MEDIA_PLAYER_PAUSE, RM_KEY_NOT_HANDLED, false, MEDIA_PLAYER_PAUSE},
+      {1, 3, MEDIA_PLAYER_PAUSE, RM_OK, true, MEDIA_PLAYER_PLAY},
+      {1, 3, MEDIA_PLAYER_STOP, RM_ERROR, false, MEDIA_PLAYER_STOP},
+      {1, 1, MEDIA_PLAYER_PAUSE, RM_KEY_NOT_HANDLED, false, MEDIA_PLAYER_PAUSE},
+      {1, 2, MEDIA_PLAYER_STOP, RM_KEY_NOT_HANDLED, false, MEDIA_PLAYER_STOP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.active) + " " + std::to_string(c.fileKind) + " " + std::to_string(c.state));
+    gui.playList.active = c.active;
+    gui.playList.fileKind = c.fileKind;
+    State(gui, c.state);
+    gui.KillTimer(TIMER_SLIDESHOW, 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(gui.HandlePlay(), c.answer);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(gui.TimerTicks(TIMER_SLIDESHOW) != 0, c.timerArmed);
+    EXPECT_EQ(gui.PlayerState(), c.stateAfter);
+    EXPECT_TRUE(player.keys.empty());
+  }
+  gui.playList.active = 0;
+  ctx_.player = nullptr;
+}
+
 }  // namespace

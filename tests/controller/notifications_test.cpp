@@ -264,7 +264,9 @@ class BookmarkPlayer : public controllertest::KeyPlayer {
 
 class LaterNotifications : public Notifications {
  protected:
+  // Each message's stand-ins say so, also those that say so once.
   std::string Send(RMuint32 id, void* data, RMstatus expect = RM_OK) {
+    ForgetStandIns();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const RMstatus status = gui_->Notify(static_cast<typeKelvaroMessage>(id), data);

@@ -81,7 +81,8 @@ TEST_F(Tda6650, TunePllWordsAndControlSequence) {
   ASSERT_EQ(tunerapiTune(h, 474000000), RM_OK);
   Pairs w = RegWrites(kLink);
   ASSERT_GT(w.size(), 8u);
-  // Step 2's parameters, then the control sequence.
+  // The stored transmission parameters (TPS block, bandwidth), then the
+  // control sequence.
   EXPECT_EQ(w[0].first, 0x51);
   EXPECT_EQ(w[5], (std::pair<RMuint8, RMuint8>{0x89, 0x30}));
   EXPECT_EQ(w[6], (std::pair<RMuint8, RMuint8>{0x8a, 0x2c}));

@@ -80,9 +80,3 @@ void RMupnpStop() {
 }
 
 void RMupnpExit() { doupnp_Uninit(); }
-
-// Tests run the start more than once in one process.
-void RMupnpResetStopForTests() {
-  std::lock_guard<std::mutex> l(g_stopLock);
-  g_stopRequested = false;
-}

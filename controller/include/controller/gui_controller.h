@@ -305,6 +305,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus PlayPreviousFile(RMuint8 manual);
   RMstatus PlaySelectedFile(RMuint32 entry);
   RMstatus PlayAVFile(const char* path);
+  RMstatus PlayPicture(const char* path);
   RMstatus StopFiles(RMuint8 keepScreen);
   RMstatus StopAVFile();
   RMstatus ClearIsoPlayList();
@@ -353,6 +354,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
 
  private:
   friend struct CommandActions;
+  friend struct KeyActions;
   RMstatus p_ListActivate(RMuint32 commandId);
   RMstatus DispatchKey(RMremoteKey key, RMremoteKey keyAsRead);
   bool OnFileListPage() const;
@@ -387,7 +389,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   OpenOutcome OpenAVFile(const char* path);
   bool OfferResume(const char** path);
   void ApplyInstantMenuRepeat();
-  RMstatus PlayPicture(const char* path);
   // The mode, its text and the time line's symbol.
   void SetRepeatMode(RMuint32 mode);
   void GenericMessage(RMuint32 code);
@@ -479,6 +480,12 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus p_File_jump(RMuint8 byDigit, RMint32 amount);
   RMstatus p_keep_video_record();
   RMstatus CheckForSecretCode(RMremoteKey key);
+  // The hidden service popup's item named by the value ("1" to "7").
+  void p_secret_function(const char* value);
+  // The video site: whether a video row has the focus; its return from the
+  // on-screen keyboard.
+  RMbool p_yt_if_selected_file();
+  RMstatus p_yt_callup_keyboard_callback() override;
   RMstatus PanVideo(RMuint32 direction);
   RMstatus p_ActivateFileListItem_GoUP(RMuint8 playListActive);
   RMstatus ActivateFileListItem(RMuint32 focused, char* path, size_t capacity, RMuint32* entry);
@@ -599,6 +606,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
 
  private:
   friend struct LaterCommands;
+  friend struct NotifyHandlers;
   RMstatus p_CheckPlaying();
   RMstatus RunGlobalEvent(const char* event, bool* found);
   RMstatus NotifyMediaInfo(void* data);

@@ -128,13 +128,12 @@ class RMkelvaroGuiHost {
   // Shows (1) or hides (0) a popup the controller's way.
   virtual RMstatus ShowPopup(RMuint32 popupId, RMuint8 show) = 0;
   virtual RMstatus Notify(RMuint32 message, void* data) = 0;
-  // the video site's return from the on-screen keyboard (the
-  // video-site feature overrides it; until then nothing is called up).
+  // The video site's return from the on-screen keyboard; hosts without the
+  // video site answer 9.
   virtual RMstatus p_yt_callup_keyboard_callback() { return RM_ERROR; }
 
   // ---- media information, keyboard and setup labels ----------------------
-  // Neutral answers until the controller's piece exists, so that every host
-  // builds without them.
+  // Neutral answers for hosts that do not have them (tests, tools).
   // The playing item's file name and size text; both emptied on failure (9).
   virtual RMstatus p_GetVideoFileInfo(char* name, std::size_t nameSize, char* size, std::size_t sizeSize) {
     if (name && nameSize) name[0] = '\0';
@@ -168,7 +167,7 @@ class RMkelvaroGuiHost {
   }
 
   // ---- browsing: what the folder readers and the file-list activation ask
-  // of the controller. Neutral answers until the controller has them.
+  // of the controller. Neutral answers for hosts without them.
   // The play list's instant-menu repeat: 1 while choosing the go-up row
   // plays the whole folder.
   virtual RMuint8 InstantMenuRepeat() { return 0; }

@@ -80,8 +80,9 @@ class RMfilePlayer : public RMmediaPlayerIface {
   // picture model until the show ends.
   RMstatus kq_Open(char* path);
   // Picture model controls of the key filter.
-  void kq_setPause(RMuint8 value) { m_slidePause = value; }
-  void kq_push_pull_model_reset(RMuint32 state);
+  void kq_setPause(RMuint8 value) override { m_slidePause = value; }
+  void RequestPicture(RMuint32 request) override;
+  void kq_push_pull_model_reset(RMuint32 state) override;
   // The controller's picture show state (0 without a controller).
   RMuint32 SlideShowState() const;
 

@@ -89,6 +89,13 @@ class RMmediaPlayerIface {
   virtual RMbool IsRepeatEntry() { return 0; }
   virtual RMbool IsRepeatRandom() { return 0; }
   virtual RMbool IsRepeatNone() { return 1; }
+  // The picture model (pictures shown one at a time): pause it (1) or go on
+  // (0), ask for the previous or next picture (ignored while a request
+  // waits), restart it (1: as a slide show). Players without one ignore them.
+  enum : RMuint32 { kPictureRequestPrevious = 1, kPictureRequestNext = 2 };
+  virtual void kq_setPause(RMuint8 value) { (void)value; }
+  virtual void RequestPicture(RMuint32 request) { (void)request; }
+  virtual void kq_push_pull_model_reset(RMuint32 state) { (void)state; }
 
  protected:
   typeKelvaroContext* m_context;

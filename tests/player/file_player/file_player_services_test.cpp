@@ -114,6 +114,22 @@ TEST_F(FilePlayerRun, ASlideShowRunsTheModelUntilTheShowEnds) {
   EXPECT_FALSE(Has(playertest::NoticeIds(), KELVARO_MESSAGE_DRIVE_ERROR));
 }
 
+// The key filter asks through the player interface; a request that waits
+// for the picture model is not replaced by the next one.
+TEST_F(FilePlayerRun, PictureRequestsGoThroughTheInterfaceAndTheFirstWaitingOneStays) {
+  RMmediaPlayerIface* player = player_.get();
+  player->kq_setPause(1);
+  EXPECT_EQ(player_->m_slidePause.load(), 1);
+  player->RequestPicture(RMmediaPlayerIface::kPictureRequestNext);
+  player->RequestPicture(RMmediaPlayerIface::kPictureRequestPrevious);
+  EXPECT_EQ(player_->m_slideRequest, RMmediaPlayerIface::kPictureRequestNext);
+  player_->m_slideRequest = 0;
+  player->RequestPicture(RMmediaPlayerIface::kPictureRequestPrevious);
+  EXPECT_EQ(player_->m_slideRequest, RMmediaPlayerIface::kPictureRequestPrevious);
+  player->kq_setPause(0);
+  EXPECT_EQ(player_->m_slidePause.load(), 0);
+}
+
 TEST_F(FilePlayerRun, AsfQueriesWithoutARunAnswer9) {
   RMuint32 io = 5;
   EXPECT_EQ(player_->GetInfo(static_cast<typeKelvaroMessage>(622), &io), RM_ERROR);

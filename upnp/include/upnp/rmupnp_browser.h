@@ -79,5 +79,3 @@ void RMupnpReleaseBrowseState();
 int RMupnpDrainTimeouts();
 void RMupnpServersInit();
 void RMupnpServersUninit();
-// Forgets an earlier RMupnpStop (for tests that start the stack again).
-void RMupnpResetStopForTests();
