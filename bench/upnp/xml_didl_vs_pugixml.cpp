@@ -2,7 +2,7 @@
 // reading every attribute and leaf text, against pugixml's
 // load_buffer_inplace (default flags) + the same walk. pugixml decodes the
 // entities while it parses; our walk copies every value and leaf it reads
-// and unescapes it (ILibInPlaceXmlUnEscape), as a DIDL-Lite consumer must,
+// unescaping it (ILibXmlUnEscapeCopy), as the media object builder does,
 // and both sides must give the same decoded text. Copies of the input are
 // made outside the timing. After one warm-up run of each side, the sides
 // take turns (the first one swapping every round) and the median of each
@@ -39,14 +39,12 @@ void CountValue(const char* text, std::size_t length, Counts* c) {
   c->checksum += h;
 }
 
-// The value copied, zero-terminated and unescaped in `scratch` (as the
-// media object builder copies each text it keeps and unescapes the copy).
+// The value copied into `scratch` unescaped and zero-terminated, as the
+// media object builder copies each text it keeps.
 void Decode(const char* value, int length, std::vector<char>* scratch, Counts* c) {
   const std::size_t n = static_cast<std::size_t>(length);
   if (scratch->size() <= n) scratch->resize(n + 1);
-  std::memcpy(scratch->data(), value, n);
-  (*scratch)[n] = '\0';
-  int decoded = ILibInPlaceXmlUnEscape(scratch->data());
+  int decoded = ILibXmlUnEscapeCopy(scratch->data(), value, length);
   CountValue(scratch->data(), static_cast<std::size_t>(decoded), c);
 }
 
