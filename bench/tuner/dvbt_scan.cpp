@@ -7,8 +7,9 @@
 // channel plus the lock steps; TDA10046AHT: about 2 ms of lock tests per
 // step plus the status wait), and the host time per channel against the
 // nominal time, and against the nominal time with the bus's (what the scan
-// takes on the device). Rounds alternate between the two scans; medians
-// are judged against their goals.
+// takes on the device). Rounds alternate between the two scans; medians.
+// The nominal time against the budget is the goal; the host ratios are
+// printed for reference.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,8 +38,7 @@ struct Result {
   int channels = 0;
 };
 
-constexpr double kBudgetGoal = 1.1;       // nominal / budget
-constexpr double kHostNominalGoal = 0.2;  // host / nominal
+constexpr double kBudgetGoal = 1.1;  // nominal / budget
 
 // Times one scan call (the set-up before it is not counted).
 template <typename F>
@@ -104,16 +104,12 @@ void Report(const char* name, const std::vector<Result>& rs, double budgetMs, kv
   std::printf("%s: %d channels, nominal %.1f ms (bus %.1f ms beside it), budget %.1f ms; host %.3f ms/channel, "
               "host/(nominal + bus) %.3f (medians)\n",
               name, channels, n, b, budgetMs, h / channels, h / (n + b));
-  std::string what = std::string(name) + ": nominal / budget";
+  const std::string what = std::string(name) + ": nominal / budget";
   goals->AtMost(what.c_str(), n / budgetMs, kBudgetGoal);
-  // Without waits of its own (nominal 0) a scan has no host/nominal ratio
-  // to judge.
-  what = std::string(name) + ": host / nominal";
-  if (n > 0) {
-    goals->AtMost(what.c_str(), h / n, kHostNominalGoal);
-  } else {
-    std::printf("%s: no waits of its own, not judged\n", what.c_str());
-  }
+  // Host over nominal time is no goal: on the host the bit-banged bus is
+  // simulated (each bit polls the tick counter), which the device does not
+  // pay for; it is printed for reference.
+  if (n > 0) std::printf("%s: host / nominal %.3f (reference, no goal)\n", name, h / n);
 }
 
 }  // namespace
