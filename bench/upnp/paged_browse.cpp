@@ -40,7 +40,6 @@ namespace {
 
 constexpr int kItems = 9999;
 constexpr int kPages = 40;
-constexpr int kPerPage = 256;
 constexpr int kRuns = 7;
 constexpr double kFetchGoal = 1.05;  // ours / the bare fetch
 constexpr double kGupnpGoal = 1.0;   // ours / GUPnP, below it
