@@ -4,7 +4,8 @@
 //
 //   idle_gui [idle_cpu options ...]
 //
-// Exit status as idle_cpu's: 0 when kelvaro takes at most 1 % of wall time.
+// Exit status as idle_cpu's: 0 when kelvaro and its children take at most
+// 1 % of wall time, 3 above it.
 #include <cstdio>
 #include <string>
 #include <vector>

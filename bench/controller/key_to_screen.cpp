@@ -2,7 +2,8 @@
 // screen's drawing (SendKey returns once the page is drawn) on the shipped
 // description and the simulated graphics, for a focus move, a page change
 // and RETURN; median of 100 alternating rounds each, as a ratio to the
-// 16.7 ms frame budget (target <= 0.25).
+// 16.7 ms frame budget (goal <= 0.25). remote_to_screen times the whole
+// path, from kelvaro's remote FIFO.
 //   key_to_screen <assets-dir> <factory-settings-file>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 #include "../../tests/controller/chip_decoder.h"
 #include "../../tests/gui/gui_test_tree.h"
+#include "bench_goal.h"
 #include "controller/gui_controller.h"
 #include "controller/gui_controller_test.h"
 #include "dcc.h"
@@ -31,10 +33,7 @@ constexpr int kRounds = 100;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+double Median(const std::vector<double>& v) { return kv_bench::MedianOf(v); }
 
 double Timed(RMkelvaroGui& gui, RMremoteKey key) {
   const auto t0 = Clock::now();
@@ -89,13 +88,16 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    const double focus = Median(focusMs) / kFrameMs, page = Median(pageMs) / kFrameMs,
-                 back = Median(returnMs) / kFrameMs;
-    std::fprintf(stderr,
-                 "key_to_screen: focus move %.3f ms (ratio %.3f), page change %.3f ms (ratio %.3f), "
-                 "RETURN %.3f ms (ratio %.3f), target <= %.2f\n",
-                 Median(focusMs), focus, Median(pageMs), page, Median(returnMs), back, kTarget);
-    rc = focus <= kTarget && page <= kTarget && back <= kTarget ? 0 : 3;
+    // Standard output is quiet (the controller prints a lot); the verdict
+    // goes to standard error.
+    if (!std::freopen("/dev/stderr", "w", stdout)) return 2;
+    std::printf("key_to_screen: medians of %d rounds: focus move %.3f ms, page change %.3f ms, RETURN %.3f ms\n",
+                kRounds, Median(focusMs), Median(pageMs), Median(returnMs));
+    kv_bench::Goals goals;
+    goals.AtMost("focus move / 16.7 ms frame", Median(focusMs) / kFrameMs, kTarget);
+    goals.AtMost("page change / 16.7 ms frame", Median(pageMs) / kFrameMs, kTarget);
+    goals.AtMost("RETURN / 16.7 ms frame", Median(returnMs) / kFrameMs, kTarget);
+    rc = goals.ExitCode();
   }
   GuiTimersManualTicks(false);
   return rc;

@@ -4,10 +4,11 @@
 // One stream per region depth (4, 16 and 256 colours: 2-, 4- and 8-bit
 // regions, 720x576, some hundred sets) comes from dvbsub_mkstream, is
 // demultiplexed into memory once with libavformat, and each decoder runs
-// over all its PES data fields again and again: eight alternating rounds of
-// at least 0.25 s each (two seconds or more per decoder). The median round
-// of each is printed, so that a load spike on the machine in one round does
-// not decide the ratio; one ratio per depth.
+// over all its PES data fields again and again: after a warm-up, twelve
+// rounds of at least 0.2 s each, the decoder that goes first swapping every
+// round. The median round of each is compared, so that a load spike on the
+// machine in one round does not decide the ratio; one ratio per depth. The
+// callback only frees the copies it is handed.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -20,6 +21,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "common/process_runner.h"
 #include "host_memory.h"
 #include "rmdvbsubs.h"
@@ -138,34 +140,37 @@ bool MakeStream(const std::string& sets, int colours, std::vector<Pes>* pes, AVC
   return ok;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Alternating rounds on one stream; answers the ratio of the medians.
+// Alternating rounds on one stream, the decoder that goes first swapping
+// every round; answers the ratio of the medians (ours / libavcodec).
 double Compare(const std::vector<Pes>& pes, const AVCodecParameters* params) {
-  const int kRounds = 8;
+  constexpr int kRounds = 12;
+  constexpr double kRoundSeconds = 0.2;
   std::vector<double> av, ours;
   double avTotal = 0, ourTotal = 0;
   g_records = 0;
-  for (int round = 0; round < kRounds; round++) {
-    std::uint64_t avSets = 0, ourSets = 0;
-    double a = RunLibavcodec(pes, params, 0.25, &avSets);
-    double o = RunLibrary(pes, 0.25, &ourSets);
-    av.push_back(avSets / a);
-    ours.push_back(ourSets / o);
-    avTotal += a;
-    ourTotal += o;
-  }
-  double avRate = Median(av), ourRate = Median(ours);
-  std::printf("  %d rounds, %.1f s of libavcodec, %.1f s of dvbsublib, %llu records\n", kRounds, avTotal, ourTotal,
-              (unsigned long long)g_records);
-  std::printf("  libavcodec: %.0f display sets/s\n", avRate);
-  std::printf("  dvbsublib:  %.0f display sets/s\n", ourRate);
+  auto runAv = [&] {
+    std::uint64_t sets = 0;
+    double s = RunLibavcodec(pes, params, kRoundSeconds, &sets);
+    avTotal += s;
+    return sets / s;
+  };
+  auto runOurs = [&] {
+    std::uint64_t sets = 0;
+    double s = RunLibrary(pes, kRoundSeconds, &sets);
+    ourTotal += s;
+    return sets / s;
+  };
+  kv_bench::Alternating(kRounds, runOurs, runAv, &ours, &av);
+  double avRate = kv_bench::MedianOf(av), ourRate = kv_bench::MedianOf(ours);
+  std::printf("  %d rounds after a warm-up, %.1f s of libavcodec, %.1f s of dvbsublib, %llu records\n", kRounds,
+              avTotal, ourTotal, (unsigned long long)g_records);
+  std::printf("  libavcodec: %.0f display sets/s (median)\n", avRate);
+  std::printf("  dvbsublib:  %.0f display sets/s (median)\n", ourRate);
   return ourRate / avRate;
 }
+
+// Ours at least 1.2 times libavcodec's display sets per second at every depth.
+constexpr double kGoal = 1.2;
 
 }  // namespace
 
@@ -187,6 +192,15 @@ int main(int argc, char** argv) {
     d.ratio = Compare(pes, params);
     avcodec_parameters_free(&params);
   }
-  for (const Depth& d : depths) std::printf("ratio %d-bit: %.2f (target >= 1.00)\n", d.bits, d.ratio);
-  return dvbsub_host::Memory().liveBlocks == 0 ? 0 : 3;
+  kv_bench::Goals goals;
+  for (const Depth& d : depths) {
+    char what[64];
+    std::snprintf(what, sizeof what, "%d-bit regions: ours / libavcodec sets per second", d.bits);
+    goals.AtLeast(what, d.ratio, kGoal);
+  }
+  if (dvbsub_host::Memory().liveBlocks != 0) {
+    std::fprintf(stderr, "dvbsublib: %lld blocks still allocated\n", (long long)dvbsub_host::Memory().liveBlocks);
+    return 2;
+  }
+  return goals.ExitCode();
 }

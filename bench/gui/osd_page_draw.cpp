@@ -1,8 +1,9 @@
 // osd_page_draw: a full 1280 x 720 page (a fill, a background JPEG, 10 PNGs,
-// 50 strings) drawn 200 times; the median against the 16.7 ms frame budget
-// (target <= 0.5 with a warm cache; the cold first draw is printed apart).
+// 50 strings) drawn cold once, then 200 times warm; as fractions of the
+// 16.7 ms frame, the cold draw at most 1 and the warm median at most 0.25.
 // Then the PNG snapshot of that page against ImageMagick's convert encoding
-// the same raw RGBA (target ratio <= 1). convert also makes the pictures.
+// the same raw RGBA, alternating which goes first (ratio of medians at most
+// 1). convert also makes the pictures.
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "common/process_runner.h"
 #include "gfxlib.h"
 #include "sim/sim_gfx.h"
@@ -23,10 +25,10 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+constexpr double kFrameMs = 1000.0 / 60.0;
+constexpr double kWarmGoal = 0.25;     // of a frame
+constexpr double kColdGoal = 1.0;      // of a frame
+constexpr double kSnapshotGoal = 1.0;  // ours / convert
 
 bool Convert(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"convert"};
@@ -115,11 +117,11 @@ int main() {
     Draw(page);
     warm.push_back(Ms(Clock::now() - t0));
   }
-  const double budget = 1000.0 / 60.0;
-  const double median = Median(warm);
-  std::printf("osd_page_draw: cold first draw %.2f ms (%.2f of a frame)\n", cold, cold / budget);
-  std::printf("osd_page_draw: warm median %.2f ms over 200 draws, ratio to the 16.7 ms frame %.3f (target <= 0.5) %s\n",
-              median, median / budget, median / budget <= 0.5 ? "PASS" : "FAIL");
+  const double median = kv_bench::MedianOf(warm);
+  kv_bench::Goals goals;
+  std::printf("osd_page_draw: cold first draw %.2f ms, warm median %.2f ms over 200 draws\n", cold, median);
+  goals.AtMost("cold draw / 16.7 ms frame", cold / kFrameMs, kColdGoal);
+  goals.AtMost("warm draw / 16.7 ms frame, median", median / kFrameMs, kWarmGoal);
 
   // The snapshot writer against convert on the same pixels.
   std::vector<RMuint32> px(1280 * 720);
@@ -137,20 +139,24 @@ int main() {
     std::fclose(f);
   }
   std::vector<double> ours, theirs;
-  for (int i = 0; i < 5; ++i) {
-    t0 = Clock::now();
+  auto snapshot = [&] {
+    auto t = Clock::now();
     sim_gfx_snapshot((dir + "/ours.png").c_str());
-    ours.push_back(Ms(Clock::now() - t0));
-    t0 = Clock::now();
+    return Ms(Clock::now() - t);
+  };
+  auto convert = [&] {
+    auto t = Clock::now();
     Convert({"-size", "1280x720", "-depth", "8", "rgba:" + raw, dir + "/theirs.png"});
-    theirs.push_back(Ms(Clock::now() - t0));
-  }
-  const double ratio = Median(ours) / Median(theirs);
-  std::printf("osd_page_draw: snapshot %.2f ms, convert %.2f ms, ratio %.3f (target <= 1) %s\n", Median(ours),
-              Median(theirs), ratio, ratio <= 1.0 ? "PASS" : "FAIL");
+    return Ms(Clock::now() - t);
+  };
+  kv_bench::Alternating(7, snapshot, convert, &ours, &theirs);
+  const double ratio = kv_bench::MedianOf(ours) / kv_bench::MedianOf(theirs);
+  std::printf("osd_page_draw: snapshot %.2f ms, convert %.2f ms (medians)\n", kv_bench::MedianOf(ours),
+              kv_bench::MedianOf(theirs));
+  goals.AtMost("snapshot / convert, medians", ratio, kSnapshotGoal);
   gfxUnInit(nullptr);
   sim_surface_destroy(surface);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
-  return (median / budget <= 0.5 && ratio <= 1.0) ? 0 : 1;
+  return goals.ExitCode();
 }

@@ -9,16 +9,19 @@
 // open, and "sleep" as the baseline beside it: both run at once (inside a
 // network namespace of their own when run as root) and are measured over the
 // same N seconds (10) after S seconds (1) of start-up, from the run time of
-// every thread in /proc/<pid>/task/*/schedstat (nanoseconds). With
-// --wait-for, the warm-up starts once kelvaro's output holds TEXT (at most
-// 60 s; e.g. the main page drawn). Exit status:
-// 0 when kelvaro's share of wall time is at most PERCENT (1), 1 above it, 2
-// when the run itself failed.
+// every thread in /proc/<pid>/task/*/schedstat (nanoseconds) together with
+// the children's: those waited for (cutime and cstime of /proc/<pid>/stat)
+// and every descendant still running. The warm-up starts once kelvaro's
+// output holds TEXT (at most 60 s; by default the main page drawn, so that
+// the USB check of the main page runs in the window). Exit status: 0 when
+// kelvaro's share of wall time is at most PERCENT (1), 3 above it, 2 when
+// the run itself failed.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -32,14 +35,19 @@
 #include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "common/fd.h"
 #include "common/process_runner.h"
 #include "common/time_scale.h"
+#include "kelvaro_tree.h"
 #include "proc_stat.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// What kelvaro prints once its main page is drawn.
+constexpr const char* kMainPageDrawn = "DisplayPage() pageId=0\n";
 
 struct Options {
   double seconds = 10.0;
@@ -48,14 +56,15 @@ struct Options {
   std::string root;  // empty: a temporary tree
   bool keep = false;
   std::string kelvaro = KV_KELVARO_PATH;
-  std::string waitFor;  // empty: no wait before the warm-up
+  std::string waitFor = kMainPageDrawn;
 };
 
 // One program's CPU time over the measured window.
 struct Measure {
   bool ok = false;
   double wall = 0;            // seconds
-  std::uint64_t runNs = 0;    // on the CPU, every thread
+  std::uint64_t runNs = 0;    // on the CPU, every thread and every child
+  std::uint64_t ownNs = 0;    // its own threads alone
   std::string error;
 
   double Share() const { return wall > 0 ? 100.0 * static_cast<double>(runNs) / 1e9 / wall : 0; }
@@ -75,6 +84,7 @@ void Usage() {
                "  --root DIR       use this device tree instead of a new one\n"
                "  --keep           keep the temporary device tree\n"
                "  --wait-for TEXT  start the warm-up once kelvaro's output holds TEXT\n"
+               "                   (default: the main page drawn)\n"
                "  KELVARO          the program (default %s)\n",
                KV_KELVARO_PATH);
 }
@@ -142,20 +152,13 @@ bool SleepSeconds(double s) {
   return false;
 }
 
-std::vector<std::string> Words(const char* text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string w;
-  while (in >> w) out.push_back(w);
-  return out;
-}
-
 // A started program being measured.
 struct Subject {
   explicit Subject(const char* name) : label(name) {}
   const char* label;
   pid_t pid = -1;
   std::uint64_t before = 0;
+  std::uint64_t ownBefore = 0;
   Measure m;
 };
 
@@ -199,7 +202,8 @@ void MeasureSideBySide(Subject* a, Subject* b, const Options& o) {
   bool ok = SleepSeconds(o.warmup);
   if (!ok) a->m.error = b->m.error = "interrupted";
   for (Subject* s : both) {
-    if (ok && !(Alive(s, "during start-up") && kvbench::ReadRunTimeNs(s->pid, &s->before))) ok = false;
+    if (ok && !(Alive(s, "during start-up") && kvbench::ReadTreeRunTimeNs(s->pid, &s->before) &&
+                 kvbench::ReadRunTimeNs(s->pid, &s->ownBefore))) ok = false;
   }
   const std::uint64_t t0 = kv::MonotonicMicros();
   if (ok && !SleepSeconds(o.seconds)) {
@@ -208,12 +212,13 @@ void MeasureSideBySide(Subject* a, Subject* b, const Options& o) {
   }
   const double wall = static_cast<double>(kv::MonotonicMicros() - t0) / 1e6;
   for (Subject* s : both) {
-    std::uint64_t after = 0;
+    std::uint64_t after = 0, ownAfter = 0;
     kvbench::ProcCpu stat;
-    if (ok && kvbench::ReadRunTimeNs(s->pid, &after) && kvbench::ReadProcCpu(s->pid, &stat) && stat.state != 'Z' &&
-        Alive(s, "while measured")) {
+    if (ok && kvbench::ReadRunTimeNs(s->pid, &ownAfter) && kvbench::ReadTreeRunTimeNs(s->pid, &after) &&
+        kvbench::ReadProcCpu(s->pid, &stat) && stat.state != 'Z' && Alive(s, "while measured")) {
       s->m.wall = wall;
       s->m.runNs = after - s->before;
+      s->m.ownNs = ownAfter - s->ownBefore;
       s->m.ok = true;
     } else if (s->m.error.empty()) {
       s->m.error = "could not be measured";
@@ -222,88 +227,10 @@ void MeasureSideBySide(Subject* a, Subject* b, const Options& o) {
   }
 }
 
-// A network namespace of its own (as root), so that the programs' network
-// traffic stays inside it; its loopback is up.
-class Namespace {
- public:
-  Namespace() {
-    if (geteuid() != 0) return;
-    const std::string name = "kv-idle-" + std::to_string(getpid());
-    if (!kv::Run({"ip", "netns", "add", name}).status.Ok()) return;
-    name_ = name;
-    kv::Run({"ip", "-n", name_, "link", "set", "lo", "up"});
-  }
-  ~Namespace() {
-    if (!name_.empty()) kv::Run({"ip", "netns", "delete", name_});
-  }
-  Namespace(const Namespace&) = delete;
-  Namespace& operator=(const Namespace&) = delete;
-  // The words that run a program inside it ("ip netns exec" executes the
-  // program in its own place, so the pid is the program's).
-  std::vector<std::string> Prefix() const {
-    if (name_.empty()) return {};
-    return {"ip", "netns", "exec", name_};
-  }
-  const std::string& Name() const { return name_; }
-
- private:
-  std::string name_;
-};
-
-// Makes the sample tree with the project's builder; answers its path.
-bool MakeTree(std::string* root) {
-  const char* tmpdir = std::getenv("TMPDIR");
-  std::string templ = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/kv-idle-cpu.XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) {
-    std::fprintf(stderr, "idle_cpu: cannot make a folder in %s: %s\n", templ.c_str(),
-                 std::strerror(errno));
-    return false;
-  }
-  *root = buf.data();
-  kv::RunOptions ro;
-  ro.stdoutPath = "/dev/null";
-  ro.timeoutMs = 120000;
-  kv::RunResult r = kv::Run({"bash", KV_MAKE_DEMO_ROOT, *root}, ro);
-  if (!r.status.Ok()) {
-    std::fprintf(stderr, "idle_cpu: %s failed: %s\n", KV_MAKE_DEMO_ROOT,
-                 r.status.Describe().c_str());
-    return false;
-  }
-  return true;
-}
-
-// The remote FIFO, opened read-write so that it has a writer from the start
-// and never blocks this process (Linux opens a FIFO O_RDWR at once).
-kv::UniqueFd HoldFifo(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) {
-    if (mkfifo(path.c_str(), 0600) != 0) {
-      std::fprintf(stderr, "idle_cpu: cannot make %s: %s\n", path.c_str(), std::strerror(errno));
-      return kv::UniqueFd();
-    }
-  } else if (!S_ISFIFO(st.st_mode)) {
-    std::fprintf(stderr, "idle_cpu: %s is not a FIFO\n", path.c_str());
-    return kv::UniqueFd();
-  }
-  kv::UniqueFd fd(open(path.c_str(), O_RDWR | O_CLOEXEC));
-  if (!fd) std::fprintf(stderr, "idle_cpu: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
-  return fd;
-}
-
-// A path to `target` that the runner leaves alone: relative to the device
-// tree (the working directory), so DEVICE_ROOT does not remap it.
-std::string RelativeProgram(const fs::path& target, const fs::path& root) {
-  std::string rel = fs::relative(target, root).string();
-  if (rel.empty()) rel = target.string();
-  if (rel.rfind("../", 0) != 0) rel = "./" + rel;
-  return rel;
-}
-
 void Print(const char* label, const Measure& m) {
-  std::printf("  %-18s %10.3f ms on the CPU  %8.4f %% of %.2f s\n", label, static_cast<double>(m.runNs) / 1e6,
-              m.Share(), m.wall);
+  std::printf("  %-18s %10.3f ms on the CPU  %8.4f %% of %.2f s (own threads %.3f ms, children %.3f ms)\n", label,
+              static_cast<double>(m.runNs) / 1e6, m.Share(), m.wall, static_cast<double>(m.ownNs) / 1e6,
+              static_cast<double>(m.runNs - std::min(m.runNs, m.ownNs)) / 1e6);
 }
 
 int Bench(const Options& o, const fs::path& kelvaro, const std::string& root) {
@@ -313,23 +240,17 @@ int Bench(const Options& o, const fs::path& kelvaro, const std::string& root) {
     std::fprintf(stderr, "idle_cpu: %s has no media/sample\n", root.c_str());
     return 2;
   }
-  // The programs see the tree as the device, in real time.
-  setenv("DEVICE_ROOT", rootPath.c_str(), 1);
-  const char* path = std::getenv("PATH");
-  std::string newPath = (rootPath / "usr/bin").string() + ":" + (path ? path : "/usr/bin:/bin");
-  setenv("PATH", newPath.c_str(), 1);
-  for (const char* v : {"SIM_TIME_SCALE", "SIM_FAIL", "SIM_TRACE", "SIM_SNAPSHOT"}) unsetenv(v);
-  if (chdir(rootPath.c_str()) != 0) {
+  if (!kvbench::EnterTree(rootPath)) {
     std::fprintf(stderr, "idle_cpu: cannot enter %s\n", rootPath.c_str());
     return 2;
   }
-  kv::UniqueFd fifo = HoldFifo((rootPath / "tmp/remote.fifo").string());
+  kv::UniqueFd fifo = kvbench::HoldFifo((rootPath / "tmp/remote.fifo").string());
   if (!fifo) return 2;
 
-  Namespace ns;
+  kvbench::Namespace ns;
   std::vector<std::string> argv = ns.Prefix();
-  for (const std::string& w : Words(KV_EMULATOR_WORDS)) argv.push_back(w);
-  argv.push_back(RelativeProgram(kelvaro, rootPath));
+  for (const std::string& w : kvbench::Words(KV_EMULATOR_WORDS)) argv.push_back(w);
+  argv.push_back(kvbench::RelativeProgram(kelvaro, rootPath));
   argv.push_back("/media/sample");
   argv.push_back("/tmp/remote.fifo");
   std::vector<std::string> sleepArgv = ns.Prefix();
@@ -370,9 +291,9 @@ int Bench(const Options& o, const fs::path& kelvaro, const std::string& root) {
     std::printf("  kelvaro / sleep:   > %.0f (sleep was never on the CPU in the window; taken as 1 ns)\n",
                 static_cast<double>(k.m.runNs));
   }
-  const bool met = k.m.Share() <= o.limitPercent;
-  std::printf("  target: kelvaro at most %.3g %% of wall time: %s\n", o.limitPercent, met ? "met" : "MISSED");
-  return met ? 0 : 1;
+  kv_bench::Goals goals;
+  goals.AtMost("  kelvaro and its children, % of wall time", k.m.Share(), o.limitPercent);
+  return goals.ExitCode();
 }
 
 }  // namespace
@@ -397,7 +318,7 @@ int main(int argc, char** argv) {
   }
   std::string root = o.root;
   const bool made = root.empty();
-  if (made && !MakeTree(&root)) {
+  if (made && !kvbench::MakeDemoTree(KV_MAKE_DEMO_ROOT, &root)) {
     if (!root.empty() && !o.keep) fs::remove_all(root);
     return 2;
   }

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <vector>
 
 #include "common/fd.h"
 
@@ -58,15 +61,19 @@ bool ParseProcStat(const std::string& text, ProcCpu* out) {
   if (close == std::string::npos) return false;
   std::size_t pos = close + 1;
   std::string field;
-  // Field 3 is the state; utime and stime are fields 14 and 15.
-  for (int n = 3; n <= 15; ++n) {
+  // Field 3 is the state, 4 the parent; utime, stime, cutime and cstime
+  // are fields 14 to 17.
+  std::uint64_t* const times[] = {&out->utime, &out->stime, &out->cutime, &out->cstime};
+  for (int n = 3; n <= 17; ++n) {
     if (!NextField(text, &pos, &field)) return false;
     if (n == 3) {
       if (field.size() != 1) return false;
       out->state = field[0];
-    } else if (n == 14 && !ToU64(field, &out->utime)) {
-      return false;
-    } else if (n == 15 && !ToU64(field, &out->stime)) {
+    } else if (n == 4) {
+      std::uint64_t ppid = 0;
+      if (!ToU64(field, &ppid)) return false;
+      out->ppid = static_cast<pid_t>(ppid);
+    } else if (n >= 14 && !ToU64(field, times[n - 14])) {
       return false;
     }
   }
@@ -99,6 +106,60 @@ bool ReadRunTimeNs(pid_t pid, std::uint64_t* ns) {
   closedir(dir);
   *ns = total;
   return any;
+}
+
+namespace {
+
+std::uint64_t TicksToNs(std::uint64_t ticks) {
+  static const long perSecond = sysconf(_SC_CLK_TCK);
+  return ticks * 1000000000ull / static_cast<std::uint64_t>(perSecond > 0 ? perSecond : 100);
+}
+
+// Every process now running below `root`, from the parents in /proc/*/stat.
+std::vector<pid_t> Descendants(pid_t root) {
+  std::map<pid_t, pid_t> parent;
+  if (DIR* dir = opendir("/proc")) {
+    while (dirent* e = readdir(dir)) {
+      if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+      const pid_t pid = static_cast<pid_t>(std::atol(e->d_name));
+      ProcCpu stat;
+      if (pid > 0 && ReadProcCpu(pid, &stat)) parent[pid] = stat.ppid;
+    }
+    closedir(dir);
+  }
+  std::vector<pid_t> out;
+  for (const auto& [pid, ppid] : parent) {
+    // Climb the parents; a chain is at most as long as the table.
+    pid_t up = ppid;
+    for (std::size_t steps = 0; up > 1 && up != root && steps < parent.size(); ++steps) {
+      auto it = parent.find(up);
+      up = it == parent.end() ? 0 : it->second;
+    }
+    if (up == root) out.push_back(pid);
+  }
+  return out;
+}
+
+// Threads and waited-for children of one process; false when it is gone.
+bool ProcessNs(pid_t pid, std::uint64_t* ns) {
+  ProcCpu stat;
+  std::uint64_t threads = 0;
+  if (!ReadProcCpu(pid, &stat) || !ReadRunTimeNs(pid, &threads)) return false;
+  *ns = threads + TicksToNs(stat.cutime + stat.cstime);
+  return true;
+}
+
+}  // namespace
+
+bool ReadTreeRunTimeNs(pid_t pid, std::uint64_t* ns) {
+  std::uint64_t total = 0;
+  if (!ProcessNs(pid, &total)) return false;
+  for (pid_t child : Descendants(pid)) {
+    std::uint64_t v = 0;
+    if (ProcessNs(child, &v)) total += v;  // one may end meanwhile
+  }
+  *ns = total;
+  return true;
 }
 
 }  // namespace kvbench

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_goal.h"
 #include "common/process_runner.h"
 #include "sim/sim_vod.h"
 #include "streamsource/stream_source.h"
@@ -162,10 +163,10 @@ double ReadRound(std::size_t datagrams, std::size_t window) {
   return rate;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+double Median(const std::vector<double>& v) { return kv_bench::MedianOf(v); }
+
+// Read at least 90 % of a plain recvfrom loop's rate.
+constexpr double kGoal = 0.9;
 
 int Bench(std::size_t megabytes, int rounds) {
   std::size_t datagrams = megabytes * 1000000 / kDatagram / kPerRead * kPerRead;
@@ -190,8 +191,9 @@ int Bench(std::size_t megabytes, int rounds) {
               kGroup, window, rounds);
   std::printf("recvfrom loop:        %8.1f MB/s\n", p);
   std::printf("CStreamSource::Read:  %8.1f MB/s\n", q);
-  std::printf("ratio Read / recvfrom: %.3f (target >= 0.9)\n", q / p);
-  return 0;
+  kv_bench::Goals goals;
+  goals.AtLeast("Read / recvfrom, medians", q / p, kGoal);
+  return goals.ExitCode();
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The test tools' ASF reading (header walk, whole packets read into a
 // 64 KiB buffer and cut into payloads) against libavformat's ASF demuxer
 // (avformat_open_input and an av_read_frame loop) on the same generated
-// 60 s files: a WMA 2 file and a WMV2 file marked WMV3. Rounds alternate;
-// the median of each is printed with the ratio of their times (the same
-// work: the whole file).
+// 60 s files: a WMA 2 file and a WMV2 file marked WMV3. The side that goes
+// first swaps every round; the median of each is printed with the ratio of
+// their times (the same work: the whole file).
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -17,6 +17,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "common/process_runner.h"
 #include "common/time_scale.h"
 #include "rmcore.h"
@@ -94,10 +95,8 @@ bool Make(const std::string& dir) {
   return true;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+// libavformat's time over ours, on the worst of the files.
+constexpr double kGoal = 1.0;
 
 }  // namespace
 
@@ -120,30 +119,35 @@ int main() {
   for (const File& f : files) {
     std::vector<double> ours, theirs;
     Count oc, tc;
-    for (int r = 0; r < kRounds; ++r) {
+    bool failed = false;
+    auto timeOurs = [&] {
       oc = Count{};
+      const std::uint64_t t0 = kv::MonotonicMicros();
+      if (!Ours(f.path, f.kind, &oc)) failed = true;
+      return static_cast<double>(kv::MonotonicMicros() - t0);
+    };
+    auto timeTheirs = [&] {
       tc = Count{};
       const std::uint64_t t0 = kv::MonotonicMicros();
-      if (!Ours(f.path, f.kind, &oc)) {
-        std::fprintf(stderr, "%s: refused by the test tools' reader\n", f.name);
-        return 1;
-      }
-      const std::uint64_t t1 = kv::MonotonicMicros();
-      if (!Theirs(f.path, &tc)) return 1;
-      const std::uint64_t t2 = kv::MonotonicMicros();
-      ours.push_back(static_cast<double>(t1 - t0));
-      theirs.push_back(static_cast<double>(t2 - t1));
+      if (!Theirs(f.path, &tc)) failed = true;
+      return static_cast<double>(kv::MonotonicMicros() - t0);
+    };
+    kv_bench::Alternating(kRounds, timeOurs, timeTheirs, &ours, &theirs);
+    if (failed) {
+      std::fprintf(stderr, "%s: refused by the test tools' reader or by libavformat\n", f.name);
+      return 1;
     }
-    const double o = Median(ours), t = Median(theirs);
+    const double o = kv_bench::MedianOf(ours), t = kv_bench::MedianOf(theirs);
     const double ratio = t / o;
     worst = std::min(worst, ratio);
     std::printf("%s: test tools %llu packets (%llu payloads) %.0f packets/s; libavformat %llu packets %.0f packets/s; "
                  "ratio (libavformat time / test tools time) %.2f\n",
                  f.name, oc.packets, oc.payloads, oc.packets / (o / 1e6), tc.packets, tc.packets / (t / 1e6), ratio);
   }
-  std::printf("ratio %.2f (target >= 1.0)\n", worst);
+  kv_bench::Goals goals;
+  goals.AtLeast("worst file: libavformat time / test tools time, medians", worst, kGoal);
   std::string files0 = std::string(dir);
   for (const char* n : {"/a.wma", "/v.wmv", "/v3.wmv"}) std::remove((files0 + n).c_str());
   rmdir(dir);
-  return 0;
+  return goals.ExitCode();
 }

@@ -7,12 +7,16 @@
 // channel plus the lock steps; TDA10046AHT: about 2 ms of lock tests per
 // step plus the status wait), and the host time per channel against the
 // nominal time, and against the nominal time with the bus's (what the scan
-// takes on the device). Rounds alternate; medians are reported.
+// takes on the device). Rounds alternate between the two scans; medians.
+// The nominal time against the budget is the goal; the host ratios are
+// printed for reference.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "llad.h"
 #include "sim/sim_llad.h"
 #include "tda10046aht.h"
@@ -34,10 +38,7 @@ struct Result {
   int channels = 0;
 };
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+constexpr double kBudgetGoal = 1.1;  // nominal / budget
 
 // Times one scan call (the set-up before it is not counted).
 template <typename F>
@@ -89,30 +90,26 @@ Result Tda10046ahtScan(SGpioI2cBus* bus) {
   return r;
 }
 
-void Report(const char* name, const std::vector<Result>& rs, double budgetMs) {
+void Report(const char* name, const std::vector<Result>& rs, double budgetMs, kv_bench::Goals* goals) {
   std::vector<double> nominal, bus, host;
   for (const auto& r : rs) {
     nominal.push_back(r.nominalMs);
     bus.push_back(r.busMs);
     host.push_back(r.hostMs);
   }
-  const double n = Median(nominal);
-  const double b = Median(bus);
-  const double h = Median(host);
+  const double n = kv_bench::MedianOf(nominal);
+  const double b = kv_bench::MedianOf(bus);
+  const double h = kv_bench::MedianOf(host);
   const int channels = rs.front().channels;
-  // Without waits of its own (nominal 0) a scan has no host/nominal ratio:
-  // "-" rather than a ratio that would read as met.
-  char ratio[32];
-  if (n > 0) {
-    std::snprintf(ratio, sizeof ratio, "%.3f", h / n);
-  } else {
-    std::snprintf(ratio, sizeof ratio, "-");
-  }
-  std::fprintf(stderr,
-               "%s: %d channels, nominal %.1f ms (bus %.1f ms beside it), budget %.1f ms, ratio %.3f "
-               "(target <= 1.1); host %.3f ms/channel, host/nominal %s (target <= 0.2), "
-               "host/(nominal + bus) %.3f\n",
-               name, channels, n, b, budgetMs, n / budgetMs, h / channels, ratio, h / (n + b));
+  std::printf("%s: %d channels, nominal %.1f ms (bus %.1f ms beside it), budget %.1f ms; host %.3f ms/channel, "
+              "host/(nominal + bus) %.3f (medians)\n",
+              name, channels, n, b, budgetMs, h / channels, h / (n + b));
+  const std::string what = std::string(name) + ": nominal / budget";
+  goals->AtMost(what.c_str(), n / budgetMs, kBudgetGoal);
+  // Host over nominal time is no goal: on the host the bit-banged bus is
+  // simulated (each bit polls the tick counter), which the device does not
+  // pay for; it is printed for reference.
+  if (n > 0) std::printf("%s: host / nominal %.3f (reference, no goal)\n", name, h / n);
 }
 
 }  // namespace
@@ -129,11 +126,12 @@ int main() {
   // MT352: every empty channel may wait its 1000 ms, the found one its
   // 100 ms TPS wait.
   const int empty = mt.front().channels - 1;
-  Report("tdte9251 scan", mt, empty * 1000.0 + 100.0);
+  kv_bench::Goals goals;
+  Report("tdte9251 scan", mt, empty * 1000.0 + 100.0, &goals);
   // TDA10046AHT: 20 lock tests of 100 us, two PLL writes' pauses and a
   // status wait that ends at once without a searching chip, per step.
-  Report("tda10046aht scan", nxp, nxp.front().channels * (2.0 + 0.14 + 1.0));
+  Report("tda10046aht scan", nxp, nxp.front().channels * (2.0 + 0.14 + 1.0), &goals);
   gbus_close(g);
   llad_close(l);
-  return 0;
+  return goals.ExitCode();
 }

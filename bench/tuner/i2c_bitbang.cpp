@@ -85,5 +85,5 @@ int main() {
   };
   report("write", Median(busW), Median(hostW));
   report("read", Median(busR), Median(hostR));
-  return ok ? 0 : 1;
+  return ok ? 0 : 3;  // a missed goal
 }

@@ -47,13 +47,6 @@ std::vector<std::vector<double>> TakeTurns(int rounds,
   return seconds;
 }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const std::size_t m = v.size() / 2;
-  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
 void Keep(std::size_t value) { g_sink = g_sink + value; }
 
 bool RunQuiet(const std::vector<std::string>& argv, const std::string& out,

@@ -6,30 +6,32 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "bench_goal.h"
 
 namespace kv_bench {
 
 std::string ReadFile(const std::string& path);
 
-// Seconds of the fastest of `rounds` runs of each side. The two sides take
-// turns, so that both meet the same conditions of the machine; `prepare`
-// runs before each run, outside the timing.
+// Seconds of the median of `rounds` runs of each side, after one warm-up
+// run of each. The side that goes first swaps every round, so that both
+// meet the same conditions of the machine; `prepare` runs before each run,
+// outside the timing.
 template <typename Prepare, typename Ours, typename Theirs>
-void Alternate(int rounds, Prepare prepare, Ours ours, Theirs theirs, double* bestOurs,
-               double* bestTheirs) {
-  *bestOurs = *bestTheirs = 1e30;
-  auto time = [&](auto& run, double* best) {
+void Alternate(int rounds, Prepare prepare, Ours ours, Theirs theirs, double* medianOurs,
+               double* medianTheirs) {
+  auto time = [&](auto& run) {
     prepare();
     auto t0 = std::chrono::steady_clock::now();
     run();
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (s < *best) *best = s;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   };
-  for (int i = 0; i < rounds; ++i) {
-    time(ours, bestOurs);
-    time(theirs, bestTheirs);
-  }
+  std::vector<double> a, b;
+  Alternating(rounds, [&] { return time(ours); }, [&] { return time(theirs); }, &a, &b);
+  *medianOurs = MedianOf(a);
+  *medianTheirs = MedianOf(b);
 }
 
 // Seconds of every run of each side: one warm-up run of each side, then
@@ -39,8 +41,7 @@ void Alternate(int rounds, Prepare prepare, Ours ours, Theirs theirs, double* be
 std::vector<std::vector<double>> TakeTurns(int rounds,
                                            const std::vector<std::function<double()>>& sides);
 
-// The median (the mean of the middle two for an even count); 0 when empty.
-double Median(std::vector<double> v);
+inline double Median(std::vector<double> v) { return MedianOf(std::move(v)); }
 
 // Prints both rates and "ratio X.XX" (ours / peer); answers the ratio.
 double Report(const char* what, const char* peer, std::size_t bytes, double ours, double theirs);

@@ -1,6 +1,7 @@
 // The captured header corpus: ILibParsePacketHeader (with the packet's
 // destruction) against http-parser with callbacks that store the name and
-// value spans. The copies each parser writes into are made outside the timing.
+// value spans. The copies each parser writes into are made outside the timing;
+// the sides alternate which goes first and the medians are compared.
 #include <dirent.h>
 #include <http_parser.h>
 
@@ -72,6 +73,9 @@ std::vector<std::string> Corpus(const std::string& dir) {
   return heads;
 }
 
+// Ours at least twice as fast as http-parser.
+constexpr double kGoal = 2.0;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,11 +128,12 @@ int main(int argc, char** argv) {
       theirFields += static_cast<std::size_t>(spans.count);
     }
   };
-  double tOurs = 0, tTheirs = 0;
+  double tOurs = 0, tTheirs = 0;  // medians
   kv_bench::Alternate(rounds, copy, runOurs, runTheirs, &tOurs, &tTheirs);
   std::printf("messages %zu, fields %zu/%zu\n", where.size(), oursFields, theirFields);
   kv_bench::Keep(oursFields + theirFields);
   double ratio = kv_bench::Report("HTTP header corpus", "http-parser", all.size(), tOurs, tTheirs);
-  std::printf("target 1.00: %s\n", ratio >= 1.0 ? "met" : "not met");
-  return 0;
+  kv_bench::Goals goals;
+  goals.AtLeast("HTTP headers: http-parser time / ours, median of alternated rounds", ratio, kGoal);
+  return goals.ExitCode();
 }

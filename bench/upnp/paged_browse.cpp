@@ -1,16 +1,21 @@
 // The whole browsing path on a folder of 9,999 items: from
 // kq_RMupnpChangeFolder with child count 9999 to the last return code (40
 // Browse requests, DIDL-Lite parsed into media objects, pages copied into
-// g_containerdata), against the same 40 POSTs with python's http.client on
-// one kept-alive connection and against GUPnP's control point (the same
-// 40 Browse actions, each Result parsed by GUPnP-AV's DIDL-Lite parser).
-// minidlna, gerbera and rygel serve the folder in one network namespace,
-// one after the other (each server that is installed); per server the
-// sides take turns, medians of 5 runs and both ratios.
+// g_containerdata), against a bare fetch of the same 40 pages (the same
+// StartingIndex and RequestedCount, POSTed with python's http.client on one
+// kept-alive connection, the answers read and not parsed) and against
+// GUPnP's control point (the same 40 Browse actions, each Result parsed by
+// GUPnP-AV's DIDL-Lite parser). minidlna, gerbera and rygel serve the folder
+// in one network namespace, one after the other (each server that is
+// installed); per server the sides take turns after a warm-up, the one that
+// goes first moving on every run, and the medians of 7 runs give both
+// ratios: ours at most 1.05 times the bare fetch, and below GUPnP's.
 // Needs root, minidlna, ffmpeg and python3; without them it says so.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -35,8 +40,21 @@ namespace {
 
 constexpr int kItems = 9999;
 constexpr int kPages = 40;
-constexpr int kPerPage = 256;
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
+constexpr double kFetchGoal = 1.05;  // ours / the bare fetch
+constexpr double kGupnpGoal = 1.0;   // ours / GUPnP, below it
+
+// The pages the browsing interface asks for when it enters a folder of
+// `items` children: "start:count,..." (as SendListing cuts them).
+std::string PagesOf(std::uint32_t items) {
+  const std::uint32_t n = std::min(items, kRMupnpMaxRequested);
+  std::string out;
+  for (std::uint32_t start = 0; start < n; start += kRMupnpPageSize) {
+    if (!out.empty()) out += ',';
+    out += std::to_string(start) + ":" + std::to_string(std::min(kRMupnpPageSize, n - start));
+  }
+  return out;
+}
 
 // The servers, each with its own port in the server namespace.
 struct Server {
@@ -186,6 +204,7 @@ int main(int argc, char** argv) {
     if (link((tmp + "/tone.mp3").c_str(), (items + name).c_str()) != 0) return 1;
   }
   int result = 0;
+  kv_bench::Goals goals;
   {
     kv_test::NetnsLab lab;
     std::string client = lab.Add("pbc");
@@ -222,8 +241,10 @@ int main(int argc, char** argv) {
         continue;
       }
       const char* control = kServers[i].control;
+      const std::string pages = PagesOf(kItems);
       int failed = 0;
-      std::size_t theirBytes = 0;
+      std::size_t fetchBytes = 0;
+      long fetchTotal = 0;
       std::size_t gupnpObjects = 0;
       auto sides = kv_bench::TakeTurns(
           kRuns, {[&] {
@@ -232,44 +253,44 @@ int main(int argc, char** argv) {
                     return s;
                   },
                   [&] {
-                    RunQuiet(lab.In(client, {"python3", script, "run", control, folder,
-                                             std::to_string(kPages), std::to_string(kPerPage)}),
-                             out, 120000);
+                    RunQuiet(lab.In(client, {"python3", script, "fetch", control, folder, pages}), out,
+                             120000);
                     std::istringstream line(kv_bench::ReadFile(out));
                     double seconds = 0;
-                    line >> seconds >> theirBytes;
+                    line >> seconds >> fetchBytes >> fetchTotal;
+                    if (fetchTotal != kItems) failed = 1;
                     return seconds;
                   },
                   [&] {
                     // GUPnP's Python bindings are the system python's.
                     std::string gout = tmp + "/gupnp.out";
-                    RunQuiet(lab.In(client, {"/usr/bin/python3", gupnp, lab.DeviceIn(client),
-                                             folder, std::to_string(kPages),
-                                             std::to_string(kPerPage), kServers[i].location}),
+                    RunQuiet(lab.In(client, {"/usr/bin/python3", gupnp, lab.DeviceIn(client), folder, pages,
+                                             kServers[i].location}),
                              gout, 180000);
                     std::istringstream line(kv_bench::ReadFile(gout));
                     double seconds = 0;
                     line >> seconds >> gupnpObjects;
+                    if (gupnpObjects != static_cast<std::size_t>(kItems)) seconds = 0;
                     return seconds;
                   }});
-      double ours = kv_bench::Median(sides[0]), theirs = kv_bench::Median(sides[1]);
+      double ours = kv_bench::Median(sides[0]), fetch = kv_bench::Median(sides[1]);
       double gup = kv_bench::Median(sides[2]);
-      double ratio = theirs > 0 ? ours / theirs : 0;
-      double gratio = gup > 0 ? ours / gup : 0;
-      std::printf("paged_browse: %s, a folder of %d items, %d pages, median of %d runs\n",
+      std::printf("paged_browse: %s, a folder of %d items, %d pages, medians of %d runs\n",
                   kServers[i].program, kItems, kPages, kRuns);
       std::printf("  browsing interface (Browse, DIDL to objects, pages)  %8.1f ms\n", ours * 1000);
-      std::printf("  python http.client, one connection                   %8.1f ms\n",
-                  theirs * 1000);
+      std::printf("  bare fetch of the same pages (python http.client)    %8.1f ms  %zu bytes\n",
+                  fetch * 1000, fetchBytes);
       std::printf("  GUPnP control point + DIDL-Lite parser                %8.1f ms  %zu objects\n",
                   gup * 1000, gupnpObjects);
-      std::printf("  ratio %.2f (ours / plain client), target <= 1.10: %s\n", ratio,
-                  ratio <= 1.10 ? "met" : "missed");
+      std::string what = std::string("  ") + kServers[i].program + ": ours / bare fetch";
+      goals.AtMost(what.c_str(), fetch > 0 ? ours / fetch : 1e9, kFetchGoal);
       if (gup > 0) {
-        std::printf("  ratio %.2f (ours / GUPnP), target < 1.0: %s\n", gratio,
-                    gratio < 1.0 ? "met" : "missed");
+        // Below GUPnP's: at most the largest value under the goal.
+        what = std::string("  ") + kServers[i].program + ": ours / GUPnP (below)";
+        goals.AtMost(what.c_str(), ours / gup, std::nextafter(kGupnpGoal, 0.0));
       } else {
-        std::printf("  GUPnP side did not run (python3-gi with GUPnP 1.6 and GUPnP-AV 1.0)\n");
+        std::printf("  GUPnP side did not run or parsed too few objects (python3-gi with GUPnP 1.6 and "
+                    "GUPnP-AV 1.0)\n");
       }
       if (failed) {
         std::printf("  some pages failed\n");
@@ -282,5 +303,5 @@ int main(int argc, char** argv) {
     RMupnpExit();
   }
   RunQuiet({"rm", "-rf", tmp});
-  return result;
+  return result ? result : goals.ExitCode();
 }

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """The GUPnP side of the paged_browse benchmark.
 
-  paged_browse_gupnp.py IFACE OBJECT PAGES PER_PAGE [LOCATION]
+  paged_browse_gupnp.py IFACE OBJECT START:COUNT,... [LOCATION]
       finds the ContentDirectory on IFACE with GUPnP's control point (of
       the device whose description URL starts with LOCATION), then
-      sends PAGES Browse actions of PER_PAGE children of OBJECT one after
-      another, each Result parsed by GUPnP-AV's DIDL-Lite parser into
-      objects; prints the seconds of the Browse loop and the objects parsed
+      sends one Browse action per page listed (StartingIndex and
+      RequestedCount) for the children of OBJECT, one after another, each
+      Result parsed by GUPnP-AV's DIDL-Lite parser into objects; prints
+      the seconds of the Browse loop and the objects parsed
 """
 import sys
 import time
@@ -30,11 +31,12 @@ def value(gtype, v):
 
 
 def main():
-    if len(sys.argv) not in (5, 6):
+    if len(sys.argv) not in (4, 5):
         print(__doc__, file=sys.stderr)
         return 2
-    iface, oid, pages, per_page = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
-    location = sys.argv[5] if len(sys.argv) == 6 else ""
+    iface, oid = sys.argv[1], sys.argv[2]
+    pages = [tuple(int(n) for n in p.split(":")) for p in sys.argv[3].split(",")]
+    location = sys.argv[4] if len(sys.argv) == 5 else ""
     ctx = GUPnP.Context.new(iface, 0)
     cp = GUPnP.ControlPoint.new(ctx, CDS)
     found = []
@@ -58,12 +60,12 @@ def main():
     parser.connect("object-available", lambda _p, _o: objects.__setitem__(0, objects[0] + 1))
     names = ["ObjectID", "BrowseFlag", "Filter", "StartingIndex", "RequestedCount", "SortCriteria"]
     t0 = time.perf_counter()
-    for i in range(pages):
+    for start, count in pages:
         values = [value(GObject.TYPE_STRING, oid),
                   value(GObject.TYPE_STRING, "BrowseDirectChildren"),
                   value(GObject.TYPE_STRING, "*"),
-                  value(GObject.TYPE_UINT, i * per_page),
-                  value(GObject.TYPE_UINT, per_page),
+                  value(GObject.TYPE_UINT, start),
+                  value(GObject.TYPE_UINT, count),
                   value(GObject.TYPE_STRING, "")]
         action = GUPnP.ServiceProxyAction.new_from_list("Browse", names, values)
         proxy.call_action(action, None)

@@ -2,8 +2,9 @@
 // and gerbera in network namespaces serve a folder of 10,240 items; 40 pages
 // of 256 through MSCP_Invoke_ContentDirectory_Browse (SOAP out, the sink's
 // parse, the Result unescaped) against the same 40 POSTs with python's
-// http.client on one connection, each envelope parsed with xml.etree. The
-// sides take turns; medians of 5 runs and their ratio per server. Needs
+// http.client on one connection, each envelope parsed with xml.etree. After
+// a warm-up the sides take turns, the one that goes first swapping every
+// run; medians of 7 runs and their ratio per server. Needs
 // root, minidlna, gerbera, ffmpeg and python3; without them it says so.
 #include <fcntl.h>
 #include <pthread.h>
@@ -41,7 +42,9 @@ using kv_bench::RunQuiet;
 constexpr int kItems = 10240;
 constexpr int kPages = 40;
 constexpr int kPerPage = 256;
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
+// The control point at most 10 % slower than python's client.
+constexpr double kGoal = 1.10;
 constexpr int kLinks = 2;
 
 struct ServerSpec {
@@ -238,6 +241,7 @@ int main(int argc, char** argv) {
   }
   pid_t servers[kLinks] = {-1, -1};
   int result = 0;
+  kv_bench::Goals goals;
   {
     ClientChain chain(lab.client);
     for (int i = 0; i < kLinks && chain.ok(); ++i) {
@@ -260,19 +264,23 @@ int main(int argc, char** argv) {
       Tree tree(chain.client(), s.control);
       std::vector<double> ours, python;
       std::size_t bytes = 0, theirBytes = 0;
-      for (int run = 0; run < kRuns; ++run) {
+      auto runOurs = [&] {
         Pages p;
-        ours.push_back(chain.Browse(&tree, folder, &p));
+        double seconds = chain.Browse(&tree, folder, &p);
         if (p.failed || p.left) result = 1;
         bytes = p.resultBytes;
+        return seconds;
+      };
+      auto runPython = [&] {
         RunQuiet(InNetns(lab.client, {"python3", script, "run", s.control, folder,
                                       std::to_string(kPages), std::to_string(kPerPage)}),
                  out, 120000);
         std::istringstream line(kv_bench::ReadFile(out));
         double seconds = 0;
         line >> seconds >> theirBytes;
-        python.push_back(seconds);
-      }
+        return seconds;
+      };
+      kv_bench::Alternating(kRuns, runOurs, runPython, &ours, &python);
       double mo = kv_bench::Median(ours), mp = kv_bench::Median(python);
       double ratio = mp > 0 ? mo / mp : 0;
       std::printf(
@@ -283,13 +291,13 @@ int main(int argc, char** argv) {
                   bytes);
       std::printf("  python http.client + xml.etree     %8.1f ms  %zu Result bytes\n", mp * 1000,
                   theirBytes);
-      std::printf("  ratio %.2f (control point / python), target <= 1.10: %s\n", ratio,
-                  ratio <= 1.10 ? "met" : "missed");
+      std::string what = std::string("  ") + s.name + ": control point / python, medians";
+      goals.AtMost(what.c_str(), mp > 0 ? ratio : 1e9, kGoal);
       if (result) std::printf("  some pages failed\n");
     }
   }
   for (pid_t pid : servers) {
     if (pid > 0) kv::Stop(pid, 3000, 5000);
   }
-  return result;
+  return result ? result : goals.ExitCode();
 }

@@ -8,8 +8,13 @@
       the PAGES Browse POSTs with http.client on one connection (reopened
       when the server closes it), each envelope parsed with xml.etree and
       its Result taken; prints the seconds and the Result bytes
+  soap_browse_peer.py fetch URL OBJECT START:COUNT,...
+      a bare fetch of the pages listed: the Browse POSTs the same way, each
+      answer read whole and not parsed; prints the seconds, the answer bytes
+      and the TotalMatches of the last answer (read after the timing)
 """
 import http.client
+import re
 import sys
 import time
 import urllib.parse
@@ -27,7 +32,8 @@ class Client:
         self.host, self.port, self.path = u.hostname, u.port or 80, u.path
         self.conn = None
 
-    def browse(self, oid, start, count):
+    def post(self, oid, start, count):
+        """The answer's body, unparsed."""
         body = BODY.format(oid=oid, start=start, count=count).encode()
         for attempt in range(2):
             if self.conn is None:
@@ -41,17 +47,20 @@ class Client:
                     self.conn = None
                 if r.status != 200:
                     raise RuntimeError("status %d" % r.status)
-                env = ET.fromstring(data)
-                response = env.find(".//{urn:schemas-upnp-org:service:ContentDirectory:1}"
-                                    "BrowseResponse")
-                if response is None:
-                    raise RuntimeError("no BrowseResponse")
-                return (response.find("Result").text or "",
-                        int(response.find("TotalMatches").text))
+                return data
             except (http.client.HTTPException, ConnectionError):
                 self.conn = None
                 if attempt:
                     raise
+
+    def browse(self, oid, start, count):
+        env = ET.fromstring(self.post(oid, start, count))
+        response = env.find(".//{urn:schemas-upnp-org:service:ContentDirectory:1}"
+                            "BrowseResponse")
+        if response is None:
+            raise RuntimeError("no BrowseResponse")
+        return (response.find("Result").text or "",
+                int(response.find("TotalMatches").text))
 
 
 def find(url, title, count):
@@ -91,9 +100,24 @@ def run(url, oid, pages, per_page):
     return 0
 
 
+def fetch(url, oid, pages):
+    c = Client(url)
+    wanted = [tuple(int(n) for n in p.split(":")) for p in pages.split(",")]
+    bodies = []
+    t0 = time.perf_counter()
+    for start, count in wanted:
+        bodies.append(c.post(oid, start, count))
+    seconds = time.perf_counter() - t0
+    total = re.search(rb"<TotalMatches>(\d+)</TotalMatches>", bodies[-1])
+    print("%.6f %d %d" % (seconds, sum(len(b) for b in bodies), int(total.group(1)) if total else -1))
+    return 0
+
+
 def main():
     if len(sys.argv) == 5 and sys.argv[1] == "find":
         return find(sys.argv[2], sys.argv[3], int(sys.argv[4]))
+    if len(sys.argv) == 5 and sys.argv[1] == "fetch":
+        return fetch(sys.argv[2], sys.argv[3], sys.argv[4])
     if len(sys.argv) == 6 and sys.argv[1] == "run":
         return run(sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]))
     print(__doc__, file=sys.stderr)

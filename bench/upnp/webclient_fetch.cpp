@@ -46,6 +46,8 @@ constexpr int kItems = 10240;
 constexpr int kPages = 40;
 constexpr int kPerPage = 256;
 constexpr int kRounds = 9;
+// The web client at most 10 % slower than the fastest plain client.
+constexpr double kGoal = 1.10;
 const char kServer[] = "198.18.3.1";
 const char kClient[] = "198.18.3.2";
 constexpr unsigned short kPort = 8200;
@@ -368,10 +370,10 @@ int Measure(const Server& server, const Namespaces& ns, const TempTree& tmp,
               pythonConnections);
   std::printf("  curl --next (one run)           %8.1f ms  (%d connections)\n", m.curl * 1000,
               curlConnections);
-  std::printf("  ratio %.2f (web client / fastest plain client), target <= 1.10: %s\n", ratio,
-              ratio <= 1.10 ? "met" : "missed");
+  kv_bench::Goals goals;
+  goals.AtMost("  web client / fastest plain client, medians", fastest > 0 ? ratio : 1e9, kGoal);
   if (result) std::printf("  some pages failed\n");
-  return result;
+  return result ? result : goals.ExitCode();
 }
 
 // Starts the server, waits until it lists the whole folder, measures, stops it.
@@ -462,7 +464,9 @@ int main(int argc, char** argv) {
   };
   int result = 0;
   for (const Server& server : servers) {
-    if (AgainstServer(server, ns, tmp, script, media) != 0) result = 1;
+    // A failure outweighs a missed goal.
+    const int r = AgainstServer(server, ns, tmp, script, media);
+    if (r != 0 && result != 1) result = r == kv_bench::kGoalMissed ? r : 1;
   }
   return result;
 }

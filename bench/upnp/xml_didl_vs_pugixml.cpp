@@ -2,7 +2,7 @@
 // reading every attribute and leaf text, against pugixml's
 // load_buffer_inplace (default flags) + the same walk. pugixml decodes the
 // entities while it parses; our walk copies every value and leaf it reads
-// and unescapes it (ILibInPlaceXmlUnEscape), as a DIDL-Lite consumer must,
+// unescaping it (ILibXmlUnEscapeCopy), as the media object builder does,
 // and both sides must give the same decoded text. Copies of the input are
 // made outside the timing. After one warm-up run of each side, the sides
 // take turns (the first one swapping every round) and the median of each
@@ -39,16 +39,18 @@ void CountValue(const char* text, std::size_t length, Counts* c) {
   c->checksum += h;
 }
 
-// The value copied, zero-terminated and unescaped in `scratch`.
-void Decode(const char* value, int length, std::string* scratch, Counts* c) {
-  scratch->assign(value, static_cast<std::size_t>(length));
-  int n = ILibInPlaceXmlUnEscape(&(*scratch)[0]);
-  CountValue(scratch->data(), static_cast<std::size_t>(n), c);
+// The value copied into `scratch` unescaped and zero-terminated, as the
+// media object builder copies each text it keeps.
+void Decode(const char* value, int length, std::vector<char>* scratch, Counts* c) {
+  const std::size_t n = static_cast<std::size_t>(length);
+  if (scratch->size() <= n) scratch->resize(n + 1);
+  int decoded = ILibXmlUnEscapeCopy(scratch->data(), value, length);
+  CountValue(scratch->data(), static_cast<std::size_t>(decoded), c);
 }
 
 // Preorder over the element tree (first child, then next siblings), as the
 // pugixml side walks its tree.
-void Visit(ILibXMLNode* n, std::string* scratch, Counts* c) {
+void Visit(ILibXMLNode* n, std::vector<char>* scratch, Counts* c) {
   ++c->elements;
   ILibXMLAttribute* attrs = ILibGetXMLAttributes(n);
   for (ILibXMLAttribute* a = attrs; a; a = a->Next) {
@@ -66,8 +68,7 @@ void Visit(ILibXMLNode* n, std::string* scratch, Counts* c) {
 
 Counts WalkOurs(ILibXMLNode* root) {
   Counts c;
-  std::string scratch;
-  scratch.reserve(4096);
+  std::vector<char> scratch(4096);
   ILibXMLNode* n = root;
   while (n) {
     Visit(n, &scratch, &c);
@@ -99,6 +100,9 @@ struct PugiWalker : pugi::xml_tree_walker {
     return true;
   }
 };
+
+// Ours half as fast again as pugixml, unescaping included.
+constexpr double kGoal = 1.5;
 
 }  // namespace
 
@@ -163,6 +167,7 @@ int main(int argc, char** argv) {
               *std::min_element(tTheirs.begin(), tTheirs.end()) * 1e3);
   double ratio = kv_bench::Report("DIDL-Lite parse and walk", "pugixml", text.size(),
                                   kv_bench::Median(tOurs), kv_bench::Median(tTheirs));
-  std::printf("target 1.00: %s\n", ratio >= 1.0 ? "met" : "not met");
-  return 0;
+  kv_bench::Goals goals;
+  goals.AtLeast("DIDL-Lite walk with unescaping: pugixml time / ours, median", ratio, kGoal);
+  return goals.ExitCode();
 }

@@ -179,6 +179,35 @@ RMstatus StringBits(Handle* h, const RMuint8* chunk, RMint32 size, RMint32* at) 
   return below ? BelowRegion(h) : kOk;
 }
 
+// The common case of an 8-bit string, its line inside the region (w.row
+// set): whole codes read straight from the chunk, without the state
+// machine. Single pixels, runs of 0 ("00 0LLLLLLL") and runs of a code
+// ("00 1LLLLLLL CC"). Stops before the end of the string, a code the
+// chunk cuts, and libavcodec's "00 f0" after a full line: the state
+// machine takes those. Answers where it stopped.
+inline RMint32 WholeCodes8(LineWriter& w, const RMuint8* chunk, RMint32 size, RMint32 i) {
+  while (i < size) {
+    const RMuint8 b = chunk[i];
+    if (b) {
+      w.Put(b, 1);  // the line is inside: Put cannot fail
+      i++;
+      continue;
+    }
+    if (i + 1 >= size) break;
+    const RMuint8 next = chunk[i + 1];
+    if (next == 0 || (next == kEndOfLine && w.column >= w.room)) break;
+    if (!(next & 0x80)) {
+      w.Put(0, next);
+      i += 2;
+      continue;
+    }
+    if (i + 2 >= size) break;
+    w.Put(chunk[i + 2], next & 0x7F);
+    i += 3;
+  }
+  return i;
+}
+
 bool IsDataType(RMuint8 b) {
   switch (b) {
     case kString2: case kString4: case kString8:
@@ -199,12 +228,7 @@ RMstatus String8(Handle* h, const RMuint8* chunk, RMint32 size, RMint32* at) {
   bool below = false, endOfLine = false, ended = false;
   while (i < size) {
     if (state == kCode && w.row) {
-      // a stretch of single-pixel codes, the common case
-      while (i < size && w.column < w.room && chunk[i]) {
-        RMuint8 code = chunk[i++];
-        if (!(w.keepOnes && code == 1)) w.row[w.column] = code;
-        w.column++;
-      }
+      i = WholeCodes8(w, chunk, size, i);
       if (i == size) break;
     }
     RMuint8 b = chunk[i++];

@@ -195,6 +195,17 @@ TEST(Xml, AttributeWords) {
     ASSERT_NE(d.first, nullptr) << c.tag;
     EXPECT_EQ(AttributesOf(d.first), c.expected) << c.tag;
   }
+  // More attributes than are read on the stack, between tabs and line ends.
+  std::string many = "<a:b:c";
+  Attrs manyExpected;
+  for (int i = 0; i < 21; ++i) {
+    many += (i % 2 ? "\t" : "\r\n") + ("k" + std::to_string(i)) + "=\"v " + std::to_string(i) + "\"";
+    manyExpected.insert(manyExpected.begin(), {"k" + std::to_string(i), "v " + std::to_string(i)});
+  }
+  Doc m(many + ">");
+  ASSERT_NE(m.first, nullptr);
+  EXPECT_EQ(AttributesOf(m.first), manyExpected);
+  EXPECT_EQ(AttributesOf(m.first), manyExpected) << "read again";
   Doc end("<a></a>");
   EXPECT_EQ(ILibGetXMLAttributes(end.first->Next), nullptr);
 }
@@ -243,7 +254,20 @@ TEST(Xml, EscapeAndUnescape) {
     int n = ILibInPlaceXmlUnEscape(buf.data);
     EXPECT_EQ(std::string(buf.data, static_cast<std::size_t>(n)), c.second) << c.first;
     EXPECT_EQ(buf.data[n], '\0');
+    // The copying form reads only the given bytes (no terminator after
+    // them) and writes at most one more.
+    ExactCopy source{std::string(c.first)};
+    ExactCopy copy(std::string(source.size + 1, 'x'));
+    n = ILibXmlUnEscapeCopy(copy.data, source.data, source.length());
+    EXPECT_EQ(std::string(copy.data, static_cast<std::size_t>(n)), c.second) << c.first;
+    EXPECT_EQ(copy.data[n], '\0');
   }
+  // Runs longer than a scan block on both sides of an entity.
+  const std::string run(40, 'r');
+  ExactCopy longSource(run + "&amp;" + run + "&lt");
+  ExactCopy longOut(std::string(longSource.size + 1, 'x'));
+  int n = ILibXmlUnEscapeCopy(longOut.data, longSource.data, longSource.length());
+  EXPECT_EQ(std::string(longOut.data, static_cast<std::size_t>(n)), run + "&" + run + "&lt");
 }
 
 TEST(Xml, HundredThousandDeepNestingIsSafe) {

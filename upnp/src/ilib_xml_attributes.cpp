@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "upnp/ilib_xml.h"
 #include "xml_scan.h"
@@ -24,6 +23,9 @@ ILibXMLAttribute* AttributesOf(AttributeBlock* b) {
   return static_cast<ILibXMLAttribute*>(
       static_cast<void*>(reinterpret_cast<char*>(b) + kAttributesOffset));
 }
+
+// Attributes of one tag read on the stack before the one allocation.
+constexpr int kLocalAttributes = 16;
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
 
@@ -122,38 +124,55 @@ ILibXMLAttribute* ILibGetXMLAttributes(ILibXMLNode* node) {
   if (tagEnd <= nameEnd) return nullptr;
   const bool zeroAfterName = *nameEnd == '\0';
 
-  // Collected in document order, then stored last first in one allocation.
-  ILibXMLAttribute local[16];
-  std::vector<ILibXMLAttribute> more;
+  // The words start after the element name when a blank ends it; else
+  // (a name with a second ":") from the tag's start, the name its first word.
+  const bool afterName = Blank(*nameEnd);
+  char* wordsStart = afterName ? nameEnd : tagStart;
+  // Calls f(word) for each attribute's word.
+  auto forEachAttribute = [&](auto f) {
+    bool elementName = !afterName;
+    ForEachWord(wordsStart, tagEnd, [&](const Word& w) {
+      if (elementName) {
+        elementName = false;
+        return;
+      }
+      f(w);
+    });
+  };
+
+  // The usual few are collected in document order on the stack, then stored
+  // last first in one allocation; a tag with more is read a second time
+  // straight into the allocation (the first pass left its blanks flattened,
+  // so both passes cut the same words).
+  ILibXMLAttribute local[kLocalAttributes];
   int count = 0;
-  bool elementName = true;
-  ForEachWord(tagStart, tagEnd, [&](const Word& w) {
-    if (elementName) {
-      elementName = false;
-      return;
-    }
-    if (count < 16) {
-      Fill(&local[count], node, w);
-    } else {
-      if (more.empty()) more.assign(local, local + 16);
-      more.emplace_back();
-      Fill(&more.back(), node, w);
-    }
+  forEachAttribute([&](const Word& w) {
+    if (count < kLocalAttributes) Fill(&local[count], node, w);
     ++count;
   });
-  if (zeroAfterName) *nameEnd = '\0';
-  if (count == 0) return nullptr;
-
+  if (count == 0) {
+    if (zeroAfterName) *nameEnd = '\0';
+    return nullptr;
+  }
   auto* block = static_cast<AttributeBlock*>(std::malloc(
       kAttributesOffset + sizeof(ILibXMLAttribute) * static_cast<std::size_t>(count)));
-  if (!block) return nullptr;
+  if (!block) {
+    if (zeroAfterName) *nameEnd = '\0';
+    return nullptr;
+  }
   block->Count = count;
   ILibXMLAttribute* out = AttributesOf(block);
-  const ILibXMLAttribute* in = more.empty() ? local : more.data();
-  for (int i = 0; i < count; ++i) {
-    out[i] = in[count - 1 - i];
-    out[i].Next = i + 1 < count ? &out[i + 1] : nullptr;
+  if (count <= kLocalAttributes) {
+    for (int i = 0; i < count; ++i) out[i] = local[count - 1 - i];
+  } else {
+    int k = 0;
+    forEachAttribute([&](const Word& w) {
+      if (k < count) Fill(&out[count - 1 - k], node, w);
+      ++k;
+    });
   }
+  if (zeroAfterName) *nameEnd = '\0';
+  for (int i = 0; i < count; ++i) out[i].Next = i + 1 < count ? &out[i + 1] : nullptr;
   return out;
 }
 

@@ -1,5 +1,9 @@
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "upnp/ilib_xml.h"
 
 namespace {
@@ -46,6 +50,25 @@ int EntityAt(const char* in, char* value) {
   return 0;
 }
 
+// The same for an entity at `in` with only `left` bytes from it on.
+int BoundedEntityAt(const char* in, std::size_t left, char* value) {
+  struct Entity {
+    const char* name;  // after the "&"
+    std::size_t length;
+    char value;
+  };
+  static const Entity kEntities[] = {
+      {"lt;", 3, '<'}, {"gt;", 3, '>'}, {"amp;", 4, '&'}, {"quot;", 5, '"'}, {"apos;", 5, '\''},
+  };
+  for (const Entity& e : kEntities) {
+    if (left > e.length && std::memcmp(in + 1, e.name, e.length) == 0) {
+      *value = e.value;
+      return static_cast<int>(e.length + 1);
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int ILibXmlEscapeLength(const char* input) {
@@ -78,13 +101,14 @@ int ILibXmlEscape(char* output, const char* input) {
 
 int ILibInPlaceXmlUnEscape(char* text) {
   if (!text) return 0;
-  // Most texts hold no entity: the runs between "&"s are found with strchr
-  // and moved whole. Entity comparisons stop at the first byte that
-  // differs, so none reads past the terminating zero.
-  char* in = std::strchr(text, '&');
-  if (!in) return static_cast<int>(std::strlen(text));
+  // Most texts hold no entity: the runs between "&"s are found with
+  // strchrnul (one pass finds the "&" or the end) and moved whole. Entity
+  // comparisons stop at the first byte that differs, so none reads past the
+  // terminating zero.
+  char* in = strchrnul(text, '&');
+  if (!*in) return static_cast<int>(in - text);
   char* out = in;
-  while (in) {
+  while (*in) {
     char value;
     int n = EntityAt(in, &value);
     if (n) {
@@ -93,12 +117,64 @@ int ILibInPlaceXmlUnEscape(char* text) {
     } else {
       *out++ = *in++;
     }
-    char* next = std::strchr(in, '&');
-    std::size_t run = next ? static_cast<std::size_t>(next - in) : std::strlen(in);
+    char* next = strchrnul(in, '&');
+    std::size_t run = static_cast<std::size_t>(next - in);
     if (out != in) std::memmove(out, in, run);
     out += run;
     in = next;
   }
   *out = '\0';
   return static_cast<int>(out - text);
+}
+
+namespace {
+
+// Copies [in, end) to `o` up to the first "&" (not copied); answers where
+// it stopped (`end` when there is none) and moves *o past the copy. Values
+// are mostly short: sixteen bytes at a time where SSE2 exists, never
+// reading at or past `end`, the rest byte by byte.
+const char* CopyToAmpersand(const char* in, const char* end, char** o) {
+  char* out = *o;
+#if defined(__SSE2__)
+  const __m128i amp = _mm_set1_epi8('&');
+  while (end - in >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, amp)));
+    if (mask) {
+      const unsigned n = static_cast<unsigned>(__builtin_ctz(mask));
+      std::memcpy(out, in, n);
+      *o = out + n;
+      return in + n;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    in += 16;
+    out += 16;
+  }
+#endif
+  while (in < end && *in != '&') *out++ = *in++;
+  *o = out;
+  return in;
+}
+
+}  // namespace
+
+int ILibXmlUnEscapeCopy(char* out, const char* text, int length) {
+  if (!out) return 0;
+  if (!text || length <= 0) {
+    *out = '\0';
+    return 0;
+  }
+  // The runs between "&"s are copied whole; no byte at or past
+  // text + length is read.
+  const char* in = text;
+  const char* end = text + length;
+  char* o = out;
+  while ((in = CopyToAmpersand(in, end, &o)) < end) {
+    char value;
+    int n = BoundedEntityAt(in, static_cast<std::size_t>(end - in), &value);
+    *o++ = n ? value : '&';
+    in += n ? n : 1;
+  }
+  *o = '\0';
+  return static_cast<int>(o - out);
 }

@@ -362,8 +362,7 @@ void MMSCP_StringFixup(char** field, char** cursor, char* emptyText, char* sourc
     return;
   }
   std::size_t length = std::strlen(source);
-  std::memcpy(*cursor, source, length + 1);
-  ILibInPlaceXmlUnEscape(*cursor);
+  ILibXmlUnEscapeCopy(*cursor, source, static_cast<int>(length));
   *field = *cursor;
   *cursor += length + 1;
 }

@@ -20,10 +20,20 @@ inline unsigned Mask(__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8
 inline unsigned Lowest(unsigned mask) { return static_cast<unsigned>(__builtin_ctz(mask)); }
 #endif
 
-inline bool IsNameStop(char c) {
-  return c == ' ' || c == '/' || c == '>' || c == '"' || c == '\'' || c == '\t' || c == '\r' ||
-         c == '\n';
+// The bytes that end a tag name: blanks, "/", ">" and the quotes. A table,
+// so that telling them needs no branch.
+struct NameStops {
+  bool is[256];
+};
+constexpr NameStops MakeNameStops() {
+  NameStops t{};
+  const char stops[] = {' ', '/', '>', '"', '\'', '\t', '\r', '\n'};
+  for (char c : stops) t.is[static_cast<unsigned char>(c)] = true;
+  return t;
 }
+inline constexpr NameStops kNameStops = MakeNameStops();
+
+inline bool IsNameStop(char c) { return kNameStops.is[static_cast<unsigned char>(c)]; }
 
 // The first byte in [p, end) that ends a tag name (blank, "/", ">", a quote);
 // `end` when none. The first two ":" on the way are noted in *colon and

@@ -1,9 +1,10 @@
 // detect_vs_ffprobe: the player's detection against
 // `ffprobe -show_format -show_streams` on every media fixture, in one run:
-// in-process (median of 20 runs) and as a process like ffprobe's,
-// `rmfdetect -q FILE` (median of 5 runs, alternating with ffprobe's 5).
-// Prints both ratios per file and the minimum of each; exits 1 when the
-// in-process minimum is below 10.
+// in-process (median of 20 runs, printed for reference) and as a process
+// like ffprobe's, `rmfdetect -q FILE` (median of 9 runs, alternating with
+// ffprobe's 9, the one that goes first swapping every round). The goal is
+// whole process against whole process: the worst file's ratio at least 10.
+// Files either program fails on are listed as skipped.
 //
 //   detect_vs_ffprobe [media-dir]   (default: made by make_media.sh)
 #include <dirent.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "common/process_runner.h"
 #include "player/detection.h"
 #include "player/run_blocks.h"
@@ -22,10 +24,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+constexpr int kProcessRounds = 9;
+// ffprobe's time over rmfdetect's, on the worst file.
+constexpr double kGoal = 10.0;
 
 double DetectOnceMs(const std::string& path, std::FILE* sink) {
   rfp_run_blocks run(path.c_str());
@@ -84,20 +85,30 @@ int main(int argc, char** argv) {
   }
   double minimum = 1e9, processMinimum = 1e9;
   std::string worst;
-  std::printf("%-24s %12s %14s %12s %8s %8s\n", "fixture", "detect ms", "rmfdetect ms", "ffprobe ms", "ratio",
+  std::vector<std::string> skipped;
+  std::printf("%-24s %12s %14s %12s %8s %8s\n", "fixture", "detect ms", "rmfdetect ms", "ffprobe ms", "inproc",
               "process");
   for (const std::string& path : files) {
     const std::string name = path.substr(path.rfind('/') + 1);
     std::vector<double> ours, process, peer;
     for (int i = 0; i < 20; i++) ours.push_back(DetectOnceMs(path, sink));
-    for (int i = 0; i < 5; i++) {
-      peer.push_back(ProcessOnceMs({"ffprobe", "-show_format", "-show_streams", path}));
-      process.push_back(ProcessOnceMs({KV_RMFDETECT, "-q", path}));
-    }
-    const double a = Median(ours), p = Median(process), b = Median(peer);
-    if (b < 0 || p < 0) {
-      std::printf("%-24s %12.3f %14s %12s %8s %8s\n", name.c_str(), a, p < 0 ? "failed" : "-",
-                  b < 0 ? "failed" : "-", "-", "-");
+    bool oursFailed = false, peerFailed = false;
+    auto runOurs = [&] {
+      double ms = ProcessOnceMs({KV_RMFDETECT, "-q", path});
+      oursFailed = oursFailed || ms < 0;
+      return ms;
+    };
+    auto runPeer = [&] {
+      double ms = ProcessOnceMs({"ffprobe", "-show_format", "-show_streams", path});
+      peerFailed = peerFailed || ms < 0;
+      return ms;
+    };
+    kv_bench::Alternating(kProcessRounds, runOurs, runPeer, &process, &peer);
+    const double a = kv_bench::MedianOf(ours), p = kv_bench::MedianOf(process), b = kv_bench::MedianOf(peer);
+    if (oursFailed || peerFailed) {
+      std::printf("%-24s %12.3f %14s %12s %8s %8s\n", name.c_str(), a, oursFailed ? "failed" : "-",
+                  peerFailed ? "failed" : "-", "-", "-");
+      skipped.push_back(name + (peerFailed ? " (ffprobe failed)" : " (rmfdetect failed)"));
       continue;
     }
     const double ratio = b / std::max(a, 1e-3), processRatio = b / std::max(p, 1e-3);
@@ -108,8 +119,16 @@ int main(int argc, char** argv) {
     }
     std::printf("%-24s %12.3f %14.3f %12.3f %8.1f %8.1f\n", name.c_str(), a, p, b, ratio, processRatio);
   }
-  std::printf("minimum ratio: %.1f (target 10)\n", minimum);
-  std::printf("worst process ratio: %.1f (%s)\n", processMinimum, worst.c_str());
   std::fclose(sink);
-  return minimum >= 10 ? 0 : 1;
+  std::printf("in-process minimum ratio (reference only): %.1f\n", minimum);
+  std::printf("skipped: %zu file(s)%s\n", skipped.size(), skipped.empty() ? "" : ":");
+  for (const std::string& s : skipped) std::printf("  %s\n", s.c_str());
+  if (worst.empty()) {
+    std::fprintf(stderr, "detect_vs_ffprobe: no file both programs read\n");
+    return 2;
+  }
+  kv_bench::Goals goals;
+  std::string what = "worst file (" + worst + "): ffprobe / rmfdetect, whole process, medians";
+  goals.AtLeast(what.c_str(), processMinimum, kGoal);
+  return goals.ExitCode();
 }

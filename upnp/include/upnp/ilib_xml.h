@@ -86,3 +86,7 @@ int ILibXmlEscapeLength(const char* input);
 // Replaces &lt; &gt; &amp; &quot; &apos; in place, zero-terminates and answers
 // the new length. Other "&" sequences, numeric references included, stay.
 int ILibInPlaceXmlUnEscape(char* text);
+// The same while copying: the `length` bytes at `text` (no terminator
+// needed) written to `out` unescaped, then a zero byte; answers the new
+// length. `out` holds length + 1 bytes and does not overlap `text`.
+int ILibXmlUnEscapeCopy(char* out, const char* text, int length);
