@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -237,6 +239,33 @@ TEST_F(LocalReading, FileKindsAndTexts) {
   EXPECT_STREQ(text, "1.5 KB");
   p_size2str(-1, text, sizeof text, "B");
   EXPECT_STREQ(text, "?? B");
+}
+
+TEST_F(LocalReading, DatesShowTheCalendarYear) {
+  const char* old = std::getenv("TZ");
+  const std::string kept = old ? old : "";
+  ::setenv("TZ", "UTC0", 1);
+  ::tzset();
+  struct Date {
+    long mtime;
+    const char* text;
+  };
+  // The last days of a year belong to the next one's first ISO week.
+  for (const Date& c : {Date{1735560000, "Dec 30 2024 12:00"}, Date{1704067199, "Dec 31 2023 23:59"},
+                        Date{1609459200, "Jan 01 2021 00:00"}}) {
+    File("/SATA/dated/clip.avi", c.mtime);
+    ASSERT_EQ(Read("/SATA"), RM_OK);
+    ASSERT_EQ(Read("dated"), RM_OK);
+    char text[81];
+    ASSERT_EQ(nav->GetFileTimestamp(0, text, sizeof text), RM_OK);
+    EXPECT_STREQ(text, c.text);
+  }
+  if (old) {
+    ::setenv("TZ", kept.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
 }
 
 TEST_F(LocalReading, AUsbEjectOnTheLocalListLeavesForTheMainPage) {
