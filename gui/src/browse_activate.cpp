@@ -150,8 +150,11 @@ RMstatus RMkelvaroGuiNavigation::ActivateRow(RMuint32 listId, RMuint8 queryOnly,
       return RM_ERROR;
     }
     if (kind == kReadingKindNoPath) return RM_OK;
-    // The row names its entry: a search by title could find its twin.
-    if (queryOnly || !outPath || std::snprintf(outPath, capacity, "%s", entry.uri) >= int(capacity)) return RM_ERROR;
+    // The row names its entry: a search by title could find its twin. An
+    // item whose address was too long to keep has nothing to play.
+    if (queryOnly || !outPath || entry.uri[0] == '\0' ||
+        std::snprintf(outPath, capacity, "%s", entry.uri) >= int(capacity))
+      return RM_ERROR;
     return RM_OK;
   }
 
@@ -166,7 +169,7 @@ RMstatus RMkelvaroGuiNavigation::ActivateRow(RMuint32 listId, RMuint8 queryOnly,
       return EnterListedFolder(list, listId, e, kind, videoSite);
     }
     if (kind == kReadingKindNoPath) return RM_OK;
-    if (queryOnly || !outPath) return RM_ERROR;
+    if (queryOnly || !outPath || (server && entry.uri[0] == '\0')) return RM_ERROR;
     const int n = server ? std::snprintf(outPath, capacity, "%s", entry.uri)
                          : std::snprintf(outPath, capacity, "%s%s", m_isoData.directory, entry.name);
     if (n < 0 || std::size_t(n) >= capacity) return RM_ERROR;
@@ -252,7 +255,9 @@ RMuint32 RMkelvaroGuiNavigation::p_get_current_index() {
 
 RMstatus RMkelvaroGuiNavigation::p_SaveActivateFileListItem(const char* path) {
   std::memset(activatedPath, 0, sizeof activatedPath);
-  if (path) std::snprintf(activatedPath, sizeof activatedPath, "%s", path);
+  // A cut path would name another file: one that does not fit is not kept.
+  if (!path || std::strlen(path) >= sizeof activatedPath) return RM_ERROR;
+  std::memcpy(activatedPath, path, std::strlen(path));
   return RM_OK;
 }
 
@@ -275,6 +280,7 @@ void RMkelvaroGuiNavigation::p_push_selection(RMuint32 entryIndex, RMuint8, cons
   if (!OnBrowsePage() || (m_owner && m_owner->PlayerMode() == GUI_PLAYER_MODE_SERVER_LIST)) return;
   const RMint32 depth = localDepth;
   if (depth < 0 || depth > RMint32(GUI_TRACE_DEPTHS) - 2) return;
+  ListLock lock(m_listMutex);
   typeTraceDirItem& record = p_trace_dir_items[depth];
   record.selectitems = entryIndex;
   record.magic_maxitems = numItems;
@@ -288,6 +294,7 @@ RMint32 RMkelvaroGuiNavigation::p_pop_selection(RMuint8, RMuint32 numItems) {
   const RMint32 depth =
       m_owner && m_owner->PlayerMode() == GUI_PLAYER_MODE_SERVER_LIST ? serverDepth : localDepth;
   if (depth < 0 || depth >= RMint32(GUI_TRACE_DEPTHS)) return -1;
+  ListLock lock(m_listMutex);
   const typeTraceDirItem& record = p_trace_dir_items[depth];
   if (record.selectitems == GUI_TRACE_END || record.magic_maxitems != numItems) return -1;
   // The remembered entry must still be in the folder.
@@ -298,8 +305,10 @@ RMint32 RMkelvaroGuiNavigation::p_pop_selection(RMuint8, RMuint32 numItems) {
   return first == record.magic_first && last == record.magic_last ? RMint32(record.selectitems) : -1;
 }
 
+// Picture threads call this: it takes the list lock only, never upnp_mutex.
 void RMkelvaroGuiNavigation::p_DoSelect_file(const char* path, RMuint8 flag) {
   if (!path || (m_owner && m_owner->PlayerMode() == GUI_PLAYER_MODE_SERVER_LIST)) return;
+  ListLock lock(m_listMutex);
   if (!m_isoData.entries || !m_isoList.isDataIndex) return;
   const char* slash = std::strrchr(path, '/');
   const char* name = slash ? slash + 1 : path;

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr RMuint32 kMessageListRead = 624;
+constexpr RMuint32 kCountLimit = 10000;  // the count stops here
 constexpr RMstatus kFolderMissing = RMstatus(18);
 
 }  // namespace
@@ -29,18 +30,28 @@ RMstatus RMkelvaroGuiNavigation::InitScanDVBReading(const char* startDir, RMuint
   ClearIsoData();
   std::memcpy(m_isoData.directory, next, sizeof next);
   if (startDir && goUp == 1) SetIsoParentDirectory();
-  const RMint32 count = CountDirectory(UINT32_MAX);
+  const RMint32 count = CountDirectory(kCountLimit);
+  // Rows are made for at most the pool's worth of entries: a bigger folder
+  // is refused as the other readers refuse it.
+  if (count > RMint32(GUI_ISO_POOL_SIZE)) return RefuseFolder(count, false, "InitScanDVBReading");
   if (count > 0) {
     DisplayEvent("OnWait", 1, 0, nullptr, 0);
-    // The size is the folder's; a product past the memory's reach is refused.
-    typeIsoFile* own = RMuint64(count) * sizeof(typeIsoFile) > SIZE_MAX
-                           ? nullptr
-                           : static_cast<typeIsoFile*>(RMCalloc(std::size_t(count), sizeof(typeIsoFile)));
+    typeIsoFile* own = static_cast<typeIsoFile*>(RMCalloc(std::size_t(count), sizeof(typeIsoFile)));
     if (own) {
-      m_isoData.entries = own;
-      m_isoData.numItems = RMuint32(count);
-      m_isoData.readIndex = 0;
+      {
+        ListLock lock(m_listMutex);
+        m_isoData.entries = own;
+        m_isoData.numItems = RMuint32(count);
+        m_isoData.readIndex = 0;
+      }
       GetIsoFilesData();
+      ListLock lock(m_listMutex);
+      // The entries are those listed; none listed is no folder.
+      m_isoData.numItems = m_isoData.readIndex;
+      if (m_isoData.numItems == 0) {
+        RMFree(own);
+        m_isoData.entries = nullptr;
+      }
     } else {
       std::printf("InitScanDVBReading() no memory for %d entries\n", int(count));
     }
@@ -78,6 +89,7 @@ RMstatus RMkelvaroGuiNavigation::ActivateScanDVBFileListItem(RMuint32 listId, RM
       const typeIsoFile& entry = m_isoData.entries[e];
       if (!entry.isDir) {
         if (queryOnly || !outPath) return RM_ERROR;
+        if (server && entry.uri[0] == '\0') return RM_ERROR;  // its address was not kept
         const int n = server ? std::snprintf(outPath, capacity, "%s", entry.uri)
                              : std::snprintf(outPath, capacity, "%s%s", m_isoData.directory, entry.name);
         return n >= 0 && std::size_t(n) < capacity ? RM_OK : RM_ERROR;

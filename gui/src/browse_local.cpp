@@ -3,6 +3,8 @@
 // the USB eject. Paths are device paths; they reach the system through the
 // DEVICE_ROOT mapping (the SDK's directory functions map them too).
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "common/device_path.h"
 #include "common/time_scale.h"
 #include "gui/gui_navigation.h"
+#include "gui/name_order.h"
 #include "rmcore.h"
 
 namespace {
@@ -30,71 +33,19 @@ constexpr RMuint32 kTooManyPause = 3;  // seconds
 
 enum : RMuint32 { SORT_ALPHA_UP = 1, SORT_ALPHA_DOWN = 2, SORT_DATE_UP = 3, SORT_DATE_DOWN = 4 };
 
-// The leading number of a name as numeric sort reads it (blanks, an optional
-// '-', digits, an optional fraction); names without one count as 0.
-struct LeadingNumber {
-  bool negative = false;
-  std::string whole;     // without leading zeros
-  std::string fraction;  // without trailing zeros
-};
-
-LeadingNumber ReadNumber(const std::string& s) {
-  LeadingNumber n;
-  std::size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  if (i + 1 < s.size() && s[i] == '-' && (std::isdigit(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '.')) {
-    n.negative = true;
-    ++i;
-  }
-  while (i < s.size() && s[i] == '0') ++i;
-  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) n.whole += s[i++];
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) n.fraction += s[i++];
-    while (!n.fraction.empty() && n.fraction.back() == '0') n.fraction.pop_back();
-  }
-  if (n.whole.empty() && n.fraction.empty()) n.negative = false;  // -0 is 0
-  return n;
-}
-
-int CompareMagnitude(const LeadingNumber& a, const LeadingNumber& b) {
-  if (a.whole.size() != b.whole.size()) return a.whole.size() < b.whole.size() ? -1 : 1;
-  if (int c = a.whole.compare(b.whole)) return c < 0 ? -1 : 1;
-  if (int c = a.fraction.compare(b.fraction)) return c < 0 ? -1 : 1;
-  return 0;
-}
-
-// Numeric order, then byte order: what "sort -n -f" gives in the C locale.
-int CompareNumeric(const std::string& a, const std::string& b) {
-  const LeadingNumber x = ReadNumber(a), y = ReadNumber(b);
-  int c;
-  if (x.negative != y.negative) {
-    c = x.negative ? -1 : 1;
-  } else {
-    c = CompareMagnitude(x, y);
-    if (x.negative) c = -c;
-  }
-  if (c != 0) return c;
-  const int bytes = a.compare(b);
-  return bytes < 0 ? -1 : bytes > 0 ? 1 : 0;
-}
-
+// One name of a sorted listing with what its order needs.
 struct Listed {
   std::string name;
-  struct timespec mtime;
+  kvgui::NumericKey key;
+  timespec mtime;
+  bool isDir;
 };
-
-// Newest first, equal times by name: what "ls -t" gives.
-bool NewerFirst(const Listed& a, const Listed& b) {
-  if (a.mtime.tv_sec != b.mtime.tv_sec) return a.mtime.tv_sec > b.mtime.tv_sec;
-  if (a.mtime.tv_nsec != b.mtime.tv_nsec) return a.mtime.tv_nsec > b.mtime.tv_nsec;
-  return a.name < b.name;
-}
 
 }  // namespace
 
 bool IsStorageRoot(const char* directory) {
-  static const char* const roots[] = {"/USB", "/USB/", "/SAMBA", "/SAMBA/", "/SATA", "/SATA/"};
+  // The mount point is a root too: its parent is no storage.
+  static const char* const roots[] = {"/USB", "/USB/", "/SAMBA", "/SAMBA/", "/SATA", "/SATA/", "/mnt", "/mnt/"};
   for (const char* root : roots) {
     if (directory && std::strcmp(directory, root) == 0) return true;
   }
@@ -120,14 +71,6 @@ RMint32 RMkelvaroGuiNavigation::CountDirectory(RMuint32 limit) {
   while (count < limit && RMReadDirectory(dir, &entry) == RM_OK) ++count;
   RMCloseDirectory(dir);
   return RMint32(count);
-}
-
-bool RMkelvaroGuiNavigation::IsFolder(const char* name) {
-  const std::string path = kv::DevicePath(std::string(m_isoData.directory) + name);
-  DIR* d = ::opendir(path.c_str());
-  if (!d) return false;
-  ::closedir(d);
-  return true;
 }
 
 void RMkelvaroGuiNavigation::StoreIsoName(typeIsoFile& entry, const char* name) {
@@ -181,8 +124,11 @@ RMstatus RMkelvaroGuiNavigation::ChooseFolder(const char* startDir, RMuint8 goUp
 }
 
 RMstatus RMkelvaroGuiNavigation::RefuseFolder(RMint32 count, bool emptyDirectory, const char* who) {
-  if (count > RMint32(GUI_ISO_POOL_SIZE)) m_isoData.numItems = 0;
   ResetIsoReading();
+  {
+    ListLock lock(m_listMutex);
+    m_isoData.numItems = 0;
+  }
   if (emptyDirectory) m_isoData.directory[0] = '\0';
   if (count == 0) {
     BrowseMessage(kMessageEmpty, false);
@@ -194,17 +140,24 @@ RMstatus RMkelvaroGuiNavigation::RefuseFolder(RMint32 count, bool emptyDirectory
   return RM_ERROR;
 }
 
-void RMkelvaroGuiNavigation::FillFolder(RMuint32 count, bool videoSite) {
-  m_isoData.numItems = count;
+// Lists the counted folder into the pool. The folder's entries are those
+// filled: hidden names a sorted listing omits, or entries gone since the
+// count, leave no rows. False when none was filled.
+bool RMkelvaroGuiNavigation::FillFolder(RMuint32 count, bool videoSite) {
   BrowseMessage(kMessageBusy, true);
-  if (videoSite) p_yt_save_current_path();
-  std::memset(m_isoPool.get(), 0, sizeof(typeIsoFile) * GUI_ISO_POOL_SIZE);
-  m_isoData.entries = m_isoPool.get();
-  m_isoData.readIndex = 0;
+  OpenPool(count);
   t_GetIsoFilesData(m_owner ? m_owner->SortMode() : 0);
   RemoveEventBitmap();
+  if (m_isoData.numItems == 0) {
+    // Nothing loaded: the folder stays named, so going up finds its parent.
+    ListLock lock(m_listMutex);
+    m_isoData.entries = nullptr;
+    return false;
+  }
+  if (videoSite) p_yt_save_current_path();
   listChanged = 1;
   if (m_owner) m_owner->Notify(kMessageListRead, nullptr);
+  return true;
 }
 
 RMstatus RMkelvaroGuiNavigation::InitIsoReading(const char* startDir, RMuint8 goUp, RMguiFileType kind) {
@@ -216,8 +169,8 @@ RMstatus RMkelvaroGuiNavigation::InitIsoReading(const char* startDir, RMuint8 go
   const RMint32 count = CountDirectory(kCountLimit);
   localDepth += goUp == 1 ? -1 : 1;
   const bool samba = startDir && std::strcmp(startDir, "/SAMBA") == 0;
-  if (count == 0 || count > RMint32(GUI_ISO_POOL_SIZE)) return RefuseFolder(count, samba, "InitIsoReading");
-  FillFolder(RMuint32(count), false);
+  if (count > RMint32(GUI_ISO_POOL_SIZE)) return RefuseFolder(count, samba, "InitIsoReading");
+  if (count == 0 || !FillFolder(RMuint32(count), false)) return RefuseFolder(0, samba, "InitIsoReading");
   return RM_OK;
 }
 
@@ -232,10 +185,7 @@ RMstatus RMkelvaroGuiNavigation::p_ytInitIsoReading(const char* startDir, RMuint
   for (int pass = 0; pass < 2; ++pass) {
     const RMint32 count = CountDirectory(kCountLimit);
     if (count > RMint32(GUI_ISO_POOL_SIZE)) return RefuseFolder(count, startDir != nullptr, "p_ytInitIsoReading");
-    if (count > 0) {
-      FillFolder(RMuint32(count), true);
-      return RM_OK;
-    }
+    if (count > 0 && FillFolder(RMuint32(count), true)) return RM_OK;
     if (pass > 0 || p_ytReload(m_isoData.directory, startDir) != RM_OK) break;
     std::printf("p_ytReload() was re-loading\n");
   }
@@ -243,42 +193,48 @@ RMstatus RMkelvaroGuiNavigation::p_ytInitIsoReading(const char* startDir, RMuint
 }
 
 RMstatus RMkelvaroGuiNavigation::FillSorted(RMuint32 sortMode) {
+  const bool byDate = sortMode == SORT_DATE_UP || sortMode == SORT_DATE_DOWN;
   RMdirectory dir = nullptr;
   if (RMOpenDirectory(m_isoData.directory, &dir) != RM_OK) return RM_ERROR;
-  const std::string base = kv::DevicePath(m_isoData.directory);
+  // Times are read relative to the folder: one lookup per name, not per path.
+  const int folder = byDate ? ::open(kv::DevicePath(m_isoData.directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   std::vector<Listed> names;
   RMdirectoryEntry entry;
   while (names.size() < kCountLimit && RMReadDirectory(dir, &entry) == RM_OK) {
     if (entry.name[0] == '.') continue;  // the listing omits hidden names
-    Listed l{entry.name, {0, 0}};
+    names.push_back(Listed{entry.name, {}, {0, 0}, entry.isDirectory != FALSE});
+    Listed& l = names.back();
     struct stat st;
-    if ((sortMode == SORT_DATE_UP || sortMode == SORT_DATE_DOWN) && ::lstat((base + "/" + l.name).c_str(), &st) == 0)
-      l.mtime = st.st_mtim;
-    names.push_back(std::move(l));
+    if (byDate) {
+      if (folder >= 0 && ::fstatat(folder, entry.name, &st, AT_SYMLINK_NOFOLLOW) == 0) l.mtime = st.st_mtim;
+    } else {
+      l.key = kvgui::ReadNumericKey(l.name);
+    }
   }
   RMCloseDirectory(dir);
+  if (folder >= 0) ::close(folder);
+  std::vector<RMuint32> order(names.size());
+  for (RMuint32 i = 0; i < order.size(); ++i) order[i] = i;
+  const auto numeric = [&](RMuint32 a, RMuint32 b) {
+    return kvgui::CompareNumeric(names[a].name, names[a].key, names[b].name, names[b].key) < 0;
+  };
+  const auto newer = [&](RMuint32 a, RMuint32 b) {
+    return kvgui::NewerFirst(names[a].name, names[a].mtime, names[b].name, names[b].mtime);
+  };
   switch (sortMode) {
-    case SORT_ALPHA_UP:
-      std::sort(names.begin(), names.end(),
-                [](const Listed& a, const Listed& b) { return CompareNumeric(a.name, b.name) < 0; });
-      break;
-    case SORT_ALPHA_DOWN:
-      std::sort(names.begin(), names.end(),
-                [](const Listed& a, const Listed& b) { return CompareNumeric(a.name, b.name) > 0; });
-      break;
-    case SORT_DATE_UP:
-      std::sort(names.begin(), names.end(), [](const Listed& a, const Listed& b) { return NewerFirst(b, a); });
-      break;
-    default:
-      std::sort(names.begin(), names.end(), NewerFirst);
+    case SORT_ALPHA_UP: std::sort(order.begin(), order.end(), numeric); break;
+    case SORT_ALPHA_DOWN: std::sort(order.begin(), order.end(), [&](RMuint32 a, RMuint32 b) { return numeric(b, a); }); break;
+    case SORT_DATE_UP: std::sort(order.begin(), order.end(), [&](RMuint32 a, RMuint32 b) { return newer(b, a); }); break;
+    default: std::sort(order.begin(), order.end(), newer);
   }
+  ListLock lock(m_listMutex);
   // No entry past the folder's count or the pool's end is ever stored.
   const RMuint32 end = std::min<RMuint32>(m_isoData.numItems, GUI_ISO_POOL_SIZE);
-  for (const Listed& l : names) {
+  for (RMuint32 i : order) {
     if (m_isoData.readIndex >= end) break;
     typeIsoFile& e = m_isoData.entries[m_isoData.readIndex];
-    StoreIsoName(e, l.name.c_str());
-    e.isDir = IsFolder(l.name.c_str()) ? 1 : 0;
+    StoreIsoName(e, names[i].name.c_str());
+    e.isDir = names[i].isDir ? 1 : 0;
     ++m_isoData.readIndex;
   }
   return RM_OK;
@@ -291,20 +247,25 @@ RMstatus RMkelvaroGuiNavigation::t_GetIsoFilesData(RMuint32 sortMode) {
     BrowseWait(kTooManyPause);
     return RM_ERROR;
   }
-  if (sortMode >= SORT_ALPHA_UP && sortMode <= SORT_DATE_DOWN) return FillSorted(sortMode);
-  return GetIsoFilesData();
+  const RMstatus filled =
+      sortMode >= SORT_ALPHA_UP && sortMode <= SORT_DATE_DOWN ? FillSorted(sortMode) : GetIsoFilesData();
+  // The folder holds what was listed, never a zeroed entry.
+  ListLock lock(m_listMutex);
+  m_isoData.numItems = std::min(m_isoData.numItems, m_isoData.readIndex);
+  return filled;
 }
 
 RMstatus RMkelvaroGuiNavigation::GetIsoFilesData() {
   if (!m_isoData.entries) return RM_ERROR;
   RMdirectory dir = nullptr;
   if (RMOpenDirectory(m_isoData.directory, &dir) != RM_OK) return RM_ERROR;
+  ListLock lock(m_listMutex);
   const RMuint32 end = std::min<RMuint32>(m_isoData.numItems, GUI_ISO_POOL_SIZE);
   RMdirectoryEntry entry;
   while (m_isoData.readIndex < end && RMReadDirectory(dir, &entry) == RM_OK) {
     typeIsoFile& e = m_isoData.entries[m_isoData.readIndex];
     StoreIsoName(e, entry.name);
-    e.isDir = IsFolder(entry.name) ? 1 : 0;
+    e.isDir = entry.isDirectory ? 1 : 0;
     ++m_isoData.readIndex;
   }
   RMCloseDirectory(dir);
@@ -317,17 +278,24 @@ RMstatus RMkelvaroGuiNavigation::t_UpdateList() {
   ClearIsoData();
   std::memcpy(m_isoData.directory, kept, sizeof kept);
   const RMint32 count = CountDirectory(kCountLimit);
-  if (count > 0) {
-    // The pool bounds the listing even though this count has no limit.
-    m_isoData.numItems = std::min<RMuint32>(RMuint32(count), GUI_ISO_POOL_SIZE);
-    std::memset(m_isoPool.get(), 0, sizeof(typeIsoFile) * GUI_ISO_POOL_SIZE);
-    m_isoData.entries = m_isoPool.get();
-    m_isoData.readIndex = 0;
+  RMstatus answer = RM_ERROR;
+  if (count > RMint32(GUI_ISO_POOL_SIZE)) {
+    // Grown past the pool since it was listed: refused as a first reading is.
+    BrowseMessage(kMessageTooMany, false);
+    BrowseWait(kTooManyPause);
+  } else if (count > 0) {
+    OpenPool(RMuint32(count));
     t_GetIsoFilesData(m_owner ? m_owner->SortMode() : 0);
+    if (m_isoData.numItems) {
+      answer = RM_OK;
+    } else {
+      ListLock lock(m_listMutex);
+      m_isoData.entries = nullptr;
+    }
   }
   listChanged = 1;
   if (m_owner) m_owner->Notify(kMessageListRead, nullptr);
-  return RM_OK;
+  return answer;
 }
 
 RMstatus RMkelvaroGuiNavigation::ResetIsoReading() {

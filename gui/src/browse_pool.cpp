@@ -18,6 +18,11 @@ typeUpnpTraceDir* upnp_trace_dir = nullptr;
 RMuint8 p_preview_media = 0;
 
 void RMkelvaroGuiNavigation::ClearIsoList() {
+  ListLock lock(m_listMutex);
+  DropIsoList();
+}
+
+void RMkelvaroGuiNavigation::DropIsoList() {
   RMFree(m_isoList.isDataIndex);
   RMFree(m_isoList.rowKind);
   m_isoList.isDataIndex = nullptr;
@@ -27,6 +32,7 @@ void RMkelvaroGuiNavigation::ClearIsoList() {
 }
 
 void RMkelvaroGuiNavigation::ClearIsoData() {
+  ListLock lock(m_listMutex);
   if (m_isoData.entries) {
     // The DVB scan-file picker's entries are its own array.
     if (m_isoData.entries != m_isoPool.get()) RMFree(m_isoData.entries);
@@ -35,16 +41,26 @@ void RMkelvaroGuiNavigation::ClearIsoData() {
     std::memset(m_isoData.directory, 0, sizeof m_isoData.directory);
     m_isoData.entries = nullptr;
   }
-  ClearIsoList();
+  DropIsoList();
+}
+
+void RMkelvaroGuiNavigation::OpenPool(RMuint32 items) {
+  ListLock lock(m_listMutex);
+  m_isoData.numItems = items;
+  m_isoData.readIndex = 0;
+  if (items == 0) return;
+  std::memset(m_isoPool.get(), 0, sizeof(typeIsoFile) * GUI_ISO_POOL_SIZE);
+  m_isoData.entries = m_isoPool.get();
 }
 
 RMstatus RMkelvaroGuiNavigation::AllocateIsoList(RMuint32 rows) {
-  ClearIsoList();
+  ListLock lock(m_listMutex);
+  DropIsoList();
   if (rows == 0) return RM_ERROR;
   m_isoList.isDataIndex = static_cast<RMuint32*>(RMCalloc(rows, sizeof(RMuint32)));
   m_isoList.rowKind = static_cast<RMuint32*>(RMCalloc(rows, sizeof(RMuint32)));
   if (!m_isoList.isDataIndex || !m_isoList.rowKind) {
-    ClearIsoList();
+    DropIsoList();
     return RM_ERROR;
   }
   m_isoList.capacity = rows;
@@ -63,6 +79,7 @@ RMstatus RMkelvaroGuiNavigation::GrowIsoList(RMuint32 rows) {
     RMFree(kind);
     return RM_ERROR;
   }
+  ListLock lock(m_listMutex);
   if (m_isoList.numRows) {
     std::memcpy(index, m_isoList.isDataIndex, m_isoList.numRows * sizeof(RMuint32));
     std::memcpy(kind, m_isoList.rowKind, m_isoList.numRows * sizeof(RMuint32));
@@ -144,9 +161,10 @@ const typeIsoFile* RMkelvaroGuiNavigation::IsoEntry(RMuint32 index) const {
 RMstatus RMkelvaroGuiNavigation::GetFilePath(RMuint32 index, char* out, std::size_t capacity) {
   const typeIsoFile* e = IsoEntry(index);
   if (!out || !e) return RM_ERROR;
-  int n;
+  int n = -1;
   if (m_owner && m_owner->PlayerMode() == GUI_PLAYER_MODE_SERVER_LIST) {
-    n = std::snprintf(out, capacity, "%s", e->uri);
+    // An item whose address was too long to keep has no path.
+    if (e->uri[0]) n = std::snprintf(out, capacity, "%s", e->uri);
   } else {
     n = std::snprintf(out, capacity, "%s%s", m_isoData.directory, e->name);
   }
@@ -212,6 +230,7 @@ void RMkelvaroGuiNavigation::p_dump_isolist() {
 }
 
 void RMkelvaroGuiNavigation::p_dump_tracedata() {
+  ListLock lock(m_listMutex);
   for (RMuint32 d = 0; d < GUI_TRACE_DEPTHS && p_trace_dir_items[d].selectitems != GUI_TRACE_END; ++d)
     std::printf("[%u] %u %u %c%c\n", d, p_trace_dir_items[d].selectitems, p_trace_dir_items[d].magic_maxitems,
                 p_trace_dir_items[d].magic_first, p_trace_dir_items[d].magic_last);
@@ -287,7 +306,7 @@ RMstatus RMkelvaroGuiNavigation::GetFileTimestamp(RMuint32 index, char* out, std
   std::tm local;
   localtime_r(&t, &local);
   char text[81];
-  if (std::strftime(text, sizeof text, "%h %d %G %R", &local) == 0) text[0] = '\0';
+  if (std::strftime(text, sizeof text, "%h %d %Y %R", &local) == 0) text[0] = '\0';
   std::snprintf(out, capacity, "%s", text);
   return RM_OK;
 }

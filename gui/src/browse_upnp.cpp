@@ -60,16 +60,11 @@ RMstatus RMkelvaroGuiNavigation::kq_InitUpnpReading(RMuint32 entry, RMuint8 goUp
   }
   // An entry without its object id (too long to keep) cannot be entered.
   if (!e || !e->isDir || e->uri[0] == '\0') return RM_ERROR;
-  std::unique_ptr<typeUpnpTraceDir, FreeDeleter> record(
-      static_cast<typeUpnpTraceDir*>(std::calloc(1, sizeof(typeUpnpTraceDir))));
-  if (!record) return RM_ERROR;
-  record->index = entry;
-  std::snprintf(record->objectId, sizeof record->objectId, "%s", e->uri);
   char objectId[GUI_ISO_TEXT];
   std::snprintf(objectId, sizeof objectId, "%s", e->uri);
   const RMuint64 children = e->size;
   BrowseMessage(kMessageBusy, true);
-  m_upnpTrace.push_back(std::move(record));
+  PushUpnpTrace(entry, objectId);
   const int sent = kq_RMupnpChangeFolder(objectId, RMuint32(std::min<RMuint64>(children, kChildLimit)));
   ++serverDepth;
   if (sent < 0) {
@@ -78,6 +73,16 @@ RMstatus RMkelvaroGuiNavigation::kq_InitUpnpReading(RMuint32 entry, RMuint8 goUp
     return RM_ERROR;
   }
   return RM_OK;
+}
+
+// One record per folder entered, so that every go-up takes its own.
+void RMkelvaroGuiNavigation::PushUpnpTrace(RMuint32 index, const char* objectId) {
+  std::unique_ptr<typeUpnpTraceDir, FreeDeleter> record(
+      static_cast<typeUpnpTraceDir*>(std::calloc(1, sizeof(typeUpnpTraceDir))));
+  if (!record) return;
+  record->index = index;
+  std::snprintf(record->objectId, sizeof record->objectId, "%s", objectId);
+  m_upnpTrace.push_back(std::move(record));
 }
 
 RMstatus RMkelvaroGuiNavigation::InitUpnpReading(const char* title, RMuint8 goUp, RMguiFileType kind) {
@@ -99,7 +104,20 @@ RMstatus RMkelvaroGuiNavigation::InitUpnpReading(const char* title, RMuint8 goUp
   if (!title) return RM_ERROR;
   char copy[RMUPNP_TEXT_SIZE];
   std::snprintf(copy, sizeof copy, "%s", title);
+  // The folder's entry is the first container of that title; without one
+  // the record names no row, and going up still takes this record.
+  RMuint32 index = GUI_ISO_POOL_SIZE;
+  const char* objectId = "";
+  for (RMuint32 i = 0; m_isoData.entries && i < std::min<RMuint32>(m_isoData.numItems, GUI_ISO_POOL_SIZE); ++i) {
+    const typeIsoFile& f = m_isoData.entries[i];
+    if (f.isDir && std::strcmp(f.name, copy) == 0) {
+      index = i;
+      objectId = f.uri;
+      break;
+    }
+  }
   BrowseMessage(kMessageBusy, true);
+  PushUpnpTrace(index, objectId);
   const int sent = RMupnpChangeFolder(copy);
   ++serverDepth;
   if (sent < 0) {
@@ -111,6 +129,8 @@ RMstatus RMkelvaroGuiNavigation::InitUpnpReading(const char* title, RMuint8 goUp
 
 RMuint32 RMkelvaroGuiNavigation::FillUpnpEntries(const typeRMupnpContainerData* data, RMuint32 first,
                                                  RMuint32 count) {
+  ListLock lock(m_listMutex);
+  if (!m_isoData.entries) return 0;
   // Entries past the folder's count (and so past the pool) are not stored.
   const RMuint32 end = std::min<RMuint32>(m_isoData.numItems, GUI_ISO_POOL_SIZE);
   RMuint32 stored = 0;
@@ -141,17 +161,10 @@ RMstatus RMkelvaroGuiNavigation::kq_GetUpnpData(const typeRMupnpContainerData* d
     ClearIsoData();
   }
   if (!data->atRoot) std::snprintf(m_isoData.directory, sizeof m_isoData.directory, "container");
-  if (start == 0) {
-    // A server that gives no total still lists its first page.
-    const RMuint32 total = std::max<RMuint32>(data->kq_total, count);
-    m_isoData.numItems = std::min<RMuint32>(total, GUI_ISO_POOL_SIZE);
-    if (m_isoData.numItems) {
-      std::memset(m_isoPool.get(), 0, sizeof(typeIsoFile) * GUI_ISO_POOL_SIZE);
-      m_isoData.entries = m_isoPool.get();
-    }
-  }
+  // A server that gives no total still lists its first page.
+  if (start == 0) OpenPool(std::min<RMuint32>(std::max<RMuint32>(data->kq_total, count), GUI_ISO_POOL_SIZE));
   // A later page without a first one has nowhere to go.
-  const RMuint32 stored = m_isoData.entries ? FillUpnpEntries(data, start, count) : 0;
+  const RMuint32 stored = FillUpnpEntries(data, start, count);
   if (start == 0) {
     listChanged = 1;
     m_isoList.currentPage = 0;
@@ -167,13 +180,9 @@ RMstatus RMkelvaroGuiNavigation::GetUpnpData(const typeRMupnpContainerData* data
   BrowseMessage(kMessageBusy, true);
   ClearIsoData();
   if (!data->atRoot) std::snprintf(m_isoData.directory, sizeof m_isoData.directory, "container");
-  m_isoData.numItems = std::min<RMuint32>(std::min<RMuint32>(data->count, RMUPNP_MAX_ITEMS), GUI_ISO_POOL_SIZE);
+  OpenPool(std::min<RMuint32>(std::min<RMuint32>(data->count, RMUPNP_MAX_ITEMS), GUI_ISO_POOL_SIZE));
   std::printf("GetUpnpData() m_isoData.numItems=%d\n", int(m_isoData.numItems));
-  if (m_isoData.numItems) {
-    std::memset(m_isoPool.get(), 0, sizeof(typeIsoFile) * GUI_ISO_POOL_SIZE);
-    m_isoData.entries = m_isoPool.get();
-    FillUpnpEntries(data, 0, m_isoData.numItems);
-  }
+  FillUpnpEntries(data, 0, m_isoData.numItems);
   listChanged = 1;
   if (m_owner) m_owner->Notify(kMessageListRead, nullptr);
   return RM_OK;

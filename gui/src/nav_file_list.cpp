@@ -27,6 +27,7 @@ RMstatus RMkelvaroGuiNavigation::DisplayFileList(RMuint8 index, RMuint8 redrawAl
   guiListType* list = PageList(index);
   if (!list) return RM_ERROR;
   if (listChanged == 1) {
+    ListLock rowsLock(m_listMutex);  // the rows change; no draw inside
     const bool serverMode = m_owner && m_owner->PlayerMode() == GUI_PLAYER_MODE_SERVER_LIST;
     const RMuint32 entries = m_isoData.entries ? (m_isoData.numItems < GUI_ISO_POOL_SIZE ? m_isoData.numItems
                                                                                           : RMuint32(GUI_ISO_POOL_SIZE))
@@ -209,6 +210,7 @@ RMstatus RMkelvaroGuiNavigation::kq_AppendDisplayFileList(RMuint32 first, RMint3
   if (added == 0) return RM_ERROR;
   // Grow the row table first: a failure leaves the rows as they were.
   if (GrowIsoList(s.numRows + added) != RM_OK) return RM_ERROR;
+  ListLock rowsLock(m_listMutex);
   const RMint64 oldRows = s.numRows;
   for (RMuint32 e = first; e < last; ++e) {
     if (!kindOf(e, &kind)) continue;

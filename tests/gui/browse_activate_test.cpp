@@ -3,7 +3,10 @@
 // memory per depth, the query-only path and the media-server rows.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -129,14 +132,71 @@ TEST_F(Activation, TheRememberedRowIsRefusedOnceTheFolderChanged) {
 }
 
 TEST_F(Activation, GoingUpAtAStorageRootResetsTheReading) {
-  for (const char* root : {"/SATA/", "/SATA", "/USB/", "/SAMBA/"}) {
-    ShowSata(kTen);
+  int handled = 0;
+  for (const char* root : {"/SATA/", "/SATA", "/USB/", "/USB", "/SAMBA/", "/SAMBA", "/mnt/", "/mnt"}) {
+    SCOPED_TRACE(root);
+    // The go-up row at a root is the controller's ...
+    guiListType* list = ShowSata(kTen);
     std::snprintf(nav->m_isoData.directory, sizeof nav->m_isoData.directory, "%s", root);
-    EXPECT_EQ(Quiet([&] { return nav->p_ActivateFileListItem_GoUP(0, nullptr, 0, nullptr); }), RM_ERROR) << root;
-    EXPECT_EQ(nav->m_isoData.entries, nullptr) << root;
-    EXPECT_STREQ(nav->m_isoData.directory, "") << root;
+    EXPECT_EQ(Activate(list, -1), RM_OK);
+    EXPECT_EQ(host.goUpHandled, ++handled);
+    EXPECT_STREQ(nav->m_isoData.directory, root);  // nothing read above the root
+    // ... and going up from it resets the reading.
+    EXPECT_EQ(Quiet([&] { return nav->p_ActivateFileListItem_GoUP(0, nullptr, 0, nullptr); }), RM_ERROR);
+    EXPECT_EQ(nav->m_isoData.entries, nullptr);
+    EXPECT_STREQ(nav->m_isoData.directory, "");
     EXPECT_EQ(nav->listChanged, 1);
   }
+}
+
+TEST_F(Activation, TheFilePlayedLastIsFocusedWhenTheListComesBack) {
+  guiListType* list = ShowSata(kTen);
+  FocusRow(list, 0);
+  // A file starts playing; STOP brings the list back, rebuilt.
+  nav->p_DoSelect_file("/SATA/zz movie.avi", 0);
+  nav->listChanged = 1;
+  list = Show(LocalPage());
+  const long row = RowOf(RMuint32(EntryNamed("zz movie.avi")));
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(long(FocusedRow(list)), row);
+  EXPECT_EQ(nav->m_pendingRestore, 0);
+}
+
+TEST_F(Activation, APathTooLongToKeepIsPlayedButNotStored) {
+  const std::string name = std::string(251, 'v') + ".avi";  // /SATA/ + 255 characters
+  File("/SATA/" + name);
+  guiListType* list = ShowSata({});
+  nav->p_SaveActivateFileListItem("/before");
+  EXPECT_EQ(Activate(list, EntryNamed(name.c_str())), RM_OK);
+  EXPECT_EQ(std::string(path), "/SATA/" + name);
+  // A cut path would name another file.
+  EXPECT_STREQ(nav->activatedPath, "");
+  EXPECT_EQ(nav->p_SaveActivateFileListItem(std::string(255, 'p').c_str()), RM_OK);
+  EXPECT_EQ(std::strlen(nav->activatedPath), 255u);
+}
+
+TEST_F(Activation, PictureThreadsSelectWhileTheListIsReadAgain) {
+  // p_DoSelect_file runs on picture threads without upnp_mutex while the
+  // main thread frees and refills the rows, the pool and the picker's array.
+  for (const char* f : {"/mnt/a.conf", "/mnt/b.conf", "/mnt/c.conf"}) File(f);
+  ShowSata(kTen);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> pictures;
+  for (int t = 0; t < 2; ++t) {
+    pictures.emplace_back([&, t] {
+      while (!stop.load()) nav->p_DoSelect_file(t ? "/SATA/zz other.mkv" : "/SATA/golf", RMuint8(t));
+    });
+  }
+  for (int i = 0; i < 60; ++i) {
+    Quiet([&] { return nav->InitScanDVBReading(nullptr, 0, GUI_FILE_ANY); });
+    Show(LocalPage());
+    Quiet([&] { return nav->InitIsoReading("/SATA", 0, GUI_FILE_VIDEO); });
+    Show(LocalPage());
+  }
+  stop = true;
+  for (std::thread& t : pictures) t.join();
+  // Every store left the end marker after its record.
+  EXPECT_EQ(nav->p_trace_dir_items[1].selectitems, RMuint32(RMkelvaroGuiNavigation::GUI_TRACE_END));
 }
 
 TEST_F(Activation, VanishedAndEmptyFoldersAndTwinNames) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -84,12 +86,10 @@ TEST_F(LocalReading, TheFourSortOrdersAreThoseOfSortAndLs) {
     host.sortMode = c.mode;
     ASSERT_EQ(Read("/SATA"), RM_OK);
     ASSERT_EQ(Read("sorted"), RM_OK);
-    // The listing omits the hidden name; its counted entry stays zeroed.
-    ASSERT_EQ(nav->m_isoData.numItems, 12u);
-    Names got = EntryNames();
-    EXPECT_EQ(got.back(), "");
-    got.pop_back();
-    EXPECT_EQ(got, c.expected);
+    // The listing omits the hidden name: the folder holds the names listed,
+    // with no zeroed entry for the one counted.
+    ASSERT_EQ(nav->m_isoData.numItems, 11u);
+    EXPECT_EQ(EntryNames(), c.expected);
   }
   // A new order is applied to the folder shown.
   host.sortMode = 1;
@@ -135,13 +135,15 @@ TEST_F(LocalReading, EmptyMissingAndOverFullFoldersAreRefused) {
   EXPECT_EQ(nav->m_isoData.numItems, 0u);
   EXPECT_NE(printed.find("InitIsoReading() reach max file counts(10000)"), std::string::npos);
 
-  // Only hidden names, sorted: counted, listed as nothing, entries zeroed.
+  // Only hidden names, sorted: counted, but nothing is listed, so it is the
+  // empty folder (no blank row that would play the folder itself).
   host.sortMode = 1;
   ASSERT_EQ(Read("/SAMBA"), RM_OK);
-  ASSERT_EQ(Read("hidden"), RM_OK);
-  EXPECT_EQ(nav->m_isoData.numItems, 1u);
-  EXPECT_EQ(nav->m_isoData.readIndex, 0u);
-  EXPECT_EQ(EntryNames(), (Names{""}));
+  EXPECT_EQ(Read("hidden"), RM_ERROR);
+  EXPECT_EQ(nav->LastBrowseMessage(), 5u);
+  EXPECT_EQ(nav->m_isoData.entries, nullptr);
+  EXPECT_EQ(nav->m_isoData.numItems, 0u);
+  EXPECT_STREQ(nav->m_isoData.directory, "/SAMBA/hidden/");
 }
 
 TEST_F(LocalReading, NoStartFolderReadsTheMountPoint) {
@@ -197,7 +199,8 @@ TEST_F(LocalReading, RootsParentsAndDiscFoldersAreTexts) {
     bool root;
   };
   for (const Root& c : {Root{301, "/SATA/", true}, Root{301, "/SATA", true}, Root{301, "/SATA/disk1/", false},
-                        Root{301, "/USB/", true}, Root{301, "/SAMBA", true}, Root{301, "/mnt/", false},
+                        Root{301, "/USB/", true}, Root{301, "/SAMBA", true}, Root{301, "/mnt/", true},
+                        Root{301, "/mnt", true}, Root{301, "/mnt/disk1/", false},
                         Root{301, "", false}, Root{307, "", true}, Root{307, "container", false}}) {
     host.playerMode = c.mode;
     std::snprintf(nav->m_isoData.directory, sizeof nav->m_isoData.directory, "%s", c.dir);
@@ -236,6 +239,33 @@ TEST_F(LocalReading, FileKindsAndTexts) {
   EXPECT_STREQ(text, "1.5 KB");
   p_size2str(-1, text, sizeof text, "B");
   EXPECT_STREQ(text, "?? B");
+}
+
+TEST_F(LocalReading, DatesShowTheCalendarYear) {
+  const char* old = std::getenv("TZ");
+  const std::string kept = old ? old : "";
+  ::setenv("TZ", "UTC0", 1);
+  ::tzset();
+  struct Date {
+    long mtime;
+    const char* text;
+  };
+  // The last days of a year belong to the next one's first ISO week.
+  for (const Date& c : {Date{1735560000, "Dec 30 2024 12:00"}, Date{1704067199, "Dec 31 2023 23:59"},
+                        Date{1609459200, "Jan 01 2021 00:00"}}) {
+    File("/SATA/dated/clip.avi", c.mtime);
+    ASSERT_EQ(Read("/SATA"), RM_OK);
+    ASSERT_EQ(Read("dated"), RM_OK);
+    char text[81];
+    ASSERT_EQ(nav->GetFileTimestamp(0, text, sizeof text), RM_OK);
+    EXPECT_STREQ(text, c.text);
+  }
+  if (old) {
+    ::setenv("TZ", kept.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
 }
 
 TEST_F(LocalReading, AUsbEjectOnTheLocalListLeavesForTheMainPage) {

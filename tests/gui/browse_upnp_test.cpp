@@ -175,6 +175,59 @@ TEST_F(ServerReading, EnteringAndGoingUpKeepTheTraceOfTheFolderLeft) {
   EXPECT_EQ(nav->UpnpTraceDepth(), 0u);
 }
 
+TEST_F(ServerReading, EnteringByTitlePushesTheRecordGoingUpTakes) {
+  ASSERT_EQ(Copy(Answer(0, 10, 10, 1)), RM_OK);
+  struct Enter {
+    const char* title;
+    RMuint32 index;  // the pool's size: no row of the parent
+    const char* objectId;
+  };
+  for (const Enter& c : {Enter{"title 6", 6, "64$6"}, Enter{"title 4", GUI_ISO_POOL_SIZE, ""},
+                         Enter{"no such folder", GUI_ISO_POOL_SIZE, ""}}) {
+    SCOPED_TRACE(c.title);
+    Quiet([&] { return nav->InitUpnpReading(c.title, 0, GUI_FILE_VIDEO); });
+    EXPECT_EQ(nav->serverDepth, 1);
+    EXPECT_EQ(nav->UpnpTraceDepth(), 1u);
+    ASSERT_EQ(Copy(Answer(0, 4, 4, 0)), RM_OK);
+    EXPECT_EQ(Quiet([&] { return nav->InitUpnpReading("container", 1, GUI_FILE_VIDEO); }), RM_OK);
+    // The record of this folder, not one of a folder entered before.
+    EXPECT_EQ(nav->UpnpTraceDepth(), 0u);
+    ASSERT_NE(upnp_trace_dir, nullptr);
+    EXPECT_EQ(upnp_trace_dir->index, c.index);
+    EXPECT_STREQ(upnp_trace_dir->objectId, c.objectId);
+    ASSERT_EQ(Copy(Answer(0, 10, 10, 1)), RM_OK);
+  }
+}
+
+TEST_F(ServerReading, AnItemWithoutItsAddressHasNothingToPlay) {
+  typeRMupnpContainerData& d = Answer(0, 3, 3, 1);
+  std::snprintf(d.items[1].idOrUri, sizeof d.items[1].idOrUri, "%s", ("http://198.18.0.1/" + std::string(300, 'u')).c_str());
+  ASSERT_EQ(Copy(d), RM_OK);
+  ASSERT_STREQ(nav->m_isoData.entries[1].uri, "");
+  char path[1024] = "unchanged";
+  EXPECT_EQ(nav->GetFilePath(1, path, sizeof path), RM_ERROR);
+  EXPECT_STREQ(path, "");
+  EXPECT_EQ(nav->GetFilePath(2, path, sizeof path), RM_OK);
+  EXPECT_STREQ(path, "http://198.18.0.1:8200/MediaItems/2.mkv");
+  // Its row is listed (any kind); activating it plays nothing, by its entry
+  // or by its title.
+  nav->m_readingKind = GUI_FILE_ANY;
+  guiListType* list = Show(ServerPage());
+  for (bool tagged : {true, false}) {
+    SCOPED_TRACE(tagged ? "by entry" : "by title");
+    long row = -1;
+    for (RMuint32 r = 1; r < nav->m_isoList.numRows; ++r)
+      if (nav->m_isoList.isDataIndex[r] == 1) row = long(r);
+    ASSERT_GE(row, 0);
+    list->part.focusRow = RMuint16(row);
+    if (!tagged) list->items[row]->tag = 0;
+    path[0] = '\0';
+    RMuint32 index = 0;
+    EXPECT_EQ(Quiet([&] { return nav->ActivateFileListItem(list->id, 0, path, sizeof path, &index); }), RM_ERROR);
+    EXPECT_STREQ(path, "");
+  }
+}
+
 TEST_F(ServerReading, AContainerOf10000IsRefusedBeforeAnyRequest) {
   typeRMupnpContainerData& d = Answer(0, 3, 3, 1);
   d.items[0].size = 10000;

@@ -4,10 +4,13 @@
 // events into commands for the controller and draws pages and objects.
 //
 // Lock order: upnp_mutex, the file player's mutex, then m_displayMutex.
+// The list lock (m_listMutex) comes after upnp_mutex and is never held
+// across a join, a draw or a wait.
 // m_displayMutex is never held across a call into the controller
 // (CommandHandler, ShowPopup, Notify, timers) or across a wait.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -482,7 +485,8 @@ class RMkelvaroGuiNavigation {
     m_previewShow = hook;
     m_previewShowUser = user;
   }
-  RMint32 m_pendingRestore = 0;  // folder left: select the remembered entry once
+  // Folder left: select the remembered entry once (picture threads set it).
+  std::atomic<RMint32> m_pendingRestore{0};
   RMuint32 m_rememberedRow = 0;
 
   // Browse-entry pool (browse_pool.cpp).
@@ -593,8 +597,13 @@ class RMkelvaroGuiNavigation {
   typeTraceDirItem p_trace_dir_items[GUI_TRACE_DEPTHS];
   // What the next build does with the remembered row (m_pendingRestore:
   // 1 the row, 3 the row after it) and whether one waits.
-  RMuint8 selectPending = 0;
+  std::atomic<RMuint8> selectPending{0};
   char activatedPath[GUI_ISO_TEXT] = {};
+  // The list lock: the pool's entries, m_isoList's arrays and
+  // p_trace_dir_items change under it, because picture threads read them
+  // through p_DoSelect_file without upnp_mutex.
+  typedef std::lock_guard<std::recursive_mutex> ListLock;
+  std::recursive_mutex& ListMutex() { return m_listMutex; }
 
  private:
   struct FreeDeleter {
@@ -607,12 +616,10 @@ class RMkelvaroGuiNavigation {
   RMint32 CountDirectory(RMuint32 limit);
   RMstatus ChooseFolder(const char* startDir, RMuint8 goUp, const char* const* roots, const char* who);
   RMstatus RefuseFolder(RMint32 count, bool emptyDirectory, const char* who);
-  void FillFolder(RMuint32 count, bool videoSite);
   RMstatus ActivateRow(RMuint32 listId, RMuint8 queryOnly, char* outPath, std::size_t capacity,
                        RMuint32* outIndex, bool videoSite);
   RMstatus GoUpLevel(RMuint8 queryOnly, bool videoSite);
   RMstatus ReadFolder(const char* start, RMuint8 goUp, bool videoSite);
-  bool IsFolder(const char* name);
   void StoreIsoName(typeIsoFile& entry, const char* name);
   RMstatus FillSorted(RMuint32 sortMode);
   RMuint32 FillUpnpEntries(const typeRMupnpContainerData* data, RMuint32 first, RMuint32 count);
@@ -624,6 +631,12 @@ class RMkelvaroGuiNavigation {
   RMstatus ReadParentFolder(guiListType* list, bool videoSite);
   bool OnBrowsePage();
   std::vector<std::unique_ptr<typeUpnpTraceDir, FreeDeleter>> m_upnpTrace;
+  void PushUpnpTrace(RMuint32 index, const char* objectId);
+  bool FillFolder(RMuint32 count, bool videoSite);
+  void DropIsoList();
+  // Zeroes the pool and makes it the folder's, `items` entries to fill.
+  void OpenPool(RMuint32 items);
+  std::recursive_mutex m_listMutex;
   RMuint32 m_browseMessage = 0;
   char m_ytCurrentPath[GUI_ISO_TEXT] = {};
   YtReloadHook m_ytReload = nullptr;

@@ -34,11 +34,21 @@ const char* sim_json_escape(const char* text, char* out, size_t size);
  *   RMMallocInZone:<n>                      (n: the zone's allocation number)
  *   RMCreateThread:<name>, RMCreateThreadWithPriority:<name>
  *                                           (RMCreateThread entries apply to both)
- *   RUACreateInstance:<board>               */
+ *   RUACreateInstance:<board>
+ *   RMOpenDirectory:<path>                  (the device path as given)
+ *   RMReadDirectory:<n>                     (the n-th read of one listing,
+ *                                            counted from 1 per open; it
+ *                                            answers RM_ERROR like the end) */
 void sim_fail_set(const char* list);
 /* True when `call` (with `detail`, may be null) is listed: an entry without
  * detail matches every detail. */
 RMbool sim_should_fail(const char* call, const char* detail);
+
+/* Called by RMOpenDirectory with the device path before the folder is
+ * opened (and before SIM_FAIL is looked at), so a test can change the folder
+ * between two listings of it; null removes the hook. */
+typedef void (*sim_directory_open_fn)(void* user, const char* path);
+void sim_directory_open_hook(sim_directory_open_fn fn, void* user);
 
 /* Files opened with RMOpenFile and not yet closed. */
 RMuint32 sim_core_open_files(void);
