@@ -66,3 +66,31 @@ TEST(KelvaroKeyboard, KeysStandbyAndStop) {
 }
 
 }  // namespace
+
+// A media folder that cannot be listed is said in one line at start; kelvaro
+// goes on (the folder may appear later). A readable one says nothing.
+TEST(KelvaroStartup, UnusableMediaFolderIsSaidAndKelvaroGoesOn) {
+  struct Case {
+    const char* folder;
+    const char* line;  // null: no such line
+  };
+  const Case cases[] = {
+      {"/media/none", "Media folder /media/none: No such file or directory; its lists stay empty"},
+      {"/media/file", "Media folder /media/file: not a folder;"},
+      {"/media/sample", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    DeviceTree tree;
+    tree.WriteFile("/media/file", "not a folder\n");
+    KelvaroRun run(tree, {c.folder});
+    size_t at = run.WaitFor("DiscType : ISO 9660", 30s);
+    ASSERT_NE(at, std::string::npos) << run.Output();
+    EXPECT_EQ(run.Count("Media folder "), c.line ? 1u : 0u) << run.Output();
+    if (c.line) {
+      EXPECT_NE(run.Output().find(c.line), std::string::npos) << run.Output();
+    }
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.WaitExit(60s), 0);
+  }
+}
