@@ -208,6 +208,9 @@ int KelvaroMain(int argc, char** argv) {
   }
 
   if (g_useKeyboard) {
+    const char* demoKeys = std::getenv("KELVARO_DEMO_KEYS");
+    SetKeyboardDemoKeys(demoKeys && std::strcmp(demoKeys, "1") == 0);
+    UseKeyByKeyInput();
     printKeyBoardLayout();
   } else if (!OpenRemote(options.remoteDevice, &res)) {
     fprintf(stderr, "Cannot open remote control \"%s\"\n", options.remoteDevice);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "kelvaro_harness.h"
@@ -20,6 +21,17 @@ termios SlaveSettings(const std::string& path) {
   return t;
 }
 
+termios FreshTerminalSettings() {
+  termios t{};
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  EXPECT_GE(master, 0);
+  EXPECT_EQ(grantpt(master), 0);
+  EXPECT_EQ(unlockpt(master), 0);
+  t = SlaveSettings(ptsname(master));
+  close(master);
+  return t;
+}
+
 TEST(KelvaroKeyboard, KeysStandbyAndStop) {
   DeviceTree tree;
   // The suspend stand-in also switches the terminal to raw mode, as a
@@ -29,12 +41,18 @@ TEST(KelvaroKeyboard, KeysStandbyAndStop) {
                  "echo \"suspend.sh $*\" >> \"$DEVICE_ROOT/tmp/firmware-calls.log\"\n"
                  "stty raw < \"$KV_TEST_TTY\"\n",
                  true);
-  KelvaroRun run(tree, {"/media/sample"}, KelvaroRun::Input::Terminal);
-  const termios before = SlaveSettings(run.TerminalPath());
+  // kelvaro's terminal starts as every new one does.
+  const termios before = FreshTerminalSettings();
   ASSERT_TRUE(before.c_lflag & ICANON);
+  KelvaroRun run(tree, {"/media/sample"}, KelvaroRun::Input::Terminal);
 
   size_t at = run.WaitFor("** Type ? to see this layout again **");
   ASSERT_NE(at, std::string::npos) << run.Output();
+  // Key by key while kelvaro reads it: no line editing, no echo, Ctrl-C on.
+  const termios running = SlaveSettings(run.TerminalPath());
+  EXPECT_FALSE(running.c_lflag & ICANON);
+  EXPECT_FALSE(running.c_lflag & ECHO);
+  EXPECT_TRUE(running.c_lflag & ISIG);
   EXPECT_NE(run.WaitFor("Opening FOLDER : /media/sample", 30s), std::string::npos);
   at = run.WaitFor("DiscType : ISO 9660", 30s, at);
   ASSERT_NE(at, std::string::npos);
