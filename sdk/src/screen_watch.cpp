@@ -67,6 +67,16 @@ void WritePageSnapshot(const std::string& dir, std::uint32_t number, const std::
   sim_trace("sim_screen_page_snapshot", "\"path\":\"%s\",\"w\":%u,\"h\":%u,\"status\":%d", json.c_str(), w, h, status);
 }
 
+// The X display went away: the window is closed for good, the snapshots
+// and the program go on.
+void SayWindowGone(bool* withWindow, bool* windowOk) {
+  std::fprintf(stderr, "screen window: the display went away; the window is closed, snapshots go on\n");
+  *withWindow = false;
+  *windowOk = false;
+  g_windowOpen.store(false);
+  sim_trace("sim_screen_window_lost", "\"presented\":%u", g_presented.load());
+}
+
 // Starts from the counters as they were when the watch was asked for: what
 // is drawn before the thread first runs still counts.
 void WatchLoop(bool withWindow, std::string dir, std::uint32_t shownDraws, std::uint32_t snappedPages) {
@@ -100,6 +110,7 @@ void WatchLoop(bool withWindow, std::string dir, std::uint32_t shownDraws, std::
           window.Present(px.data(), w, h);
           g_presented.fetch_add(1);
         }
+        if (windowOk && window.Lost()) SayWindowGone(&withWindow, &windowOk);
         if (pageDue) WritePageSnapshot(dir, newPage ? pageNumber + 1 : pageNumber, px, w, h);
       }
       if (frameDue) {
@@ -113,6 +124,7 @@ void WatchLoop(bool withWindow, std::string dir, std::uint32_t shownDraws, std::
       }
     }
     if (windowOk) window.Pump();
+    if (windowOk && window.Lost()) SayWindowGone(&withWindow, &windowOk);
   }
   g_windowOpen.store(false);
 }
@@ -164,6 +176,12 @@ void StopScreenWatch() {
   std::lock_guard<std::mutex> l(g_serviceMutex);
   if (!g_thread.joinable()) return;
   g_stop.store(true);
+  // exit() called on the watcher itself (by a library it calls) cannot wait
+  // for it.
+  if (g_thread.get_id() == std::this_thread::get_id()) {
+    g_thread.detach();
+    return;
+  }
   g_thread.join();
 }
 

@@ -38,6 +38,8 @@ class ScreenWindow {
   void Present(const std::uint32_t* px, std::uint32_t width, std::uint32_t height);
   // Handles the window's events; call regularly on the opening thread.
   void Pump();
+  // True once the display went away: the window is gone, the program goes on.
+  bool Lost() const;
 
  private:
   struct Impl;
