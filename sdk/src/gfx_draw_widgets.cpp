@@ -171,9 +171,10 @@ RMstatus ListCall(const char* call, const RMgfxContainer* container, const tagRM
   return status;
 }
 
-// A popup's string is repainted from the picture kept under the popup when
-// it lies inside it (the popup's background over the page), else from the
-// container.
+// A string starts from what lies under it: the picture kept under the open
+// popup when it lies inside it, else the page's picture; a replacement
+// without either is repainted from its container. A first drawing over a
+// popup's fresh background restores the same pixels.
 RMstatus StringCall(const char* call, const RMgfxContainer* container, bool repaint, const tagRMStringObject* s,
                     const char* text, int dx, int dy, bool popup = false) {
   Guard g(Lock());
@@ -183,7 +184,8 @@ RMstatus StringCall(const char* call, const RMgfxContainer* container, bool repa
   if (s && TargetCanvas(&c)) {
     r = PartRect(int(s->x) + dx, int(s->y) + dy, s->width, s->height);
     status = RM_OK;
-    if (repaint && !(popup && RestorePopupPicture(c, r))) status = Repaint(c, container, r);
+    const bool restored = RestorePopupPicture(c, r) || (!popup && RestorePagePicture(c, r));
+    if (repaint && !restored) status = Repaint(c, container, r);
     if (DrawStringAt(c, *s, dx, dy, text) != RM_OK) status = RM_ERROR;
   }
   // Password texts never reach the trace.

@@ -181,6 +181,14 @@ bool RestorePopupPicture(const Canvas& c, const Rect& r);
 // The popup is gone or painted over.
 void DropPopupPicture();
 
+// The page's picture: the page as its drawing left it (background, bitmaps,
+// buttons), kept up to date by the bitmaps drawn or hidden on it later. A
+// string drawn again starts from it, so anti-aliased text never blends over
+// its own previous look. Under the lock.
+void KeepPagePicture(const Canvas& c);
+void UpdatePagePicture(const Canvas& c, const Rect& r);
+bool RestorePagePicture(const Canvas& c, const Rect& r);
+
 // Records the rectangle of the last picture drawn (gfxStopPictureDisplay).
 void SetLastPicture(const Rect& r);
 Rect LastPicture();

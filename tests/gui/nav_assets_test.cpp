@@ -197,6 +197,44 @@ TEST_P(AssetsOnNavigation, EveryPopupObjectLiesOnItsPopup) {
   }
 }
 
+// The OSD's pixels as they stand.
+std::vector<RMuint32> Osd() {
+  RMuint32 w = 0, h = 0;
+  const RMuint32 target = sim_gfx_target(&w, &h);
+  std::vector<RMuint32> px(std::size_t(w) * h);
+  if (target) sim_surface_read(target, px.data(), RMuint32(px.size()));
+  return px;
+}
+
+std::size_t Differing(const std::vector<RMuint32>& a, const std::vector<RMuint32>& b) {
+  if (a.size() != b.size()) return std::max(a.size(), b.size());
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+// A slider over a page's hint line, opened and closed, leaves the page as
+// drawing it once does, pixel for pixel: every string redrawn starts from
+// what lies under it.
+TEST_P(AssetsOnNavigation, ASliderOpenedAndClosedLeavesThePageAsDrawnOnce) {
+  ASSERT_EQ(status, RM_OK) << output;
+  testing::internal::CaptureStdout();
+  for (RMuint32 p = 0; p < nav->PageCount(); ++p) {
+    guiOsdPageType* page = nav->Page(p);
+    if (!page || p == nav->ScreenSaverPageIndex()) continue;
+    SCOPED_TRACE(page->name);
+    ASSERT_EQ(nav->DisplayPage(p), RM_OK);
+    const std::vector<RMuint32> once = Osd();
+    for (RMuint32 slider : {0x100u, 0x101u}) {
+      ASSERT_EQ(nav->DisplaySlider(slider, 10), RM_OK);
+      ASSERT_NE(Differing(Osd(), once), 0u) << "the slider was not drawn";
+      ASSERT_EQ(nav->RemoveSlider(slider), RM_OK);
+      EXPECT_EQ(Differing(Osd(), once), 0u) << "slider " << slider;
+    }
+  }
+  testing::internal::GetCapturedStdout();
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, AssetsOnNavigation, testing::Values("EN", "DE"));
 
 TEST(AssetsLocales, BothLanguagesDefineTheSameKeys) {
