@@ -2,15 +2,19 @@
 // each finished frame in the window and writes a PNG per page change.
 #include "screen_watch.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "common/device_path.h"
 #include "gfx_internal.h"
 #include "gfx_snapshot.h"
 #include "sim/sim_core.h"
@@ -43,6 +47,19 @@ std::atomic<bool> g_stop{false};
 std::atomic<bool> g_windowOpen{false};
 std::mutex g_serviceMutex;
 std::thread g_thread;
+
+// The firmware's suspend script blanks the outputs while the box sleeps; its
+// stand-in says so with this file (a device path) for as long as it runs. A
+// file older than this process is a leftover and means nothing.
+constexpr const char* kOutputsOffFile = "/tmp/.outputs_off";
+const std::time_t g_startTime = std::time(nullptr);
+
+bool ComposeLitScreen(std::vector<std::uint32_t>* px, std::uint32_t* width, std::uint32_t* height);
+
+bool OutputsOff() {
+  struct stat st {};
+  return ::stat(kv::DevicePath(kOutputsOffFile).c_str(), &st) == 0 && st.st_mtime >= g_startTime;
+}
 
 bool WantWindow() {
   const char* display = std::getenv("DISPLAY");
@@ -85,8 +102,15 @@ void WatchLoop(bool withWindow, std::string dir, std::uint32_t shownDraws, std::
   std::uint32_t lastDraws = shownDraws, snappedDraws = shownDraws, pageNumber = 0;
   Clock::time_point lastChange = Clock::now(), lastShown = lastChange;
   std::vector<std::uint32_t> px;
+  bool outputsOff = false;
   while (!g_stop.load()) {
     std::this_thread::sleep_for(kPoll);
+    // The TV follows the outputs: going dark or lit again is a new picture.
+    if (OutputsOff() != outputsOff) {
+      outputsOff = !outputsOff;
+      NotePageChange();
+      NoteDraw();
+    }
     const Clock::time_point now = Clock::now();
     const std::uint32_t draws = g_draws.load();
     if (draws != lastDraws) {
@@ -135,6 +159,15 @@ void NoteDraw() { g_draws.fetch_add(1); }
 void NotePageChange() { g_pages.fetch_add(1); }
 
 bool ComposeScreen(std::vector<std::uint32_t>* px, std::uint32_t* width, std::uint32_t* height) {
+  if (!ComposeLitScreen(px, width, height)) return false;
+  if (OutputsOff()) std::fill(px->begin(), px->end(), 0xff000000u);
+  return true;
+}
+
+namespace {
+
+// The screen as if the outputs were on.
+bool ComposeLitScreen(std::vector<std::uint32_t>* px, std::uint32_t* width, std::uint32_t* height) {
   // Once an OSD source is on the OSD scaler, the chip's layers make the
   // screen (background and OSD); before that, the drawing target alone.
   if (sim_dcc_scaler_surface(kOsdScaler) != 0) {
@@ -159,6 +192,8 @@ bool ComposeScreen(std::vector<std::uint32_t>* px, std::uint32_t* width, std::ui
   }
   return true;
 }
+
+}  // namespace
 
 void StartScreenWatch() {
   const bool withWindow = WantWindow();

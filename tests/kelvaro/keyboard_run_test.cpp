@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 
+#include "common/process_runner.h"
 #include "kelvaro_harness.h"
 
 namespace {
@@ -112,3 +115,56 @@ TEST(KelvaroStartup, UnusableMediaFolderIsSaidAndKelvaroGoesOn) {
     EXPECT_EQ(run.WaitExit(60s), 0);
   }
 }
+
+namespace {
+
+// The brightest channel of a PNG (0 for all black), by ImageMagick.
+int Brightest(const std::string& png) {
+  kv::RunOptions o;
+  o.captureFirstLine = true;
+  const kv::RunResult r = kv::Run({"convert", png, "-format", "%[fx:int(255*max(maxima.r,max(maxima.g,maxima.b)))]",
+                                   "info:"},
+                                  o);
+  return r.status.Ok() && !r.firstLine.empty() ? std::atoi(r.firstLine.c_str()) : -1;
+}
+
+// The TV follows the outputs: black while the box sleeps in standby (the
+// suspend script blanks them), the page again after the wake-up.
+TEST(KelvaroStandby, TheScreenIsBlackWhileTheBoxSleeps) {
+  DeviceTree tree;
+  tree.WriteFile("/tmp/firmware-delay/suspend.sh", "3\n");
+  const std::string shot = tree.Path("/tmp/screen.png");
+  KelvaroRun run(tree, {"/media/sample"}, KelvaroRun::Input::Pipe,
+                 {{"SIM_SNAPSHOT", shot}, {"SIM_WINDOW", "off"}, {"SIM_SNAPSHOT_DIR", tree.Path("/tmp")}});
+  size_t at = run.WaitFor("DisplayPage() pageId=0\n", 30s);
+  ASSERT_NE(at, std::string::npos) << run.Output();
+  auto snapshot = [&] {
+    std::filesystem::remove(shot);
+    run.Signal(SIGUSR1);
+    for (int i = 0; i < 200 && !std::filesystem::exists(shot); ++i) std::this_thread::sleep_for(20ms);
+    return Brightest(shot);
+  };
+  // Polled: the screen follows within a few of the watcher's looks.
+  auto eventually = [&](bool black) {
+    for (int i = 0; i < 100; ++i) {
+      const int b = snapshot();
+      if (b >= 0 && (b == 0) == black) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  };
+  EXPECT_TRUE(eventually(false)) << "the main page";
+  run.Type("q");
+  at = run.WaitFor("Standby Mode: press POWER to restart", 30s, at);
+  ASSERT_NE(at, std::string::npos) << run.Output();
+  EXPECT_TRUE(eventually(true)) << "the screen in standby";
+  at = run.WaitFor("/upgrade/suspend.sh returned", 30s, at);
+  ASSERT_NE(at, std::string::npos) << run.Output();
+  at = run.WaitFor("DisplayPage() pageId=0\n", 30s, at);
+  ASSERT_NE(at, std::string::npos) << run.Output();
+  EXPECT_TRUE(eventually(false)) << "the main page after the wake-up";
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.WaitExit(60s), 0);
+}
+
+}  // namespace
