@@ -41,7 +41,15 @@ RMstatus RMkelvaroGuiNavigation::UpdateListItemInfo() {
   for (RMuint16 s = 1; s < page->nbStrings && s < GUI_MAX_STRINGS; ++s) {
     guiStringType* str = page->strings[s];
     if (!str) continue;
-    if (RunObjectEvent(str->id, "OnUpdate") != RM_OK) DisplayString(RMuint8(s));
+    // A string with an "OnUpdate" command is left to it (a refused one hides
+    // the information); only the others are redrawn.
+    typeCommandInfo info;
+    std::memset(&info, 0, sizeof info);
+    if (GetCommandInfo(str->id, "OnUpdate", &info) == RM_OK) {
+      RunObjectEvent(str->id, "OnUpdate");
+    } else {
+      DisplayString(RMuint8(s));
+    }
   }
   return RM_OK;
 }
