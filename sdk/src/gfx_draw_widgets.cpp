@@ -13,8 +13,9 @@
 // outline colour while the menu is focused.
 // Lists: rows of ListRowHeight; the focus row filled with the outline colour
 // while focused (text in the background colour when invertDisplay); icons in
-// a column of iconWidth; the scroll indicator at the right edge, at the top,
-// middle or bottom for scrollState 1, 2, 3.
+// a column of iconWidth; the scroll indicator at the right edge: pointing
+// down at the bottom while more rows follow (scrollState 1, 2), upside down
+// at the top while rows precede (2, 3).
 #include <algorithm>
 
 #include "gfx_internal.h"
@@ -146,12 +147,15 @@ RMstatus DrawListRows(const Canvas& c, const RMgfxContainer* container, const ta
   }
   if (indicatorW && l.scrollState >= GFX_SCROLL_FIRST && l.scrollState <= GFX_SCROLL_LAST) {
     if (PicturePtr p = LoadPicture(l.scrollIndicator)) {
-      const int ph = int(p->height);
-      const int y = l.scrollState == GFX_SCROLL_FIRST ? r.y
-                    : l.scrollState == GFX_SCROLL_MIDDLE ? r.y + (r.h - ph) / 2
-                                                         : r.y + r.h - ph;
+      // The picture (pointing down) at the bottom while more rows follow,
+      // upside down at the top while rows precede.
       const Rect box{r.x + r.w - indicatorW, r.y, indicatorW, r.h};
-      Blit(c.Clipped(box), *p, box.x, y);
+      if (l.scrollState != GFX_SCROLL_LAST) Blit(c.Clipped(box), *p, box.x, r.y + r.h - int(p->height));
+      if (l.scrollState != GFX_SCROLL_FIRST) {
+        BlitOptions up;
+        up.flipRows = true;
+        Blit(c.Clipped(box), *p, box.x, r.y, up);
+      }
     } else {
       status = RM_ERROR;
     }

@@ -108,6 +108,7 @@ struct BlitOptions {
   bool useTransparent = false;
   std::uint32_t transparent = 0;  // RGB compared, alpha ignored
   bool replace = false;           // copy instead of source-over
+  bool flipRows = false;          // upside down
 };
 // Draws the picture with its top left corner at (x, y).
 void Blit(const Canvas& c, const Picture& p, int x, int y, const BlitOptions& o = {});
