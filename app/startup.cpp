@@ -65,8 +65,11 @@ void ReleaseRemote(StartupResources* res) {
   }
 }
 
-// The UPnP thread goes first: it may still call into the controller.
+// The UPnP thread goes first: it may still call into the controller (a
+// browse cut short by the stop shows its server-down box, which then does
+// not hold the stop up).
 void Shutdown(StartupResources* res) {
+  if (context.gui) context.gui->BeginStop();
   StopUpnp();
   if (context.player) {
     context.player->Close();
