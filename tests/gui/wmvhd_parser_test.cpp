@@ -508,7 +508,7 @@ TEST_F(DiscTest, FifosOnTheDiscDoNotBlock) {
   ASSERT_EQ(::mkfifo(tree.Host("/mnt/disc.xml").c_str(), 0644), 0);
   CaptureStderr();
   EXPECT_EQ(reader.DoParsing(), RM_ERROR);
-  EXPECT_EQ(GetCapturedStderr(), "Failed parsing /mnt/disc.xml in (row, col) (0, 0)\n");
+  EXPECT_EQ(GetCapturedStderr(), "Failed parsing /mnt/disc.xml in (row, col) (0, 0)\n/mnt/disc.xml: not a regular file\n");
 }
 
 TEST_F(DiscTest, EveryFailedAllocationIsHandled) {
