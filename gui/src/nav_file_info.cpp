@@ -6,6 +6,7 @@
 
 #include "gfxlib.h"
 #include "gui/gui_navigation.h"
+#include "gui/gui_parser.h"
 #include "gui_values.h"
 
 namespace {
@@ -141,6 +142,9 @@ RMstatus RMkelvaroGuiNavigation::SetFileAttribute(RMuint32 commandId) {
     default:
       return RM_ERROR;
   }
+  // The string keeps the text, so that a redraw (a popup or slider closing
+  // over it) shows the file's value rather than the label.
+  if (m_parser) m_parser->SetStringText(page->strings[stringIndex], text);
   return ReplaceString(RMuint8(stringIndex), text);
 }
 

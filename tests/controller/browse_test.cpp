@@ -311,6 +311,13 @@ TEST_F(BrowseTest, FileInformationFollowsTheFocusedRow) {
     EXPECT_NE(texts[2], "");
     EXPECT_NE(texts[2], "N/A");
   }
+  // The strings keep what they show: a redraw under a closing popup shows
+  // the values, not the labels.
+  RMkelvaroGuiNavigation* nav = gui.Navigation();
+  guiOsdPageType* page = nav->Page(nav->m_currentPage);
+  ASSERT_NE(page, nullptr);
+  ASSERT_GE(page->nbStrings, 2);
+  EXPECT_STREQ(page->strings[1]->part.text, "Movies");
   // The go-up row has no information: the strings are hidden.
   EXPECT_EQ(shown(RM_HW_UP).size(), 0u);
 }
