@@ -81,10 +81,11 @@ TEST(Keyboard, HelpAndMapAgree) {
     const std::vector<KeyboardHelpEntry> entries = KeyboardHelpEntries();
     EXPECT_EQ(named.size(), entries.size()) << help;
     for (const KeyboardHelpEntry& e : entries) EXPECT_EQ(named[e.character], e.label) << e.character;
-    for (const auto& [c, label] : named) {
+    for (const auto& entry : named) {
+      const unsigned char c = static_cast<unsigned char>(entry.first);
       RMremoteKey key = 0;
-      CaptureStdout([&] { key = KeyFromCharacter(static_cast<unsigned char>(c)); });
-      EXPECT_EQ(key, labels.at(label)) << c << ": " << label;
+      CaptureStdout([&] { key = KeyFromCharacter(c); });
+      EXPECT_EQ(key, labels.at(entry.second)) << entry.first << ": " << entry.second;
     }
     EXPECT_NE(help.find("    0-9: digits\n"), std::string::npos);
     EXPECT_EQ(help.find("kv-remote-send") != std::string::npos, !demo) << help;
