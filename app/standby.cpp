@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "app/main_loop.h"
+#include "app/terminal.h"
 #include "base/video_output.h"
 #include "common/process_runner.h"
 #include "controller/gui_controller.h"
@@ -12,6 +13,8 @@ void StandbySequence(typeKelvaroContext* ctx) {
   // The script suspends the box and returns on wake-up.
   kv::RunResult r = kv::Run({"/upgrade/suspend.sh"});
   printf("/upgrade/suspend.sh returned: %s\n", r.status.Describe().c_str());
+  // The script may have changed the terminal the keys come from.
+  if (g_useKeyboard) UseKeyByKeyInput();
   ctx->discType = DISC_TYPE_NO_DISC;
   ctx->mediaChecked = 0;
   ctx->standbyRequest = 0;

@@ -1,12 +1,16 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/kelvaro.h"
 #include "base/keyboard.h"
+#include "common/device_path.h"
 #include "app/main_loop.h"
 #include "app/memory.h"
 #include "app/options.h"
@@ -61,8 +65,11 @@ void ReleaseRemote(StartupResources* res) {
   }
 }
 
-// The UPnP thread goes first: it may still call into the controller.
+// The UPnP thread goes first: it may still call into the controller (a
+// browse cut short by the stop shows its server-down box, which then does
+// not hold the stop up).
 void Shutdown(StartupResources* res) {
+  if (context.gui) context.gui->BeginStop();
   StopUpnp();
   if (context.player) {
     context.player->Close();
@@ -128,10 +135,27 @@ bool MakeZone(StartupResources* res) {
   return true;
 }
 
+// A media folder that is missing or cannot be listed still becomes the
+// media root (it may appear later); one line says so.
+void SayWhenFolderUnusable(const char* folder) {
+  const std::string host = kv::DevicePath(folder);
+  struct stat st {};
+  const char* why = nullptr;
+  if (stat(host.c_str(), &st) != 0) {
+    why = strerror(errno);
+  } else if (!S_ISDIR(st.st_mode)) {
+    why = "not a folder";
+  } else if (access(host.c_str(), R_OK | X_OK) != 0) {
+    why = strerror(errno);
+  }
+  if (why) printf("Media folder %s: %s; its lists stay empty until it can be read\n", folder, why);
+}
+
 // Folder mode: the folder becomes the media root. The length was checked
 // with the options, so the copy always fits.
 void EnterFolderMode() {
   printf("Opening FOLDER : %s\n", context.mediaDevice);
+  SayWhenFolderUnusable(context.mediaDevice);
   context.discState = 0;
   snprintf(MOUNT_POINT, sizeof MOUNT_POINT, "%s/", context.mediaDevice);
 }
@@ -187,6 +211,9 @@ int KelvaroMain(int argc, char** argv) {
   }
 
   if (g_useKeyboard) {
+    const char* demoKeys = std::getenv("KELVARO_DEMO_KEYS");
+    SetKeyboardDemoKeys(demoKeys && std::strcmp(demoKeys, "1") == 0);
+    UseKeyByKeyInput();
     printKeyBoardLayout();
   } else if (!OpenRemote(options.remoteDevice, &res)) {
     fprintf(stderr, "Cannot open remote control \"%s\"\n", options.remoteDevice);

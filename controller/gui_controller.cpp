@@ -152,6 +152,8 @@ void RMkelvaroGui::ReleaseNavigation() {
   m_pnav = nullptr;
 }
 
+void RMkelvaroGui::BeginStop() { m_stopping.store(true); }
+
 // The queue pointer is taken out under the lock the timer thread inserts
 // under, and freed once the thread has ended. Safe to call twice.
 RMstatus RMkelvaroGui::Close() {

@@ -13,6 +13,8 @@ namespace {
 
 constexpr RMuint32 kNoPage = 0xFFFFFFFFu;
 constexpr RMuint32 kMutedEvent = 11;
+constexpr RMuint64 kMicrosPerSecond = 1000000u;
+constexpr RMuint64 kMessageWaitStep = 50000u;  // nominal microseconds
 
 // A locale message without its line end.
 void MessageText(const char* text, char* out, std::size_t size) {
@@ -86,7 +88,13 @@ RMstatus RMkelvaroGui::p_ShowMessage(int caption, int body, int seconds) {
   const RMuint32 box = m_pnav->FixedPopup(FIXED_MESSAGE_POPUP);
   m_pnav->p_DisplayPopup_transp(box, 0);
   const RMstatus status = m_pnav->DisplayMessageBox(box, captionText, bodyText, 0, 0);
-  if (seconds > 0) kv::SleepNominalMicros(RMuint64(seconds) * 1000000u);
+  // The box stays for its time, in short steps so that a stopping program
+  // does not wait for it.
+  for (RMuint64 left = seconds > 0 ? RMuint64(seconds) * kMicrosPerSecond : 0; left > 0 && !m_stopping.load();) {
+    const RMuint64 step = left < kMessageWaitStep ? left : kMessageWaitStep;
+    kv::SleepNominalMicros(step);
+    left -= step;
+  }
   return status;
 }
 

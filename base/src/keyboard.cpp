@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <ctime>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "common/time_scale.h"
 
@@ -14,43 +16,57 @@ namespace {
 struct KeyboardKey {
   char character;
   RMremoteKey key;
-  const char* name;  // null: prints nothing
+  const char* name;  // printed as "Key pressed : <name>"; null: nothing printed
+  const char* help;  // the help text's label; null: a digit ("0-9" together)
 };
 
+// The keyboard standing in for the remote: one table for the keys and the
+// help text that lists them.
 const KeyboardKey kKeyboardMap[] = {
-    {'q', RM_HW_POWER, "POWER"},
-    {'R', RM_HW_RETURN, "RETURN"},
-    {'#', RM_HW_TV_MODE, "TV MODE"},
-    {'i', RM_HW_INFO, "INFO"},
-    {'m', RM_HW_INFO, "MENU"},
-    {'p', RM_HW_PLAY, "PLAY"},
-    {'P', RM_HW_PAUSE_STEP, "PAUSE/STEP"},
-    {'x', RM_HW_STOP, "STOP"},
-    {'f', RM_HW_FAST_FORWARD, "FAST_FORWARD"},
-    {'b', RM_HW_FAST_REWIND, "FAST_REWIND"},
-    {'>', RM_HW_NEXT_TRACK, "NEXT_TRACK"},
-    {'<', RM_HW_PREV_TRACK, "PREV_TRACK"},
-    {'u', RM_HW_UP, "UP"},
-    {'d', RM_HW_DOWN, "DOWN"},
-    {'l', RM_HW_LEFT, "LEFT"},
-    {'r', RM_HW_RIGHT, "RIGHT"},
-    {'s', RM_HW_SELECT, "SELECT"},
-    {'+', RM_HW_VOL_PLUS, "VOL_PLUS"},
-    {'-', RM_HW_VOL_MINUS, "VOL_MINUS"},
-    {'*', RM_HW_MUTE, "MUTE"},
-    {'C', RM_HW_CLEAR, "CLEAR"},
-    {'!', RM_HW_REPEAT, "REPEAT"},
-    {'1', RM_HW_KEY_1, nullptr},
-    {'2', RM_HW_KEY_2, nullptr},
-    {'3', RM_HW_KEY_3, nullptr},
-    {'4', RM_HW_KEY_4, nullptr},
-    {'5', RM_HW_KEY_5, nullptr},
-    {'6', RM_HW_KEY_6, nullptr},
-    {'7', RM_HW_KEY_7, nullptr},
-    {'8', RM_HW_KEY_8, nullptr},
-    {'9', RM_HW_KEY_9, nullptr},
-    {'0', RM_HW_KEY_0, nullptr},
+    {'q', RM_HW_POWER, "POWER", "POWER"},
+    {'R', RM_HW_RETURN, "RETURN", "RETURN"},
+    {'#', RM_HW_TV_MODE, "TV MODE", "TV MODE"},
+    {'i', RM_HW_INFO, "INFO", "INFO"},
+    {'m', RM_HW_INFO, "MENU", "MENU (INFO)"},
+    {'p', RM_HW_PLAY, "PLAY", "PLAY"},
+    {'P', RM_HW_PAUSE_STEP, "PAUSE/STEP", "PAUSE/STEP"},
+    {'x', RM_HW_STOP, "STOP", "STOP"},
+    {'f', RM_HW_FAST_FORWARD, "FAST_FORWARD", "FFW"},
+    {'b', RM_HW_FAST_REWIND, "FAST_REWIND", "REW"},
+    {'>', RM_HW_NEXT_TRACK, "NEXT_TRACK", "NEXT"},
+    {'<', RM_HW_PREV_TRACK, "PREV_TRACK", "PREV"},
+    {'u', RM_HW_UP, "UP", "UP"},
+    {'d', RM_HW_DOWN, "DOWN", "DOWN"},
+    {'l', RM_HW_LEFT, "LEFT", "LEFT"},
+    {'r', RM_HW_RIGHT, "RIGHT", "RIGHT"},
+    {'s', RM_HW_SELECT, "SELECT", "SELECT"},
+    {'+', RM_HW_VOL_PLUS, "VOL_PLUS", "VOL+"},
+    {'-', RM_HW_VOL_MINUS, "VOL_MINUS", "VOL-"},
+    {'*', RM_HW_MUTE, "MUTE", "MUTE"},
+    {'C', RM_HW_CLEAR, "CLEAR", "CLEAR"},
+    {'!', RM_HW_REPEAT, "REPEAT", "REPEAT"},
+    {'1', RM_HW_KEY_1, nullptr, nullptr},
+    {'2', RM_HW_KEY_2, nullptr, nullptr},
+    {'3', RM_HW_KEY_3, nullptr, nullptr},
+    {'4', RM_HW_KEY_4, nullptr, nullptr},
+    {'5', RM_HW_KEY_5, nullptr, nullptr},
+    {'6', RM_HW_KEY_6, nullptr, nullptr},
+    {'7', RM_HW_KEY_7, nullptr, nullptr},
+    {'8', RM_HW_KEY_8, nullptr, nullptr},
+    {'9', RM_HW_KEY_9, nullptr, nullptr},
+    {'0', RM_HW_KEY_0, nullptr, nullptr},
 };
+
+// Remote keys the pages need that have no character above: only while the
+// demo keys are on.
+const KeyboardKey kDemoKeys[] = {
+    {'V', RM_HW_VIDEOS, "VIDEOS", "VIDEOS"},     {'M', RM_HW_MUSIC, "MUSIC", "MUSIC"},
+    {'I', RM_HW_PICTURES, "PICTURES", "PICTURES"}, {'H', RM_HW_GO, "GO", "GO (HOME)"},
+    {'S', RM_HW_SETUP, "SETUP", "SETUP"},        {'[', RM_HW_PAGE_UP, "PAGE_UP", "PAGE_UP"},
+    {']', RM_HW_PAGE_DOWN, "PAGE_DOWN", "PAGE_DOWN"},
+};
+
+bool g_demoKeys = false;
 
 // Waits for standard input; the time is split into seconds and microseconds.
 bool WaitReadable(std::uint64_t microseconds) {
@@ -103,8 +119,16 @@ RMremoteKey KeyFromCharacter(unsigned char c) {
       return k.key;
     }
   }
+  for (const auto& k : kDemoKeys) {
+    if (g_demoKeys && static_cast<unsigned char>(k.character) == c) {
+      printf("Key pressed : %s\n", k.name);
+      return k.key;
+    }
+  }
   return -1;
 }
+
+void SetKeyboardDemoKeys(bool on) { g_demoKeys = on; }
 
 RMremoteKey readFromKeyboard(long microseconds) {
   char c = 0;
@@ -112,37 +136,58 @@ RMremoteKey readFromKeyboard(long microseconds) {
   return KeyFromCharacter(static_cast<unsigned char>(c));
 }
 
+namespace {
+
+constexpr int kHelpColumns = 3;
+constexpr int kHelpColumnWidth = 22;
+
+// The entries in rows of kHelpColumns, each "    c: LABEL" padded.
+void PrintHelpEntries(const KeyboardKey* all, std::size_t allCount) {
+  std::vector<const KeyboardKey*> keys;
+  for (std::size_t i = 0; i < allCount; ++i)
+    if (all[i].help) keys.push_back(&all[i]);
+  const std::size_t count = keys.size();
+  std::string line;
+  for (std::size_t i = 0; i < count; ++i) {
+    char entry[64];
+    snprintf(entry, sizeof entry, "    %c: %s", keys[i]->character, keys[i]->help);
+    std::string text = entry;
+    const bool last = (i + 1) % kHelpColumns == 0 || i + 1 == count;
+    if (!last && text.size() < std::size_t(kHelpColumnWidth)) text.resize(std::size_t(kHelpColumnWidth), ' ');
+    line += text;
+    if (last) {
+      printf("%s\n", line.c_str());
+      line.clear();
+    }
+  }
+}
+
+}  // namespace
+
 void printKeyBoardLayout() {
-  static const char* const kLines[] = {
-      "",
-      "*** K E Y B O A R D - L A Y O U T ***",
-      "",
-      "PLAYER CONTROL:        p: PLAY",
-      "    q: POWER           P: PAUSE/STEP",
-      "    R: RETURN          x: STOP",
-      "    e: EJECT           f: FFW",
-      "    ~: SETUP           b: REW",
-      "    #: TV MODE         w: SLOW",
-      "    %: PBC             >: NEXT",
-      "    i: INFO            <: PREV",
-      "DVD OPERATIONS:",
-      "    m: MENU            u: UP",
-      "    t: TITLE           d: DOWN",
-      "    A: AUDIO           l: LEFT",
-      "    B: SUBTITLE        r: RIGHT",
-      "    G: ANGLE           s: ENTER",
-      "AUDIO CONTROL:     NUMERIC INPUT:",
-      "    +: VOL+            C: CLEAR",
-      "    -: VOL-            S: SELECT",
-      "    *: MUTE",
-      "OTHERS:",
-      "    !: REPEAT",
-      "    @: AB REPEAT",
-      "    $: SEARCH",
-      "    z: ZOOM",
-      "",
-      "** Type ? to see this layout again **",
-      "",
-  };
-  for (const char* line : kLines) printf("%s\n", line);
+  printf("\n*** K E Y B O A R D - L A Y O U T ***\n\n");
+  PrintHelpEntries(kKeyboardMap, sizeof kKeyboardMap / sizeof kKeyboardMap[0]);
+  printf("    0-9: digits\n");
+  const std::size_t demo = sizeof kDemoKeys / sizeof kDemoKeys[0];
+  if (g_demoKeys) {
+    printf("DEMO KEYS:\n");
+    PrintHelpEntries(kDemoKeys, demo);
+  } else {
+    std::string names;
+    for (std::size_t i = 0; i < demo; ++i) names += std::string(i ? ", " : "") + kDemoKeys[i].name;
+    printf("No key here for %s:\n"
+           "tools/demo offers them (KELVARO_DEMO_KEYS=1), or give kelvaro a remote FIFO\n"
+           "and send them with kv-remote-send.\n",
+           names.c_str());
+  }
+  printf("\n** Type ? to see this layout again **\n\n");
+}
+
+std::vector<KeyboardHelpEntry> KeyboardHelpEntries() {
+  std::vector<KeyboardHelpEntry> out;
+  for (const auto& k : kKeyboardMap)
+    if (k.help) out.push_back({k.character, k.key, k.help});
+  if (g_demoKeys)
+    for (const auto& k : kDemoKeys) out.push_back({k.character, k.key, k.help});
+  return out;
 }

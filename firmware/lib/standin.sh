@@ -63,8 +63,14 @@ standin_quote() {
 standin_log() {
   standin_name=$1
   shift
-  mkdir -p "$standin_tmp" 2>/dev/null
-  standin_line=$standin_name$(standin_quote "$@")
+  # Stand-ins the player polls (check_usb.sh) run without arguments: no
+  # helper program is started for them.
+  [ -d "$standin_tmp" ] || mkdir -p "$standin_tmp" 2>/dev/null
+  if [ $# -eq 0 ]; then
+    standin_line=$standin_name
+  else
+    standin_line=$standin_name$(standin_quote "$@")
+  fi
   if ! printf '%s\n' "$standin_line" >>"$standin_tmp/firmware-calls.log"; then
     echo "$standin_name: cannot write $standin_tmp/firmware-calls.log" >&2
   fi

@@ -6,6 +6,7 @@
 
 #include "gfxlib.h"
 #include "gui/gui_navigation.h"
+#include "gui/gui_parser.h"
 #include "gui_values.h"
 
 namespace {
@@ -41,7 +42,15 @@ RMstatus RMkelvaroGuiNavigation::UpdateListItemInfo() {
   for (RMuint16 s = 1; s < page->nbStrings && s < GUI_MAX_STRINGS; ++s) {
     guiStringType* str = page->strings[s];
     if (!str) continue;
-    if (RunObjectEvent(str->id, "OnUpdate") != RM_OK) DisplayString(RMuint8(s));
+    // A string with an "OnUpdate" command is left to it (a refused one hides
+    // the information); only the others are redrawn.
+    typeCommandInfo info;
+    std::memset(&info, 0, sizeof info);
+    if (GetCommandInfo(str->id, "OnUpdate", &info) == RM_OK) {
+      RunObjectEvent(str->id, "OnUpdate");
+    } else {
+      DisplayString(RMuint8(s));
+    }
   }
   return RM_OK;
 }
@@ -133,6 +142,9 @@ RMstatus RMkelvaroGuiNavigation::SetFileAttribute(RMuint32 commandId) {
     default:
       return RM_ERROR;
   }
+  // The string keeps the text, so that a redraw (a popup or slider closing
+  // over it) shows the file's value rather than the label.
+  if (m_parser) m_parser->SetStringText(page->strings[stringIndex], text);
   return ReplaceString(RMuint8(stringIndex), text);
 }
 

@@ -69,11 +69,13 @@ RMstatus RMkelvaroGuiNavigation::p_DisplayPopup_transp(RMuint32 popupId, RMuint8
     m_savedFocus = 0;
     m_popupObject = 0;
     if (m_osdVisible) RedrawBlockedObjects(popupId);
+    LightPageFocus(true);
     RMuint32 dismissed = popupId;
     if (m_owner) m_owner->Notify(kPopupDismissed, &dismissed);
     return RM_OK;
   }
   m_popupList = GuiListPaging{};
+  LightPageFocus(false);
   {
     DisplayLock lock(m_displayMutex);
     tagRMButtonObject* buttons[GUI_MAX_BUTTONS];
@@ -109,6 +111,33 @@ RMstatus RMkelvaroGuiNavigation::p_DisplayPopup_transp(RMuint32 popupId, RMuint8
   if (popup->selectedObject && GetObjectIdByNameWithinPopup(popup->selectedObject, &selected) == RM_OK)
     SelectObject(selected);
   return RM_OK;
+}
+
+void RMkelvaroGuiNavigation::LightPageFocus(bool lit) {
+  guiOsdPageType* page = CurrentPage();
+  if (!m_osdVisible || !page || FocusedPopup()) return;
+  DisplayLock lock(m_displayMutex);
+  for (RMuint16 b = 0; b < page->nbButtons && b < GUI_MAX_BUTTONS; ++b) {
+    guiButtonType* button = page->buttons[b];
+    if (!button || button->id != m_currentObject || !button->part.visible) continue;
+    const RMuint32 state = button->part.state;
+    if (!lit && state == GUI_STATE_SELECTED) button->part.state = GUI_STATE_NORMAL;
+    DisplayButton(RMuint8(b));
+    button->part.state = state;
+  }
+  for (RMuint16 m = 0; m < page->nbMenus && m < GUI_MAX_MENUS; ++m) {
+    guiMenuType* menu = page->menus[m];
+    if (!menu || menu->id != m_currentObject || !menu->part.visible) continue;
+    DisplayMenu(RMuint8(m), 1, lit ? 1 : 0);
+    menu->part.focused = 1;
+  }
+  // A file list only: drawing a string list unfocused moves its selection.
+  for (RMuint16 l = 0; l < page->nbLists && l < GUI_MAX_LISTS; ++l) {
+    guiListType* list = page->lists[l];
+    if (!list || list->id != m_currentObject || !list->part.visible || list->type != GUI_LIST_FILE) continue;
+    DisplayList(RMuint8(l), 1, lit ? 1 : 0);
+    list->part.focused = 1;
+  }
 }
 
 RMstatus RMkelvaroGuiNavigation::DeSelectCurrentObjectWithinPopup() {

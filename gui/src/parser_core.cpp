@@ -66,13 +66,8 @@ RMstatus RMkelvaroGuiParser::DoParsing(unsigned char* path) {
   const char* file = reinterpret_cast<const char*>(path);
   m_bandWarned = 0;
   m_silentFailure = nullptr;
-  auto failed = [file](int row, int col) {
-    std::fprintf(stderr, "Failed parsing %s in (row, col) (%d, %d)\n", file, row, col);
-    return RM_ERROR;
-  };
   TiXmlDocument doc;
-  int row = 0, col = 0;
-  if (!gui::LoadXmlFile(file, &doc, &row, &col)) return failed(row, col);
+  if (!gui::LoadXmlFileOrSay(file, &doc)) return RM_ERROR;
   TiXmlElement* root = doc.FirstChildElement("RMPLAYER_GUI");
   if (!root) return Silent("no RMPLAYER_GUI root element");
 

@@ -68,11 +68,7 @@ RMstatus RMWmvHDParser::DoParsing() {
   }
   const std::string path = std::string(m_root) + kDiscFile;
   TiXmlDocument doc;
-  int row = 0, col = 0;
-  if (!gui::LoadXmlFile(path.c_str(), &doc, &row, &col)) {
-    std::fprintf(stderr, "Failed parsing %s in (row, col) (%d, %d)\n", path.c_str(), row, col);
-    return RM_ERROR;
-  }
+  if (!gui::LoadXmlFileOrSay(path.c_str(), &doc)) return RM_ERROR;
   TiXmlElement* disc = doc.FirstChildElement("disc");
   if (!disc) return RM_ERROR;
   m_disc = ParseDisc(disc);

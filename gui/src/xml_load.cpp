@@ -5,6 +5,7 @@
 #include <tinyxml.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -124,6 +125,29 @@ bool LoadXmlFile(const char* devicePath, TiXmlDocument* doc, int* row, int* col)
   if (doc->LoadFile(f.get())) return true;
   *row = doc->ErrorRow();
   *col = doc->ErrorCol();
+  return false;
+}
+
+bool LoadXmlFileOrSay(const char* devicePath, TiXmlDocument* doc) {
+  int row = 0, col = 0;
+  if (LoadXmlFile(devicePath, doc, &row, &col)) return true;
+  const char* path = devicePath ? devicePath : "(none)";
+  std::fprintf(stderr, "Failed parsing %s in (row, col) (%d, %d)\n", path, row, col);
+  if (row != 0 || col != 0 || !devicePath) return false;
+  // The file itself could not be read: say why.
+  const std::string host = kv::DevicePath(devicePath);
+  struct stat st {};
+  if (::stat(host.c_str(), &st) != 0) {
+    std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));
+  } else if (S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "%s: a directory, not a file\n", path);
+  } else if (!S_ISREG(st.st_mode)) {
+    std::fprintf(stderr, "%s: not a regular file\n", path);
+  } else if (::access(host.c_str(), R_OK) != 0) {
+    std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));
+  } else {
+    std::fprintf(stderr, "%s: cannot be read\n", path);
+  }
   return false;
 }
 

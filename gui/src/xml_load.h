@@ -13,4 +13,10 @@ namespace gui {
 // (0, 0) when the file cannot be opened or read.
 bool LoadXmlFile(const char* devicePath, TiXmlDocument* doc, int* row, int* col);
 
+// Loads as LoadXmlFile does and, on failure, prints the reader's line
+// "Failed parsing <path> in (row, col) (<row>, <col>)" on standard error;
+// at (0, 0) a second line says what kept the file from being read (missing,
+// a directory, not a regular file, unreadable).
+bool LoadXmlFileOrSay(const char* devicePath, TiXmlDocument* doc);
+
 }  // namespace gui

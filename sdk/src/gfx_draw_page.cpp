@@ -96,6 +96,7 @@ extern "C" RMstatus gfxDrawPageWithBitmaps(struct RUA*, const tagRMPageBackgroun
     }
     const RMstatus s = gfx::DrawLayers(c, bitmaps, nb, buttons, nbt);
     if (s != RM_OK) status = s;
+    gfx::KeepPagePicture(c);
   }
   if (gfx::Tracing()) {
     sdk::JsonText name(page && page->file ? page->file : "");
@@ -179,7 +180,10 @@ RMstatus DrawBitmapCall(const char* call, const tagRMBitmapObject* b) {
   Guard g(Lock());
   Canvas c;
   RMstatus status = RM_ERROR;
-  if (b && gfx::TargetCanvas(&c)) status = gfx::DrawBitmapPart(c, *b, 0, 0);
+  if (b && gfx::TargetCanvas(&c)) {
+    status = gfx::DrawBitmapPart(c, *b, 0, 0);
+    gfx::UpdatePagePicture(c, gfx::PictureArea(*b));  // part of what strings lie on
+  }
   gfx::TraceFile(call, b ? b->file : nullptr, b ? b->x : 0, b ? b->y : 0, status);
   return status;
 }
@@ -201,6 +205,7 @@ RMstatus HideBitmapCall(const char* call, const RMgfxContainer* container, const
   if (b && gfx::TargetCanvas(&c)) {
     const gfx::Rect area = gfx::PictureArea(*b);
     if (!area.Empty()) status = gfx::Repaint(c, container, area);
+    gfx::UpdatePagePicture(c, area);
   }
   gfx::TraceFile(call, b ? b->file : nullptr, b ? b->x : 0, b ? b->y : 0, status);
   return status;

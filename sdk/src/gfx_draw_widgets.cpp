@@ -13,8 +13,9 @@
 // outline colour while the menu is focused.
 // Lists: rows of ListRowHeight; the focus row filled with the outline colour
 // while focused (text in the background colour when invertDisplay); icons in
-// a column of iconWidth; the scroll indicator at the right edge, at the top,
-// middle or bottom for scrollState 1, 2, 3.
+// a column of iconWidth; the scroll indicator at the right edge: pointing
+// down at the bottom while more rows follow (scrollState 1, 2), upside down
+// at the top while rows precede (2, 3).
 #include <algorithm>
 
 #include "gfx_internal.h"
@@ -146,12 +147,15 @@ RMstatus DrawListRows(const Canvas& c, const RMgfxContainer* container, const ta
   }
   if (indicatorW && l.scrollState >= GFX_SCROLL_FIRST && l.scrollState <= GFX_SCROLL_LAST) {
     if (PicturePtr p = LoadPicture(l.scrollIndicator)) {
-      const int ph = int(p->height);
-      const int y = l.scrollState == GFX_SCROLL_FIRST ? r.y
-                    : l.scrollState == GFX_SCROLL_MIDDLE ? r.y + (r.h - ph) / 2
-                                                         : r.y + r.h - ph;
+      // The picture (pointing down) at the bottom while more rows follow,
+      // upside down at the top while rows precede.
       const Rect box{r.x + r.w - indicatorW, r.y, indicatorW, r.h};
-      Blit(c.Clipped(box), *p, box.x, y);
+      if (l.scrollState != GFX_SCROLL_LAST) Blit(c.Clipped(box), *p, box.x, r.y + r.h - int(p->height));
+      if (l.scrollState != GFX_SCROLL_FIRST) {
+        BlitOptions up;
+        up.flipRows = true;
+        Blit(c.Clipped(box), *p, box.x, r.y, up);
+      }
     } else {
       status = RM_ERROR;
     }
@@ -171,9 +175,10 @@ RMstatus ListCall(const char* call, const RMgfxContainer* container, const tagRM
   return status;
 }
 
-// A popup's string is repainted from the picture kept under the popup when
-// it lies inside it (the popup's background over the page), else from the
-// container.
+// A string starts from what lies under it: the picture kept under the open
+// popup when it lies inside it, else the page's picture; a replacement
+// without either is repainted from its container. A first drawing over a
+// popup's fresh background restores the same pixels.
 RMstatus StringCall(const char* call, const RMgfxContainer* container, bool repaint, const tagRMStringObject* s,
                     const char* text, int dx, int dy, bool popup = false) {
   Guard g(Lock());
@@ -183,7 +188,8 @@ RMstatus StringCall(const char* call, const RMgfxContainer* container, bool repa
   if (s && TargetCanvas(&c)) {
     r = PartRect(int(s->x) + dx, int(s->y) + dy, s->width, s->height);
     status = RM_OK;
-    if (repaint && !(popup && RestorePopupPicture(c, r))) status = Repaint(c, container, r);
+    const bool restored = RestorePopupPicture(c, r) || (!popup && RestorePagePicture(c, r));
+    if (repaint && !restored) status = Repaint(c, container, r);
     if (DrawStringAt(c, *s, dx, dy, text) != RM_OK) status = RM_ERROR;
   }
   // Password texts never reach the trace.

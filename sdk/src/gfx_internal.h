@@ -108,6 +108,7 @@ struct BlitOptions {
   bool useTransparent = false;
   std::uint32_t transparent = 0;  // RGB compared, alpha ignored
   bool replace = false;           // copy instead of source-over
+  bool flipRows = false;          // upside down
 };
 // Draws the picture with its top left corner at (x, y).
 void Blit(const Canvas& c, const Picture& p, int x, int y, const BlitOptions& o = {});
@@ -180,6 +181,14 @@ void KeepPopupPicture(const Canvas& c, const Rect& area);
 bool RestorePopupPicture(const Canvas& c, const Rect& r);
 // The popup is gone or painted over.
 void DropPopupPicture();
+
+// The page's picture: the page as its drawing left it (background, bitmaps,
+// buttons), kept up to date by the bitmaps drawn or hidden on it later. A
+// string drawn again starts from it, so anti-aliased text never blends over
+// its own previous look. Under the lock.
+void KeepPagePicture(const Canvas& c);
+void UpdatePagePicture(const Canvas& c, const Rect& r);
+bool RestorePagePicture(const Canvas& c, const Rect& r);
 
 // Records the rectangle of the last picture drawn (gfxStopPictureDisplay).
 void SetLastPicture(const Rect& r);

@@ -1,4 +1,5 @@
-// The picture under an open popup's objects (see gfx_internal.h).
+// The pictures under objects that are drawn again: the open popup's and the
+// page's (see gfx_internal.h).
 #include <cstring>
 #include <vector>
 
@@ -8,15 +9,20 @@ namespace gfx {
 
 namespace {
 
-struct PopupPicture {
+struct KeptPicture {
   const std::uint32_t* surface = nullptr;  // the target the picture was taken of
   int stride = 0;
   Rect area;
   std::vector<std::uint32_t> px;  // area.w x area.h
 };
 
-PopupPicture& Kept() {
-  static PopupPicture kept;
+KeptPicture& Kept() {
+  static KeptPicture kept;
+  return kept;
+}
+
+KeptPicture& KeptPage() {
+  static KeptPicture kept;
   return kept;
 }
 
@@ -24,13 +30,16 @@ bool Inside(const Rect& r, const Rect& area) {
   return r.x >= area.x && r.y >= area.y && r.x + r.w <= area.x + area.w && r.y + r.h <= area.y + area.h;
 }
 
-}  // namespace
+void Drop(KeptPicture& k) {
+  k.surface = nullptr;
+  k.area = Rect{};
+  k.px.clear();
+}
 
-void KeepPopupPicture(const Canvas& c, const Rect& area) {
-  PopupPicture& k = Kept();
+void Keep(KeptPicture& k, const Canvas& c, const Rect& area) {
   const Rect r = Intersect(c.clip, area);
   if (r.Empty()) {
-    DropPopupPicture();
+    Drop(k);
     return;
   }
   k.surface = c.px;
@@ -42,8 +51,7 @@ void KeepPopupPicture(const Canvas& c, const Rect& area) {
                 std::size_t(r.w) * sizeof(std::uint32_t));
 }
 
-bool RestorePopupPicture(const Canvas& c, const Rect& r) {
-  const PopupPicture& k = Kept();
+bool Restore(const KeptPicture& k, const Canvas& c, const Rect& r) {
   if (!k.surface || k.surface != c.px || k.stride != c.stride || r.Empty() || !Inside(r, k.area)) return false;
   const Rect d = Intersect(c.clip, r);
   for (int row = 0; row < d.h; ++row)
@@ -53,11 +61,23 @@ bool RestorePopupPicture(const Canvas& c, const Rect& r) {
   return true;
 }
 
-void DropPopupPicture() {
-  PopupPicture& k = Kept();
-  k.surface = nullptr;
-  k.area = Rect{};
-  k.px.clear();
+// Copies r of the target into the kept picture (where both hold it).
+void Update(KeptPicture& k, const Canvas& c, const Rect& r) {
+  if (!k.surface || k.surface != c.px || k.stride != c.stride) return;
+  const Rect d = Intersect(Intersect(c.clip, r), k.area);
+  for (int row = 0; row < d.h; ++row)
+    std::memcpy(&k.px[std::size_t(d.y - k.area.y + row) * std::size_t(k.area.w) + std::size_t(d.x - k.area.x)],
+                c.px + std::size_t(d.y + row) * std::size_t(c.stride) + d.x, std::size_t(d.w) * sizeof(std::uint32_t));
 }
+
+}  // namespace
+
+void KeepPopupPicture(const Canvas& c, const Rect& area) { Keep(Kept(), c, area); }
+bool RestorePopupPicture(const Canvas& c, const Rect& r) { return Restore(Kept(), c, r); }
+void DropPopupPicture() { Drop(Kept()); }
+
+void KeepPagePicture(const Canvas& c) { Keep(KeptPage(), c, c.clip); }
+void UpdatePagePicture(const Canvas& c, const Rect& r) { Update(KeptPage(), c, r); }
+bool RestorePagePicture(const Canvas& c, const Rect& r) { return Restore(KeptPage(), c, r); }
 
 }  // namespace gfx

@@ -101,14 +101,17 @@ void Blit(const Canvas& c, const Picture& p, int x, int y, const BlitOptions& o)
   const Rect k = Intersect(c.clip, Rect{x, y, int(p.width), int(p.height)});
   if (k.Empty()) return;
   const std::uint32_t key = o.transparent & 0xffffffu;
+  auto sourceRow = [&](int row) {
+    const int r = o.flipRows ? int(p.height) - 1 - (row - y) : row - y;
+    return p.px + std::size_t(r) * p.width + (k.x - x);
+  };
   if (!o.useTransparent && (o.replace || p.opaque)) {
     // Opaque pixels over anything, or a copy: whole rows at once.
-    for (int row = k.y; row < k.y + k.h; ++row)
-      std::copy_n(p.px + std::size_t(row - y) * p.width + (k.x - x), k.w, c.px + std::size_t(row) * c.stride + k.x);
+    for (int row = k.y; row < k.y + k.h; ++row) std::copy_n(sourceRow(row), k.w, c.px + std::size_t(row) * c.stride + k.x);
     return;
   }
   for (int row = k.y; row < k.y + k.h; ++row) {
-    const std::uint32_t* src = p.px + std::size_t(row - y) * p.width + (k.x - x);
+    const std::uint32_t* src = sourceRow(row);
     std::uint32_t* dst = c.px + std::size_t(row) * c.stride + k.x;
     for (int i = 0; i < k.w; ++i) {
       const std::uint32_t s = src[i];

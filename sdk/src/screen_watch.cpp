@@ -2,15 +2,19 @@
 // each finished frame in the window and writes a PNG per page change.
 #include "screen_watch.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "common/device_path.h"
 #include "gfx_internal.h"
 #include "gfx_snapshot.h"
 #include "sim/sim_core.h"
@@ -44,6 +48,19 @@ std::atomic<bool> g_windowOpen{false};
 std::mutex g_serviceMutex;
 std::thread g_thread;
 
+// The firmware's suspend script blanks the outputs while the box sleeps; its
+// stand-in says so with this file (a device path) for as long as it runs. A
+// file older than this process is a leftover and means nothing.
+constexpr const char* kOutputsOffFile = "/tmp/.outputs_off";
+const std::time_t g_startTime = std::time(nullptr);
+
+bool ComposeLitScreen(std::vector<std::uint32_t>* px, std::uint32_t* width, std::uint32_t* height);
+
+bool OutputsOff() {
+  struct stat st {};
+  return ::stat(kv::DevicePath(kOutputsOffFile).c_str(), &st) == 0 && st.st_mtime >= g_startTime;
+}
+
 bool WantWindow() {
   const char* display = std::getenv("DISPLAY");
   const char* window = std::getenv("SIM_WINDOW");
@@ -67,6 +84,16 @@ void WritePageSnapshot(const std::string& dir, std::uint32_t number, const std::
   sim_trace("sim_screen_page_snapshot", "\"path\":\"%s\",\"w\":%u,\"h\":%u,\"status\":%d", json.c_str(), w, h, status);
 }
 
+// The X display went away: the window is closed for good, the snapshots
+// and the program go on.
+void SayWindowGone(bool* withWindow, bool* windowOk) {
+  std::fprintf(stderr, "screen window: the display went away; the window is closed, snapshots go on\n");
+  *withWindow = false;
+  *windowOk = false;
+  g_windowOpen.store(false);
+  sim_trace("sim_screen_window_lost", "\"presented\":%u", g_presented.load());
+}
+
 // Starts from the counters as they were when the watch was asked for: what
 // is drawn before the thread first runs still counts.
 void WatchLoop(bool withWindow, std::string dir, std::uint32_t shownDraws, std::uint32_t snappedPages) {
@@ -75,8 +102,15 @@ void WatchLoop(bool withWindow, std::string dir, std::uint32_t shownDraws, std::
   std::uint32_t lastDraws = shownDraws, snappedDraws = shownDraws, pageNumber = 0;
   Clock::time_point lastChange = Clock::now(), lastShown = lastChange;
   std::vector<std::uint32_t> px;
+  bool outputsOff = false;
   while (!g_stop.load()) {
     std::this_thread::sleep_for(kPoll);
+    // The TV follows the outputs: going dark or lit again is a new picture.
+    if (OutputsOff() != outputsOff) {
+      outputsOff = !outputsOff;
+      NotePageChange();
+      NoteDraw();
+    }
     const Clock::time_point now = Clock::now();
     const std::uint32_t draws = g_draws.load();
     if (draws != lastDraws) {
@@ -100,6 +134,7 @@ void WatchLoop(bool withWindow, std::string dir, std::uint32_t shownDraws, std::
           window.Present(px.data(), w, h);
           g_presented.fetch_add(1);
         }
+        if (windowOk && window.Lost()) SayWindowGone(&withWindow, &windowOk);
         if (pageDue) WritePageSnapshot(dir, newPage ? pageNumber + 1 : pageNumber, px, w, h);
       }
       if (frameDue) {
@@ -113,6 +148,7 @@ void WatchLoop(bool withWindow, std::string dir, std::uint32_t shownDraws, std::
       }
     }
     if (windowOk) window.Pump();
+    if (windowOk && window.Lost()) SayWindowGone(&withWindow, &windowOk);
   }
   g_windowOpen.store(false);
 }
@@ -123,6 +159,15 @@ void NoteDraw() { g_draws.fetch_add(1); }
 void NotePageChange() { g_pages.fetch_add(1); }
 
 bool ComposeScreen(std::vector<std::uint32_t>* px, std::uint32_t* width, std::uint32_t* height) {
+  if (!ComposeLitScreen(px, width, height)) return false;
+  if (OutputsOff()) std::fill(px->begin(), px->end(), 0xff000000u);
+  return true;
+}
+
+namespace {
+
+// The screen as if the outputs were on.
+bool ComposeLitScreen(std::vector<std::uint32_t>* px, std::uint32_t* width, std::uint32_t* height) {
   // Once an OSD source is on the OSD scaler, the chip's layers make the
   // screen (background and OSD); before that, the drawing target alone.
   if (sim_dcc_scaler_surface(kOsdScaler) != 0) {
@@ -148,6 +193,8 @@ bool ComposeScreen(std::vector<std::uint32_t>* px, std::uint32_t* width, std::ui
   return true;
 }
 
+}  // namespace
+
 void StartScreenWatch() {
   const bool withWindow = WantWindow();
   std::string dir = SnapshotDir();
@@ -164,6 +211,12 @@ void StopScreenWatch() {
   std::lock_guard<std::mutex> l(g_serviceMutex);
   if (!g_thread.joinable()) return;
   g_stop.store(true);
+  // exit() called on the watcher itself (by a library it calls) cannot wait
+  // for it.
+  if (g_thread.get_id() == std::this_thread::get_id()) {
+    g_thread.detach();
+    return;
+  }
   g_thread.join();
 }
 

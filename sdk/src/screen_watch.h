@@ -23,6 +23,7 @@ void NotePageChange();
 // The composed screen as the TV shows it: the chip's layers once an OSD
 // source is on the OSD scaler (sim_screen_compose), before that the drawing
 // target over opaque black; false when there is neither.
+// Black while the outputs are off (the box in standby).
 bool ComposeScreen(std::vector<std::uint32_t>* px, std::uint32_t* width, std::uint32_t* height);
 
 // A window that shows frames; Open fails where there is no display or the
@@ -38,6 +39,8 @@ class ScreenWindow {
   void Present(const std::uint32_t* px, std::uint32_t width, std::uint32_t height);
   // Handles the window's events; call regularly on the opening thread.
   void Pump();
+  // True once the display went away: the window is gone, the program goes on.
+  bool Lost() const;
 
  private:
   struct Impl;

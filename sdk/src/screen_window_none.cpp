@@ -9,5 +9,6 @@ ScreenWindow::~ScreenWindow() = default;
 bool ScreenWindow::Open(std::uint32_t, std::uint32_t) { return false; }
 void ScreenWindow::Present(const std::uint32_t*, std::uint32_t, std::uint32_t) {}
 void ScreenWindow::Pump() {}
+bool ScreenWindow::Lost() const { return false; }
 
 }  // namespace gfx

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "base/keyboard.h"
 #include "common/time_scale.h"
@@ -52,6 +54,43 @@ TEST(Keyboard, LineModeGivesOneKeyThenNone) {
 
 TEST(Keyboard, LayoutIsByteForByte) {
   EXPECT_EQ(CaptureStdout(printKeyBoardLayout), ReadFixture("keyboard_layout.txt"));
+}
+
+// The help text is made from the key map: every character it names gives
+// the key of its label, and every key of the map is named, with the demo
+// keys and without them.
+TEST(Keyboard, HelpAndMapAgree) {
+  const std::map<std::string, RMremoteKey> labels = {
+      {"POWER", 10}, {"RETURN", 24}, {"TV MODE", 13}, {"INFO", 23}, {"MENU (INFO)", 23},
+      {"PLAY", 35}, {"PAUSE/STEP", 37}, {"STOP", 36}, {"FFW", 32}, {"REW", 31},
+      {"NEXT", 34}, {"PREV", 33}, {"UP", 18}, {"DOWN", 19}, {"LEFT", 20}, {"RIGHT", 21},
+      {"SELECT", 22}, {"VOL+", 25}, {"VOL-", 26}, {"MUTE", 29}, {"CLEAR", 54}, {"REPEAT", 51},
+      {"VIDEOS", 12}, {"MUSIC", 14}, {"PICTURES", 15}, {"GO (HOME)", 11}, {"SETUP", 17},
+      {"PAGE_UP", 27}, {"PAGE_DOWN", 28}};
+  for (bool demo : {false, true}) {
+    SCOPED_TRACE(demo ? "demo keys" : "keyboard map only");
+    SetKeyboardDemoKeys(demo);
+    const std::string help = CaptureStdout(printKeyBoardLayout);
+    std::map<char, std::string> named;  // "    c: LABEL" entries of the help
+    for (size_t at = help.find(": "); at != std::string::npos; at = help.find(": ", at + 2)) {
+      if (at < 5 || help.compare(at - 5, 4, "    ") != 0) continue;
+      size_t end = help.find("  ", at + 2);
+      end = std::min(end, help.find('\n', at + 2));
+      named[help[at - 1]] = help.substr(at + 2, end - at - 2);
+    }
+    const std::vector<KeyboardHelpEntry> entries = KeyboardHelpEntries();
+    EXPECT_EQ(named.size(), entries.size()) << help;
+    for (const KeyboardHelpEntry& e : entries) EXPECT_EQ(named[e.character], e.label) << e.character;
+    for (const auto& entry : named) {
+      const unsigned char c = static_cast<unsigned char>(entry.first);
+      RMremoteKey key = 0;
+      CaptureStdout([&] { key = KeyFromCharacter(c); });
+      EXPECT_EQ(key, labels.at(entry.second)) << entry.first << ": " << entry.second;
+    }
+    EXPECT_NE(help.find("    0-9: digits\n"), std::string::npos);
+    EXPECT_EQ(help.find("kv-remote-send") != std::string::npos, !demo) << help;
+  }
+  SetKeyboardDemoKeys(false);
 }
 
 TEST(Keyboard, WaitsOfASecondOrMoreAreValid) {

@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/time_scale.h"
 #include "controller_fixture.h"
 #include "rmremote.h"
+#include "sim/sim_core.h"
 #include "upnp/ilib_containers.h"
 #include "upnp/rmupnp_browser.h"
 
@@ -88,6 +91,15 @@ class BrowseTest : public ControllerTest {
     return text;
   }
   RMuint32 ServerListPage(RMkelvaroGui& gui) { return gui.Navigation()->FixedPage(FIXED_SERVER_LIST_PAGE); }
+  // On a folder medium with a player: VIDEOS' device list, then SELECT on its
+  // "USB" row; answers what the keys printed.
+  std::string OpenUsbRow(RMkelvaroGui& gui, controllertest::KeyPlayer* player) {
+    ctx_.player = player;
+    FolderMedium();
+    EXPECT_EQ(Command(gui, 12, ServerListPage(gui), 1), RM_OK);
+    Quiet([&] { gui.Update(); });
+    return Keys(gui, {RM_HW_DOWN, RM_HW_SELECT});
+  }
 
   HashTree* servers_ = nullptr;
 };
@@ -244,13 +256,9 @@ TEST_F(BrowseTest, BrowseOfAnUnknownServerFailsAndKeepsThePage) {
 TEST_F(BrowseTest, PlayDiscListsTheUsbFolderOnAFolderMedium) {
   tree_.Write("/USB/Movies/clip.mp4", "x");
   tree_.Write("/USB/song.mp3", "x");
-  RMkelvaroGui& gui = Started();
   controllertest::KeyPlayer player(&ctx_);
-  ctx_.player = &player;
-  FolderMedium();
-  EXPECT_EQ(Command(gui, 12, ServerListPage(gui), 1), RM_OK);
-  Quiet([&] { gui.Update(); });
-  std::string out = Keys(gui, {RM_HW_DOWN, RM_HW_SELECT});
+  RMkelvaroGui& gui = Started();
+  std::string out = OpenUsbRow(gui, &player);
   EXPECT_NE(out.find("PLAY_DISC_COMMAND\n"), std::string::npos) << out;
   EXPECT_NE(out.find("PlayDisc() MainSelectType=161\n"), std::string::npos) << out;
   EXPECT_EQ(gui.GetPlayerMode(), KELVARO_MODE_DISC);
@@ -259,6 +267,59 @@ TEST_F(BrowseTest, PlayDiscListsTheUsbFolderOnAFolderMedium) {
   EXPECT_STREQ(nav->m_isoData.directory, "/USB/");
   EXPECT_EQ(nav->m_readingKind, GUI_FILE_VIDEO);
   EXPECT_EQ(nav->m_isoData.numItems, 2u);
+}
+
+// Beside the file list the strings show the focused row's name, size and
+// date as the focus moves; the go-up row shows none.
+TEST_F(BrowseTest, FileInformationFollowsTheFocusedRow) {
+  tree_.Write("/USB/Movies/clip.mp4", "x");
+  tree_.Write("/USB/trailer.mp4", std::string(3000, 'x'));
+  controllertest::KeyPlayer player(&ctx_);
+  RMkelvaroGui& gui = Started();
+  OpenUsbRow(gui, &player);
+  ASSERT_EQ(Page(gui), "LocalFileListPage");
+  // What a key leaves beside the list: the texts of its last three string
+  // replacements, or none when the strings were hidden after them.
+  const std::string trace = tree_.Host("/tmp/info-trace.jsonl");
+  auto shown = [&](RMremoteKey key) {
+    sim_trace_open(trace.c_str());
+    Keys(gui, {key});
+    sim_trace_open(nullptr);
+    std::vector<std::string> texts;
+    std::istringstream in(guitest::ReadFile(trace));
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("\"call\":\"gfxHideString\"") != std::string::npos) texts.clear();
+      if (line.find("\"call\":\"gfxReplaceString\"") == std::string::npos) continue;
+      const size_t at = line.find("\"text\":\"") + 8;
+      texts.push_back(line.substr(at, line.find('"', at) - at));
+    }
+    if (texts.size() > 3) texts.erase(texts.begin(), texts.end() - 3);
+    return texts;
+  };
+  struct Row {
+    RMremoteKey key;
+    const char* name;
+    bool folder;
+  };
+  const Row rows[] = {{RM_HW_DOWN, "Movies", true}, {RM_HW_DOWN, "trailer.mp4", false}, {RM_HW_UP, "Movies", true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::vector<std::string> texts = shown(r.key);
+    ASSERT_EQ(texts.size(), 3u) << testing::PrintToString(texts);  // name, size, date
+    EXPECT_EQ(texts[0], r.name);
+    EXPECT_EQ(texts[1] == "N/A", r.folder) << texts[1];
+    EXPECT_NE(texts[2], "");
+    EXPECT_NE(texts[2], "N/A");
+  }
+  // The strings keep what they show: a redraw under a closing popup shows
+  // the values, not the labels.
+  RMkelvaroGuiNavigation* nav = gui.Navigation();
+  guiOsdPageType* page = nav->Page(nav->m_currentPage);
+  ASSERT_NE(page, nullptr);
+  ASSERT_GE(page->nbStrings, 2);
+  EXPECT_STREQ(page->strings[1]->part.text, "Movies");
+  // The go-up row has no information: the strings are hidden.
+  EXPECT_EQ(shown(RM_HW_UP).size(), 0u);
 }
 
 TEST_F(BrowseTest, PlayDiscAnswersByTypeSelectionAndPlayer) {

@@ -1,7 +1,10 @@
 // The controller's lifecycle: Initialize twice, Close twice, a timer
 // thread that could not start, a description that breaks on reload, and
 // power with and without a navigation.
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "../common/test_support.h"
 #include "controller_fixture.h"
@@ -50,6 +53,28 @@ TEST_F(ControllerTest, CloseTwiceAndAgainInTheDestructor) {
   EXPECT_EQ(gui.Navigation(), nullptr);
   EXPECT_EQ(gui.HandleTimerTimeout(TIMER_STARTPAGE), RM_ERROR);
   EXPECT_EQ(gui.DisplayMainPage(), RM_ERROR);
+}
+
+// A message box shown for its time on another thread (the UPnP thread's
+// server-down box) ends its wait when the program begins to stop, so the
+// stop does not wait the box's 5 s.
+TEST_F(ControllerTest, BeginStopEndsATimedMessageBoxWait) {
+  RMkelvaroGui& gui = Gui();
+  ASSERT_EQ(initStatus_, RM_OK) << startOutput_;
+  std::atomic<bool> shown{false};
+  testing::internal::CaptureStdout();
+  std::thread upnp([&] {
+    gui.p_ShowMessage(1016, 87, 5);
+    shown.store(true);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(shown.load()) << "the box does not stay for its time";
+  const auto begun = std::chrono::steady_clock::now();
+  gui.BeginStop();
+  upnp.join();
+  testing::internal::GetCapturedStdout();
+  // Far below the box's 5 s, generous for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(3));
 }
 
 // Without its timers the GUI cannot run: Initialize refuses.

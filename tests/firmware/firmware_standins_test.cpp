@@ -346,3 +346,31 @@ TEST(FirmwareStandIns, SuspendAndTestProgramsReturn) {
   EXPECT_TRUE(r.status.Ok());
   EXPECT_EQ(r.firstLine.rfind("socket_send_mips: ", 0), 0u) << r.firstLine;
 }
+
+// The status pages run the USB check every 0.44 s: it does its work in the
+// one shell, starting no other program while the marker's state holds.
+TEST(FirmwareStandIns, UsbCheckNeedsNoOtherProgram) {
+  Tree tree;
+  const std::string path = std::getenv("PATH");
+  setenv("PATH", "/nonexistent", 1);
+  struct Case {
+    const char* answer;  // null: no answer file
+    bool markerBefore, markerAfter;
+  };
+  const Case cases[] = {{"present\n", false, true}, {"present\n", true, true}, {nullptr, false, false},
+                        {"absent\n", false, false}};
+  for (const Case& c : cases) {
+    std::error_code ec;
+    fs::remove(tree.Path("/tmp/check_usb.answer"), ec);
+    fs::remove(tree.Path("/tmp/_usb_mount_"), ec);
+    if (c.answer) tree.Write("/tmp/check_usb.answer", c.answer);
+    if (c.markerBefore) tree.Write("/tmp/_usb_mount_", "");
+    kv::RunOptions o;
+    o.stderrPath = "/tmp/check_usb.err";  // a device path, as every path the runner opens
+    EXPECT_TRUE(tree.Run(Find("/upgrade/check_usb.sh"), {}, {}, o).status.Ok()) << (c.answer ? c.answer : "none");
+    EXPECT_EQ(tree.Exists("/tmp/_usb_mount_"), c.markerAfter) << (c.answer ? c.answer : "none");
+    EXPECT_EQ(tree.Read("/tmp/check_usb.err"), "");
+  }
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(tree.Calls().size(), 4u);
+}

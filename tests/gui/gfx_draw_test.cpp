@@ -390,3 +390,40 @@ TEST_F(Osd, ListRowsPerPageAndFocusRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scroll indicator says where more rows are: its picture (pointing
+// down; here red above green) at the bottom while rows follow, upside down
+// at the top while rows precede; the last page has no mark below.
+TEST_F(OsdFiles, ScrollIndicatorMarksWhereMoreRowsAre) {
+  gfxtest::WritePng(Host("/arrow.png"), 20, 20, [](unsigned, unsigned y) { return y < 10 ? 0xffff0000u : 0xff00ff00u; });
+  std::string indicator = "/arrow.png";
+  char font[] = "KelvaroOSD118x23";
+  tagRMListObject l{};
+  l.x = 100;
+  l.y = 100;
+  l.width = 300;
+  l.height = 330;
+  l.fontfile = font;
+  l.visible = 1;
+  l.backgroundcolor = 0xff000000;
+  l.scrollIndicator = indicator.data();
+  l.scrollIndicatorWidth = 20;
+  struct Case {
+    RMuint32 state;
+    RMuint32 top, bottom;  // the first pixel row of the indicator column, the last
+  } const cases[] = {{GFX_SCROLL_NONE, 0xff000000u, 0xff000000u},
+                     {GFX_SCROLL_FIRST, 0xff000000u, 0xff00ff00u},
+                     {GFX_SCROLL_MIDDLE, 0xff00ff00u, 0xff00ff00u},
+                     {GFX_SCROLL_LAST, 0xff00ff00u, 0xff000000u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    l.scrollState = c.state;
+    ASSERT_EQ(gfxDrawList(nullptr, nullptr, &l, nullptr, 0, 1), RM_OK);
+    EXPECT_EQ(Px(390, 100), c.top);
+    EXPECT_EQ(Px(390, 100 + 330 - 1), c.bottom);
+  }
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 // frame.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -144,6 +146,40 @@ TEST_F(Screen, WindowShowsThePageSnapshot) {
     rmse = std::atof(text.c_str() + open + 1);
     return rmse < 0.01;
   })) << "window against snapshot: normalised RMSE " << rmse;
+}
+
+}  // namespace
+
+namespace {
+
+// Run by its own CTest entry where Xvfb exists: an X server of the test's
+// own goes away under the open window; kelvaro's screen must not: the window
+// closes, snapshots go on.
+TEST_F(Screen, WindowGoesWithItsDisplayAndSnapshotsGoOn) {
+  const char* xvfb = std::getenv("KV_TEST_XVFB");
+  if (!xvfb || !*xvfb) GTEST_SKIP() << "KV_TEST_XVFB names no Xvfb";
+  const std::string display = ":" + std::to_string(90 + getpid() % 400);
+  kv::RunOptions background;
+  background.stdoutPath = "/xvfb.log";  // device paths: in the tree
+  background.stderrPath = "/xvfb.log";
+  // By name on PATH: the runner maps absolute paths into the device tree.
+  const pid_t server = kv::Start({"Xvfb", display, "-screen", "0", "640x360x24", "-nolisten", "tcp"}, background);
+  ASSERT_GT(server, 0);
+  // The server is up once a client can connect: the window's opening tries.
+  setenv("DISPLAY", display.c_str(), 1);
+  Start(320, 180);
+  Page("bg1.png");
+  const bool shown = WaitFor([] { return sim_screen_window_open() && sim_screen_frames_presented() >= 1; });
+  if (!shown) {
+    kv::Stop(server, 2000);
+    GTEST_SKIP() << "the window did not open on the test's X server: " << guitest::ReadFile(tree_.Host("/xvfb.log"));
+  }
+  kv::Stop(server, 2000);  // the display goes away
+  ASSERT_EQ(gfxDrawRect(nullptr, 10, 10, 40, 20, 0xffffff00), RM_OK);  // a frame for the window
+  EXPECT_TRUE(WaitFor([] { return !sim_screen_window_open(); })) << "the window was not closed";
+  Page("bg2.png");
+  EXPECT_TRUE(WaitFor([] { return sim_screen_page_snapshots() >= 2; })) << "snapshots stopped";
+  unsetenv("DISPLAY");
 }
 
 }  // namespace

@@ -197,6 +197,76 @@ TEST_P(AssetsOnNavigation, EveryPopupObjectLiesOnItsPopup) {
   }
 }
 
+// The OSD's pixels as they stand.
+std::vector<RMuint32> Osd() {
+  RMuint32 w = 0, h = 0;
+  const RMuint32 target = sim_gfx_target(&w, &h);
+  std::vector<RMuint32> px(std::size_t(w) * h);
+  if (target) sim_surface_read(target, px.data(), RMuint32(px.size()));
+  return px;
+}
+
+std::size_t Differing(const std::vector<RMuint32>& a, const std::vector<RMuint32>& b) {
+  if (a.size() != b.size()) return std::max(a.size(), b.size());
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+// A slider over a page's hint line, opened and closed, leaves the page as
+// drawing it once does, pixel for pixel: every string redrawn starts from
+// what lies under it.
+TEST_P(AssetsOnNavigation, ASliderOpenedAndClosedLeavesThePageAsDrawnOnce) {
+  ASSERT_EQ(status, RM_OK) << output;
+  testing::internal::CaptureStdout();
+  for (RMuint32 p = 0; p < nav->PageCount(); ++p) {
+    guiOsdPageType* page = nav->Page(p);
+    if (!page || p == nav->ScreenSaverPageIndex()) continue;
+    SCOPED_TRACE(page->name);
+    ASSERT_EQ(nav->DisplayPage(p), RM_OK);
+    const std::vector<RMuint32> once = Osd();
+    for (RMuint32 slider : {0x100u, 0x101u}) {
+      ASSERT_EQ(nav->DisplaySlider(slider, 10), RM_OK);
+      ASSERT_NE(Differing(Osd(), once), 0u) << "the slider was not drawn";
+      ASSERT_EQ(nav->RemoveSlider(slider), RM_OK);
+      EXPECT_EQ(Differing(Osd(), once), 0u) << "slider " << slider;
+    }
+  }
+  testing::internal::GetCapturedStdout();
+}
+
+// A popup hides the page under it and is the only thing lit: the page's
+// focused button is drawn unfocused while the popup holds the focus, and lit
+// again when the popup closes.
+TEST_P(AssetsOnNavigation, APopupHidesThePageAndAloneIsLit) {
+  ASSERT_EQ(status, RM_OK) << output;
+  RMuint32 pageIndex = 0, popup = 0;
+  for (RMuint32 p = 0; p < nav->PageCount(); ++p)
+    if (nav->Page(p) && std::strcmp(nav->Page(p)->name, "Setup_general_page") == 0) pageIndex = p;
+  ASSERT_NE(pageIndex, 0u);
+  auto quietly = [](auto f) {
+    testing::internal::CaptureStdout();
+    const RMstatus s = f();
+    testing::internal::GetCapturedStdout();
+    return s;
+  };
+  ASSERT_EQ(quietly([&] { return nav->DisplayPage(pageIndex); }), RM_OK);
+  ASSERT_EQ(nav->GetObjectIdByName("SetupUpgradePopup", &popup), RM_OK);
+  RMuint32 w = 0, h = 0;
+  const RMuint32 target = sim_gfx_target(&w, &h);
+  // The focused "Player name" button (y 180-240) outside the popup (x 400-880,
+  // y 240-480): lit, the focused picture's opaque fill.
+  auto at = [&](RMuint32 x, RMuint32 y) { return sim_surface_pixel(target, x, y); };
+  const RMuint32 lit = at(130, 210);
+  ASSERT_EQ(lit, 0xfff0a030u);
+  ASSERT_EQ(quietly([&] { return nav->p_DisplayPopup_transp(popup, 1); }), RM_OK);
+  EXPECT_NE(at(130, 210), lit) << "the page's focus stays lit under the popup";
+  // Inside the popup, over a page button and over the bare page: the same.
+  EXPECT_EQ(at(700, 380), at(860, 380)) << "the page shows through the popup";
+  ASSERT_EQ(quietly([&] { return nav->p_DisplayPopup_transp(popup, 0); }), RM_OK);
+  EXPECT_EQ(at(130, 210), lit);
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, AssetsOnNavigation, testing::Values("EN", "DE"));
 
 TEST(AssetsLocales, BothLanguagesDefineTheSameKeys) {

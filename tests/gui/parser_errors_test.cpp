@@ -61,7 +61,8 @@ TEST(ParserErrors, MissingFileIsAtZeroZero) {
   RMkelvaroGuiParser p;
   CaptureStderr();
   EXPECT_EQ(guitest::Parse(p, "gui/none.xml"), RM_ERROR);
-  EXPECT_EQ(GetCapturedStderr(), "Failed parsing gui/none.xml in (row, col) (0, 0)\n");
+  EXPECT_EQ(GetCapturedStderr(),
+            "Failed parsing gui/none.xml in (row, col) (0, 0)\ngui/none.xml: No such file or directory\n");
   EXPECT_EQ(p.DoParsing(nullptr), RM_ERROR);
 }
 
@@ -150,16 +151,19 @@ TEST(ParserErrors, OnlyARegularFileIsRead) {
     const char* what;
     std::function<void(const std::string& path)> make;
     bool unprivileged;
+    const char* why;  // the second line
   };
   const Case cases[] = {
-      {"a folder", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); }, false},
-      {"a FIFO without writer", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }, false},
+      {"a folder", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); }, false,
+       "a directory, not a file"},
+      {"a FIFO without writer", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }, false,
+       "not a regular file"},
       {"a file its user cannot read",
        [](const std::string& path) {
          std::ofstream(path) << guitest::Doc(guitest::Page("M"));
          ASSERT_EQ(::chmod(path.c_str(), 0), 0);
        },
-       true},
+       true, "Permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -168,7 +172,7 @@ TEST(ParserErrors, OnlyARegularFileIsRead) {
     c.make(tree.Host("/root/gui/kelvaro.xml"));
     ChildRead r = ReadInChild(tree, c.unprivileged);
     EXPECT_EQ(r.code, static_cast<int>(RM_ERROR)) << r.err;
-    EXPECT_EQ(r.err, "Failed parsing gui/kelvaro.xml in (row, col) (0, 0)\n");
+    EXPECT_EQ(r.err, std::string("Failed parsing gui/kelvaro.xml in (row, col) (0, 0)\ngui/kelvaro.xml: ") + c.why + "\n");
   }
 }
 

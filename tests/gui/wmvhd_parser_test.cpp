@@ -488,7 +488,8 @@ TEST_F(DiscTest, BadXmlIsReportedAtItsPlace) {
   RMWmvHDParser none("/mnt/none/");
   CaptureStderr();
   EXPECT_EQ(none.DoParsing(), RM_ERROR);
-  EXPECT_EQ(GetCapturedStderr(), "Failed parsing /mnt/none/disc.xml in (row, col) (0, 0)\n");
+  EXPECT_EQ(GetCapturedStderr(),
+            "Failed parsing /mnt/none/disc.xml in (row, col) (0, 0)\n/mnt/none/disc.xml: No such file or directory\n");
   // Nesting far past any menu is refused before the XML library recurses.
   std::string deep = "<disc>";
   for (int i = 0; i < 300; ++i) deep += "<a>";
@@ -507,7 +508,7 @@ TEST_F(DiscTest, FifosOnTheDiscDoNotBlock) {
   ASSERT_EQ(::mkfifo(tree.Host("/mnt/disc.xml").c_str(), 0644), 0);
   CaptureStderr();
   EXPECT_EQ(reader.DoParsing(), RM_ERROR);
-  EXPECT_EQ(GetCapturedStderr(), "Failed parsing /mnt/disc.xml in (row, col) (0, 0)\n");
+  EXPECT_EQ(GetCapturedStderr(), "Failed parsing /mnt/disc.xml in (row, col) (0, 0)\n/mnt/disc.xml: not a regular file\n");
 }
 
 TEST_F(DiscTest, EveryFailedAllocationIsHandled) {
@@ -545,7 +546,8 @@ TEST(WmvHDRoot, LongerThan255IsRefused) {
   EXPECT_EQ(std::string(fits.Root()), root255);
   CaptureStderr();
   EXPECT_EQ(fits.DoParsing(), RM_ERROR);
-  EXPECT_EQ(GetCapturedStderr(), "Failed parsing " + root255 + "disc.xml in (row, col) (0, 0)\n");
+  EXPECT_EQ(GetCapturedStderr(), "Failed parsing " + root255 + "disc.xml in (row, col) (0, 0)\n" + root255 +
+                                     "disc.xml: No such file or directory\n");
   const std::string root300 = "/mnt/" + std::string(294, 'r') + "/";
   RMWmvHDParser tooLong(root300.c_str());
   EXPECT_STREQ(tooLong.Root(), "");

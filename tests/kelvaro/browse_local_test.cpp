@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 using kelvarotest::Eventually;
 
-constexpr unsigned kVideos = 12, kDown = 19, kSelect = 22, kReturn = 24, kPageDown = 28;
+constexpr unsigned kVideos = 12, kDown = 19, kSelect = 22, kReturn = 24, kPageUp = 27, kPageDown = 28;
 constexpr int kClips = 40;
 
 class KelvaroBrowse : public kelvarotest::KeySession {
@@ -108,6 +108,12 @@ TEST_F(KelvaroBrowse, UsbRowListsTheFolderWhoseBigFolderPagesThroughAndGoUpComes
   // On to the last page, which holds what is left.
   const int pages = (rows + first.rows - 1) / first.rows;
   for (int p = 2; p < pages; ++p) d = Press(kPageDown, "InterpretCommand(28)->(28)");
+  EXPECT_EQ(d.rows, rows - (pages - 1) * first.rows);
+  // The page keys wrap: past the last page comes the first, before the
+  // first the last (as on a media server's list).
+  d = Press(kPageDown, "InterpretCommand(28)->(28)");
+  EXPECT_EQ(d.rows, first.rows);
+  d = Press(kPageUp, "InterpretCommand(27)->(27)");
   EXPECT_EQ(d.rows, rows - (pages - 1) * first.rows);
   // RETURN goes up: Videos again, focused on Many Clips.
   d = Press(kReturn, "p_Handle_GOUP()\n");

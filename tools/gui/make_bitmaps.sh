@@ -45,12 +45,13 @@ name=segment_on.png png -size 40x12 xc:'#f0a030'
 name=state.png png -size 48x48 xc:none -fill '#2a3a55e0' -draw 'roundrectangle 0,0 47,47 8,8'
 name=state_on.png png -size 48x48 xc:none -fill '#f0a030' -draw 'roundrectangle 0,0 47,47 8,8'
 
-# Popup panels.
-name=popup.png png -size 480x240 xc:none -fill '#101828f0' -stroke '#f0a030' -strokewidth 3 \
+# Popup panels: opaque, so nothing of the page shows through (the OSD's own
+# alpha over the background layer is the navigation's).
+name=popup.png png -size 480x240 xc:none -fill '#101828ff' -stroke '#f0a030' -strokewidth 3 \
   -draw 'roundrectangle 2,2 477,237 18,18'
-name=popup_large.png png -size 720x480 xc:none -fill '#101828f0' -stroke '#f0a030' -strokewidth 3 \
+name=popup_large.png png -size 720x480 xc:none -fill '#101828ff' -stroke '#f0a030' -strokewidth 3 \
   -draw 'roundrectangle 2,2 717,477 18,18'
-name=popup_wide.png png -size 1000x200 xc:none -fill '#101828e8' -stroke '#2e8ad0' -strokewidth 3 \
+name=popup_wide.png png -size 1000x200 xc:none -fill '#101828ff' -stroke '#2e8ad0' -strokewidth 3 \
   -draw 'roundrectangle 2,2 997,197 18,18'
 
 # Marks and icons.

@@ -57,8 +57,8 @@ COMMANDS = [
     (286, "SET_OUTPUT_NTSC_SD_COMMAND"), (288, "SET_OUTPUT_NTSC_COMPONENT_COMMAND"),
     (290, "SET_OUTPUT_PAL_HDMI_COMMAND"), (291, "SET_OUTPUT_PAL_SD_COMMAND"),
     (293, "SET_OUTPUT_PAL_COMPONENT_COMMAND"), (298, "RESOLUTION_CONFIRMED_COMMAND"),
-    (299, "RESTORE_PREVIOUS_RESOLUTION_COMMAND"), (300, "SET_FILE_NAME_COMMAND"), (301, "SET_FILE_SIZE_COMMAND"),
-    (302, "SET_FILE_DATE_COMMAND"), (400, "SET_DVD_REGION_0_COMMAND"), (401, "SET_DVD_REGION_1_COMMAND"),
+    (299, "RESTORE_PREVIOUS_RESOLUTION_COMMAND"), (300, "SET_FILE_DATE_COMMAND"), (301, "SET_FILE_SIZE_COMMAND"),
+    (302, "SET_FILE_NAME_COMMAND"), (400, "SET_DVD_REGION_0_COMMAND"), (401, "SET_DVD_REGION_1_COMMAND"),
     (402, "SET_DVD_REGION_2_COMMAND"), (403, "SET_DVD_REGION_3_COMMAND"), (404, "SET_DVD_REGION_4_COMMAND"),
     (405, "SET_DVD_REGION_5_COMMAND"), (406, "SET_DVD_REGION_6_COMMAND"), (420, "COMPONENT_RESIZE_COMMAND"),
     (421, "HIDE_POPUP_IF_STOPPED_COMMAND"), (500, "PLAY_COMMAND"), (501, "STOP_COMMAND"), (502, "PLAY_COMMAND_2"),
@@ -421,11 +421,14 @@ for std, sd, hdmi, comp in [("ntsc", "480p", [("480I59", "480i"), ("480P59", "48
 _setup_root = next(i for i, p in enumerate(PAGES) if 'name="Setup_page"' in p)
 _player_last = max(i for i, p in enumerate(PAGES) if 'name="Setup_p' in p and 'name="Setup_page"' not in p)
 PAGES.insert(_player_last, PAGES.pop(_setup_root))
+# A file list's selection moves run its "OnSelect": the strings beside it
+# show the focused file's name, size and date (or time).
+FILE_LIST_EVENTS = [ev("OnActivate", "LIST_ACTIVATE_ITEM_COMMAND"), ev("OnSelect", "LIST_UPDATE_ITEM_INFO_COMMAND")]
 PAGES.append(file_list_page("LocalFileListPage", "LOCAL_TITLE", "Files", "Dateien", "FileList",
-                            list_evs=[ev("OnActivate", "LIST_ACTIVATE_ITEM_COMMAND")]))
+                            list_evs=FILE_LIST_EVENTS))
 PAGES.append(file_list_page("YoutubePage", "YOUTUBE_TITLE", "Video site", "Videoportal", "YoutubeList"))
 PAGES.append(file_list_page("DLNAServerFileList", "DLNA_TITLE", "Media server", "Medienserver", "DLNAFileList",
-                            list_evs=[ev("OnActivate", "LIST_ACTIVATE_ITEM_COMMAND")]))
+                            list_evs=FILE_LIST_EVENTS))
 PAGES.append(page("ScreenSaverPage", bitmaps(bitmap("SaverLogo", "bitmaps/saver_logo.png", 480, 312)),
                   file="bitmaps/saver.jpg"))
 

@@ -1,6 +1,8 @@
 // The keyboard on standard input standing in for the remote control.
 #pragma once
 
+#include <vector>
+
 #include "base/context.h"
 
 // True when standard input becomes readable within the time.
@@ -17,3 +19,17 @@ void printKeyBoardLayout();
 // The key for one character, printing its "Key pressed : " line; -1 for
 // characters without a key ("?" prints the layout).
 RMremoteKey KeyFromCharacter(unsigned char c);
+
+// The keys the remote has and the keyboard map has not (VIDEOS, MUSIC,
+// PICTURES, GO, SETUP, PAGE_UP, PAGE_DOWN), on characters of their own for
+// the demo; off unless switched on.
+void SetKeyboardDemoKeys(bool on);
+
+// The keys the help text lists by character, in its order (the digits are
+// listed together as "0-9").
+struct KeyboardHelpEntry {
+  char character;
+  RMremoteKey key;
+  const char* label;
+};
+std::vector<KeyboardHelpEntry> KeyboardHelpEntries();

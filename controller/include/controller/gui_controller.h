@@ -36,6 +36,9 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
 
   RMstatus Initialize(RMuint8* xmlPath);
   RMstatus Close();
+  // The program is stopping: a message box shown for a time (on any thread,
+  // the UPnP thread's server-down box included) ends its wait at once.
+  void BeginStop();
 
   RMstatus SendKey(RMremoteKey key);
   RMstatus InterpretCommand(RMremoteKey key);
@@ -114,6 +117,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RUA* m_ruaInstance = nullptr;
   RMuint8 initialised = 0;
   std::atomic<RMuint32> playerState{MEDIA_PLAYER_CLOSE};
+  std::atomic<bool> m_stopping{false};  // BeginStop
   // Also set from the UPnP thread (a failed browse goes back to the main page).
   std::atomic<typeKelvaroMode> m_playerMode{KELVARO_MODE_MAIN};
   RMdiscType m_discType = DISC_TYPE_NO_DISC;

@@ -414,6 +414,9 @@ class RMkelvaroGuiNavigation {
   RMstatus SelectObject(RMuint32 id);                                           // nav_select.cpp
   RMstatus p_DisplayPopup_transp(RMuint32 popupId, RMuint8 show,               // nav_popups.cpp
                                  const guiPopupType* replacement = nullptr);
+  // Draws the focused page button, menu or file list lit or not (its record
+  // keeps its focus): a popup holding the focus is the only thing lit.
+  void LightPageFocus(bool lit);                                                // nav_popups.cpp
 
   // ---- focus movement, menus and buttons (nav_focus.cpp) -------------
   RMstatus GetNextObjectId(RMuint32 objectId, RMGuiObjectSelectDirection direction, RMuint32* next);
