@@ -50,7 +50,6 @@ RMstatus RMkelvaroGui::p_sd_show_info() { return NotBuilt("p_sd_show_info"); }
 RMstatus RMkelvaroGui::p_sd_pause_slideshow() { return NotBuilt("p_sd_pause_slideshow"); }
 RMstatus RMkelvaroGui::p_sd_restart_slideshow() { return NotBuilt("p_sd_restart_slideshow"); }
 RMstatus RMkelvaroGui::p_sd_stop_slideshow() { return NotBuilt("p_sd_stop_slideshow"); }
-RMstatus RMkelvaroGui::p_File_jump(RMuint8, RMint32) { return NotBuilt("p_File_jump"); }
 RMstatus RMkelvaroGui::p_keep_video_record() { return NotBuilt("p_keep_video_record"); }
 RMstatus RMkelvaroGui::CheckForSecretCode(RMremoteKey) { return NotBuilt("CheckForSecretCode"); }
 RMstatus RMkelvaroGui::PanVideo(RMuint32) { return NotBuilt("PanVideo"); }
@@ -61,21 +60,14 @@ RMstatus RMkelvaroGui::p_DisplayPhotoFileInfo(RMuint32) { return NotBuilt("p_Dis
 // NEXT/PREVIOUS in a media sequence, repeat on a WMV-HD disc menu and the
 // re-read of the current folder after a sort change.
 RMstatus RMkelvaroGui::PlayPreviousMediaFile() { return NotBuilt("PlayPreviousMediaFile"); }
-RMstatus RMkelvaroGui::HandleWMVHDRepeat(RMuint8) { return NotBuilt("HandleWMVHDRepeat"); }
 // ---- Called by the notifications and the command table ----
 // Disc menus (WMV-HD), play list, media information, video site.
-RMstatus RMkelvaroGui::CheckWMVHDRepeat() { return NotBuilt("CheckWMVHDRepeat"); }
-RMstatus RMkelvaroGui::CheckWMVHDChapterRepeat() { return NotBuilt("CheckWMVHDChapterRepeat"); }
-RMstatus RMkelvaroGui::UpdateWMVHDInfo() { return NotBuilt("UpdateWMVHDInfo"); }
-RMstatus RMkelvaroGui::UpdateFileInfo(const typeKelvaroFileInfo&) { return NotBuilt("UpdateFileInfo"); }
-RMstatus RMkelvaroGui::InitPlayingMedia(RMuint32) { return NotBuilt("InitPlayingMedia"); }
 RMstatus RMkelvaroGui::p_ytHandle_stop_jobs() { return NotBuilt("p_ytHandle_stop_jobs"); }
 RMstatus RMkelvaroGui::DisplayDvdInfo(RMuint32) { return NotBuilt("DisplayDvdInfo"); }
 RMstatus RMkelvaroGui::DisplayVcdInfo(RMuint32) { return NotBuilt("DisplayVcdInfo"); }
 RMstatus RMkelvaroGui::DisplayCddaInfo(RMuint32) { return NotBuilt("DisplayCddaInfo"); }
 RMstatus RMkelvaroGui::DisplayWMVHDTimeSearch(RMuint32) { return NotBuilt("DisplayWMVHDTimeSearch"); }
 RMstatus RMkelvaroGui::DisplayWMVHDInfo(RMuint32) { return NotBuilt("DisplayWMVHDInfo"); }
-RMstatus RMkelvaroGui::WMVHDSearch() { return NotBuilt("WMVHDSearch"); }
 RMstatus RMkelvaroGui::p_SetResumeTime(RMuint32) { return NotBuilt("p_SetResumeTime"); }
 RMstatus RMkelvaroGui::p_ytActivateListItem() { return NotBuilt("p_ytActivateListItem"); }
 RMstatus RMkelvaroGui::p_ytInstantMenu(RMuint8) { return NotBuilt("p_ytInstantMenu"); }

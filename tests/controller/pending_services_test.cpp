@@ -30,7 +30,6 @@ TEST(PendingServices, EachSaysNotBuiltAndFails) {
       {"p_ytInit", [](G& g) { return g.p_ytInit("3"); }},
       // NEXT/PREVIOUS in a media sequence, WMV-HD repeat.
       {"PlayPreviousMediaFile", [](G& g) { return g.PlayPreviousMediaFile(); }},
-      {"HandleWMVHDRepeat", [](G& g) { return g.HandleWMVHDRepeat(1); }},
   };
   for (const auto& [name, call] : cases) {
     SCOPED_TRACE(name);
@@ -53,14 +52,8 @@ TEST(PendingServices, LaterPiecesSayNotBuiltAndFail) {
   InitContext(&ctx);
   RMkelvaroGui gui(&ctx);
   using G = RMkelvaroGui;
-  typeKelvaroFileInfo info{1, 2};
   char text[8] = "x";
   const std::pair<const char*, std::function<RMstatus(G&)>> cases[] = {
-      {"CheckWMVHDRepeat", [](G& g) { return g.CheckWMVHDRepeat(); }},
-      {"CheckWMVHDChapterRepeat", [](G& g) { return g.CheckWMVHDChapterRepeat(); }},
-      {"UpdateWMVHDInfo", [](G& g) { return g.UpdateWMVHDInfo(); }},
-      {"UpdateFileInfo", [&info](G& g) { return g.UpdateFileInfo(info); }},
-      {"InitPlayingMedia", [](G& g) { return g.InitPlayingMedia(0x80000); }},
       {"p_ytHandle_stop_jobs", [](G& g) { return g.p_ytHandle_stop_jobs(); }},
       {"fipShowHMS", [](G& g) { return g.fipShowHMS(1, 2, 3); }},
       {"fipClear", [](G& g) { return g.fipClear(); }},
