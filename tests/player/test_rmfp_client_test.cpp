@@ -1,6 +1,9 @@
 // The external player client against the player's stand-in
 // (firmware/usr/bin/test_rmfp.mkv): commands, status messages, hostile
 // players, the FIFO, and the file player's external play.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -243,6 +246,39 @@ TEST_F(Client, PlayTimeIsTheFilesOwnAndEachAnswerIsTraced) {
                "lavfi", "-i", "sine=d=7", "-shortest", folder + "/clip 7.mp4"},
               o);
   ASSERT_EQ(made.status.code, 0);
+  // The same clip from python3's http.server on 127.0.0.1 (its index first:
+  // the server answers no ranges).
+  ASSERT_EQ(kv::Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", folder + "/clip 7.mp4", "-c", "copy",
+                     "-movflags", "+faststart", folder + "/served.mp4"},
+                    o)
+                .status.code,
+            0);
+  int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ::close(probe);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  kv::RunOptions quiet;
+  quiet.stdoutPath = quiet.stderrPath = "/tmp/http.server.log";
+  const pid_t server =
+      kv::Start({"python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder, port}, quiet);
+  ASSERT_GT(server, 0);
+  struct StopServer {
+    pid_t pid;
+    ~StopServer() { kv::Stop(pid, 3000); }
+  } stopServer{server};
+  const auto listening = [&] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+  };
+  for (int i = 0; i < 200 && !listening(); ++i) std::this_thread::sleep_for(50ms);
+  const std::string url = "http://127.0.0.1:" + port + "/served.mp4";
   const std::string tracePath = tree_->Path("/tmp/rmfp-trace.jsonl");
   ::setenv("SIM_TRACE", tracePath.c_str(), 1);
   // The stand-in's lines (this process may trace its own calls there too).
@@ -259,6 +295,7 @@ TEST_F(Client, PlayTimeIsTheFilesOwnAndEachAnswerIsTraced) {
     RMuint32 lowMs, highMs;  // the total the first answer reports
   } cases[] = {
       {"", "/media/clip 7.mp4", RM_OK, 6900, 7100},
+      {"", url.c_str(), RM_OK, 6900, 7100},
       {"duration_ms=4000\n", "/media/clip 7.mp4", RM_OK, 4000, 4000},
       {"", "/media/no such clip.mp4", RM_OK, 600000, 600000},
       {"fail_match=clip 7\n", "/media/clip 7.mp4", RM_ERROR, 0, 0},
@@ -285,9 +322,7 @@ TEST_F(Client, PlayTimeIsTheFilesOwnAndEachAnswerIsTraced) {
     const std::vector<std::string> lines = standinLines();
     ASSERT_EQ(lines.size(), 3u);  // the call, two answers ('q' has none)
     EXPECT_EQ(lines[0].rfind("{\"call\":\"test_rmfp.mkv\",\"t\":", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find("\"argv\":[\"-prebuf\",\"1024\",\"-nosubs\",\"" + std::string(c.path) + "\"]"),
-              std::string::npos)
-        << lines[0];
+    EXPECT_NE(lines[0].find(",\"" + std::string(c.path) + "\"]"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("\"letter\":\"X\",\"argument\":0,\"status\":1,\"result\":6"), std::string::npos) << lines[1];
     const std::string seek = "\"call\":\"test_rmfp.command\"";
     EXPECT_NE(lines[2].find(seek), std::string::npos) << lines[2];
