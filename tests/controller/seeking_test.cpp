@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controller_fixture.h"
+#include "info_table.h"
 #include "player/file_player.h"
 
 namespace {
@@ -162,24 +163,13 @@ class InfoTable : public Seeking {
  protected:
   // The description with an information table of `items` items.
   RMkelvaroGui& WithTable(int items) {
-    std::string xml = guitest::ReadFile(tree_.Host("/root/gui/kelvaro.xml"));
-    std::string table = "<textTable name=\"FileInfoTable\" x=\"100\" y=\"100\" width=\"400\" height=\"300\" "
-                        "columns=\"2\" backgroundcolor=\"0xA0000000\" fontfile=\"KelvaroOSD112x20\"><textItemList>";
-    for (int i = 0; i < items; ++i)
-      table += "<textItem name=\"FileInfo" + std::to_string(i) + "\" text=\"-\" row=\"" + std::to_string(i / 2) +
-               "\" column=\"" + std::to_string(i % 2) + "\" foregroundcolor=\"0xFFFFFFFF\"/>";
-    table += "</textItemList></textTable>";
-    const std::size_t at = xml.find("</textTableList>");
-    EXPECT_NE(at, std::string::npos);
-    tree_.Write("/root/gui/kelvaro.xml", xml.insert(at, table));
+    controllertest::AddInfoTable(tree_, items);
     RMkelvaroGui& gui = Playing();
-    EXPECT_EQ(gui.Navigation()->GetObjectIdByName("FileInfoTable", &gui.infoTable), RM_OK);
+    EXPECT_EQ(gui.Navigation()->GetObjectIdByName(controllertest::kInfoTableName, &gui.infoTable), RM_OK);
     return gui;
   }
   tagRMTextItemRow& Item(RMkelvaroGui& gui, RMuint16 k) {
-    guiTextTableType table{};
-    EXPECT_EQ(gui.Navigation()->GetTextTable(gui.infoTable, &table), RM_OK);
-    return table.items[k]->row;
+    return controllertest::TableItem(gui.Navigation(), gui.infoTable, k);
   }
 };
 
@@ -259,6 +249,35 @@ TEST_F(InfoTable, AudioCdTrackTextsAndChangedBytes) {
   EXPECT_EQ(gui.UpdateCddaInfo(typeKelvaroCddaInfo{1, 1, 0, 62}), RM_OK);
   EXPECT_EQ(Item(gui, 3).changed, 1);
   EXPECT_EQ(Item(gui, 1).changed, 0);
+}
+
+TEST_F(InfoTable, DvdTitleChapterAudioSubtitleAndAngleTexts) {
+  RMkelvaroGui& gui = WithTable(20);
+  testing::internal::CaptureStderr();
+  gui.SetPlayerMode(KELVARO_MODE_DISC);
+  testing::internal::GetCapturedStderr();
+  gui.SetDiscType(DISC_TYPE_DVD_VIDEO);
+  struct Case {
+    typeKelvaroDvdInfo info;
+    const char *title, *chapter, *audio, *subtitle;
+  } cases[] = {
+      {{3, 2, 12, 5, 3725, 2, "AC3 5.1", 1, 1, {'e', 'n'}, 1, 2, 1, 1}, "02 (03)", "005 (012)", "AC3 5.1 (02)",
+       "EN, (02)"},
+      {{3, 0, 12, 13, 0, 0, "", 1, 0, {0, 0}, 2, 3, 1, 1}, "-- (03)", "--- (012)", "(00)", "02 (03)"},
+      {{0, 0, 0, 0, 0, 1, "PCM", 0, 0, {0, 0}, 0, 4, 1, 1}, "-- (--)", "--- (---)", "PCM (01)", "OFF (04)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(gui.UpdateDvdInfo(c.info), RM_OK);
+    EXPECT_STREQ(Item(gui, 1).text, c.title);
+    EXPECT_STREQ(Item(gui, 3).text, c.chapter);
+    EXPECT_STREQ(Item(gui, 15).text, c.audio);
+    EXPECT_STREQ(Item(gui, 17).text, c.subtitle);
+    EXPECT_STREQ(Item(gui, 19).text, "01 (01)");
+  }
+  EXPECT_STREQ(Item(gui, 5).text, "00:00:00");
+  gui.SetDiscType(DISC_TYPE_CDDA);
+  EXPECT_EQ(gui.UpdateDvdInfo(cases[0].info), RM_ERROR);
 }
 
 // ---- the playing item's name and size ----------------------------------------

@@ -10,6 +10,7 @@
 
 #include "common/process_runner.h"
 #include "controller_fixture.h"
+#include "info_table.h"
 
 #ifndef KV_MAKE_WMVHD_DISC
 #error "KV_MAKE_WMVHD_DISC must name the disc tool"
@@ -257,6 +258,7 @@ TEST_F(DiscChapters, TimeSearchTakesATimeOrThreeDigitsOfAChapter) {
       {"00:00:00", "001", RM_OK, {0}},
       {"00:00:00", "003", RM_ERROR, {}},  // no third chapter
       {"00:00:00", "0a2", RM_ERROR, {}},  // not a number
+      {"00:00:00", "p02", RM_ERROR, {}},  // read as digits it would be 6402: chapter 2
       {"00:00:00", "2", RM_ERROR, {}},
       {"", "", RM_ERROR, {}},
   };
@@ -276,6 +278,30 @@ TEST_F(DiscChapters, TimeSearchTakesATimeOrThreeDigitsOfAChapter) {
   popup.strings[2]->part.text = kept[1];
   nav_->m_currentObject = nav_->m_currentPage;  // not issued by a popup
   EXPECT_EQ(Seeks([&] { EXPECT_EQ(gui.WMVHDSearch(), RM_ERROR); }), Times{});
+}
+
+TEST_F(DiscChapters, InformationShowsTimeChapterAndRepeat) {
+  controllertest::AddInfoTable(tree_, 12);
+  RMkelvaroGui& gui = OnDisc();
+  ASSERT_EQ(nav_->GetObjectIdByName(controllertest::kInfoTableName, &gui.infoTable), RM_OK);
+  Seeks([&] { gui.SetChapterBoundaries(feature_); });
+  struct Case {
+    RMuint32 playTime;
+    const char *time, *chapter;
+  } cases[] = {{0, "00:00:00", "01 (02)"}, {1, "00:00:01", "02 (02)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    gui.fileInfo.playTime = c.playTime;
+    EXPECT_EQ(gui.UpdateWMVHDInfo(), RM_OK);
+    EXPECT_STREQ(controllertest::TableItem(nav_, gui.infoTable, 5).text, c.time);
+    EXPECT_STREQ(controllertest::TableItem(nav_, gui.infoTable, 7).text, c.chapter);
+    EXPECT_STREQ(controllertest::TableItem(nav_, gui.infoTable, 11).text, "OFF");
+  }
+  EXPECT_EQ(gui.HandleWMVHDRepeat(1), RM_KEY_NOT_HANDLED);
+  EXPECT_EQ(gui.UpdateWMVHDInfo(), RM_OK);
+  EXPECT_STREQ(controllertest::TableItem(nav_, gui.infoTable, 11).text, "CHAPTER");
+  nav_->m_wmvhdMode = 0;
+  EXPECT_EQ(gui.UpdateWMVHDInfo(), RM_ERROR);
 }
 
 }  // namespace
