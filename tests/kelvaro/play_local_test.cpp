@@ -107,13 +107,13 @@ std::string TimeText(long long seconds) {
 }
 
 TEST_F(KelvaroPlay, TrackKeysAndDigitsJumpWhereTheySayAndInfoShowsTheTimes) {
-  constexpr long long kClipMs = 45000, kJumpMs = 30000, kMarginMs = 1000;
+  constexpr long long kClipMs = 60000, kJumpMs = 30000, kMarginMs = 1000;
   tree_.WriteFile("/tmp/test_rmfp.conf", "");  // the clip's own length
   kv::RunOptions o;
   o.timeoutMs = 120000;
   const kv::RunResult made =
-      kv::Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=d=45:s=320x240", "-f",
-               "lavfi", "-i", "sine=d=45", "-shortest", "-f", "mp4", tree_.Path(ClipPath(4))},
+      kv::Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=d=60:s=320x240", "-f",
+               "lavfi", "-i", "sine=d=60", "-shortest", "-f", "mp4", tree_.Path(ClipPath(4))},
               o);
   ASSERT_EQ(made.status.code, 0);
   Start({{"SIM_TIME_SCALE", "0.5"}});
@@ -179,9 +179,12 @@ TEST_F(KelvaroPlay, TrackKeysAndDigitsJumpWhereTheySayAndInfoShowsTheTimes) {
     return false;
   };
   EXPECT_TRUE(Eventually([&] { return shows(TimeText(kClipMs / 1000)); })) << TimeText(kClipMs / 1000);
-  const long long at = forward.landed / 1000;
-  EXPECT_TRUE(Eventually([&] { return shows(TimeText(at)) || shows(TimeText(at + 1)) || shows(TimeText(at + 2)); }))
-      << TimeText(at);
+  // The position drawn lies between where NEXT landed and where the player
+  // has got to since.
+  const long long from = forward.landed / 1000, to = Field(answers().back(), "current_ms") / 1000 + 1;
+  bool drawnInRange = false;
+  for (long long second = from; second <= to && !drawnInRange; ++second) drawnInRange = shows(TimeText(second));
+  EXPECT_TRUE(drawnInRange) << TimeText(from) << " .. " << TimeText(to);
 }
 
 }  // namespace
