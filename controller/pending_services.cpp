@@ -55,19 +55,11 @@ RMstatus RMkelvaroGui::PlayNextMediaFile(RMuint8) { return NotBuilt("PlayNextMed
 RMstatus RMkelvaroGui::PlayPreviousMediaFile() { return NotBuilt("PlayPreviousMediaFile"); }
 RMstatus RMkelvaroGui::PlayMediaFiles(RMuint32, RMuint32) { return NotBuilt("PlayMediaFiles"); }
 RMstatus RMkelvaroGui::PlayMediaChapter(RMuint32) { return NotBuilt("PlayMediaChapter"); }
-RMstatus RMkelvaroGui::HandleWMVHDRepeat(RMuint8) { return NotBuilt("HandleWMVHDRepeat"); }
-RMstatus RMkelvaroGui::CheckWMVHDRepeat() { return NotBuilt("CheckWMVHDRepeat"); }
-RMstatus RMkelvaroGui::CheckWMVHDChapterRepeat() { return NotBuiltOnce("CheckWMVHDChapterRepeat"); }
-RMstatus RMkelvaroGui::UpdateWMVHDInfo() { return NotBuiltOnce("UpdateWMVHDInfo"); }
-RMstatus RMkelvaroGui::UpdateFileInfo(const typeKelvaroFileInfo&) { return NotBuiltOnce("UpdateFileInfo"); }
-RMstatus RMkelvaroGui::InitPlayingMedia(RMuint32) { return NotBuilt("InitPlayingMedia"); }
 RMstatus RMkelvaroGui::DisplayDvdInfo(RMuint32) { return NotBuilt("DisplayDvdInfo"); }
 RMstatus RMkelvaroGui::DisplayVcdInfo(RMuint32) { return NotBuilt("DisplayVcdInfo"); }
 RMstatus RMkelvaroGui::DisplayCddaInfo(RMuint32) { return NotBuilt("DisplayCddaInfo"); }
 RMstatus RMkelvaroGui::DisplayWMVHDTimeSearch(RMuint32) { return NotBuilt("DisplayWMVHDTimeSearch"); }
 RMstatus RMkelvaroGui::DisplayWMVHDInfo(RMuint32) { return NotBuilt("DisplayWMVHDInfo"); }
-RMstatus RMkelvaroGui::WMVHDSearch() { return NotBuilt("WMVHDSearch"); }
-RMstatus RMkelvaroGui::p_File_jump(RMuint8, RMint32) { return NotBuilt("p_File_jump"); }
 
 // The resume-position store (p_Handle_Resume runs on every time update).
 RMstatus RMkelvaroGui::p_Handle_Resume() { return NotBuiltOnce("p_Handle_Resume"); }

@@ -1,67 +1,41 @@
 // The playing item's name, size and times as the media information popup
-// reads them. Until the play list and the browse pool exist, the item is
-// the one recorded with SetPlayingFile.
-#include <sys/stat.h>
-
+// reads them: the play list's current entry in the navigation's pool.
 #include <cstdio>
 #include <cstring>
 
-#include "common/device_path.h"
 #include "controller/gui_controller.h"
+#include "gui/gui_navigation.h"
 
 namespace {
 
 // Elapsed times from this many seconds on (four days) are not believed.
 constexpr RMuint32 kMaxPlayTime = 345601;
 
-// "%.1f KB", "MB" or "GB" of a size in bytes.
-void SizeText(RMuint64 bytes, char* out, std::size_t capacity) {
-  double value = double(bytes) / 1024.0;
-  const char* unit = "KB";
-  if (value > 1024.0) {
-    value /= 1024.0;
-    unit = "MB";
-    if (value > 1024.0) {
-      value /= 1024.0;
-      unit = "GB";
-    }
-  }
-  std::snprintf(out, capacity, "%.1f %s", value, unit);
-}
-
 }  // namespace
-
-void RMkelvaroGui::SetPlayingFile(const char* path) {
-  std::snprintf(m_playingFile, sizeof m_playingFile, "%s", path ? path : "");
-}
 
 RMstatus RMkelvaroGui::GetPlayingFilePath(char* out, std::size_t capacity) {
   if (!out || capacity == 0) return RM_ERROR;
   out[0] = '\0';
-  if (!m_playingFile[0] || std::strlen(m_playingFile) >= capacity) return RM_ERROR;
-  std::snprintf(out, capacity, "%s", m_playingFile);
-  return RM_OK;
+  if (!m_pnav || !playList.entries || playList.position >= playList.count) return RM_ERROR;
+  return m_pnav->GetFilePath(PlayListCurrentIndex(), out, capacity);
 }
 
 RMstatus RMkelvaroGui::p_GetVideoFileInfo(char* name, std::size_t nameSize, char* size, std::size_t sizeSize) {
   if (!name || !size || nameSize == 0 || sizeSize == 0) return RM_ERROR;
   name[0] = size[0] = '\0';
-  if (!m_playingFile[0]) {
-    std::printf("p_GetVideoFileInfo() 1 numItems %d!!\n", 0);
+  if (!m_pnav || !playList.entries || playList.position >= playList.count) {
+    std::printf("p_GetVideoFileInfo() 1 numItems %d!!\n", int(playList.count));
     return RM_ERROR;
   }
-  const char* slash = std::strrchr(m_playingFile, '/');
-  std::snprintf(name, nameSize, "%s", slash ? slash + 1 : m_playingFile);
-  if (!name[0]) {
+  const RMuint32 entry = PlayListCurrentIndex();
+  if (GetFileNameFromPath(entry, name, nameSize) != RM_OK) {
     std::printf("p_GetVideoFileInfo() 2 file name=(%s)!!\n", name);
+    name[0] = '\0';
     return RM_ERROR;
   }
-  // A media server's item has no file here; its size comes with the pool.
-  struct stat st {};
-  if (m_playingFile[0] == '/' && stat(kv::DevicePath(m_playingFile).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-    SizeText(RMuint64(st.st_size), size, sizeSize);
-  else
-    std::snprintf(size, sizeSize, "N/A");
+  const RMstatus sized = m_playerMode == KELVARO_MODE_FILES ? m_pnav->p_UPnP_GetFileSize(entry, size, sizeSize)
+                                                            : m_pnav->GetFileSize(entry, size, sizeSize);
+  if (sized != RM_OK) size[0] = '\0';
   return RM_OK;
 }
 

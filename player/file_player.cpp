@@ -276,9 +276,16 @@ RMstatus RMfilePlayer::UpdateDisplayInfo() {
 RMstatus RMfilePlayer::GetInfo(typeKelvaroMessage query, void* data) {
   if (!data) return RM_ERROR;
   RMuint32* out = static_cast<RMuint32*>(data);
+  // The external player knows the length of what it plays; detection did
+  // not look at the file.
+  const RMuint32 externalMs = p_run_other_player ? m_external.total_time_ms() : 0;
   std::lock_guard<std::mutex> lock(m_infoLock);
   switch (query) {
     case KELVARO_MESSAGE_TOTAL_TIME:
+      if (externalMs != 0 && play_opt.duration_ms == 0) {
+        *out = externalMs / 1000;
+        return RM_OK;
+      }
       if (play_opt.duration_ms != 0) {
         *out = static_cast<RMuint32>(play_opt.duration_ms / 1000);
         return RM_OK;

@@ -118,7 +118,7 @@ TEST_F(CommandServices, RowsHandOnToTheirServices) {
       {190, 0, nullptr, RM_OK, {"p_show_system_info"}, "SHOW_SYS_INFO_XXXX 190\n"},
       {928, 0, nullptr, RM_OK, {"p_show_system_info"}, "SHOW_SYS_INFO_XXXX 928\n"},
       {420, 0, nullptr, RM_ERROR, {"HandleComponentResize"}, nullptr},
-      {604, 0, nullptr, RM_OK, {"WMVHDSearch"}, nullptr},
+      {604, 0, nullptr, RM_OK, {}, nullptr},
       {701, 0x80000, "2", RM_ERROR, {}, nullptr},  // the description has no media
       {701, 0x80000, nullptr, RM_OK, {}, nullptr},
       {701, 0, "2", RM_OK, {}, nullptr},

@@ -148,7 +148,9 @@ TEST_F(KeyHandlers, RepeatOnADiscOrADiscMenuIsNotTheListsOwn) {
   gui.Navigation()->m_wmvhdMode = 1;  // the disc menu's repeat
   EXPECT_EQ(gui.HandleRepeat(1), RM_ERROR);
   EXPECT_EQ(gui.repeatMode, 1u);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("HandleWMVHDRepeat: not built yet"), std::string::npos);
+  // The media 0 can neither be skipped nor is a picture: repeat stays off.
+  EXPECT_EQ(gui.mediaSequence.repeat, 0u);
+  testing::internal::GetCapturedStdout();
   gui.Navigation()->m_wmvhdMode = 0;
 }
 

@@ -298,7 +298,7 @@ TEST_F(LaterNotifications, TimeDataOfTheFilePlayer) {
   video_seek_spin_lock = 1;
   gui.infoShown = 1;
   typeKelvaroFileInfo info{75, 3};
-  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_MEDIA_INFO, &info)), (Names{"p_Handle_Resume", "UpdateFileInfo"}));
+  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_MEDIA_INFO, &info)), (Names{"p_Handle_Resume"}));
   EXPECT_EQ(video_seek_spin_lock, 0);
   EXPECT_EQ(gui.fileInfo.Load().playTime, 75u);
   // The transport-stream request of the media popup is taken once.
@@ -373,13 +373,13 @@ TEST_F(LaterNotifications, FrontPanelTimeAndCodecNotice) {
 TEST_F(LaterNotifications, DiscMenuAndPlayerCreated) {
   RMkelvaroGui& gui = *gui_;
   gui.mediaSequence.repeat = 2;
-  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_EOS, nullptr, RM_ERROR)), (Names{"CheckWMVHDRepeat"}));
+  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_EOS, nullptr, RM_ERROR)), Names{});  // no sequence plays
   gui.mediaSequence.repeat = 0;
   EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_EOS, nullptr)), Names{});
   gui.mediaSequence.active = 1;
   gui.Navigation()->m_wmvhdMode = 1;
   gui.prePlayWait = 1;
-  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_DECODER_INITIALIZED, nullptr)), (Names{"InitPlayingMedia"}));
+  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_DECODER_INITIALIZED, nullptr)), Names{});
   EXPECT_EQ(gui.prePlayWait, 0);
   gui.Navigation()->m_wmvhdMode = 0;
   // A new disc player clears the play list; other modes leave it.

@@ -20,7 +20,6 @@ struct StandIn {
   bool once = false;
 };
 
-typeKelvaroFileInfo g_info{1, 2};
 char g_text[8] = "x";
 RMremoteKey g_key = RM_HW_UP;
 
@@ -38,19 +37,11 @@ const StandIn kStandIns[] = {
     {"PlayPreviousMediaFile", [](G& g) { return g.PlayPreviousMediaFile(); }},
     {"PlayMediaFiles", [](G& g) { return g.PlayMediaFiles(0x80000, 0); }},
     {"PlayMediaChapter", [](G& g) { return g.PlayMediaChapter(0x80000); }},
-    {"HandleWMVHDRepeat", [](G& g) { return g.HandleWMVHDRepeat(1); }},
-    {"CheckWMVHDRepeat", [](G& g) { return g.CheckWMVHDRepeat(); }},
-    {"CheckWMVHDChapterRepeat", [](G& g) { return g.CheckWMVHDChapterRepeat(); }, true},
-    {"UpdateWMVHDInfo", [](G& g) { return g.UpdateWMVHDInfo(); }, true},
-    {"UpdateFileInfo", [](G& g) { return g.UpdateFileInfo(g_info); }, true},
-    {"InitPlayingMedia", [](G& g) { return g.InitPlayingMedia(0x80000); }},
     {"DisplayDvdInfo", [](G& g) { return g.DisplayDvdInfo(0x800); }},
     {"DisplayVcdInfo", [](G& g) { return g.DisplayVcdInfo(0x800); }},
     {"DisplayCddaInfo", [](G& g) { return g.DisplayCddaInfo(0x800); }},
     {"DisplayWMVHDTimeSearch", [](G& g) { return g.DisplayWMVHDTimeSearch(0x800); }},
     {"DisplayWMVHDInfo", [](G& g) { return g.DisplayWMVHDInfo(0x800); }},
-    {"WMVHDSearch", [](G& g) { return g.WMVHDSearch(); }},
-    {"p_File_jump", [](G& g) { return g.p_File_jump(0, 30); }},
     // The resume-position store.
     {"p_Handle_Resume", [](G& g) { return g.p_Handle_Resume(); }, true},
     {"p_load_video_record", [](G& g) { return g.p_load_video_record(); }},

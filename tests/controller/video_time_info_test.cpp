@@ -75,32 +75,6 @@ TEST_F(VideoInfo, TimesComeFromThePlayerAndTheLastTimeUpdate) {
   ctx.player = nullptr;
 }
 
-TEST_F(VideoInfo, TheNameAndSizeOfThePlayingFile) {
-  char name[64] = "x", size[16] = "x";
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(gui->p_GetVideoFileInfo(name, sizeof name, size, sizeof size), RM_ERROR);
-  testing::internal::GetCapturedStdout();
-  EXPECT_STREQ(name, "");
-  EXPECT_STREQ(size, "");
-  std::filesystem::create_directories(root + "/mnt/usb");
-  std::ofstream(root + "/mnt/usb/film.mkv", std::ios::binary) << std::string(1536, 'f');
-  gui->SetPlayingFile("/mnt/usb/film.mkv");
-  EXPECT_EQ(gui->p_GetVideoFileInfo(name, sizeof name, size, sizeof size), RM_OK);
-  EXPECT_STREQ(name, "film.mkv");
-  EXPECT_STREQ(size, "1.5 KB");
-  char path[8];
-  EXPECT_EQ(gui->GetPlayingFilePath(path, sizeof path), RM_ERROR);  // does not fit
-  gui->SetPlayingFile("http://198.18.0.2:8200/MediaItems/22.mp3");
-  EXPECT_EQ(gui->p_GetVideoFileInfo(name, sizeof name, size, sizeof size), RM_OK);
-  EXPECT_STREQ(name, "22.mp3");
-  EXPECT_STREQ(size, "N/A");
-  gui->SetPlayingFile("/mnt/usb/");
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(gui->p_GetVideoFileInfo(name, sizeof name, size, sizeof size), RM_ERROR);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "p_GetVideoFileInfo() 2 file name=()!!\n");
-  EXPECT_STREQ(size, "");
-}
-
 // The setup pages show the controller's record: what was loaded, not what
 // the file says since.
 TEST_F(VideoInfo, SetupValuesComeFromTheSettingsRecord) {

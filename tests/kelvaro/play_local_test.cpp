@@ -1,10 +1,16 @@
 // kelvaro playing a USB folder with remote keys: SELECT on a clip hands its
 // path to the external player as one argument, RIGHT and LEFT step through
-// the folder, STOP leaves the list, and a chosen clip plays alone.
+// the folder, STOP leaves the list, and a chosen clip plays alone; the
+// track keys and a digit jump where they say and INFO shows the clip's
+// length and position.
 #include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include "common/process_runner.h"
 #include "key_session.h"
 
 namespace {
@@ -12,7 +18,8 @@ namespace {
 using namespace std::chrono_literals;
 using kelvarotest::Eventually;
 
-constexpr unsigned kVideos = 12, kDown = 19, kLeft = 20, kRight = 21, kSelect = 22, kStop = 36;
+constexpr unsigned kVideos = 12, kDown = 19, kLeft = 20, kRight = 21, kSelect = 22, kInfo = 23, kPrevious = 33,
+                   kNext = 34, kStop = 36, kDigit5 = 43;
 constexpr int kClips = 4;
 constexpr const char* kFolder = "/USB/Videos/Many Clips/";
 
@@ -85,6 +92,99 @@ TEST_F(KelvaroPlay, ChosenClipPlaysAloneWithRepeatOff) {
   Expect(0, "------------notify() STATE_CLOSE\n", 30s);
   std::this_thread::sleep_for(2s);
   EXPECT_EQ(PlayerCalls(ClipPath(2)), 0u) << tree_.ReadFile("/tmp/firmware-calls.log");
+}
+
+// A number field of a trace line (-1 when absent).
+long long Field(const std::string& line, const std::string& name) {
+  const size_t at = line.find("\"" + name + "\":");
+  return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + name.size() + 3);
+}
+
+std::string TimeText(long long seconds) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  return text;
+}
+
+TEST_F(KelvaroPlay, TrackKeysAndDigitsJumpWhereTheySayAndInfoShowsTheTimes) {
+  constexpr long long kClipMs = 60000, kJumpMs = 30000, kMarginMs = 1000;
+  tree_.WriteFile("/tmp/test_rmfp.conf", "");  // the clip's own length
+  kv::RunOptions o;
+  o.timeoutMs = 120000;
+  const kv::RunResult made =
+      kv::Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=d=60:s=320x240", "-f",
+               "lavfi", "-i", "sine=d=60", "-shortest", "-f", "mp4", tree_.Path(ClipPath(4))},
+              o);
+  ASSERT_EQ(made.status.code, 0);
+  Start({{"SIM_TIME_SCALE", "0.5"}});
+  EnterClips();
+  for (int i = 0; i < 3; ++i) Expect(kDown, "InterpretCommand(19)->(19)");
+  Expect(kSelect, "PlayFiles(" + ClipPath(4) + ",");
+  WaitPlayed(ClipPath(4), 1);
+  Expect(0, "------------notify() STATE_PLAY\n");
+  const auto answers = [&] { return TraceLines("test_rmfp.command"); };
+  ASSERT_TRUE(Eventually([&] { return !answers().empty() && Field(answers().back(), "current_ms") > 0; }));
+  ASSERT_EQ(Field(answers().back(), "total_ms"), kClipMs);
+
+  // One jump: the command the player got, the time before it, the time its
+  // answer and the answer after it report.
+  struct Landing {
+    std::string command;
+    long long before, landed, next;
+  };
+  const auto jump = [&](unsigned key, const std::string& letter) {
+    const size_t seen = answers().size();
+    Expect(key, "p_File_jump() special=");
+    Landing l{"", -1, -1, -1};
+    size_t at = 0;
+    EXPECT_TRUE(Eventually([&] {
+      const std::vector<std::string> a = answers();
+      for (at = seen; at < a.size(); ++at)
+        if (a[at].find("\"letter\":\"" + letter + "\"") != std::string::npos) return at + 1 < a.size();
+      return false;
+    })) << run_->Output().substr(at_);
+    const std::vector<std::string> a = answers();
+    if (at + 1 >= a.size() || at == 0) return l;
+    l = {a[at], Field(a[at - 1], "current_ms"), Field(a[at], "current_ms"), Field(a[at + 1], "current_ms")};
+    return l;
+  };
+  const auto lands = [&](const Landing& l, long long target) {
+    EXPECT_NEAR(l.landed, target, kMarginMs) << l.command;
+    EXPECT_NEAR(l.next, target, kMarginMs) << l.command;
+  };
+
+  const Landing half = jump(kDigit5, "P");  // 50 %, not 5 %
+  EXPECT_EQ(Field(half.command, "argument"), 50) << half.command;
+  lands(half, kClipMs / 2);
+  const Landing back = jump(kPrevious, "z");
+  EXPECT_EQ(Field(back.command, "argument"), 30) << back.command;
+  lands(back, std::max(back.before - kJumpMs, 0LL));
+  const Landing forward = jump(kNext, "x");
+  EXPECT_EQ(Field(forward.command, "argument"), 30) << forward.command;
+  lands(forward, forward.before + kJumpMs);
+
+  // INFO draws the clip's length and where it plays.
+  const auto traced = [&] {
+    std::vector<std::string> lines;
+    std::istringstream in(tree_.ReadFile("/tmp/trace.jsonl"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+  const size_t drawn = traced().size();
+  Expect(kInfo, "InterpretCommand(23)->(23)");
+  const auto shows = [&](const std::string& text) {
+    const std::vector<std::string> lines = traced();
+    for (size_t i = drawn; i < lines.size(); ++i)
+      if (lines[i].find("\"text\":\"" + text + "\"") != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(Eventually([&] { return shows(TimeText(kClipMs / 1000)); })) << TimeText(kClipMs / 1000);
+  // The position drawn lies between where NEXT landed and where the player
+  // has got to since.
+  const long long from = forward.landed / 1000, to = Field(answers().back(), "current_ms") / 1000 + 1;
+  bool drawnInRange = false;
+  for (long long second = from; second <= to && !drawnInRange; ++second) drawnInRange = shows(TimeText(second));
+  EXPECT_TRUE(drawnInRange) << TimeText(from) << " .. " << TimeText(to);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The external player client against the player's stand-in
 // (firmware/usr/bin/test_rmfp.mkv): commands, status messages, hostile
 // players, the FIFO, and the file player's external play.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -228,6 +231,109 @@ TEST_F(Client, PlayWithWaitReturnsAfterTheEnd) {
   ASSERT_EQ(Play("/m/short.mkv", true), RM_OK);
   EXPECT_FALSE(client_->is_connected());
   EXPECT_TRUE(NoZombie());
+}
+
+// The stand-in plays a file for its own length (ffprobe), unless the
+// configuration names one; a path matching `fail_match` never connects;
+// its call and each answer are trace lines.
+TEST_F(Client, PlayTimeIsTheFilesOwnAndEachAnswerIsTraced) {
+  const std::string folder = tree_->Path("/media");
+  ::mkdir(folder.c_str(), 0755);
+  kv::RunOptions o;
+  o.timeoutMs = 60000;
+  const kv::RunResult made =
+      kv::Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=d=7:s=320x240", "-f",
+               "lavfi", "-i", "sine=d=7", "-shortest", folder + "/clip 7.mp4"},
+              o);
+  ASSERT_EQ(made.status.code, 0);
+  // The same clip from python3's http.server on 127.0.0.1 (its index first:
+  // the server answers no ranges).
+  ASSERT_EQ(kv::Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", folder + "/clip 7.mp4", "-c", "copy",
+                     "-movflags", "+faststart", folder + "/served.mp4"},
+                    o)
+                .status.code,
+            0);
+  int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ::close(probe);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  kv::RunOptions quiet;
+  quiet.stdoutPath = quiet.stderrPath = "/tmp/http.server.log";
+  const pid_t server =
+      kv::Start({"python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder, port}, quiet);
+  ASSERT_GT(server, 0);
+  struct StopServer {
+    pid_t pid;
+    ~StopServer() { kv::Stop(pid, 3000); }
+  } stopServer{server};
+  const auto listening = [&] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+  };
+  for (int i = 0; i < 200 && !listening(); ++i) std::this_thread::sleep_for(50ms);
+  const std::string url = "http://127.0.0.1:" + port + "/served.mp4";
+  const std::string tracePath = tree_->Path("/tmp/rmfp-trace.jsonl");
+  ::setenv("SIM_TRACE", tracePath.c_str(), 1);
+  // The stand-in's lines (this process may trace its own calls there too).
+  const auto standinLines = [&] {
+    std::vector<std::string> out;
+    for (const std::string& line : sdktest::ReadLines(tracePath))
+      if (line.find("{\"call\":\"test_rmfp") == 0) out.push_back(line);
+    return out;
+  };
+  struct Case {
+    const char* conf;
+    const char* path;
+    RMstatus status;
+    RMuint32 lowMs, highMs;  // the total the first answer reports
+  } cases[] = {
+      {"", "/media/clip 7.mp4", RM_OK, 6900, 7100},
+      {"", url.c_str(), RM_OK, 6900, 7100},
+      {"duration_ms=4000\n", "/media/clip 7.mp4", RM_OK, 4000, 4000},
+      {"", "/media/no such clip.mp4", RM_OK, 600000, 600000},
+      {"fail_match=clip 7\n", "/media/clip 7.mp4", RM_ERROR, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.conf) + c.path);
+    Conf(c.conf);
+    std::remove(tracePath.c_str());
+    const auto started = Clock::now();
+    ASSERT_EQ(Play(c.path), c.status);
+    if (c.status != RM_OK) {
+      EXPECT_LT(Clock::now() - started, 5s);  // ended at once, not after the connection wait
+      const std::vector<std::string> lines = standinLines();
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_NE(lines[0].find("\"exit\":1"), std::string::npos) << lines[0];
+      continue;
+    }
+    EXPECT_EQ(client_->status_update(), RM_OK);
+    EXPECT_GE(client_->total_time_ms(), c.lowMs);
+    EXPECT_LE(client_->total_time_ms(), c.highMs);
+    EXPECT_EQ(playertest::Stdout([&] { EXPECT_EQ(client_->seek(2000), RM_OK); }).empty(), false);
+    const RMuint32 total = client_->total_time_ms(), current = client_->play_time_ms();
+    playertest::Stdout([&] { client_->stop(); });
+    const std::vector<std::string> lines = standinLines();
+    ASSERT_EQ(lines.size(), 3u);  // the call, two answers ('q' has none)
+    EXPECT_EQ(lines[0].rfind("{\"call\":\"test_rmfp.mkv\",\"t\":", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(",\"" + std::string(c.path) + "\"]"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("\"letter\":\"X\",\"argument\":0,\"status\":1,\"result\":6"), std::string::npos) << lines[1];
+    const std::string seek = "\"call\":\"test_rmfp.command\"";
+    EXPECT_NE(lines[2].find(seek), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find("\"letter\":\"f\",\"argument\":2000,"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find("\"total_ms\":" + std::to_string(total) + ",\"current_ms\":" + std::to_string(current) + "}"),
+              std::string::npos)
+        << lines[2];
+    EXPECT_GE(current, 2000u);
+  }
+  ::unsetenv("SIM_TRACE");
+  std::remove(tree_->Path("/tmp/test_rmfp.conf").c_str());
 }
 
 TEST_F(Client, SocketPathsThatDoNotFitAreRefused) {

@@ -14,6 +14,7 @@
 
 #include "base/context.h"
 #include "base/player_host.h"
+#include "controller/disc_info.h"
 #include "controller/led_blinker.h"
 #include "controller/settings.h"
 #include "controller/shared_file_info.h"
@@ -93,8 +94,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
     seekTarget = 0;
   }
   void SetTsRecordRequest() override { tsRecordRequest = 1; }
-  // The item now playing (a device path or a URL), until the play list exists.
-  void SetPlayingFile(const char* path);
   // The setup pages' values, from the settings file (setup_values.cpp).
   RMstatus GetSetupValues(guiSetupValues* out) override;
   // Playing-media information: the time notification's payload (written on
@@ -130,7 +129,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMuint32 m_bgSurface = 0;
   RMuint32 m_mainSelectType = 0;
   RMuint8 m_spuEnabled = 0;
-  char m_playingFile[1024] = {};
 
   // ---- lifecycle, settings wiring, page display, timers, notifications ----
  public:
@@ -657,6 +655,36 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMuint32 menuResumeMedia = 0;
   RMuint32 menuResumeTime = 0;
   // ---- end of the small helpers ----
+
+  // ---- seeking, the information table and chapters (seeking.cpp,
+  // media_info.cpp, wmvhd_chapters.cpp) --------------------------------------
+ public:
+  // seekKind after a forward, a backward and a percentage jump.
+  static constexpr RMuint32 kSeekForward = 557, kSeekBackward = 558, kSeekPercent = MEDIA_PLAYER_PLAY;
+  RMstatus p_Seek(RMint32 delta);
+  RMstatus p_Seek_special(RMuint32 key);
+  RMstatus Seek(RMuint32 seconds);
+  RMstatus UpdateCddaInfo(const typeKelvaroCddaInfo& info);
+  RMstatus UpdateVcdInfo(const typeKelvaroVcdInfo& info);
+  RMstatus UpdateDvdInfo(const typeKelvaroDvdInfo& info);
+  RMstatus SetChapterBoundaries(RMuint32 mediaId);
+  RMstatus UpdateChapterLocation(RMuint32 mediaId, RMuint32 seconds);
+  RMstatus PlayMediaChapterFromList(RMuint32 mediaId, RMuint8 forward);
+  // The information text table shown (set by the information displays).
+  RMuint32 infoTable = 0;
+  // The chapter of the sequence's media being played, and the media
+  // sequence's repeat text.
+  RMuint32 mediaChapter = 0;
+  char mediaRepeatText[8] = "OFF";
+
+ private:
+  RMstatus SendJumpKey(RMremoteKey key, RMuint32 value);
+  RMstatus JumpTimes(const char* who, RMuint32* total, RMuint32* elapsed);
+  // The information table's record with at least that many items.
+  bool InfoTable(guiTextTableType* table, RMuint16 minimumItems);
+  RMstatus SeekChapterStart(RMuint32 mediaId, RMuint32 chapterId);
+  void SetMediaRepeatText(const char* text);
+  // ---- end of seeking, the information table and chapters ----
 };
 
 extern RMkelvaroGui* g_gui;
