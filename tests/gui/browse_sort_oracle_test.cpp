@@ -2,6 +2,8 @@
 // that a shell or an option parser would take for something else, newlines,
 // UTF-8, the longest names, hidden names, numbers of every shape, and
 // modification times equal, distinct, before 1970 and after 2038.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,6 +19,13 @@
 using namespace guitest;
 
 namespace {
+
+// stat of this build (64-bit times on 32-bit targets too): the C++ library's
+// own stat may refuse a date past 2038 there.
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 using Names = std::vector<std::string>;
 
@@ -131,7 +140,7 @@ TEST_F(SortOracle, EveryModeListsWhatCoreutilsListsOnHostileTrees) {
       // Folders are known from the same read.
       for (RMuint32 i = 0; i < nav->m_isoData.numItems; ++i) {
         const typeIsoFile& e = nav->m_isoData.entries[i];
-        EXPECT_EQ(e.isDir != 0, std::filesystem::is_directory(tree.Host(folder + "/" + e.name))) << e.name;
+        EXPECT_EQ(e.isDir != 0, IsFolder(tree.Host(folder + "/" + e.name))) << e.name;
       }
     }
   }
