@@ -56,7 +56,6 @@ RMstatus RMkelvaroGui::CheckForSecretCode(RMremoteKey) { return NotBuilt("CheckF
 RMstatus RMkelvaroGui::PanVideo(RMuint32) { return NotBuilt("PanVideo"); }
 RMstatus RMkelvaroGui::PlayMediaFiles(RMuint32, RMuint32) { return NotBuilt("PlayMediaFiles"); }
 RMstatus RMkelvaroGui::PlayMediaChapter(RMuint32) { return NotBuilt("PlayMediaChapter"); }
-RMstatus RMkelvaroGui::p_DisplayPhotoFileInfo(RMuint32) { return NotBuilt("p_DisplayPhotoFileInfo"); }
 
 // NEXT/PREVIOUS in a media sequence, repeat on a WMV-HD disc menu and the
 // re-read of the current folder after a sort change.
@@ -70,11 +69,7 @@ RMstatus RMkelvaroGui::UpdateWMVHDInfo() { return NotBuilt("UpdateWMVHDInfo"); }
 RMstatus RMkelvaroGui::UpdateFileInfo(const typeKelvaroFileInfo&) { return NotBuilt("UpdateFileInfo"); }
 RMstatus RMkelvaroGui::InitPlayingMedia(RMuint32) { return NotBuilt("InitPlayingMedia"); }
 RMstatus RMkelvaroGui::p_ytHandle_stop_jobs() { return NotBuilt("p_ytHandle_stop_jobs"); }
-RMstatus RMkelvaroGui::DisplayDvdInfo(RMuint32) { return NotBuilt("DisplayDvdInfo"); }
-RMstatus RMkelvaroGui::DisplayVcdInfo(RMuint32) { return NotBuilt("DisplayVcdInfo"); }
-RMstatus RMkelvaroGui::DisplayCddaInfo(RMuint32) { return NotBuilt("DisplayCddaInfo"); }
 RMstatus RMkelvaroGui::DisplayWMVHDTimeSearch(RMuint32) { return NotBuilt("DisplayWMVHDTimeSearch"); }
-RMstatus RMkelvaroGui::DisplayWMVHDInfo(RMuint32) { return NotBuilt("DisplayWMVHDInfo"); }
 RMstatus RMkelvaroGui::WMVHDSearch() { return NotBuilt("WMVHDSearch"); }
 RMstatus RMkelvaroGui::p_SetResumeTime(RMuint32) { return NotBuilt("p_SetResumeTime"); }
 RMstatus RMkelvaroGui::p_ytActivateListItem() { return NotBuilt("p_ytActivateListItem"); }

@@ -65,7 +65,6 @@ TEST(PendingServices, LaterPiecesSayNotBuiltAndFail) {
       {"fipShowHMS", [](G& g) { return g.fipShowHMS(1, 2, 3); }},
       {"fipClear", [](G& g) { return g.fipClear(); }},
       {"fipShowSymbol", [](G& g) { return g.fipShowSymbol(1, 1); }},
-      {"DisplayDvdInfo", [](G& g) { return g.DisplayDvdInfo(0x800); }},
       {"DisplayWMVHDTimeSearch", [](G& g) { return g.DisplayWMVHDTimeSearch(0x800); }},
       {"VerifyPasswordChange", [](G& g) { return g.VerifyPasswordChange(); }},
       {"p_SetMode", [](G& g) { return g.p_SetMode(133, 286, 0); }},

@@ -303,4 +303,49 @@ TEST_F(VisualEvents, WithoutAFrontPanelOnlyThePassCounterRuns) {
   EXPECT_STREQ(RMkelvaroGui::int2str(4294967295u), "4294967295");
 }
 
+// The disc kinds' information tables: each only where its disc plays, in
+// the text-table band; the VCD and DVD ones are gone and say so.
+TEST_F(VisualEvents, InformationTablesApplyOnlyToTheirDisc) {
+  RMkelvaroGui& gui = Started();
+  RMkelvaroGuiNavigation* nav = gui.Navigation();
+  const RMuint32 table = nav->FixedTextTable(FIXED_PHOTO_INFO_TABLE);
+  std::string out;
+  RMstatus r = RM_ERROR;
+  for (const char* name : {"DisplayVcdInfo", "DisplayDvdInfo"}) {
+    out = Quiet([&] { r = std::string(name) == "DisplayVcdInfo" ? gui.DisplayVcdInfo(table) : gui.DisplayDvdInfo(table); });
+    EXPECT_EQ(r, RM_OK);
+    const std::string line = std::string(name) + "() is removed\n";
+    EXPECT_EQ(out, line + line + line);
+  }
+  gui.infoShown = 1;
+  // Outside the band, outside an audio CD, outside a WMV-HD disc: refused.
+  for (RMuint32 id : {0x7FFu, 0x1000u, table}) {
+    EXPECT_EQ(gui.DisplayCddaInfo(id), RM_ERROR) << id;
+    EXPECT_EQ(gui.DisplayWMVHDInfo(id), RM_ERROR) << id;
+  }
+  EXPECT_EQ(gui.infoTable, 0u);
+  Quiet([&] { gui.SetPlayerMode(KELVARO_MODE_DISC); });
+  gui.SetDiscType(DISC_TYPE_CDDA);
+  EXPECT_EQ(gui.DisplayCddaInfo(0x1000u), RM_ERROR);
+  EXPECT_EQ(gui.DisplayCddaInfo(table), RM_OK);
+  EXPECT_EQ(gui.infoTable, table);
+  // Hidden again, it stays the table the updates write.
+  gui.infoShown = 0;
+  EXPECT_EQ(gui.DisplayCddaInfo(table), RM_OK);
+  EXPECT_EQ(gui.infoTable, table);
+  EXPECT_EQ(Quiet([&] { gui.p_edit_hostname(); }), "p_edit_hostname()\n");
+}
+
+// The file-loading message needs a text table and a position in the list;
+// a photo list shows none.
+TEST_F(VisualEvents, FileLoadingMessageNeedsATableAndAListPosition) {
+  RMkelvaroGui& gui = Started();
+  const RMuint32 table = gui.Navigation()->FixedTextTable(FIXED_PHOTO_INFO_TABLE);
+  EXPECT_EQ(gui.ShowFileLoadingMessage(0x1000u), RM_ERROR);
+  EXPECT_EQ(gui.ShowFileLoadingMessage(table), RM_ERROR);  // no list
+  gui.playList.fileKind = 3;
+  EXPECT_EQ(gui.ShowFileLoadingMessage(table), RM_OK);
+  EXPECT_EQ(gui.loadingTable, 0u);
+}
+
 }  // namespace
