@@ -348,4 +348,76 @@ TEST_F(VisualEvents, FileLoadingMessageNeedsATableAndAListPosition) {
   EXPECT_EQ(gui.loadingTable, 0u);
 }
 
+// A disc information table of 14 items, as WMV-HD discs bring one.
+class WmvHdInfo : public VisualEvents {
+ protected:
+  void SetUp() override {
+    VisualEvents::SetUp();
+    const std::string path = tree_.Host("/root/gui/kelvaro.xml");
+    std::string xml = guitest::ReadFile(path);
+    std::string table = "<textTable name=\"DiscInfo\" x=\"10\" y=\"10\" width=\"300\" height=\"300\" columns=\"2\" "
+        "backgroundcolor=\"0xA0000000\" fontfile=\"KelvaroOSD112x20\"><textItemList>";
+    for (int i = 0; i < 14; ++i)
+      table += "<textItem name=\"DiscInfo" + std::to_string(i) + "\" text=\"old\" row=\"" + std::to_string(i / 2) +
+               "\" column=\"" + std::to_string(i % 2) + "\" foregroundcolor=\"0xFFFFFFFF\"/>";
+    table += "</textItemList></textTable>";
+    const size_t end = xml.find("</textTableList>");
+    ASSERT_NE(end, std::string::npos);
+    xml.insert(end, table);
+    const size_t last = xml.rfind("</RMPLAYER_GUI>");
+    ASSERT_NE(last, std::string::npos);
+    xml.insert(last, "<mediaList><media name=\"Film\" file=\"/mnt/film.wmv\" whenDone=\"MainPage\"/>"
+                     "<media name=\"Still\" file=\"/mnt/still.jpg\" whenDone=\"MainPage\"/></mediaList>\n");
+    tree_.Write("/root/gui/kelvaro.xml", xml);
+  }
+};
+
+class AudioNamePlayer : public controllertest::KeyPlayer {
+ public:
+  using KeyPlayer::KeyPlayer;
+  RMstatus GetAudioStreamID(RMuint8 stream, char* text) override {
+    if (stream != 0) return RM_ERROR;
+    std::snprintf(text, kAudioStreamIdSize, "English");
+    return RM_OK;
+  }
+};
+
+TEST_F(WmvHdInfo, TableGetsTheDiscsTextsAndTheAudioStream) {
+  RMkelvaroGui& gui = Started();
+  RMkelvaroGuiNavigation* nav = gui.Navigation();
+  RMuint32 id = 0;
+  ASSERT_EQ(nav->GetObjectIdByName("DiscInfo", &id), RM_OK);
+  auto item = [&](int k) {
+    guiTextTableType t{};
+    return nav->GetTextTable(id, &t) == RM_OK ? std::string(t.items[k]->row.text) : std::string("?");
+  };
+  gui.infoShown = 1;
+  EXPECT_EQ(gui.DisplayWMVHDInfo(id), RM_ERROR);  // not a WMV-HD disc
+  EXPECT_EQ(item(1), "old");
+  nav->m_wmvhdMode = 1;
+  // No metadata texts here: "N/A"; without a player the stream is "1".
+  Quiet([&] { EXPECT_EQ(gui.DisplayWMVHDInfo(id), RM_OK); });
+  EXPECT_EQ(gui.infoTable, id);
+  const std::vector<std::string> none{item(1), item(3), item(9), item(13)};
+  EXPECT_EQ(none, (std::vector<std::string>{"N/A", "N/A", "1", "N/A"}));
+  EXPECT_EQ(item(0), "old");
+  // The playing media's stream, as the player names it.
+  AudioNamePlayer player(&ctx_);
+  ctx_.player = &player;
+  Quiet([&] { EXPECT_EQ(gui.DisplayWMVHDInfo(id), RM_OK); });
+  EXPECT_EQ(item(9), "N/A");  // no media plays
+  RMuint32 film = 0, still = 0;
+  ASSERT_EQ(nav->GetObjectIdByName("Film", &film), RM_OK);
+  ASSERT_EQ(nav->GetObjectIdByName("Still", &still), RM_OK);
+  gui.mediaSequence.current = film;
+  Quiet([&] { EXPECT_EQ(gui.DisplayWMVHDInfo(id), RM_OK); });
+  EXPECT_EQ(item(9), "English");
+  // A picture has no information table.
+  gui.mediaSequence.current = still;
+  EXPECT_EQ(gui.DisplayWMVHDInfo(id), RM_ERROR);
+  gui.mediaSequence.current = 0;
+  ctx_.player = nullptr;
+  nav->m_wmvhdMode = 0;
+}
+
 }  // namespace
