@@ -36,6 +36,7 @@ const StandIn kStandIns[] = {
     {"set_outports", "usr/bin/set_outports"},
     {"/upgrade/testing/socket_recv_mips", "upgrade/testing/socket_recv_mips"},
     {"/upgrade/testing/socket_send_mips", "upgrade/testing/socket_send_mips"},
+    {"/upgrade/exif.sh", "upgrade/exif.sh"},
 };
 
 // A device tree holding the stand-ins; DEVICE_ROOT and PATH point at it
