@@ -75,6 +75,7 @@ void RMkelvaroGui::InitVars() {
   p_upnp_timeout_popup = 0;
   muted = 0;
   scrollOn = 0;
+  scrollSpeed = 3;
   zoomActive = 0;
   serverDown = 0;
   updateFlags = 0;

@@ -55,11 +55,7 @@ RMstatus RMkelvaroGui::PlayNextMediaFile(RMuint8) { return NotBuilt("PlayNextMed
 RMstatus RMkelvaroGui::PlayPreviousMediaFile() { return NotBuilt("PlayPreviousMediaFile"); }
 RMstatus RMkelvaroGui::PlayMediaFiles(RMuint32, RMuint32) { return NotBuilt("PlayMediaFiles"); }
 RMstatus RMkelvaroGui::PlayMediaChapter(RMuint32) { return NotBuilt("PlayMediaChapter"); }
-RMstatus RMkelvaroGui::DisplayDvdInfo(RMuint32) { return NotBuilt("DisplayDvdInfo"); }
-RMstatus RMkelvaroGui::DisplayVcdInfo(RMuint32) { return NotBuilt("DisplayVcdInfo"); }
-RMstatus RMkelvaroGui::DisplayCddaInfo(RMuint32) { return NotBuilt("DisplayCddaInfo"); }
 RMstatus RMkelvaroGui::DisplayWMVHDTimeSearch(RMuint32) { return NotBuilt("DisplayWMVHDTimeSearch"); }
-RMstatus RMkelvaroGui::DisplayWMVHDInfo(RMuint32) { return NotBuilt("DisplayWMVHDInfo"); }
 
 // The resume-position store (p_Handle_Resume runs on every time update).
 RMstatus RMkelvaroGui::p_Handle_Resume() { return NotBuiltOnce("p_Handle_Resume"); }
@@ -76,18 +72,11 @@ RMstatus RMkelvaroGui::p_sd_show_info() { return NotBuilt("p_sd_show_info"); }
 RMstatus RMkelvaroGui::p_sd_pause_slideshow() { return NotBuilt("p_sd_pause_slideshow"); }
 RMstatus RMkelvaroGui::p_sd_restart_slideshow() { return NotBuilt("p_sd_restart_slideshow"); }
 RMstatus RMkelvaroGui::p_sd_stop_slideshow() { return NotBuilt("p_sd_stop_slideshow"); }
-RMstatus RMkelvaroGui::p_DisplayPhotoFileInfo(RMuint32) { return NotBuilt("p_DisplayPhotoFileInfo"); }
 
 // Background music.
 RMstatus RMkelvaroGui::p_StopBGMusic(RMuint8) { return NotBuilt("p_StopBGMusic"); }
 RMstatus RMkelvaroGui::p_StartBGMusicCurrentDir() { return NotBuilt("p_StartBGMusicCurrentDir"); }
 RMstatus RMkelvaroGui::p_StartBGMusic(const char*) { return NotBuilt("p_StartBGMusic"); }
-
-// The periodic update's visual events (every main-loop pass).
-RMstatus RMkelvaroGui::CheckVisualEvents() {
-  NotBuiltOnce("CheckVisualEvents");
-  return RM_OK;
-}
 
 // The front panel.
 RMstatus RMkelvaroGui::fipShowHMS(RMuint32, RMuint32, RMuint32) { return NotBuiltOnce("fipShowHMS"); }

@@ -47,7 +47,13 @@ bool PopupOpen(RMuint32 id) { return (id & 0x10000u) != 0 && id < 0x20000u; }
 
 RMstatus RMkelvaroGui::Update() {
   RunExpiredTimers();
-  if (m_pnav) m_pnav->p_CheckUSB(playerState == MEDIA_PLAYER_CLOSE ? 1 : 0);
+  if (m_pnav) {
+    // The eject resets the browse pool, which the UPnP thread fills under
+    // upnp_mutex.
+    pthread_mutex_lock(&upnp_mutex);
+    m_pnav->p_CheckUSB(playerState == MEDIA_PLAYER_CLOSE ? 1 : 0);
+    pthread_mutex_unlock(&upnp_mutex);
+  }
   p_flush_video_record();
   if (m_context->mediaChecked != lastMediaChecked || RMuint32(m_context->discType) != lastDiscType) {
     SetCDROMVolumeName();

@@ -323,7 +323,11 @@ RMstatus RMkelvaroGuiNavigation::p_Deal_USB_Eject() {
   if (m_currentPage != m_fixedPages[FIXED_LOCAL_FILE_LIST_PAGE] || std::strncmp(m_isoData.directory, "/USB/", 5) != 0)
     return RM_ERROR;
   std::printf("USB Eject...\n");
-  if (m_owner) m_owner->DisplayMainPage();
+  // The main page shows only in the main mode; the list is left for good.
+  if (m_owner) {
+    m_owner->SwitchPlayerMode(GUI_PLAYER_MODE_MAIN);
+    m_owner->DisplayMainPage();
+  }
   ResetIsoReading();
   BrowseMessage(kMessageUsbEject, false);
   return RM_OK;

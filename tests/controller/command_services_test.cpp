@@ -101,12 +101,13 @@ TEST_F(CommandServices, RowsHandOnToTheirServices) {
     Names services;
     const char* printed;  // also printed, or null
   } cases[] = {
-      {18, page, nullptr, RM_ERROR, {"DisplayDvdInfo"}, nullptr},
-      {19, page, nullptr, RM_ERROR, {"DisplayVcdInfo"}, nullptr},
-      {20, page, nullptr, RM_ERROR, {"DisplayCddaInfo"}, nullptr},
+      {18, page, nullptr, RM_OK, {}, "DisplayDvdInfo() is removed\nDisplayDvdInfo() is removed\nDisplayDvdInfo() is removed\n"},
+      {19, page, nullptr, RM_OK, {}, "DisplayVcdInfo() is removed\nDisplayVcdInfo() is removed\nDisplayVcdInfo() is removed\n"},
+      // No audio CD here, no WMV-HD disc: neither table applies.
+      {20, page, nullptr, RM_ERROR, {}, nullptr},
       {18, 0, nullptr, RM_ERROR, {}, nullptr},
       {24, page, nullptr, RM_ERROR, {"DisplayWMVHDTimeSearch"}, nullptr},
-      {25, page, nullptr, RM_ERROR, {"DisplayWMVHDInfo"}, nullptr},
+      {25, page, nullptr, RM_ERROR, {}, nullptr},
       {123, page, nullptr, RM_ERROR, {"GetParentalLevelPassword"}, nullptr},
       {168, 0, nullptr, RM_ERROR, {"p_VerifyIP"}, "VERIFY_IP_COMMAND\n"},
       {171, 0, nullptr, RM_ERROR, {"p_ClearIPField"}, nullptr},

@@ -37,11 +37,7 @@ const StandIn kStandIns[] = {
     {"PlayPreviousMediaFile", [](G& g) { return g.PlayPreviousMediaFile(); }},
     {"PlayMediaFiles", [](G& g) { return g.PlayMediaFiles(0x80000, 0); }},
     {"PlayMediaChapter", [](G& g) { return g.PlayMediaChapter(0x80000); }},
-    {"DisplayDvdInfo", [](G& g) { return g.DisplayDvdInfo(0x800); }},
-    {"DisplayVcdInfo", [](G& g) { return g.DisplayVcdInfo(0x800); }},
-    {"DisplayCddaInfo", [](G& g) { return g.DisplayCddaInfo(0x800); }},
     {"DisplayWMVHDTimeSearch", [](G& g) { return g.DisplayWMVHDTimeSearch(0x800); }},
-    {"DisplayWMVHDInfo", [](G& g) { return g.DisplayWMVHDInfo(0x800); }},
     // The resume-position store.
     {"p_Handle_Resume", [](G& g) { return g.p_Handle_Resume(); }, true},
     {"p_load_video_record", [](G& g) { return g.p_load_video_record(); }},
@@ -55,13 +51,11 @@ const StandIn kStandIns[] = {
     {"p_sd_pause_slideshow", [](G& g) { return g.p_sd_pause_slideshow(); }},
     {"p_sd_restart_slideshow", [](G& g) { return g.p_sd_restart_slideshow(); }},
     {"p_sd_stop_slideshow", [](G& g) { return g.p_sd_stop_slideshow(); }},
-    {"p_DisplayPhotoFileInfo", [](G& g) { return g.p_DisplayPhotoFileInfo(0x800); }},
     // Background music.
     {"p_StopBGMusic", [](G& g) { return g.p_StopBGMusic(0); }},
     {"p_StartBGMusicCurrentDir", [](G& g) { return g.p_StartBGMusicCurrentDir(); }},
     {"p_StartBGMusic", [](G& g) { return g.p_StartBGMusic("/USB/"); }},
     // The periodic update's visual events answer 6: the main loop goes on.
-    {"CheckVisualEvents", [](G& g) { return g.CheckVisualEvents() == RM_OK ? RM_ERROR : RM_OK; }, true},
     // The front panel.
     {"fipShowHMS", [](G& g) { return g.fipShowHMS(1, 2, 3); }, true},
     {"fipClear", [](G& g) { return g.fipClear(); }},

@@ -299,4 +299,21 @@ TEST_F(PlayList, RandomValuesStayInTheirRange) {
   }
 }
 
+// The file-loading message names the list's current file and is kept as
+// the table to take down when the file plays.
+TEST_F(PlayList, FileLoadingMessageNamesTheCurrentFile) {
+  RMkelvaroGui& gui = ListUsb(kClips);
+  ASSERT_EQ(Activate(gui, "b.mp4"), RM_OK);
+  RMkelvaroGuiNavigation* nav = gui.Navigation();
+  const RMuint32 table = nav->FixedTextTable(FIXED_PHOTO_INFO_TABLE);
+  gui.loadingTable = 0;
+  EXPECT_EQ(gui.ShowFileLoadingMessage(table), RM_OK);
+  EXPECT_EQ(gui.loadingTable, table);
+  guiTextTableType t{};
+  ASSERT_EQ(nav->GetTextTable(table, &t), RM_OK);
+  EXPECT_STREQ(t.items[1]->row.text, "b.mp4");
+  gui.playList.position = gui.playList.count;
+  EXPECT_EQ(gui.ShowFileLoadingMessage(table), RM_ERROR);
+}
+
 }  // namespace

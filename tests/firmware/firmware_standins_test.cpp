@@ -31,6 +31,7 @@ std::vector<std::string> WorkingArgs(const StandIn& s) {
   const std::string called = s.called;
   if (called == "/etc/SETUP_set") return {"TVSTANDARD", "134"};
   if (called == "set_outports") return {"-digital", "-f", "HDMI_720p59"};
+  if (called == "/upgrade/exif.sh") return {"/no picture.jpg", "/tmp/exif.answer"};
   return {};
 }
 

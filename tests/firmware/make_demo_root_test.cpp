@@ -167,10 +167,10 @@ TEST_F(MakeDemoRoot, BuildsTheDeviceTreeWithSampleMedia) {
   kv::RunOptions o;
   o.captureFirstLine = true;
   kv::RunResult exif =
-      kv::Run({"identify", "-format", "%[EXIF:Make]/%[EXIF:DateTimeOriginal]",
+      kv::Run({"identify", "-format", "%[EXIF:Make]/%[EXIF:DateTimeOriginal]/%[EXIF:ExposureTime]/%[EXIF:FNumber]",
                (m / "Photos/Beach.jpg").string()},
               o);
-  EXPECT_EQ(exif.firstLine, "Kelvaro/2009:06:14 10:30:00");
+  EXPECT_EQ(exif.firstLine, "Kelvaro/2009:06:14 10:30:00/1/125/4/1");
 }
 
 TEST_F(MakeDemoRoot, RunsAgainKeepingMediaAndSettings) {

@@ -37,6 +37,7 @@ const StandIn kStandIns[] = {
     {"/upgrade/testing/socket_recv_mips", "upgrade/testing/socket_recv_mips"},
     {"/upgrade/testing/socket_send_mips", "upgrade/testing/socket_send_mips"},
     {"/upgrade/check_usb.sh", "upgrade/check_usb.sh"},
+    {"/upgrade/exif.sh", "upgrade/exif.sh"},
 };
 
 // A device tree holding the stand-ins; DEVICE_ROOT and PATH point at it

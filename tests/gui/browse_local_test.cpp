@@ -275,9 +275,12 @@ TEST_F(LocalReading, AUsbEjectOnTheLocalListLeavesForTheMainPage) {
   EXPECT_EQ(Quiet([&] { return nav->p_Deal_USB_Eject(); }), RM_ERROR);  // not on the list page
   EXPECT_EQ(host.mainPageShown, 0);
   Show(LocalPage());
+  host.playerMode = GUI_PLAYER_MODE_LOCAL;  // as the USB row leaves it
   EXPECT_EQ(Quiet([&] { return nav->p_Deal_USB_Eject(); }), RM_OK);
   EXPECT_NE(printed.find("USB Eject..."), std::string::npos);
   EXPECT_EQ(host.mainPageShown, 1);
+  // The controller shows the main page in the main mode only.
+  EXPECT_EQ(host.playerMode, RMuint32(GUI_PLAYER_MODE_MAIN));
   EXPECT_EQ(nav->LastBrowseMessage(), 24u);
   EXPECT_EQ(nav->m_isoData.entries, nullptr);
   EXPECT_STREQ(nav->m_isoData.directory, "");

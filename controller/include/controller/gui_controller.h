@@ -26,6 +26,10 @@
 
 struct RUA;
 class RMkelvaroGuiNavigation;
+namespace exif {
+struct Lines;
+struct Items;
+}
 
 // An event of the old disc players' GUI (SendEvent takes none).
 using RMguiEvent = RMuint32;
@@ -630,6 +634,39 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMuint32 m_resumeDiscId = 0;
   std::atomic<RMuint32> m_pendingTvOut{0};
   // ---- end of notifications' and commands' state ----
+
+  // ---- visual events, information displays, photo information ----------
+  // (visual_events.cpp, info_displays.cpp, photo_info.cpp)
+ public:
+  RMstatus DetectScreenSaver();
+  // The front panel's scroll: 9 without a front panel.
+  RMstatus updateScroll();
+  // Upper case, ':' as '-', '.' as 'i', kept in fipText.
+  void PatchfipText(const char* text);
+  // "%u" of the value in a buffer of the calling thread's.
+  static char* int2str(unsigned int value);
+  RMstatus ShowFileLoadingMessage(RMuint32 tableId);
+  void p_edit_hostname();
+  // The photo information table for a picture (a device path, or a URI in
+  // the server mode), drawn or hidden.
+  RMstatus p_DisplayPhotoFileInfo(const char* path, RMuint8 show);
+  RMuint8 p_detect_jpeg(const char* path);
+  // The EXIF script's three lines from its answer file (a device path).
+  void getExifResult(const char* answerPath, exif::Lines* lines);
+  // The EXIF table's three items for a JPEG: the script run with an answer
+  // file of this call's own.
+  void p_PhotoExifItems(const char* path, exif::Items* items);
+  RMuint8 SaverHold() const { return saverHold; }
+  RMuint8 scrollSpeed = 3;
+  RMuint32 scrollPass = 0;
+  RMint32 scrollPos = 0;
+  char scrollWindow[8] = {};
+  const char* scrollText = nullptr;
+  char fipText[64] = {};  // the text last sent to the front panel
+
+ private:
+  void PhotoPlainItem(guiTextTableType* table, const char* name, const char* size, int width);
+  // ---- end of visual events ----
 
   // ---- the command table's small helpers and the players' settings ------
   // (menu_helpers.cpp, playback_helpers.cpp, settings_commands.cpp,

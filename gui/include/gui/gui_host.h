@@ -65,7 +65,7 @@ enum : RMuint32 {
   GUI_PLAYER_MODE_VIDEO_SITE = 309
 };
 // ---- browsing ----
-enum : RMuint32 { GUI_PLAYER_MODE_LOCAL = 301 };
+enum : RMuint32 { GUI_PLAYER_MODE_MAIN = 300, GUI_PLAYER_MODE_LOCAL = 301 };
 // ---- end of browsing ----
 
 // ---- media information, keyboard and setup labels ------------------------
