@@ -25,8 +25,6 @@ RMstatus RMkelvaroGui::ApplyVideoOutChange() { return NotBuilt("ApplyVideoOutCha
 RMstatus RMkelvaroGui::p_RestorePreviousResolution() { return NotBuilt("p_RestorePreviousResolution"); }
 
 // Play list, media information and browsing.
-RMstatus RMkelvaroGui::PlayPicture(const char*) { return NotBuilt("PlayPicture"); }
-RMstatus RMkelvaroGui::PlayNextMediaFile(RMuint8) { return NotBuilt("PlayNextMediaFile"); }
 RMstatus RMkelvaroGui::p_Handle_Resume() { return NotBuilt("p_Handle_Resume"); }
 RMstatus RMkelvaroGui::p_load_video_record() { return NotBuilt("p_load_video_record"); }
 RMstatus RMkelvaroGui::cache_init() { return NotBuilt("cache_init"); }
@@ -54,13 +52,11 @@ RMstatus RMkelvaroGui::p_File_jump(RMuint8, RMint32) { return NotBuilt("p_File_j
 RMstatus RMkelvaroGui::p_keep_video_record() { return NotBuilt("p_keep_video_record"); }
 RMstatus RMkelvaroGui::CheckForSecretCode(RMremoteKey) { return NotBuilt("CheckForSecretCode"); }
 RMstatus RMkelvaroGui::PanVideo(RMuint32) { return NotBuilt("PanVideo"); }
-RMstatus RMkelvaroGui::PlayMediaFiles(RMuint32, RMuint32) { return NotBuilt("PlayMediaFiles"); }
-RMstatus RMkelvaroGui::PlayMediaChapter(RMuint32) { return NotBuilt("PlayMediaChapter"); }
 RMstatus RMkelvaroGui::p_DisplayPhotoFileInfo(RMuint32) { return NotBuilt("p_DisplayPhotoFileInfo"); }
 
 // NEXT/PREVIOUS in a media sequence, repeat on a WMV-HD disc menu and the
 // re-read of the current folder after a sort change.
-RMstatus RMkelvaroGui::PlayPreviousMediaFile() { return NotBuilt("PlayPreviousMediaFile"); }
+RMstatus RMkelvaroGui::PlayMediaChapterFromList(RMuint32, RMuint8) { return NotBuilt("PlayMediaChapterFromList"); }
 RMstatus RMkelvaroGui::HandleWMVHDRepeat(RMuint8) { return NotBuilt("HandleWMVHDRepeat"); }
 // ---- Called by the notifications and the command table ----
 // Disc menus (WMV-HD), play list, media information, video site.

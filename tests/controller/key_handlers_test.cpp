@@ -346,8 +346,9 @@ TEST_F(DiscMenuKeys, NextAndPreviousInAMediaSequence) {
     const char* printed;  // what ran
     bool notNow;          // generic message 7
   } const rows[] = {
-      {"a skippable media, NEXT", 1, 1, 0, false, RM_ERROR, "PlayNextMediaFile: not built yet", false},
-      {"a skippable media, PREVIOUS", 1, 1, 0, true, RM_ERROR, "PlayPreviousMediaFile: not built yet", false},
+      // The media has no chapters: no chapter step follows.
+      {"a skippable media, NEXT", 1, 1, 0, false, RM_ERROR, "", false},
+      {"a skippable media, PREVIOUS", 1, 1, 0, true, RM_ERROR, "", false},
       {"a media that may not be skipped", 1, 1, 1, false, RM_OK, "", true},
       {"past the sequence's end", 1, 1, 2, false, RM_OK, "", false},
       {"no sequence running", 1, 0, 0, false, RM_OK, "", false},

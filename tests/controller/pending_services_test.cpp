@@ -21,7 +21,6 @@ TEST(PendingServices, EachSaysNotBuiltAndFails) {
       {"SetTVOut", [](G& g) { return g.SetTVOut(260); }},
       {"ApplyVideoOutChange", [](G& g) { return g.ApplyVideoOutChange(); }},
       {"p_RestorePreviousResolution", [](G& g) { return g.p_RestorePreviousResolution(); }},
-      {"PlayNextMediaFile", [](G& g) { return g.PlayNextMediaFile(0); }},
       {"p_Handle_Resume", [](G& g) { return g.p_Handle_Resume(); }},
       {"p_load_video_record", [](G& g) { return g.p_load_video_record(); }},
       {"cache_init", [](G& g) { return g.cache_init(); }},
@@ -29,7 +28,7 @@ TEST(PendingServices, EachSaysNotBuiltAndFails) {
       {"HideWatchDVBTable", [](G& g) { return g.HideWatchDVBTable(); }},
       {"p_ytInit", [](G& g) { return g.p_ytInit("3"); }},
       // NEXT/PREVIOUS in a media sequence, WMV-HD repeat.
-      {"PlayPreviousMediaFile", [](G& g) { return g.PlayPreviousMediaFile(); }},
+      {"PlayMediaChapterFromList", [](G& g) { return g.PlayMediaChapterFromList(0x80000, 1); }},
       {"HandleWMVHDRepeat", [](G& g) { return g.HandleWMVHDRepeat(1); }},
   };
   for (const auto& [name, call] : cases) {

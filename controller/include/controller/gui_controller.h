@@ -305,6 +305,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus PlayPreviousFile(RMuint8 manual);
   RMstatus PlaySelectedFile(RMuint32 entry);
   RMstatus PlayAVFile(const char* path);
+  RMstatus PlayPicture(const char* path);
   RMstatus StopFiles(RMuint8 keepScreen);
   RMstatus StopAVFile();
   RMstatus ClearIsoPlayList();
@@ -385,9 +386,15 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus StepPlayListFiles(bool back, RMuint8 manual);
   OpenOutcome OpenPosition(RMuint32 position);
   OpenOutcome OpenAVFile(const char* path);
+  // The media sequence's steps (media_sequence.cpp).
+  struct MediaStep {
+    RMstatus status;
+    bool open;  // the media at the new position is to be opened
+  };
+  MediaStep StepMediaSequence(RMuint8 manual);
+  OpenOutcome OpenMedia(RMuint32 mediaId);
   bool OfferResume(const char** path);
   void ApplyInstantMenuRepeat();
-  RMstatus PlayPicture(const char* path);
   // The mode, its text and the time line's symbol.
   void SetRepeatMode(RMuint32 mode);
   void GenericMessage(RMuint32 code);
@@ -447,7 +454,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus SetTVStandard(RMuint32 commandId, RMuint8 apply, RMuint8 save);
   RMstatus SetTVOut(RMuint32 commandId);
   RMstatus ApplyVideoOutChange();
-  RMstatus PlayNextMediaFile(RMuint8 manual);
   RMstatus p_RestorePreviousResolution();
   RMstatus p_UpdateMusicStatus();
   RMstatus HideWatchDVBTable();
@@ -482,11 +488,8 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus PanVideo(RMuint32 direction);
   RMstatus p_ActivateFileListItem_GoUP(RMuint8 playListActive);
   RMstatus ActivateFileListItem(RMuint32 focused, char* path, size_t capacity, RMuint32* entry);
-  RMstatus PlayMediaFiles(RMuint32 mediaId, RMuint32 position);
-  RMstatus PlayMediaChapter(RMuint32 chapterId);
   RMstatus p_DisplayPhotoFileInfo(RMuint32 tableId);
-  // Called by NEXT/PREVIOUS, repeat and the instant menu's sort.
-  RMstatus PlayPreviousMediaFile();
+  // Called by repeat and the instant menu's sort.
   RMstatus HandleWMVHDRepeat(RMuint8 toggle);
   RMstatus t_UpdateList();
   // ---- end of services of pieces not built yet ----
@@ -494,18 +497,31 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   // ---- notifications' and commands' state, and the services of later
   // pieces they call ---------------------------------------------------------
  public:
-  // The media sequence of a disc menu (WMV-HD); stays inactive until the
-  // sequence is built.
+  // The GUI description's media played one after the other along their
+  // "whenDone" links (media_sequence.cpp); cleared as one block by
+  // PlayMediaFiles.
   struct MediaSequenceState {
     RMuint32 mediaIds[kMaxSequenceMedia] = {};
     RMuint32 count = 0;
-    RMuint8 active = 0;
     RMuint32 position = 0;
-    RMuint32 current = 0;  // the media being played
-    RMuint32 repeat = 0;   // 0 off, 2 chapter, 3 title
-    RMuint8 started = 0;
+    RMuint32 chapter = 0;  // the chapter id being played
+    RMuint8 active = 0;
+    RMuint8 firstPlay = 0;
+    RMuint32 returnPage = 0;  // shown when the sequence ends
+    RMuint32 repeat = 0;      // 0 off, 2 chapter, 3 title
+    RMuint32 current = 0;     // the media being played
   } mediaSequence;
   static constexpr RMuint32 kMediaRepeatChapter = 2, kMediaRepeatTitle = 3;
+  // The sequence was started by the disc menu's start-up object.
+  RMuint8 startUpSequence = 0;
+  RMstatus PlayMediaFiles(RMuint32 mediaId, RMuint32 chapterId);
+  RMstatus PlayMediaChapter(RMuint32 chapterId);
+  RMstatus PlayMedia(RMuint32 mediaId);
+  RMstatus PlayNextMediaFile(RMuint8 manual);
+  RMstatus PlayPreviousMediaFile();
+  RMstatus PlayMenu(const char* path);
+  // The next (forward 1) or previous chapter of a media (wmvhd_chapters.cpp).
+  RMstatus PlayMediaChapterFromList(RMuint32 mediaId, RMuint8 forward);
   // The next step of the play list was asked for by a key; taken by the
   // state changes on the playback thread.
   std::atomic<RMuint8> manualStep{0};
