@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 using kelvarotest::Eventually;
 
-constexpr unsigned kVideos = 12, kDown = 19, kSelect = 22;
+constexpr unsigned kVideos = 12, kUp = 18, kDown = 19, kSelect = 22;
 
 class KelvaroServerBrowse : public kelvarotest::KeySession {
  protected:
@@ -180,6 +180,10 @@ TEST_F(KelvaroServerBrowse, ServerStoppedWhileListedRebuildsTheDeviceList) {
   Expect(0, "server: kvpeer was REMOVED", 60s);
   Expect(0, "UPNP_SERVER_DOWN\n", 60s);
   Expect(0, "DisplayPage() pageId=0\n");
+  // The report's box may still hold the focus (it is drawn from the UPnP
+  // thread while the main loop runs): UP confirms it, or moves the main
+  // page's focus.
+  Expect(kUp, "InterpretCommand(");
   EXPECT_EQ(DeviceListRows(), kFixedDeviceRows);
 }
 
