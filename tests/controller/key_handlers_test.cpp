@@ -411,6 +411,28 @@ TEST_F(DiscMenuKeys, StopInTheDiscMenuStopsWhatPlays) {
   ctx_.player = nullptr;
 }
 
+// ---- message boxes ------------------------------------------------------
+
+// The server-down report focuses the message box without a button of it:
+// the first key confirms it, the next one is the key's own again.
+TEST_F(KeyHandlers, FirstKeyConfirmsAMessageBox) {
+  InstallFirmwareAndFastTime();
+  RMkelvaroGui& gui = Started();
+  RMkelvaroGuiNavigation* nav = gui.Navigation();
+  const RMuint32 box = nav->FixedPopup(FIXED_MESSAGE_POPUP);
+  testing::internal::CaptureStdout();
+  gui.p_Handle_UPNP_response(RMUPNP_CODE_SERVER_DOWN);
+  ASSERT_EQ(nav->m_currentObject, box);
+  ASSERT_EQ(nav->PopupObject(), 0u);
+  gui.SendKey(RM_HW_VIDEOS);
+  EXPECT_NE(nav->m_currentObject, box) << "the box is confirmed";
+  EXPECT_EQ(Page(gui), "MainPage");
+  gui.SendKey(RM_HW_VIDEOS);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Page(gui), "Server_list_page") << out;
+  StopFastTime();
+}
+
 // ---- the name scrolls a key ends ------------------------------------------
 
 TEST_F(KeyHandlers, AKeyEndsBothNameScrolls) {

@@ -180,9 +180,8 @@ TEST_F(KelvaroServerBrowse, ServerStoppedWhileListedRebuildsTheDeviceList) {
   Expect(0, "server: kvpeer was REMOVED", 60s);
   Expect(0, "UPNP_SERVER_DOWN\n", 60s);
   Expect(0, "DisplayPage() pageId=0\n");
-  // The report's box may still hold the focus (it is drawn from the UPnP
-  // thread while the main loop runs): UP confirms it, or moves the main
-  // page's focus.
+  // The report's box holds the focus unless the main loop drew over it
+  // meanwhile: UP confirms it, or moves the main page's focus.
   Expect(kUp, "InterpretCommand(");
   EXPECT_EQ(DeviceListRows(), kFixedDeviceRows);
 }
