@@ -131,22 +131,12 @@ struct World : fuzzworld::ControllerWorld {
   }
 };
 
-World& TheWorld() {
-  static World* world = new World();  // lives for the process
-  return *world;
-}
-
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzzpaths::MakePathsAbsolute(argc, argv);  // the world changes directory
-  if (!std::freopen("/dev/null", "w", stdout)) return 0;
-  TheWorld();
-  return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) { return fuzzworld::Initialize<World>(argc, argv); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  World& w = TheWorld();
+  World& w = fuzzworld::TheWorld<World>();
   Reader r{data, size};
   for (int steps = 0; r.More() && steps < 64; ++steps) {
     w.Step(r);

@@ -4,6 +4,7 @@
 // thousandth of their time.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -52,5 +53,23 @@ struct ControllerWorld {
     if (gui->Initialize(reinterpret_cast<RMuint8*>(path)) != RM_OK) std::abort();
   }
 };
+
+// The target's one world, made on first use; it lives for the process.
+template <class World>
+World& TheWorld() {
+  static World* world = new World();
+  return *world;
+}
+
+// For LLVMFuzzerInitialize: libFuzzer's paths made absolute (the world
+// changes directory), stdout muted (the controller prints a line for almost
+// every step), then the world.
+template <class World>
+int Initialize(int* argc, char*** argv) {
+  fuzzpaths::MakePathsAbsolute(argc, argv);
+  if (!std::freopen("/dev/null", "w", stdout)) return 0;
+  TheWorld<World>();
+  return 0;
+}
 
 }  // namespace fuzzworld

@@ -50,23 +50,12 @@ struct World : fuzzworld::ControllerWorld {
   }
 };
 
-World& TheWorld() {
-  static World* world = new World();  // lives for the process
-  return *world;
-}
-
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzzpaths::MakePathsAbsolute(argc, argv);  // the world changes directory
-  // The controller prints a line for almost every step.
-  if (!std::freopen("/dev/null", "w", stdout)) return 0;
-  TheWorld();
-  return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) { return fuzzworld::Initialize<World>(argc, argv); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  World& w = TheWorld();
+  World& w = fuzzworld::TheWorld<World>();
   for (std::size_t i = 0; i < size && i < 256; ++i) {
     if (data[i] >= kTickMark) {
       for (int t = 0; t < (data[i] - kTickMark + 1) * 10; ++t) w.gui->TickTimers();
