@@ -119,7 +119,7 @@ RMstatus RMkelvaroGui::InitializeWMVHD() {
   RMuint32 start = 0;
   if (m_pnav->GetStartUpObject(&start) != RM_OK) return RM_ERROR;
   if (GuiIdBand(start) == GUI_ID_MEDIA) {
-    mediaSequence.started = 1;
+    startUpSequence = 1;
     return PlayMediaFiles(start, 0);
   }
   if (start < m_pnav->PageCount()) return ShowPage(start);

@@ -172,6 +172,9 @@ RMstatus RMkelvaroGui::HandleActivation(RMremoteKey keyAsRead) {
     RunObjectCommand(m_pnav->PopupObject(), "OnActivate", &status);
     return status;
   }
+  // A message box takes the focus without a button of it: SELECT (every key
+  // becomes one there) confirms it, or it would hold the keys for ever.
+  if (popup && focused == m_pnav->FixedPopup(FIXED_MESSAGE_POPUP)) return ShowPopup(focused, 0);
   if (!popup && playerState != MEDIA_PLAYER_STOP && playerState != MEDIA_PLAYER_CLOSE) {
     if (numericCount > 0 && m_context->player) return SendNumericInput();
     return RM_KEY_NOT_HANDLED;

@@ -149,7 +149,7 @@ RMstatus RMkelvaroGui::UpdateWMVHDInfo() {
   SetItem(table, kWmvTime, text);
   UpdateChapterLocation(media, played);
   RMuint8 number = 1;
-  m_pnav->GetChapter(media, mediaChapter, &number);
+  m_pnav->GetChapter(media, mediaSequence.chapter, &number);
   std::snprintf(text, sizeof text, "%02u (%02u)", unsigned(number), unsigned(m_pnav->GetMediaChapterCount(media)));
   SetItem(table, kWmvChapter, text);
   SetItem(table, kWmvRepeat, mediaRepeatText);

@@ -47,14 +47,9 @@ void ForgetStandIns() {
 }
 
 // Play list and playback control.
-RMstatus RMkelvaroGui::PlayPicture(const char*) { return NotBuilt("PlayPicture"); }
 
 // Playing-media information, seeking, chapters and the disc menus' media
 // sequence (WMV-HD).
-RMstatus RMkelvaroGui::PlayNextMediaFile(RMuint8) { return NotBuilt("PlayNextMediaFile"); }
-RMstatus RMkelvaroGui::PlayPreviousMediaFile() { return NotBuilt("PlayPreviousMediaFile"); }
-RMstatus RMkelvaroGui::PlayMediaFiles(RMuint32, RMuint32) { return NotBuilt("PlayMediaFiles"); }
-RMstatus RMkelvaroGui::PlayMediaChapter(RMuint32) { return NotBuilt("PlayMediaChapter"); }
 RMstatus RMkelvaroGui::DisplayWMVHDTimeSearch(RMuint32) { return NotBuilt("DisplayWMVHDTimeSearch"); }
 
 // The resume-position store (p_Handle_Resume runs on every time update).

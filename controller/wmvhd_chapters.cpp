@@ -44,7 +44,7 @@ RMstatus RMkelvaroGui::UpdateChapterLocation(RMuint32 mediaId, RMuint32 seconds)
   if (!m_pnav) return RM_ERROR;
   RMuint32 id = 0;
   const RMstatus found = m_pnav->GetChapterByTime(mediaId, seconds, &id);
-  if (found == RM_OK) mediaChapter = id;
+  if (found == RM_OK) mediaSequence.chapter = id;
   return found;
 }
 
@@ -60,8 +60,8 @@ RMstatus RMkelvaroGui::InitPlayingMedia(RMuint32 mediaId) {
   if (m_pnav->GetMedia(mediaId, &media) != RM_OK) return RM_ERROR;
   SetChapterBoundaries(mediaId);
   RMuint32 start = 0;
-  if (InChapterBand(mediaChapter) && media.nbChapters > 0) {
-    const RMstatus found = m_pnav->GetChapterStartTime(mediaId, mediaChapter, &start);
+  if (InChapterBand(mediaSequence.chapter) && media.nbChapters > 0) {
+    const RMstatus found = m_pnav->GetChapterStartTime(mediaId, mediaSequence.chapter, &start);
     if (found != RM_OK) return found;
   } else if (menuResumeMedia == mediaId) {
     start = menuResumeTime;
@@ -85,8 +85,8 @@ RMstatus RMkelvaroGui::PlayMediaChapterFromList(RMuint32 mediaId, RMuint8 forwar
   if (m_context->player) m_context->player->UpdateMediaInfo();
   UpdateChapterLocation(mediaId, fileInfo.playTime);
   RMuint32 next = 0;
-  const RMstatus found = forward ? m_pnav->GetNextChapterId(mediaId, mediaChapter, &next)
-                                 : m_pnav->GetPreviousChapterId(mediaId, mediaChapter, &next);
+  const RMstatus found = forward ? m_pnav->GetNextChapterId(mediaId, mediaSequence.chapter, &next)
+                                 : m_pnav->GetPreviousChapterId(mediaId, mediaSequence.chapter, &next);
   if (found != RM_OK) return found;
   return SeekChapterStart(mediaId, next);
 }
@@ -139,8 +139,8 @@ RMstatus RMkelvaroGui::CheckWMVHDRepeat() {
     chapter = m_pnav->GetMediasFirstChapterId(media);
   } else {
     // Chapter repeat acts here only at the media's end: its last chapter.
-    if (mediaChapter != m_pnav->GetMediasLastChapterId(media)) return RM_ERROR;
-    chapter = mediaChapter;
+    if (mediaSequence.chapter != m_pnav->GetMediasLastChapterId(media)) return RM_ERROR;
+    chapter = mediaSequence.chapter;
   }
   if (SeekChapterStart(media, chapter) == RM_OK) return RM_PENDING;
   HandleWMVHDRepeat(0);
@@ -150,14 +150,14 @@ RMstatus RMkelvaroGui::CheckWMVHDRepeat() {
 RMstatus RMkelvaroGui::CheckWMVHDChapterRepeat() {
   if (!mediaSequence.active || mediaSequence.repeat == 0 || !m_pnav) return RM_OK;
   const RMuint32 media = mediaSequence.current;
-  if (mediaChapter == m_pnav->GetMediasLastChapterId(media)) return RM_OK;
+  if (mediaSequence.chapter == m_pnav->GetMediasLastChapterId(media)) return RM_OK;
   RMuint32 next = 0, nextStart = 0;
-  if (m_pnav->GetNextChapterId(media, mediaChapter, &next) != RM_OK ||
+  if (m_pnav->GetNextChapterId(media, mediaSequence.chapter, &next) != RM_OK ||
       m_pnav->GetChapterSeekTime(media, next, &nextStart) != RM_OK) {
     HandleWMVHDRepeat(0);
     return RM_OK;
   }
-  if (fileInfo.playTime >= nextStart) SeekChapterStart(media, mediaChapter);
+  if (fileInfo.playTime >= nextStart) SeekChapterStart(media, mediaSequence.chapter);
   return RM_OK;
 }
 

@@ -120,6 +120,11 @@ RMstatus RMfilePlayer::Open(char* path) { return StartRun(path, false); }
 
 RMstatus RMfilePlayer::kq_Open(char* path) { return StartRun(path, true); }
 
+RMstatus RMfilePlayer::OpenPictureShow(char* path, void* playList) {
+  m_pictureList = playList;
+  return kq_Open(path);
+}
+
 RMstatus RMfilePlayer::StartRun(char* path, bool model) {
   if (!path) return RM_ERROR;
   const size_t length = strlen(path);

@@ -43,6 +43,31 @@ class KeyPlayer : public RMmediaPlayerIface {
   std::vector<RMremoteKey> keys;
 };
 
+// A player that records what it is asked to open; a path holding `refuse`
+// does not open. Picture shows are recorded with the list they were given.
+class OpenPlayer : public KeyPlayer {
+ public:
+  using KeyPlayer::KeyPlayer;
+  RMstatus Open(char* path) override {
+    opened.emplace_back(path);
+    return Refused(path) ? RM_ERROR : RM_OK;
+  }
+  RMstatus OpenPictureShow(char* path, void* playList) override {
+    shows.emplace_back(path);
+    showList = playList;
+    return Refused(path) ? RM_ERROR : RM_OK;
+  }
+  RMstatus Close() override {
+    ++closes;
+    return RM_OK;
+  }
+  bool Refused(const std::string& path) const { return !refuse.empty() && path.find(refuse) != std::string::npos; }
+  std::vector<std::string> opened, shows;
+  void* showList = nullptr;
+  std::string refuse;
+  int closes = 0;
+};
+
 class ControllerTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -348,8 +348,9 @@ TEST_F(DiscMenuKeys, NextAndPreviousInAMediaSequence) {
     const char* printed;  // what ran
     bool notNow;          // generic message 7
   } const rows[] = {
-      {"a skippable media, NEXT", 1, 1, 0, false, RM_ERROR, "PlayNextMediaFile: not built yet", false},
-      {"a skippable media, PREVIOUS", 1, 1, 0, true, RM_ERROR, "PlayPreviousMediaFile: not built yet", false},
+      // The media has no chapters: no chapter step follows.
+      {"a skippable media, NEXT", 1, 1, 0, false, RM_ERROR, "", false},
+      {"a skippable media, PREVIOUS", 1, 1, 0, true, RM_ERROR, "", false},
       {"a media that may not be skipped", 1, 1, 1, false, RM_OK, "", true},
       {"past the sequence's end", 1, 1, 2, false, RM_OK, "", false},
       {"no sequence running", 1, 0, 0, false, RM_OK, "", false},
@@ -410,6 +411,28 @@ TEST_F(DiscMenuKeys, StopInTheDiscMenuStopsWhatPlays) {
   }
   gui.Navigation()->m_wmvhdMode = 0;
   ctx_.player = nullptr;
+}
+
+// ---- message boxes ------------------------------------------------------
+
+// The server-down report focuses the message box without a button of it:
+// the first key confirms it, the next one is the key's own again.
+TEST_F(KeyHandlers, FirstKeyConfirmsAMessageBox) {
+  InstallFirmwareAndFastTime();
+  RMkelvaroGui& gui = Started();
+  RMkelvaroGuiNavigation* nav = gui.Navigation();
+  const RMuint32 box = nav->FixedPopup(FIXED_MESSAGE_POPUP);
+  testing::internal::CaptureStdout();
+  gui.p_Handle_UPNP_response(RMUPNP_CODE_SERVER_DOWN);
+  ASSERT_EQ(nav->m_currentObject, box);
+  ASSERT_EQ(nav->PopupObject(), 0u);
+  gui.SendKey(RM_HW_VIDEOS);
+  EXPECT_NE(nav->m_currentObject, box) << "the box is confirmed";
+  EXPECT_EQ(Page(gui), "MainPage");
+  gui.SendKey(RM_HW_VIDEOS);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Page(gui), "Server_list_page") << out;
+  StopFastTime();
 }
 
 // ---- the name scrolls a key ends ------------------------------------------

@@ -423,8 +423,13 @@ TEST_F(LaterNotifications, PlayListStepsAtCloseAndPlay) {
   EXPECT_EQ(gui.GetPlayerMode(), KELVARO_MODE_MAIN);
   // A disc menu's sequence plays on; the video site ends its jobs.
   gui.Navigation()->m_wmvhdMode = 1;
+  gui.mediaSequence = {};
+  gui.mediaSequence.mediaIds[0] = GUI_ID_MEDIA;
+  gui.mediaSequence.mediaIds[1] = GUI_ID_MEDIA + 1;  // the description has none: it does not play
+  gui.mediaSequence.count = 2;
   gui.mediaSequence.active = 1;
-  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_CLOSE, RM_ERROR)), (Names{"PlayNextMediaFile"}));
+  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_CLOSE, RM_ERROR)), Names{});
+  EXPECT_EQ(gui.mediaSequence.position, 1u) << "the sequence moved on";
   gui.Navigation()->m_wmvhdMode = 0;
   gui.mediaSequence.active = 0;
   gui.playList.active = 0;

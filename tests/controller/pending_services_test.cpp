@@ -31,12 +31,7 @@ RMstatus Void(const std::function<void()>& call, RMstatus answer = RM_ERROR) {
 
 const StandIn kStandIns[] = {
     // Play list and playback control.
-    {"PlayPicture", [](G& g) { return g.PlayPicture("/USB/a.jpg"); }},
     // Playing-media information, seeking, chapters, disc menus.
-    {"PlayNextMediaFile", [](G& g) { return g.PlayNextMediaFile(0); }},
-    {"PlayPreviousMediaFile", [](G& g) { return g.PlayPreviousMediaFile(); }},
-    {"PlayMediaFiles", [](G& g) { return g.PlayMediaFiles(0x80000, 0); }},
-    {"PlayMediaChapter", [](G& g) { return g.PlayMediaChapter(0x80000); }},
     {"DisplayWMVHDTimeSearch", [](G& g) { return g.DisplayWMVHDTimeSearch(0x800); }},
     // The resume-position store.
     {"p_Handle_Resume", [](G& g) { return g.p_Handle_Resume(); }, true},

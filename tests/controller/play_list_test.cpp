@@ -10,32 +10,18 @@
 #include <vector>
 
 #include "controller_fixture.h"
+#include "player/file_player.h"
 #include "rmremote.h"
+#include "sim/sim_core.h"
+#include "sim/sim_gfx.h"
 
 namespace {
 
 using controllertest::ControllerTest;
+using controllertest::OpenPlayer;
 
-constexpr RMuint32 kVideosCommand = 12;
+constexpr RMuint32 kVideosCommand = 12, kPhotosCommand = 13;
 constexpr RMuint32 kReplayCommand = 936;
-
-// A player that records what it is asked to open; a path holding `refuse`
-// does not open.
-class OpenPlayer : public controllertest::KeyPlayer {
- public:
-  using KeyPlayer::KeyPlayer;
-  RMstatus Open(char* path) override {
-    opened.emplace_back(path);
-    return !refuse.empty() && opened.back().find(refuse) != std::string::npos ? RM_ERROR : RM_OK;
-  }
-  RMstatus Close() override {
-    ++closes;
-    return RM_OK;
-  }
-  std::vector<std::string> opened;
-  std::string refuse;
-  int closes = 0;
-};
 
 class PlayList : public ControllerTest {
  protected:
@@ -53,15 +39,17 @@ class PlayList : public ControllerTest {
     f();
     return testing::internal::GetCapturedStdout();
   }
-  // VIDEOS, then the "USB" row: the file list of /USB/ with `files` in it.
-  RMkelvaroGui& ListUsb(const std::vector<std::string>& files) {
-    for (const std::string& f : files) tree_.Write("/USB/" + f, "x");
+  // VIDEOS (or another selection), then the "USB" row: the file list of
+  // /USB/ with `files` in it.
+  RMkelvaroGui& ListUsb(const std::vector<std::string>& files, RMuint32 selection = kVideosCommand) {
+    for (const std::string& f : files)
+      if (!std::filesystem::exists(tree_.Host("/USB/" + f))) tree_.Write("/USB/" + f, "x");
     RMkelvaroGui& gui = Started();
     ctx_.player = &player_;
     ctx_.mediaChecked = 1;
     ctx_.discType = DISC_TYPE_ISO9660;
     ctx_.discState = 0;
-    typeCommandInfo videos{kVideosCommand, gui.Navigation()->FixedPage(FIXED_SERVER_LIST_PAGE), 1, nullptr};
+    typeCommandInfo videos{selection, gui.Navigation()->FixedPage(FIXED_SERVER_LIST_PAGE), 1, nullptr};
     Quiet([&] {
       gui.CommandHandler(&videos);
       gui.Update();
@@ -277,6 +265,53 @@ TEST_F(PlayList, StoredPositionIsOfferedOnceBeforeTheVideoOpens) {
   player_.opened.clear();
   EXPECT_EQ(Activate(gui, "b.mp4"), RM_OK);
   EXPECT_EQ(Opened(), (Names{"b.mp4"}));
+}
+
+// A PNG of one colour at a device path.
+void WritePng(const std::string& host, RMuint32 w, RMuint32 h) {
+  std::vector<RMuint32> px(std::size_t(w) * h, 0xff306090u);
+  ASSERT_EQ(sim_png_write(host.c_str(), px.data(), w, h), RM_OK);
+}
+
+TEST_F(PlayList, PhotoListOpensItsPicturesInThePictureShow) {
+  std::filesystem::create_directories(tree_.Host("/USB"));
+  for (const char* name : {"a.png", "b.png"}) WritePng(tree_.Host(std::string("/USB/") + name), 64, 48);
+  RMkelvaroGui& gui = ListUsb({"a.png", "b.png", "clip.mp4"}, kPhotosCommand);
+  ASSERT_EQ(Activate(gui, "b.png"), RM_OK);
+  EXPECT_EQ(gui.playList.count, 2u) << "pictures of the folder only";
+  EXPECT_EQ(player_.shows, (Names{"/USB/b.png"}));
+  EXPECT_TRUE(player_.opened.empty()) << "pictures go to the picture show, not Open";
+  EXPECT_EQ(player_.showList, static_cast<void*>(&gui.playList)) << "the show reads the play list";
+  EXPECT_EQ(p_media_type.load(), 3);
+  EXPECT_EQ(gui.GetSlideShowState(), 2u) << "the show the user steps";
+  EXPECT_EQ(gui.playList.active, 1);
+  // Without a player no picture is shown.
+  ctx_.player = nullptr;
+  Quiet([&] { EXPECT_EQ(gui.PlayPicture("/USB/a.png"), RM_ERROR); });
+  ctx_.player = &player_;
+  EXPECT_EQ(player_.shows.size(), 1u);
+}
+
+TEST_F(PlayList, PictureTooLargeStopsTheListWithAMessage) {
+  std::filesystem::create_directories(tree_.Host("/USB"));
+  WritePng(tree_.Host("/USB/big.png"), 5000, 8);
+  WritePng(tree_.Host("/USB/small.png"), 64, 48);
+  RMkelvaroGui& gui = ListUsb({"big.png", "small.png"}, kPhotosCommand);
+  const std::string trace = tree_.Host("/tmp/trace.json");
+  sim_trace_open(trace.c_str());
+  EXPECT_EQ(Activate(gui, "big.png"), RM_ERROR);
+  sim_trace_open(nullptr);
+  EXPECT_TRUE(player_.shows.empty() && player_.opened.empty());
+  EXPECT_EQ(gui.playList.active, 0) << "the list stopped";
+  EXPECT_EQ(Page(gui), "LocalFileListPage");
+  // Message box 1000/3 was drawn.
+  std::string text = gui.Navigation()->p_LocaleMessage(3);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  ASSERT_FALSE(text.empty());
+  EXPECT_NE(guitest::ReadFile(trace).find("\"" + text + "\""), std::string::npos) << text;
+  // The small picture of the same list plays.
+  EXPECT_EQ(Activate(gui, "small.png"), RM_OK);
+  EXPECT_EQ(player_.shows, (Names{"/USB/small.png"}));
 }
 
 TEST_F(PlayList, ResumeStoreTakesSixPathsInTurn) {

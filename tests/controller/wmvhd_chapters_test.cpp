@@ -143,11 +143,11 @@ TEST_F(DiscChapters, BoundariesComeFromThePlayerAndAMediaStartsWhereItShould) {
   };
   for (Case c : cases) {
     SCOPED_TRACE(c.name);
-    gui.mediaChapter = std::string(c.name) == "at a chosen chapter" ? second_ : 0;
+    gui.mediaSequence.chapter = std::string(c.name) == "at a chosen chapter" ? second_ : 0;
     gui.menuResumeMedia = c.resumeMedia ? feature_ : 0;
     gui.menuResumeTime = c.resumeTime;
     EXPECT_EQ(Seeks([&] { EXPECT_EQ(gui.InitPlayingMedia(feature_), RM_OK); }), c.seeks);
-    EXPECT_EQ(gui.mediaChapter, c.chapterAfter ? second_ : first_);
+    EXPECT_EQ(gui.mediaSequence.chapter, c.chapterAfter ? second_ : first_);
     EXPECT_EQ(gui.menuResumeMedia, 0u);
     EXPECT_EQ(gui.menuResumeTime, 0u);
     guiMediaType media{};
@@ -201,7 +201,7 @@ TEST_F(DiscChapters, RepeatAtTheEndAndWithinTheMedia) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     gui.mediaSequence.repeat = c.repeat;
-    gui.mediaChapter = c.chapter == 1 ? first_ : second_;
+    gui.mediaSequence.chapter = c.chapter == 1 ? first_ : second_;
     player_.answer = c.answer;
     RMstatus status = RM_OK;
     EXPECT_EQ(Seeks([&] { status = gui.CheckWMVHDRepeat(); }), c.seeks);
@@ -212,7 +212,7 @@ TEST_F(DiscChapters, RepeatAtTheEndAndWithinTheMedia) {
   // Chapter repeat inside the media: back to the chapter's start once the
   // next chapter is reached.
   gui.mediaSequence.repeat = 2;
-  gui.mediaChapter = first_;
+  gui.mediaSequence.chapter = first_;
   gui.fileInfo.playTime = 0;
   EXPECT_EQ(Seeks([&] { gui.CheckWMVHDChapterRepeat(); }), Times{});
   gui.fileInfo.playTime = 1;

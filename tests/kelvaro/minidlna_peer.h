@@ -51,30 +51,38 @@ inline std::string MiniDlnaSkipReason() {
 class MiniDlnaPeer {
  public:
   // kelvaro's namespace ("kv", 198.18.5.2) and the server's ("md",
-  // 198.18.5.1), the server named `name`, serving `media` (a host path).
-  MiniDlnaPeer(const DeviceTree& tree, const std::string& name, const std::string& media) {
+  // 198.18.5.1), the server named `name`, serving `media` (a host path);
+  // the server starts at once unless `start` is false.
+  MiniDlnaPeer(const DeviceTree& tree, const std::string& name, const std::string& media, bool start = true)
+      : tree_(tree) {
     kv_ = lab_.Add("kv");
     md_ = lab_.Add("md");
     ok_ = lab_.ok() && lab_.Link(kv_, "198.18.5.2/24", md_, "198.18.5.1/24") &&
           RunQuiet({"mkdir", "-p", tree.Path("/tmp/mddb")});
     if (!ok_) return;
-    const std::string conf = tree.Path("/tmp/minidlna.conf");
-    {
-      std::ofstream f(conf);
-      f << "media_dir=" << media << "\ndb_dir=" << tree.Path("/tmp/mddb") << "\nlog_dir=" << tree.Path("/tmp/mddb")
-        << "\nport=8200\nnetwork_interface=" << lab_.DeviceIn(md_) << "\nfriendly_name=" << name
-        << "\ninotify=no\n";
-    }
-    kv::RunOptions po;
-    po.stdoutPath = tree.Path("/tmp/minidlna.out");
-    po.stderrToStdout = true;
-    server_ = kv::Start(lab_.In(md_, {"timeout", "120", "minidlnad", "-d", "-f", conf, "-P",
-                                      tree.Path("/tmp/minidlna.pid")}),
-                        po);
-    ok_ = server_ > 0;
+    std::ofstream f(tree.Path("/tmp/minidlna.conf"));
+    f << "media_dir=" << media << "\ndb_dir=" << tree.Path("/tmp/mddb") << "\nlog_dir=" << tree.Path("/tmp/mddb")
+      << "\nport=8200\nnetwork_interface=" << lab_.DeviceIn(md_) << "\nfriendly_name=" << name << "\ninotify=no\n";
+    f.close();
+    if (start) ok_ = StartServer();
   }
-  ~MiniDlnaPeer() {
-    if (server_ > 0) kv::Stop(server_, 3000, 5000);
+  ~MiniDlnaPeer() { StopServer(); }
+  // Starts the server (again).
+  bool StartServer() {
+    if (server_ > 0) return true;
+    kv::RunOptions po;
+    po.stdoutPath = tree_.Path("/tmp/minidlna.out");
+    po.stderrToStdout = true;
+    server_ = kv::Start(lab_.In(md_, {"timeout", "120", "minidlnad", "-d", "-f", tree_.Path("/tmp/minidlna.conf"),
+                                      "-P", tree_.Path("/tmp/minidlna.pid")}),
+                        po);
+    return server_ > 0;
+  }
+  // SIGTERM (the server says goodbye), SIGKILL after a grace time.
+  void StopServer() {
+    if (server_ <= 0) return;
+    kv::Stop(server_, 3000, 5000);
+    server_ = -1;
   }
   MiniDlnaPeer(const MiniDlnaPeer&) = delete;
   MiniDlnaPeer& operator=(const MiniDlnaPeer&) = delete;
@@ -83,6 +91,7 @@ class MiniDlnaPeer {
   const std::string& KelvaroNamespace() const { return kv_; }
 
  private:
+  const DeviceTree& tree_;
   kv_test::NetnsLab lab_;
   std::string kv_, md_;
   pid_t server_ = -1;

@@ -393,6 +393,13 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus StepPlayListFiles(bool back, RMuint8 manual);
   OpenOutcome OpenPosition(RMuint32 position);
   OpenOutcome OpenAVFile(const char* path);
+  // The media sequence's steps (media_sequence.cpp).
+  struct MediaStep {
+    RMstatus status;
+    bool open;  // the media at the new position is to be opened
+  };
+  MediaStep StepMediaSequence(RMuint8 manual);
+  OpenOutcome OpenMedia(RMuint32 mediaId);
   bool OfferResume(const char** path);
   void ApplyInstantMenuRepeat();
   // The mode, its text and the time line's symbol.
@@ -454,7 +461,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus SetTVStandard(RMuint32 commandId, RMuint8 apply, RMuint8 save);
   RMstatus SetTVOut(RMuint32 commandId);
   RMstatus ApplyVideoOutChange();
-  RMstatus PlayNextMediaFile(RMuint8 manual);
   RMstatus p_RestorePreviousResolution();
   RMstatus p_UpdateMusicStatus();
   RMstatus HideWatchDVBTable();
@@ -495,11 +501,8 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus PanVideo(RMuint32 direction);
   RMstatus p_ActivateFileListItem_GoUP(RMuint8 playListActive);
   RMstatus ActivateFileListItem(RMuint32 focused, char* path, size_t capacity, RMuint32* entry);
-  RMstatus PlayMediaFiles(RMuint32 mediaId, RMuint32 position);
-  RMstatus PlayMediaChapter(RMuint32 chapterId);
   RMstatus p_DisplayPhotoFileInfo(RMuint32 tableId);
-  // Called by NEXT/PREVIOUS, repeat and the instant menu's sort.
-  RMstatus PlayPreviousMediaFile();
+  // Called by repeat and the instant menu's sort.
   RMstatus HandleWMVHDRepeat(RMuint8 toggle);
   RMstatus t_UpdateList();
   // ---- end of services of pieces not built yet ----
@@ -507,18 +510,29 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   // ---- notifications' and commands' state, and the services of later
   // pieces they call ---------------------------------------------------------
  public:
-  // The media sequence of a disc menu (WMV-HD); stays inactive until the
-  // sequence is built.
+  // The GUI description's media played one after the other along their
+  // "whenDone" links (media_sequence.cpp); cleared as one block by
+  // PlayMediaFiles.
   struct MediaSequenceState {
     RMuint32 mediaIds[kMaxSequenceMedia] = {};
     RMuint32 count = 0;
-    RMuint8 active = 0;
     RMuint32 position = 0;
-    RMuint32 current = 0;  // the media being played
-    RMuint32 repeat = 0;   // 0 off, 2 chapter, 3 title
-    RMuint8 started = 0;
+    RMuint32 chapter = 0;  // the chapter id being played
+    RMuint8 active = 0;
+    RMuint8 firstPlay = 0;
+    RMuint32 returnPage = 0;  // shown when the sequence ends
+    RMuint32 repeat = 0;      // 0 off, 2 chapter, 3 title
+    RMuint32 current = 0;     // the media being played
   } mediaSequence;
   static constexpr RMuint32 kMediaRepeatChapter = 2, kMediaRepeatTitle = 3;
+  // The sequence was started by the disc menu's start-up object.
+  RMuint8 startUpSequence = 0;
+  RMstatus PlayMediaFiles(RMuint32 mediaId, RMuint32 chapterId);
+  RMstatus PlayMediaChapter(RMuint32 chapterId);
+  RMstatus PlayMedia(RMuint32 mediaId);
+  RMstatus PlayNextMediaFile(RMuint8 manual);
+  RMstatus PlayPreviousMediaFile();
+  RMstatus PlayMenu(const char* path);
   // The next step of the play list was asked for by a key; taken by the
   // state changes on the playback thread.
   std::atomic<RMuint8> manualStep{0};
@@ -709,9 +723,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus PlayMediaChapterFromList(RMuint32 mediaId, RMuint8 forward);
   // The information text table shown (set by the information displays).
   RMuint32 infoTable = 0;
-  // The chapter of the sequence's media being played, and the media
-  // sequence's repeat text.
-  RMuint32 mediaChapter = 0;
+  // The media sequence's repeat text (its chapter is mediaSequence.chapter).
   char mediaRepeatText[8] = "OFF";
 
  private:

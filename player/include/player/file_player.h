@@ -79,6 +79,7 @@ class RMfilePlayer : public RMmediaPlayerIface {
   // Opens the first picture of a slide show: the playback thread runs the
   // picture model until the show ends.
   RMstatus kq_Open(char* path);
+  RMstatus OpenPictureShow(char* path, void* playList) override;
   // Picture model controls of the key filter.
   void kq_setPause(RMuint8 value) override { m_slidePause = value; }
   void RequestPicture(RMuint32 request) override;

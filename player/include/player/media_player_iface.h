@@ -44,6 +44,13 @@ class RMmediaPlayerIface {
     return RM_ERROR;
   }
   virtual RMstatus UpdateMediaInfo() { return RM_ERROR; }
+  // Opens the first picture of a picture show over the controller's play
+  // list (`playList`); only the file player shows pictures that way.
+  virtual RMstatus OpenPictureShow(char* path, void* playList) {
+    (void)path;
+    (void)playList;
+    return RM_ERROR;
+  }
   virtual void SetState(typeMediaPlayerSate state, void* parameter);
   virtual RMstatus GetInfo(typeKelvaroMessage query, void* data) {
     (void)query;
