@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -131,8 +132,8 @@ namespace {
 
 // Copies [in, end) to `o` up to the first "&" (not copied); answers where
 // it stopped (`end` when there is none) and moves *o past the copy. Values
-// are mostly short: sixteen bytes at a time where SSE2 exists, never
-// reading at or past `end`, the rest byte by byte.
+// are mostly short: sixteen bytes at a time where SSE2 exists, then eight,
+// never reading at or past `end`, the rest byte by byte.
 const char* CopyToAmpersand(const char* in, const char* end, char** o) {
   char* out = *o;
 #if defined(__SSE2__)
@@ -149,6 +150,20 @@ const char* CopyToAmpersand(const char* in, const char* end, char** o) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
     in += 16;
     out += 16;
+  }
+  // The tail eight bytes at a time while none is "&" (a zero byte in
+  // word ^ "&&&&&&&&" marks one); the byte loop finds it otherwise.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  constexpr std::uint64_t kAmps = kOnes * static_cast<unsigned char>('&');
+  while (end - in >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in, sizeof word);
+    const std::uint64_t x = word ^ kAmps;
+    if ((x - kOnes) & ~x & kHighs) break;
+    std::memcpy(out, &word, sizeof word);
+    in += 8;
+    out += 8;
   }
 #endif
   while (in < end && *in != '&') *out++ = *in++;

@@ -24,6 +24,7 @@ struct NodeBlock {
   int Used;
   int Capacity;
   int HasTables;  // first block: namespace tables were built for the list
+  int Nesting;    // first block: the nesting result, found while parsing
 };
 
 constexpr std::size_t kNodesOffset = (sizeof(NodeBlock) + alignof(ILibXMLNode) - 1) /
