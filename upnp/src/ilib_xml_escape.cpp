@@ -51,23 +51,22 @@ int EntityAt(const char* in, char* value) {
   return 0;
 }
 
-// The same for an entity at `in` with only `left` bytes from it on.
+// The same for an entity at `in` with only `left` bytes from it on: the
+// byte after the "&" picks the one candidate.
 int BoundedEntityAt(const char* in, std::size_t left, char* value) {
-  struct Entity {
-    const char* name;  // after the "&"
-    std::size_t length;
-    char value;
+  if (left < 4) return 0;
+  auto is = [&](const char* name, std::size_t length, char c) {
+    if (left <= length || std::memcmp(in + 1, name, length) != 0) return 0;
+    *value = c;
+    return static_cast<int>(length + 1);
   };
-  static const Entity kEntities[] = {
-      {"lt;", 3, '<'}, {"gt;", 3, '>'}, {"amp;", 4, '&'}, {"quot;", 5, '"'}, {"apos;", 5, '\''},
-  };
-  for (const Entity& e : kEntities) {
-    if (left > e.length && std::memcmp(in + 1, e.name, e.length) == 0) {
-      *value = e.value;
-      return static_cast<int>(e.length + 1);
-    }
+  switch (in[1]) {
+    case 'l': return is("lt;", 3, '<');
+    case 'g': return is("gt;", 3, '>');
+    case 'a': return in[2] == 'm' ? is("amp;", 4, '&') : is("apos;", 5, '\'');
+    case 'q': return is("quot;", 5, '"');
+    default: return 0;
   }
-  return 0;
 }
 
 }  // namespace
