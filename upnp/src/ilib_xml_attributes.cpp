@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "upnp/ilib_xml.h"
+#include "xml_blocks.h"
 #include "xml_scan.h"
 
 namespace {
@@ -21,6 +22,9 @@ constexpr std::size_t kAttributesOffset =
 // Slots of the first allocation: most tags have fewer attributes, and a tag
 // with more is read a second time into an allocation of its size.
 constexpr int kFirstSlots = 16;
+
+// How far ahead of a tag its document text is asked for (a hint only).
+constexpr std::size_t kTextAhead = 1024;
 
 ILibXMLAttribute* NewSlots(int count) {
   auto* block = static_cast<char*>(
@@ -128,6 +132,10 @@ ILibXMLAttribute* ILibGetXMLAttributes(ILibXMLNode* node) {
   if (!node || !node->IsStartTag || ILibXML_IsUnclosed(node) || !node->Name || !node->Position) {
     return nullptr;
   }
+  // Lists are mostly read in document order: the records and the text
+  // further on are asked for while this tag is read.
+  ilib_xml::PrefetchAhead(node);
+  __builtin_prefetch(node->Position + kTextAhead);
   char* tagStart = node->Prefix ? node->Prefix : node->Name;
   char* nameEnd = node->Name + node->NameLength;
   char* tagEnd = node->Position - 1;  // the ">"
