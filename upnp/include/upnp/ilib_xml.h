@@ -6,23 +6,24 @@
 
 struct HashTree;
 
+// The ints lie together, so that a record has no padding.
 struct ILibXMLNode {
   char* Name;  // local name, without prefix; not zero-terminated
-  int NameLength;
   char* Prefix;  // NULL when none
-  int PrefixLength;
-  int IsStartTag;  // -1 start tag, 0 end tag
-  int IsEmptyTag;  // -1 on the start node of <x/>
   // Start node: the character right after the tag's ">". End node: the
   // character right after its "<". The end node of <x/> shares its start
   // node's value.
   char* Position;
-  HashTree* NamespaceTable;
   ILibXMLNode* Next;
   ILibXMLNode* Parent;
   ILibXMLNode* NextSibling;
   ILibXMLNode* ClosingNode;
+  int NameLength;
+  int PrefixLength;
+  int IsStartTag;  // -1 start tag, 0 end tag
+  int IsEmptyTag;  // -1 on the start node of <x/>
   ILibXMLNode* OpeningNode;
+  HashTree* NamespaceTable;
 };
 
 // When the text ends inside a tag, comment, CDATA section or declaration, the
