@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto* doc = static_cast<char*>(std::malloc(size ? size : 1));
   if (size) std::memcpy(doc, data, size);
   ILibXMLNode* first = ILibParseXML(doc, 0, static_cast<int>(size));
-  // Before processing: inner text walks the list itself.
+  // Before processing: inner text of an element the parse left unpaired
+  // walks the list itself.
   for (ILibXMLNode* n = first; n; n = n->Next) {
     char* text = nullptr;
     ILibReadInnerXML(n, &text);

@@ -248,6 +248,7 @@ TEST(Xml, EscapeAndUnescape) {
       {"", ""}, {"no entity here", "no entity here"},
       {"Blue &amp; Night, Rain &lt;3&gt; end", "Blue & Night, Rain <3> end"},
       {"a&b&amp;c&", "a&b&c&"}, {"&amp;&amp;&amp;", "&&&"}, {"tail &apos;", "tail '"},
+      {"&apo", "&apo"}, {"&quo", "&quo"}, {"&l", "&l"}, {"&g;", "&g;"}, {"&ap;", "&ap;"},
   };
   for (const auto& c : cases) {
     ExactCopy buf(std::string(c.first) + '\0');
@@ -270,6 +271,106 @@ TEST(Xml, EscapeAndUnescape) {
   EXPECT_EQ(std::string(longOut.data, static_cast<std::size_t>(n)), run + "&" + run + "&lt");
 }
 
+// The five entities decoded, anything else after "&" left as it stands.
+std::string Decoded(const std::string& in) {
+  static const std::pair<const char*, char> kEntities[] = {
+      {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string out;
+  for (std::size_t i = 0; i < in.size();) {
+    bool hit = false;
+    for (const auto& e : kEntities) {
+      std::size_t n = std::char_traits<char>::length(e.first);
+      if (in.compare(i, n, e.first) == 0) {
+        out += e.second;
+        i += n;
+        hit = true;
+        break;
+      }
+    }
+    if (!hit) out += in[i++];
+  }
+  return out;
+}
+
+TEST(Xml, UnescapeCopyAtEveryLengthAndPlace) {
+  // Each entity, a lone "&" and cut entities at every place of texts of
+  // every length up to three scan blocks, where the block, word and last
+  // bytes steps meet; only the given bytes may be read.
+  const char* inserts[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&", "&am", "&apo", "&q"};
+  for (std::size_t length = 0; length <= 48; ++length) {
+    for (const char* insert : inserts) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        std::string text(length, 'v');
+        for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + i % 26);
+        text.insert(at, insert);
+        ExactCopy source(text);
+        ExactCopy out(std::string(text.size() + 1, 'x'));
+        int n = ILibXmlUnEscapeCopy(out.data, source.data, source.length());
+        ASSERT_EQ(std::string(out.data, static_cast<std::size_t>(n)), Decoded(text)) << text;
+        ASSERT_EQ(out.data[n], '\0') << text;
+      }
+    }
+  }
+}
+
+// Every start node: "name parent-name next-sibling-name inner-length", or
+// "name unpaired" when the parse left it unpaired.
+std::vector<std::string> Links(ILibXMLNode* first) {
+  std::vector<std::string> out;
+  for (ILibXMLNode* n = first; n; n = n->Next) {
+    if (!n->IsStartTag || ILibXML_IsUnclosed(n)) continue;
+    std::string s = S(n->Name, n->NameLength);
+    if (!n->ClosingNode) {
+      out.push_back(s + " unpaired");
+      continue;
+    }
+    s += " " + (n->Parent ? S(n->Parent->Name, n->Parent->NameLength) : std::string("-"));
+    s += " " + (n->NextSibling ? S(n->NextSibling->Name, n->NextSibling->NameLength) : std::string("-"));
+    s += " " + std::to_string(Inner(n).size());
+    out.push_back(s);
+  }
+  return out;
+}
+
+TEST(Xml, ParsingLinksUpToTheFirstNestingFault) {
+  struct Case {
+    const char* text;
+    int result;
+    std::vector<std::string> links;
+  } cases[] = {
+      {"<r><a x=\"1\" y='2'/><b>&lt;t&gt;</b><c><![CDATA[</c>]]></c></r>", 0,
+       {"r - - 55", "a r b 0", "b r c 9", "c r - 16"}},
+      {"<r><a/><b></b>tail", -3, {"r unpaired", "a r b 0", "b r - 0"}},
+      {"<r><a></a><b></c><d></d></r>", -3, {"r unpaired", "a r b 0", "b unpaired", "d unpaired"}},
+      {"<r></r><s><t/></s>", 0, {"r - s 0", "s - - 4", "t s - 0"}},
+      {"<r><a></a></r></r><s></s>", -1, {"r - - 7", "a r - 0", "s unpaired"}},
+      {"<r><a q='>'>x</a><b", -3, {"r unpaired", "a r - 1"}},
+      {"<r><a>x</a><!-- no end", -3, {"r unpaired", "a r - 1"}},
+  };
+  for (const Case& c : cases) {
+    Doc d(c.text);
+    ASSERT_NE(d.first, nullptr) << c.text;
+    EXPECT_EQ(Links(d.first), c.links) << c.text;
+    EXPECT_EQ(ILibProcessXMLNodeList(d.first), c.result) << c.text;
+    EXPECT_EQ(ILibProcessXMLNodeList(d.first), c.result) << c.text << " asked again";
+  }
+}
+
+TEST(Xml, AttributeCountsAroundTheFirstAllocation) {
+  for (int count : {1, 15, 16, 17, 32}) {
+    std::string tag = "<a";
+    Attrs expected;
+    for (int i = 0; i < count; ++i) {
+      const char quote = i % 2 ? '\'' : '"';
+      tag += " k" + std::to_string(i) + "=" + quote + "v" + std::to_string(i) + quote;
+      expected.insert(expected.begin(), {"k" + std::to_string(i), "v" + std::to_string(i)});
+    }
+    Doc d(tag + "/>");
+    ASSERT_NE(d.first, nullptr) << count;
+    EXPECT_EQ(AttributesOf(d.first), expected) << count;
+  }
+}
+
 TEST(Xml, HundredThousandDeepNestingIsSafe) {
   const int depth = 100000;
   std::string text;
@@ -278,7 +379,7 @@ TEST(Xml, HundredThousandDeepNestingIsSafe) {
   for (int i = 0; i < depth; ++i) text += "</a>";
   {
     Doc d(text);
-    // Inner text before processing walks the list with a stack.
+    // Inner text before processing: the parse paired the nodes already.
     EXPECT_EQ(Inner(d.first).size(), text.size() - 7);
     ASSERT_EQ(ILibProcessXMLNodeList(d.first), 0);
     EXPECT_EQ(Inner(d.first).size(), text.size() - 7);

@@ -7,25 +7,40 @@
 #include <cstring>
 
 #include "upnp/ilib_xml.h"
+#include "xml_blocks.h"
 #include "xml_scan.h"
 
 namespace {
 
-struct AttributeBlock {
-  int Count;
-};
-
+// A list lies in one allocation of attribute slots after a header. The
+// pointer-sized bytes right before the list's first attribute (the header,
+// or an unused slot) hold the allocation's start.
 constexpr std::size_t kAttributesOffset =
-    (sizeof(AttributeBlock) + alignof(ILibXMLAttribute) - 1) / alignof(ILibXMLAttribute) *
+    (sizeof(void*) + alignof(ILibXMLAttribute) - 1) / alignof(ILibXMLAttribute) *
     alignof(ILibXMLAttribute);
 
-ILibXMLAttribute* AttributesOf(AttributeBlock* b) {
-  return static_cast<ILibXMLAttribute*>(
-      static_cast<void*>(reinterpret_cast<char*>(b) + kAttributesOffset));
+// Slots of the first allocation: most tags have fewer attributes, and a tag
+// with more is read a second time into an allocation of its size.
+constexpr int kFirstSlots = 16;
+
+// How far ahead of a tag its document text is asked for (a hint only).
+constexpr std::size_t kTextAhead = 1024;
+
+ILibXMLAttribute* NewSlots(int count) {
+  auto* block = static_cast<char*>(
+      std::malloc(kAttributesOffset + sizeof(ILibXMLAttribute) * static_cast<std::size_t>(count)));
+  return block ? static_cast<ILibXMLAttribute*>(static_cast<void*>(block + kAttributesOffset))
+               : nullptr;
 }
 
-// Attributes of one tag read on the stack before the one allocation.
-constexpr int kLocalAttributes = 16;
+char* BlockStart(ILibXMLAttribute* slots) { return reinterpret_cast<char*>(slots) - kAttributesOffset; }
+
+// Notes the allocation's start before `first`, the list's first attribute.
+ILibXMLAttribute* Seal(ILibXMLAttribute* slots, ILibXMLAttribute* first) {
+  char* block = BlockStart(slots);
+  std::memcpy(reinterpret_cast<char*>(first) - sizeof block, &block, sizeof block);
+  return first;
+}
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
 
@@ -117,6 +132,10 @@ ILibXMLAttribute* ILibGetXMLAttributes(ILibXMLNode* node) {
   if (!node || !node->IsStartTag || ILibXML_IsUnclosed(node) || !node->Name || !node->Position) {
     return nullptr;
   }
+  // Lists are mostly read in document order: the records and the text
+  // further on are asked for while this tag is read.
+  ilib_xml::PrefetchAhead(node);
+  __builtin_prefetch(node->Position + kTextAhead);
   char* tagStart = node->Prefix ? node->Prefix : node->Name;
   char* nameEnd = node->Name + node->NameLength;
   char* tagEnd = node->Position - 1;  // the ">"
@@ -140,43 +159,48 @@ ILibXMLAttribute* ILibGetXMLAttributes(ILibXMLNode* node) {
     });
   };
 
-  // The usual few are collected in document order on the stack, then stored
-  // last first in one allocation; a tag with more is read a second time
-  // straight into the allocation (the first pass left its blanks flattened,
-  // so both passes cut the same words).
-  ILibXMLAttribute local[kLocalAttributes];
+  // The list runs last first: the attribute k-th in the tag goes to slot
+  // count - 1 - k, linked to the one before it in the tag. Read once into
+  // the end of the first allocation; a tag with more attributes than it
+  // holds is read a second time into one of its size (the first pass left
+  // its blanks flattened, so both passes cut the same words).
+  ILibXMLAttribute* slots = nullptr;
   int count = 0;
   forEachAttribute([&](const Word& w) {
-    if (count < kLocalAttributes) Fill(&local[count], node, w);
+    if (count == 0 && !(slots = NewSlots(kFirstSlots))) count = -1;
+    if (count < 0) return;
+    if (count < kFirstSlots) {
+      ILibXMLAttribute* a = &slots[kFirstSlots - 1 - count];
+      Fill(a, node, w);
+      a->Next = count ? a + 1 : nullptr;
+    }
     ++count;
   });
-  if (count == 0) {
-    if (zeroAfterName) *nameEnd = '\0';
-    return nullptr;
-  }
-  auto* block = static_cast<AttributeBlock*>(std::malloc(
-      kAttributesOffset + sizeof(ILibXMLAttribute) * static_cast<std::size_t>(count)));
-  if (!block) {
-    if (zeroAfterName) *nameEnd = '\0';
-    return nullptr;
-  }
-  block->Count = count;
-  ILibXMLAttribute* out = AttributesOf(block);
-  if (count <= kLocalAttributes) {
-    for (int i = 0; i < count; ++i) out[i] = local[count - 1 - i];
-  } else {
+  ILibXMLAttribute* first = nullptr;
+  if (count > 0 && count <= kFirstSlots) {
+    first = Seal(slots, &slots[kFirstSlots - count]);
+  } else if (count > kFirstSlots) {
+    std::free(BlockStart(slots));
+    slots = NewSlots(count);
     int k = 0;
-    forEachAttribute([&](const Word& w) {
-      if (k < count) Fill(&out[count - 1 - k], node, w);
-      ++k;
-    });
+    if (slots) {
+      forEachAttribute([&](const Word& w) {
+        if (k >= count) return;
+        ILibXMLAttribute* a = &slots[count - 1 - k];
+        Fill(a, node, w);
+        a->Next = k ? a + 1 : nullptr;
+        ++k;
+      });
+      first = Seal(slots, slots);
+    }
   }
   if (zeroAfterName) *nameEnd = '\0';
-  for (int i = 0; i < count; ++i) out[i].Next = i + 1 < count ? &out[i + 1] : nullptr;
-  return out;
+  return first;
 }
 
 void ILibDestructXMLAttributeList(ILibXMLAttribute* first) {
   if (!first) return;
-  std::free(reinterpret_cast<char*>(first) - kAttributesOffset);
+  char* block;
+  std::memcpy(&block, reinterpret_cast<char*>(first) - sizeof block, sizeof block);
+  std::free(block);
 }

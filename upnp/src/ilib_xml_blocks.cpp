@@ -19,6 +19,7 @@ NodeBlock* NewBlock(int capacity) {
   b->Used = 0;
   b->Capacity = capacity;
   b->HasTables = 0;
+  b->Nesting = 0;
   return b;
 }
 

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -50,23 +51,22 @@ int EntityAt(const char* in, char* value) {
   return 0;
 }
 
-// The same for an entity at `in` with only `left` bytes from it on.
+// The same for an entity at `in` with only `left` bytes from it on: the
+// byte after the "&" picks the one candidate.
 int BoundedEntityAt(const char* in, std::size_t left, char* value) {
-  struct Entity {
-    const char* name;  // after the "&"
-    std::size_t length;
-    char value;
+  if (left < 4) return 0;
+  auto is = [&](const char* name, std::size_t length, char c) {
+    if (left <= length || std::memcmp(in + 1, name, length) != 0) return 0;
+    *value = c;
+    return static_cast<int>(length + 1);
   };
-  static const Entity kEntities[] = {
-      {"lt;", 3, '<'}, {"gt;", 3, '>'}, {"amp;", 4, '&'}, {"quot;", 5, '"'}, {"apos;", 5, '\''},
-  };
-  for (const Entity& e : kEntities) {
-    if (left > e.length && std::memcmp(in + 1, e.name, e.length) == 0) {
-      *value = e.value;
-      return static_cast<int>(e.length + 1);
-    }
+  switch (in[1]) {
+    case 'l': return is("lt;", 3, '<');
+    case 'g': return is("gt;", 3, '>');
+    case 'a': return in[2] == 'm' ? is("amp;", 4, '&') : is("apos;", 5, '\'');
+    case 'q': return is("quot;", 5, '"');
+    default: return 0;
   }
-  return 0;
 }
 
 }  // namespace
@@ -129,27 +129,87 @@ int ILibInPlaceXmlUnEscape(char* text) {
 
 namespace {
 
+#if defined(__SSE2__)
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+constexpr std::uint64_t kAmps = kOnes * static_cast<unsigned char>('&');
+
+// The high bit of each byte of `word` that is "&"; bytes above a true one
+// may be marked too, never one below it (x86 is little-endian: the lowest
+// mark is the first "&").
+inline std::uint64_t AmpersandMarks(std::uint64_t word) {
+  const std::uint64_t x = word ^ kAmps;
+  return (x - kOnes) & ~x & kHighs;
+}
+
+// Copies the `n` (0-7) bytes at `in` with no loop, overlapping moves.
+inline void CopyShort(char* out, const char* in, std::size_t n) {
+  if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, in, 4);
+    std::memcpy(&b, in + n - 4, 4);
+    std::memcpy(out, &a, 4);
+    std::memcpy(out + n - 4, &b, 4);
+  } else if (n >= 2) {
+    std::uint16_t a, b;
+    std::memcpy(&a, in, 2);
+    std::memcpy(&b, in + n - 2, 2);
+    std::memcpy(out, &a, 2);
+    std::memcpy(out + n - 2, &b, 2);
+  } else if (n == 1) {
+    *out = *in;
+  }
+}
+#endif
+
 // Copies [in, end) to `o` up to the first "&" (not copied); answers where
-// it stopped (`end` when there is none) and moves *o past the copy. Values
-// are mostly short: sixteen bytes at a time where SSE2 exists, never
-// reading at or past `end`, the rest byte by byte.
-const char* CopyToAmpersand(const char* in, const char* end, char** o) {
+// it stopped (`end` when there is none) and moves *o past the copy. No byte
+// before `begin` or at or past `end` is read; `o` has room for end - in + 1
+// bytes, which the wide stores use (what they write past the copy is
+// overwritten or lies past the terminator). Values are mostly short: where
+// SSE2 exists, sixteen bytes at a time, then eight, then the last few read
+// with the bytes before them; elsewhere byte by byte.
+const char* CopyToAmpersand(const char* begin, const char* in, const char* end, char** o) {
   char* out = *o;
 #if defined(__SSE2__)
   const __m128i amp = _mm_set1_epi8('&');
   while (end - in >= 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, amp)));
     if (mask) {
       const unsigned n = static_cast<unsigned>(__builtin_ctz(mask));
-      std::memcpy(out, in, n);
       *o = out + n;
       return in + n;
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
     in += 16;
     out += 16;
   }
+  if (end - in >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in, sizeof word);
+    std::memcpy(out, &word, sizeof word);
+    const std::uint64_t marks = AmpersandMarks(word);
+    if (marks) {
+      const unsigned n = static_cast<unsigned>(__builtin_ctzll(marks)) / 8;
+      *o = out + n;
+      return in + n;
+    }
+    in += 8;
+    out += 8;
+  }
+  const std::size_t left = static_cast<std::size_t>(end - in);
+  if (left > 0 && end - begin >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, end - 8, sizeof word);
+    if ((AmpersandMarks(word) >> (8 * (8 - left))) == 0) {
+      CopyShort(out, in, left);
+      *o = out + left;
+      return end;
+    }
+  }
+#else
+  (void)begin;
 #endif
   while (in < end && *in != '&') *out++ = *in++;
   *o = out;
@@ -169,7 +229,7 @@ int ILibXmlUnEscapeCopy(char* out, const char* text, int length) {
   const char* in = text;
   const char* end = text + length;
   char* o = out;
-  while ((in = CopyToAmpersand(in, end, &o)) < end) {
+  while ((in = CopyToAmpersand(text, in, end, &o)) < end) {
     char value;
     int n = BoundedEntityAt(in, static_cast<std::size_t>(end - in), &value);
     *o++ = n ? value : '&';

@@ -1,14 +1,49 @@
-// Tokeniser: cuts the document at its tags into start and end nodes. Every
-// scan is bounded by the range; the document is only read here.
+// Tokeniser: cuts the document at its tags into start and end nodes, pairing
+// and linking them as they come. Every scan is bounded by the range; the
+// document is only read here.
 
 #include <cstring>
 
 #include "xml_blocks.h"
+#include "xml_nesting.h"
 #include "xml_scan.h"
 
 namespace {
 
-using ilib_xml::NodeAllocator;
+// The node list being written, each node linked as it is appended.
+class ListBuilder {
+ public:
+  explicit ListBuilder(int expected) : nodes_(expected) {}
+  // As NodeAllocator::Append, then paired with the nodes before it.
+  bool Append(char* name, int nameLength, char* prefix, int prefixLength, int isStartTag,
+              int isEmptyTag, char* position) {
+    ILibXMLNode* node =
+        nodes_.Append(name, nameLength, prefix, prefixLength, isStartTag, isEmptyTag, position);
+    if (!node) return false;
+    if (isStartTag) {
+      nesting_.Start(node);
+    } else {
+      nesting_.End(node);
+    }
+    return true;
+  }
+  bool Failed() const { return nodes_.Failed(); }
+  // The first node with the nesting result kept beside the list; NULL
+  // (everything freed) when no node was appended or memory ran out.
+  ILibXMLNode* Finish() {
+    ILibXMLNode* first = nodes_.Failed() ? nullptr : nodes_.Close();
+    if (!first) {
+      nodes_.FreeAll();
+      return nullptr;
+    }
+    ilib_xml::BlockOf(first)->Nesting = nesting_.Result();
+    return first;
+  }
+
+ private:
+  ilib_xml::NodeAllocator nodes_;
+  ilib_xml::NestingLinker nesting_;
+};
 
 bool StartsWith(const char* p, const char* end, const char* s, std::size_t n) {
   return static_cast<std::size_t>(end - p) >= n && std::memcmp(p, s, n) == 0;
@@ -48,14 +83,14 @@ char* FindDoctypeEnd(char* p, char* end) {
 }
 
 // Marks the end of the text inside an unfinished construct.
-void AppendUnclosed(NodeAllocator* nodes, char* nameStart, char* end) {
+void AppendUnclosed(ListBuilder* nodes, char* nameStart, char* end) {
   nodes->Append(nameStart < end ? nameStart : end, 0, nullptr, 0, -1, 0, end);
 }
 
 // A start or end tag at `lt`: appends its node(s) and answers where scanning
 // goes on; NULL when the text ends inside it (after the unclosed mark) or
 // memory ran out (nodes->Failed()).
-inline char* Tag(NodeAllocator* nodes, char* lt, char* end) {
+inline char* Tag(ListBuilder* nodes, char* lt, char* end) {
   const bool endTag = lt + 1 < end && lt[1] == '/';
   char* nameStart = lt + (endTag ? 2 : 1);
   char* colon = nullptr;
@@ -88,7 +123,7 @@ inline char* Tag(NodeAllocator* nodes, char* lt, char* end) {
 // Processing instructions, comments, CDATA sections and declarations at
 // `lt` (whose next byte is "?" or "!"); answers where scanning goes on, or
 // NULL when the text ended inside one (after appending the unclosed mark).
-char* Skipped(NodeAllocator* nodes, char* lt, char* end) {
+char* Skipped(ListBuilder* nodes, char* lt, char* end) {
   char* q = lt + 1;
   char* close = nullptr;
   std::size_t skip = 0;
@@ -121,11 +156,11 @@ ILibXMLNode* ILibParseXML(char* document, int offset, int length) {
   if (!document || offset < 0 || length < 0) return nullptr;
   char* p = document + offset;
   char* end = p + length;
-  NodeAllocator nodes(length / 48);
+  ListBuilder nodes(length / 48);
   char* lt = ilib_xml::ScanByte(p, end, '<');
   if (!lt) {
     nodes.Append(nullptr, 0, nullptr, 0, 0, 0, nullptr);  // the all-zero node
-    return nodes.Close();
+    return nodes.Finish();
   }
   while (lt) {
     char* next;
@@ -134,14 +169,9 @@ ILibXMLNode* ILibParseXML(char* document, int offset, int length) {
     } else {
       next = Tag(&nodes, lt, end);
     }
-    if (nodes.Failed()) {
-      nodes.FreeAll();
-      return nullptr;
-    }
+    if (nodes.Failed()) break;
     if (!next) break;
     lt = (next < end && *next == '<') ? next : ilib_xml::ScanByte(next, end, '<');  // adjacent tags first
   }
-  ILibXMLNode* first = nodes.Close();
-  if (!first) nodes.FreeAll();
-  return first;
+  return nodes.Finish();
 }

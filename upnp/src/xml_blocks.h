@@ -24,6 +24,7 @@ struct NodeBlock {
   int Used;
   int Capacity;
   int HasTables;  // first block: namespace tables were built for the list
+  int Nesting;    // first block: the nesting result, found while parsing
 };
 
 constexpr std::size_t kNodesOffset = (sizeof(NodeBlock) + alignof(ILibXMLNode) - 1) /
@@ -50,9 +51,8 @@ class NodeAllocator {
     ILibXMLNode* node = next_ != limit_ ? next_++ : AppendInNewBlock();
     if (!node) return nullptr;
     PrefetchAhead(node);
-    *node = ILibXMLNode{name,    nameLength, prefix,  prefixLength, isStartTag, isEmptyTag,
-                        position, nullptr,   node + 1, nullptr,     nullptr,    nullptr,
-                        nullptr};
+    *node = ILibXMLNode{name,       prefix,       position,   node + 1,   nullptr, nullptr, nullptr,
+                        nameLength, prefixLength, isStartTag, isEmptyTag, nullptr, nullptr};
     return node;
   }
   // Ends the list: the last node's Next is NULL and block counts are right.

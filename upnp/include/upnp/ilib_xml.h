@@ -6,23 +6,24 @@
 
 struct HashTree;
 
+// The ints lie together, so that a record has no padding.
 struct ILibXMLNode {
   char* Name;  // local name, without prefix; not zero-terminated
-  int NameLength;
   char* Prefix;  // NULL when none
-  int PrefixLength;
-  int IsStartTag;  // -1 start tag, 0 end tag
-  int IsEmptyTag;  // -1 on the start node of <x/>
   // Start node: the character right after the tag's ">". End node: the
   // character right after its "<". The end node of <x/> shares its start
   // node's value.
   char* Position;
-  HashTree* NamespaceTable;
   ILibXMLNode* Next;
   ILibXMLNode* Parent;
   ILibXMLNode* NextSibling;
   ILibXMLNode* ClosingNode;
+  int NameLength;
+  int PrefixLength;
+  int IsStartTag;  // -1 start tag, 0 end tag
+  int IsEmptyTag;  // -1 on the start node of <x/>
   ILibXMLNode* OpeningNode;
+  HashTree* NamespaceTable;
 };
 
 // When the text ends inside a tag, comment, CDATA section or declaration, the
@@ -46,10 +47,11 @@ struct ILibXMLAttribute {
 // "<" gives one node with every field zero; a text with tags but no element
 // gives NULL (also for bad arguments or no memory). The document is not
 // changed and must outlive the list. Nodes are allocated in blocks: pass the
-// first node to ILibDestructXMLNodeList.
+// first node to ILibDestructXMLNodeList. Start and end nodes are paired and
+// parents and siblings linked while parsing, up to the first nesting fault.
 ILibXMLNode* ILibParseXML(char* document, int offset, int length);
 
-// Pairs start and end nodes and links parents and siblings. 0 when well
+// The nesting result of the list whose first node is `first`: 0 when well
 // nested (also for NULL); -1 an end tag with nothing open; -2 an end tag of
 // another name with no further element open; -3 names differ with further
 // elements open, elements still open at the end, or an unclosed last tag.

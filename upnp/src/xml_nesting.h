@@ -1,0 +1,61 @@
+// Pairing of start and end nodes while the tokeniser appends them, so that
+// the list is linked in the same pass that writes it. Internal to the XML
+// module.
+#pragma once
+
+#include "upnp/ilib_xml.h"
+
+namespace ilib_xml {
+
+inline bool SameName(const ILibXMLNode* a, const ILibXMLNode* b) {
+  if (a->NameLength != b->NameLength) return false;
+  if (a->Name == b->Name) return true;  // the end node of <x/>
+  for (int i = 0; i < a->NameLength; ++i) {  // names are short
+    if (a->Name[i] != b->Name[i]) return false;
+  }
+  return true;
+}
+
+// Fed every node in document order. The stack of open elements lives in
+// the Parent links themselves: a push sets the node's Parent to the top, a
+// pop goes back to the top's Parent. At the first fault linking stops and
+// its code is kept (the codes of ILibProcessXMLNodeList).
+class NestingLinker {
+ public:
+  void Start(ILibXMLNode* node) {
+    if (result_) return;
+    if (ILibXML_IsUnclosed(node)) {
+      result_ = -3;
+      return;
+    }
+    if (closed_) closed_->NextSibling = node;
+    closed_ = nullptr;
+    node->Parent = top_;
+    top_ = node;
+  }
+  void End(ILibXMLNode* node) {
+    if (result_) return;
+    ILibXMLNode* open = top_;
+    if (!open) {
+      result_ = -1;
+      return;
+    }
+    top_ = open->Parent;
+    if (!SameName(open, node)) {
+      result_ = top_ ? -3 : -2;
+      return;
+    }
+    open->ClosingNode = node;
+    node->OpeningNode = open;
+    closed_ = open;
+  }
+  // 0 when every element was closed in order, else the first fault's code.
+  int Result() const { return result_ ? result_ : (top_ ? -3 : 0); }
+
+ private:
+  ILibXMLNode* top_ = nullptr;
+  ILibXMLNode* closed_ = nullptr;  // just closed: the next start node is its sibling
+  int result_ = 0;
+};
+
+}  // namespace ilib_xml
