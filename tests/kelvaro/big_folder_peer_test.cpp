@@ -1,7 +1,7 @@
-// A media-server folder of more children than the browse-entry pool holds:
-// minidlna serving 10,050 clips in one folder; SELECT on it is refused with
-// the "too many" message before any Browse of it, and the list stays on its
-// parent.
+// Media-server folders at the browse-entry pool's size: minidlna serving
+// 9,848 clips in one folder pages to its last row; 10,050 clips are refused
+// with the "too many" message before any Browse of the folder, and the list
+// stays on its parent.
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,21 +18,31 @@ using kelvarotest::kDown;
 using kelvarotest::kSelect;
 
 constexpr int kTooManyClips = 10050;
+constexpr int kPoolClips = 9848;
+constexpr unsigned kPageUp = 27, kPageDown = 28;
+constexpr const char* kPageAnswered = "RMupnpGetCurrentContainerContents() ok";
+
+// A served folder "Big" of `count` links of one short clip (made in a
+// moment), under the folder answered.
+std::string ServedBigFolder(DeviceTree& tree, int count) {
+  const std::string media = tree.Path("/tmp/served");
+  EXPECT_TRUE(kelvarotest::RunQuiet({"mkdir", "-p", media + "/Big"}));
+  const std::string clip = media + "/clip.mp4";
+  EXPECT_TRUE(kelvarotest::RunQuiet({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=64x48:rate=5:duration=1", "-pix_fmt", "yuv420p", clip}));
+  for (int i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/Big/c%05d.mp4", i);
+    EXPECT_EQ(link(clip.c_str(), (media + name).c_str()), 0) << name;
+  }
+  return media;
+}
 
 TEST_F(KelvaroServerBrowse, FolderOfTooManyChildrenIsRefusedOnItsParent) {
   const std::string skip = kelvarotest::MiniDlnaSkipReason();
   if (!skip.empty()) GTEST_SKIP() << skip;
-  const std::string media = tree_.Path("/tmp/served");
-  ASSERT_TRUE(kelvarotest::RunQuiet({"mkdir", "-p", media + "/Big"}));
-  const std::string clip = media + "/clip.mp4";
-  ASSERT_TRUE(kelvarotest::RunQuiet({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                     "testsrc=size=64x48:rate=5:duration=1", "-pix_fmt", "yuv420p", clip}));
-  // Links of one clip: the folder is made in a moment.
-  for (int i = 0; i < kTooManyClips; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/Big/c%05d.mp4", i);
-    ASSERT_EQ(link(clip.c_str(), (media + name).c_str()), 0) << name;
-  }
+  const std::string media = ServedBigFolder(tree_, kTooManyClips);
+  ASSERT_FALSE(HasFailure());
   kelvarotest::MiniDlnaPeer peer(tree_, "kvbig", media);
   ASSERT_TRUE(peer.ok());
   // The folder is listed whole once the server's scan is done.
@@ -61,6 +71,49 @@ TEST_F(KelvaroServerBrowse, FolderOfTooManyChildrenIsRefusedOnItsParent) {
   EXPECT_EQ(tree_.ReadFile("/tmp/minidlna.out").find(" * ObjectID: 64$0\n", served), std::string::npos)
       << "no Browse of the folder";
   EXPECT_EQ(run_->Count("DisplayPage() pageId=30\n"), pages) << "the list stays on the parent";
+}
+
+TEST_F(KelvaroServerBrowse, FolderThatFillsThePoolPagesToItsLastRow) {
+  const std::string skip = kelvarotest::MiniDlnaSkipReason();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  const std::string media = ServedBigFolder(tree_, kPoolClips);
+  ASSERT_FALSE(HasFailure());
+  kelvarotest::MiniDlnaPeer peer(tree_, "kvpool", media);
+  ASSERT_TRUE(peer.ok());
+  ASSERT_TRUE(Eventually([&] { return tree_.ReadFile("/tmp/minidlna.out").find("finished") != std::string::npos; },
+                         240s))
+      << tree_.ReadFile("/tmp/minidlna.out");
+  Start({{"KV_TEST_NETNS", peer.KelvaroNamespace()}});
+  ASSERT_NE(run_->WaitFor("server: kvpool was ADDED", 60s), std::string::npos) << run_->Output();
+  DeviceListRows();
+  EnterServer("kvpool");
+  Expect(kDown, "InterpretCommand(19)->(19)");  // "Browse Folders"
+  size_t pages = run_->Count("DisplayPage() pageId=30\n");
+  Expect(kSelect, "LIST_ACTIVATE_ITEM_COMMAND ()\n");
+  ASSERT_TRUE(Eventually([&] { return run_->Count("DisplayPage() pageId=30\n") > pages; }, 60s))
+      << run_->Output().substr(at_);
+  Expect(kDown, "InterpretCommand(19)->(19)");  // "Big"
+  WaitIdle();
+  size_t lists = TraceLines("gfxDrawList").size();
+  const size_t answers = run_->Count(kPageAnswered);
+  Expect(kSelect, "LIST_ACTIVATE_ITEM_COMMAND ()\n");
+  const int perPage = RowsDrawnAfter(lists);
+  ASSERT_GT(perPage, 1);
+  // The folder comes in pages of 256 items while the first is shown: wait
+  // for all of them.
+  const size_t serverPages = (kPoolClips + 255) / 256;
+  ASSERT_TRUE(Eventually([&] { return run_->Count(kPageAnswered) >= answers + serverPages; }, 120s))
+      << run_->Output().substr(at_);
+  WaitIdle();
+  // The go-up row and every clip: the last page holds what is left.
+  const int rows = kPoolClips + 1;
+  const int lastPage = rows - (rows - 1) / perPage * perPage;
+  lists = TraceLines("gfxDrawList").size();
+  Expect(kPageUp, "InterpretCommand(27)->(27)");  // from the first page to the last
+  EXPECT_EQ(RowsDrawnAfter(lists), lastPage) << run_->Output().substr(at_);
+  lists = TraceLines("gfxDrawList").size();
+  Expect(kPageDown, "InterpretCommand(28)->(28)");  // and on round to the first
+  EXPECT_EQ(RowsDrawnAfter(lists), perPage);
 }
 
 }  // namespace
