@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "server_browse_session.h"
@@ -38,32 +39,47 @@ std::string ServedBigFolder(DeviceTree& tree, int count) {
   return media;
 }
 
-TEST_F(KelvaroServerBrowse, FolderOfTooManyChildrenIsRefusedOnItsParent) {
+// minidlna serving a "Big" folder of `clips`, scanned whole; kelvaro on the
+// server's "Browse Folders" listing with the focus on "Big".
+class KelvaroBigFolder : public KelvaroServerBrowse {
+ protected:
+  void ServeAndReachBig(const char* server, int clips) {
+    const std::string media = ServedBigFolder(tree_, clips);
+    ASSERT_FALSE(HasFailure());
+    peer_.reset(new kelvarotest::MiniDlnaPeer(tree_, server, media));
+    ASSERT_TRUE(peer_->ok());
+    ASSERT_TRUE(Eventually([&] { return tree_.ReadFile("/tmp/minidlna.out").find("finished") != std::string::npos; },
+                           240s))
+        << tree_.ReadFile("/tmp/minidlna.out");
+    Start({{"KV_TEST_NETNS", peer_->KelvaroNamespace()}});
+    ASSERT_NE(run_->WaitFor(std::string("server: ") + server + " was ADDED", 60s), std::string::npos)
+        << run_->Output();
+    EXPECT_EQ(DeviceListRows(), kFixedDeviceRows + 1);
+    EnterServer(server);
+    Expect(kDown, "InterpretCommand(19)->(19)");  // "Browse Folders"
+    const size_t pages = run_->Count("DisplayPage() pageId=30\n");
+    Expect(kSelect, "LIST_ACTIVATE_ITEM_COMMAND ()\n");
+    ASSERT_TRUE(Eventually([&] { return run_->Count("DisplayPage() pageId=30\n") > pages; }, 60s))
+        << run_->Output().substr(at_);
+    Expect(kDown, "InterpretCommand(19)->(19)");  // "Big"
+    WaitIdle();
+  }
+  void TearDown() override {
+    KelvaroServerBrowse::TearDown();
+    peer_.reset();
+  }
+  std::unique_ptr<kelvarotest::MiniDlnaPeer> peer_;
+};
+
+TEST_F(KelvaroBigFolder, FolderOfTooManyChildrenIsRefusedOnItsParent) {
   const std::string skip = kelvarotest::MiniDlnaSkipReason();
   if (!skip.empty()) GTEST_SKIP() << skip;
-  const std::string media = ServedBigFolder(tree_, kTooManyClips);
-  ASSERT_FALSE(HasFailure());
-  kelvarotest::MiniDlnaPeer peer(tree_, "kvbig", media);
-  ASSERT_TRUE(peer.ok());
-  // The folder is listed whole once the server's scan is done.
-  ASSERT_TRUE(Eventually([&] { return tree_.ReadFile("/tmp/minidlna.out").find("finished") != std::string::npos; },
-                         240s))
-      << tree_.ReadFile("/tmp/minidlna.out");
-  Start({{"KV_TEST_NETNS", peer.KelvaroNamespace()}});
-  ASSERT_NE(run_->WaitFor("server: kvbig was ADDED", 60s), std::string::npos) << run_->Output();
-  EXPECT_EQ(DeviceListRows(), kFixedDeviceRows + 1);
-  EnterServer("kvbig");
-  Expect(kDown, "InterpretCommand(19)->(19)");  // "Browse Folders"
-  size_t pages = run_->Count("DisplayPage() pageId=30\n");
-  Expect(kSelect, "LIST_ACTIVATE_ITEM_COMMAND ()\n");
-  ASSERT_TRUE(Eventually([&] { return run_->Count("DisplayPage() pageId=30\n") > pages; }, 60s))
-      << run_->Output().substr(at_);
-  // The go-up row, then "Big", announced with all its children.
+  ServeAndReachBig("kvbig", kTooManyClips);
+  if (HasFatalFailure()) return;
+  // "Big" is announced with all its children.
   EXPECT_NE(tree_.ReadFile("/tmp/minidlna.out").find("childCount=\"" + std::to_string(kTooManyClips) + "\""),
             std::string::npos);
-  Expect(kDown, "InterpretCommand(19)->(19)");
-  WaitIdle();
-  pages = run_->Count("DisplayPage() pageId=30\n");
+  const size_t pages = run_->Count("DisplayPage() pageId=30\n");
   const size_t served = tree_.ReadFile("/tmp/minidlna.out").size();
   Expect(kSelect, "LIST_ACTIVATE_ITEM_COMMAND ()\n");
   WaitIdle();
@@ -73,27 +89,11 @@ TEST_F(KelvaroServerBrowse, FolderOfTooManyChildrenIsRefusedOnItsParent) {
   EXPECT_EQ(run_->Count("DisplayPage() pageId=30\n"), pages) << "the list stays on the parent";
 }
 
-TEST_F(KelvaroServerBrowse, FolderThatFillsThePoolPagesToItsLastRow) {
+TEST_F(KelvaroBigFolder, FolderThatFillsThePoolPagesToItsLastRow) {
   const std::string skip = kelvarotest::MiniDlnaSkipReason();
   if (!skip.empty()) GTEST_SKIP() << skip;
-  const std::string media = ServedBigFolder(tree_, kPoolClips);
-  ASSERT_FALSE(HasFailure());
-  kelvarotest::MiniDlnaPeer peer(tree_, "kvpool", media);
-  ASSERT_TRUE(peer.ok());
-  ASSERT_TRUE(Eventually([&] { return tree_.ReadFile("/tmp/minidlna.out").find("finished") != std::string::npos; },
-                         240s))
-      << tree_.ReadFile("/tmp/minidlna.out");
-  Start({{"KV_TEST_NETNS", peer.KelvaroNamespace()}});
-  ASSERT_NE(run_->WaitFor("server: kvpool was ADDED", 60s), std::string::npos) << run_->Output();
-  DeviceListRows();
-  EnterServer("kvpool");
-  Expect(kDown, "InterpretCommand(19)->(19)");  // "Browse Folders"
-  size_t pages = run_->Count("DisplayPage() pageId=30\n");
-  Expect(kSelect, "LIST_ACTIVATE_ITEM_COMMAND ()\n");
-  ASSERT_TRUE(Eventually([&] { return run_->Count("DisplayPage() pageId=30\n") > pages; }, 60s))
-      << run_->Output().substr(at_);
-  Expect(kDown, "InterpretCommand(19)->(19)");  // "Big"
-  WaitIdle();
+  ServeAndReachBig("kvpool", kPoolClips);
+  if (HasFatalFailure()) return;
   size_t lists = TraceLines("gfxDrawList").size();
   const size_t answers = run_->Count(kPageAnswered);
   Expect(kSelect, "LIST_ACTIVATE_ITEM_COMMAND ()\n");
