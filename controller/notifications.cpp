@@ -235,9 +235,10 @@ struct NotifyHandlers {
   }
   static RMstatus PlayerCreated(G& g, M, void*) { return g.NotifyPlayerCreated(); }
   static RMstatus DecoderInitialized(G& g, M, void*) {
+    // The keys wait no longer once the line is out.
+    g.prePlayWait = 0;
     std::printf("----------notify() KELVARO_MESSAGE_DECODER_INITIALIZED\n");
     if (g.mediaSequence.active && g.m_pnav && g.m_pnav->m_wmvhdMode) g.InitPlayingMedia(g.mediaSequence.current);
-    g.prePlayWait = 0;
     return RM_OK;
   }
   static RMstatus ListRead(G& g, M, void*) { return g.ClearIsoPlayList(); }

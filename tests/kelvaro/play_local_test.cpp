@@ -48,6 +48,11 @@ class KelvaroPlay : public kelvarotest::KeySession {
     ASSERT_TRUE(Eventually([&] { return PlayerCalls(path) >= times; }, 30s))
         << path << "\n" << tree_.ReadFile("/tmp/firmware-calls.log") << run_->Output().substr(at_);
   }
+  // The clip plays and the player's start is done: keys are taken again.
+  void Playing() {
+    Expect(0, "------------notify() STATE_PLAY\n");
+    Expect(0, "----------notify() KELVARO_MESSAGE_DECODER_INITIALIZED\n");
+  }
   // From the main page into "Many Clips", the focus on its first clip.
   void EnterClips() {
     Expect(kVideos, "DisplayPage() pageId=3\n");
@@ -70,13 +75,13 @@ TEST_F(KelvaroPlay, RightAndLeftStepThroughTheFolderAndStopEndsIt) {
   Expect(kDown, "InterpretCommand(19)->(19)");  // Clip 02
   Expect(kSelect, "PlayFiles(" + ClipPath(2) + ",");
   WaitPlayed(ClipPath(2), 1);
-  Expect(0, "------------notify() STATE_PLAY\n");
+  Playing();
   Expect(kRight, "InterpretCommand(21)->(21)");
   WaitPlayed(ClipPath(3), 1);
-  Expect(0, "------------notify() STATE_PLAY\n");
+  Playing();
   Expect(kLeft, "InterpretCommand(20)->(20)");
   WaitPlayed(ClipPath(2), 2);
-  Expect(0, "------------notify() STATE_PLAY\n");
+  Playing();
   Expect(kStop, "InterpretCommand(36)->(36)");
   Expect(0, "------------notify() STATE_CLOSE\n");
   const size_t played = tree_.Calls("test_rmfp.mkv").size();
@@ -121,7 +126,7 @@ TEST_F(KelvaroPlay, TrackKeysAndDigitsJumpWhereTheySayAndInfoShowsTheTimes) {
   for (int i = 0; i < 3; ++i) Expect(kDown, "InterpretCommand(19)->(19)");
   Expect(kSelect, "PlayFiles(" + ClipPath(4) + ",");
   WaitPlayed(ClipPath(4), 1);
-  Expect(0, "------------notify() STATE_PLAY\n");
+  Playing();
   const auto answers = [&] { return TraceLines("test_rmfp.command"); };
   ASSERT_TRUE(Eventually([&] { return !answers().empty() && Field(answers().back(), "current_ms") > 0; }));
   ASSERT_EQ(Field(answers().back(), "total_ms"), kClipMs);
