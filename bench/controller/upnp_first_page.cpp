@@ -13,6 +13,9 @@
 //
 //   upnp_first_page [KELVARO [BROWSE_TOOL]]
 //
+// With KV_KEEP set the device tree stays, with kelvaro's output and its draw
+// trace in its tmp/ (the trace's times show where a round's time went).
+//
 // Exit status: 0 when the goal is met, 3 when it is missed, 2 when the run
 // itself failed; without root, minidlna or ffmpeg it says so and answers 0.
 #include <fcntl.h>
@@ -239,7 +242,7 @@ struct Run {
 
   // The tool's listing of `folders` (one run): its time to the first page
   // of the last one, -1 on failure; *out keeps what it printed.
-  double Tool(const std::vector<std::string>& folders, std::string* out = nullptr) {
+  double Tool(const std::vector<std::string>& folders, std::string* out = nullptr, double* lastMs = nullptr) {
     std::vector<std::string> argv = kvbench::Words(KV_EMULATOR_WORDS);
     argv.insert(argv.end(), {tool.string(), "-w", "30", "ls", kServer});
     argv.insert(argv.end(), folders.begin(), folders.end());
@@ -255,6 +258,8 @@ struct Run {
       return -1;
     }
     if (out) *out = text;
+    const std::size_t last = text.find("LastPageMs\t");
+    if (lastMs) *lastMs = last == std::string::npos ? -1 : std::atof(text.c_str() + last + 11);
     const std::size_t at = text.find("FirstPageMs\t");
     return at == std::string::npos ? -1 : std::atof(text.c_str() + at + 12);
   }
@@ -321,7 +326,7 @@ int Bench(Run& run) {
   if (!kvbench::EnterTree(run.root) || !run.StartServer() || !run.StartKelvaro()) return 2;
   ListTrace trace(run.tracePath);
   if (!run.ToFolderRow(&trace)) return 2;
-  std::vector<double> kelvaro, tool;
+  std::vector<double> kelvaro, tool, toolLast;
   bool failed = false;
   kv_bench::Alternating(
       kRounds,
@@ -331,7 +336,9 @@ int Bench(Run& run) {
         return ms;
       },
       [&] {
-        const double ms = run.Tool({std::string(kFolders) + "/" + kFolder});
+        double last = -1;
+        const double ms = run.Tool({std::string(kFolders) + "/" + kFolder}, nullptr, &last);
+        toolLast.push_back(last);
         failed = failed || ms < 0;
         return ms;
       },
@@ -346,8 +353,8 @@ int Bench(Run& run) {
   }
   const double k = kv_bench::MedianOf(kelvaro), t = kv_bench::MedianOf(tool);
   std::printf("upnp_first_page: minidlna, %u items: kelvaro SELECT to first page drawn %.1f ms, kv-upnp-browse "
-              "to first page %.1f ms (medians of %d)\n",
-              kItems, k, t, kRounds);
+              "to first page %.1f ms, to its last %.1f ms (medians of %d)\n",
+              kItems, k, t, kv_bench::MedianOf(toolLast), kRounds);
   kv_bench::Goals goals;
   goals.AtMost("kelvaro / kv-upnp-browse", t > 0 ? k / t : 0, kGoal);
   return goals.ExitCode();
@@ -376,6 +383,6 @@ int main(int argc, char** argv) {
     run.tool = tool;
     rc = Bench(run);
   }
-  if (!root.empty()) fs::remove_all(root, ec);
+  if (!root.empty() && !std::getenv("KV_KEEP")) fs::remove_all(root, ec);
   return rc;
 }
