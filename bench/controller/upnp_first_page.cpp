@@ -242,7 +242,8 @@ struct Run {
 
   // The tool's listing of `folders` (one run): its time to the first page
   // of the last one, -1 on failure; *out keeps what it printed.
-  double Tool(const std::vector<std::string>& folders, std::string* out = nullptr, double* lastMs = nullptr) {
+  double Tool(const std::vector<std::string>& folders, std::string* out = nullptr, double* lastMs = nullptr,
+              double* topMs = nullptr) {
     std::vector<std::string> argv = kvbench::Words(KV_EMULATOR_WORDS);
     argv.insert(argv.end(), {tool.string(), "-w", "30", "ls", kServer});
     argv.insert(argv.end(), folders.begin(), folders.end());
@@ -260,6 +261,8 @@ struct Run {
     if (out) *out = text;
     const std::size_t last = text.find("LastPageMs\t");
     if (lastMs) *lastMs = last == std::string::npos ? -1 : std::atof(text.c_str() + last + 11);
+    const std::size_t top = text.find("TopPageMs\t");
+    if (topMs) *topMs = top == std::string::npos ? -1 : std::atof(text.c_str() + top + 10);
     const std::size_t at = text.find("FirstPageMs\t");
     return at == std::string::npos ? -1 : std::atof(text.c_str() + at + 12);
   }
@@ -326,7 +329,7 @@ int Bench(Run& run) {
   if (!kvbench::EnterTree(run.root) || !run.StartServer() || !run.StartKelvaro()) return 2;
   ListTrace trace(run.tracePath);
   if (!run.ToFolderRow(&trace)) return 2;
-  std::vector<double> kelvaro, tool, toolLast;
+  std::vector<double> kelvaro, tool, toolLast, toolTop;
   bool failed = false;
   kv_bench::Alternating(
       kRounds,
@@ -336,9 +339,10 @@ int Bench(Run& run) {
         return ms;
       },
       [&] {
-        double last = -1;
-        const double ms = run.Tool({std::string(kFolders) + "/" + kFolder}, nullptr, &last);
+        double last = -1, top = -1;
+        const double ms = run.Tool({std::string(kFolders) + "/" + kFolder}, nullptr, &last, &top);
         toolLast.push_back(last);
+        toolTop.push_back(top);
         failed = failed || ms < 0;
         return ms;
       },
@@ -353,8 +357,8 @@ int Bench(Run& run) {
   }
   const double k = kv_bench::MedianOf(kelvaro), t = kv_bench::MedianOf(tool);
   std::printf("upnp_first_page: minidlna, %u items: kelvaro SELECT to first page drawn %.1f ms, kv-upnp-browse "
-              "to first page %.1f ms, to its last %.1f ms (medians of %d)\n",
-              kItems, k, t, kv_bench::MedianOf(toolLast), kRounds);
+              "to first page %.1f ms, to the page of its first entries %.1f ms, to its last %.1f ms (medians of %d)\n",
+              kItems, k, t, kv_bench::MedianOf(toolTop), kv_bench::MedianOf(toolLast), kRounds);
   kv_bench::Goals goals;
   goals.AtMost("kelvaro / kv-upnp-browse", t > 0 ? k / t : 0, kGoal);
   return goals.ExitCode();
