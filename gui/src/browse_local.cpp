@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,13 +35,45 @@ constexpr RMuint32 kTooManyPause = 3;  // seconds
 
 enum : RMuint32 { SORT_ALPHA_UP = 1, SORT_ALPHA_DOWN = 2, SORT_DATE_UP = 3, SORT_DATE_DOWN = 4 };
 
-// One name of a sorted listing with what its order needs.
+// One name of a listing in the name order with its numeric key.
 struct Listed {
   std::string name;
   kvgui::NumericKey key;
-  timespec mtime;
   bool isDir;
 };
+
+// One name of a listing in a date order: its modification time and where
+// its name starts in the listing's name buffer.
+struct Dated {
+  std::int64_t sec;
+  std::uint32_t nsec;
+  std::uint32_t nameAt;
+  bool isDir;
+};
+
+constexpr std::size_t kTypicalNameBytes = 32;  // the name buffer's first guess per entry
+
+// The modification time of `name` in the open `folder` (links not
+// followed); left as it is when it cannot be read. statx asks for the time
+// alone and does not make a network file system sync; kernels without it
+// answer through fstatat.
+void ReadModified(int folder, const char* name, std::int64_t* sec, std::uint32_t* nsec) {
+#ifdef STATX_MTIME
+  struct statx sx;
+  const int read = ::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_MTIME, &sx);
+  if (read == 0 && (sx.stx_mask & STATX_MTIME)) {
+    *sec = sx.stx_mtime.tv_sec;
+    *nsec = sx.stx_mtime.tv_nsec;
+    return;
+  }
+  if (read != 0 && errno != ENOSYS) return;
+#endif
+  struct stat st;
+  if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    *sec = st.st_mtim.tv_sec;
+    *nsec = std::uint32_t(st.st_mtim.tv_nsec);
+  }
+}
 
 }  // namespace
 
@@ -192,50 +226,82 @@ RMstatus RMkelvaroGuiNavigation::p_ytInitIsoReading(const char* startDir, RMuint
   return RefuseFolder(0, false, "p_ytInitIsoReading");
 }
 
+// Stores one more listed entry in the pool; false once the folder's count
+// or the pool's end is reached (no entry past them is ever stored). Called
+// with the list lock held.
+bool RMkelvaroGuiNavigation::StoreListed(const char* name, bool isDir) {
+  const RMuint32 end = std::min<RMuint32>(m_isoData.numItems, GUI_ISO_POOL_SIZE);
+  if (m_isoData.readIndex >= end) return false;
+  typeIsoFile& e = m_isoData.entries[m_isoData.readIndex];
+  StoreIsoName(e, name);
+  e.isDir = isDir ? 1 : 0;
+  ++m_isoData.readIndex;
+  return true;
+}
+
 RMstatus RMkelvaroGuiNavigation::FillSorted(RMuint32 sortMode) {
-  const bool byDate = sortMode == SORT_DATE_UP || sortMode == SORT_DATE_DOWN;
+  if (sortMode == SORT_DATE_UP || sortMode == SORT_DATE_DOWN) return FillByDate(sortMode == SORT_DATE_DOWN);
   RMdirectory dir = nullptr;
   if (RMOpenDirectory(m_isoData.directory, &dir) != RM_OK) return RM_ERROR;
-  // Times are read relative to the folder: one lookup per name, not per path.
-  const int folder = byDate ? ::open(kv::DevicePath(m_isoData.directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   std::vector<Listed> names;
+  names.reserve(m_isoData.numItems);
   RMdirectoryEntry entry;
   while (names.size() < kCountLimit && RMReadDirectory(dir, &entry) == RM_OK) {
     if (entry.name[0] == '.') continue;  // the listing omits hidden names
-    names.push_back(Listed{entry.name, {}, {0, 0}, entry.isDirectory != FALSE});
-    Listed& l = names.back();
-    struct stat st;
-    if (byDate) {
-      if (folder >= 0 && ::fstatat(folder, entry.name, &st, AT_SYMLINK_NOFOLLOW) == 0) l.mtime = st.st_mtim;
-    } else {
-      l.key = kvgui::ReadNumericKey(l.name);
-    }
+    names.push_back(Listed{entry.name, {}, entry.isDirectory != FALSE});
+    names.back().key = kvgui::ReadNumericKey(names.back().name);
   }
   RMCloseDirectory(dir);
-  if (folder >= 0) ::close(folder);
   std::vector<RMuint32> order(names.size());
   for (RMuint32 i = 0; i < order.size(); ++i) order[i] = i;
   const auto numeric = [&](RMuint32 a, RMuint32 b) {
     return kvgui::CompareNumeric(names[a].name, names[a].key, names[b].name, names[b].key) < 0;
   };
-  const auto newer = [&](RMuint32 a, RMuint32 b) {
-    return kvgui::NewerFirst(names[a].name, names[a].mtime, names[b].name, names[b].mtime);
-  };
-  switch (sortMode) {
-    case SORT_ALPHA_UP: std::sort(order.begin(), order.end(), numeric); break;
-    case SORT_ALPHA_DOWN: std::sort(order.begin(), order.end(), [&](RMuint32 a, RMuint32 b) { return numeric(b, a); }); break;
-    case SORT_DATE_UP: std::sort(order.begin(), order.end(), [&](RMuint32 a, RMuint32 b) { return newer(b, a); }); break;
-    default: std::sort(order.begin(), order.end(), newer);
+  if (sortMode == SORT_ALPHA_UP) {
+    std::sort(order.begin(), order.end(), numeric);
+  } else {
+    std::sort(order.begin(), order.end(), [&](RMuint32 a, RMuint32 b) { return numeric(b, a); });
   }
   ListLock lock(m_listMutex);
-  // No entry past the folder's count or the pool's end is ever stored.
-  const RMuint32 end = std::min<RMuint32>(m_isoData.numItems, GUI_ISO_POOL_SIZE);
   for (RMuint32 i : order) {
-    if (m_isoData.readIndex >= end) break;
-    typeIsoFile& e = m_isoData.entries[m_isoData.readIndex];
-    StoreIsoName(e, names[i].name.c_str());
-    e.isDir = names[i].isDir ? 1 : 0;
-    ++m_isoData.readIndex;
+    if (!StoreListed(names[i].name.c_str(), names[i].isDir)) break;
+  }
+  return RM_OK;
+}
+
+// The date orders: one pass over the folder, each name's time read relative
+// to the open folder (one lookup per name, not per path), the names in one
+// buffer, the rows sorted by their time with the name breaking ties.
+RMstatus RMkelvaroGuiNavigation::FillByDate(bool newestFirst) {
+  RMdirectory dir = nullptr;
+  if (RMOpenDirectory(m_isoData.directory, &dir) != RM_OK) return RM_ERROR;
+  const int folder = ::open(kv::DevicePath(m_isoData.directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::vector<Dated> rows;
+  rows.reserve(m_isoData.numItems);
+  std::vector<char> names;
+  names.reserve(std::size_t(m_isoData.numItems) * kTypicalNameBytes);
+  RMdirectoryEntry entry;
+  while (rows.size() < kCountLimit && RMReadDirectory(dir, &entry) == RM_OK) {
+    if (entry.name[0] == '.') continue;  // the listing omits hidden names
+    Dated row{0, 0, std::uint32_t(names.size()), entry.isDirectory != FALSE};
+    if (folder >= 0) ReadModified(folder, entry.name, &row.sec, &row.nsec);
+    names.insert(names.end(), entry.name, entry.name + std::strlen(entry.name) + 1);
+    rows.push_back(row);
+  }
+  RMCloseDirectory(dir);
+  if (folder >= 0) ::close(folder);
+  const char* const text = names.data();
+  const auto newer = [text](const Dated& a, const Dated& b) {
+    return kvgui::NewerFirst(text + a.nameAt, a.sec, a.nsec, text + b.nameAt, b.sec, b.nsec);
+  };
+  if (newestFirst) {
+    std::sort(rows.begin(), rows.end(), newer);
+  } else {
+    std::sort(rows.begin(), rows.end(), [&](const Dated& a, const Dated& b) { return newer(b, a); });
+  }
+  ListLock lock(m_listMutex);
+  for (const Dated& row : rows) {
+    if (!StoreListed(text + row.nameAt, row.isDir)) break;
   }
   return RM_OK;
 }

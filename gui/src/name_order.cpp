@@ -70,9 +70,14 @@ int CompareNumeric(const std::string& a, const std::string& b) {
 }
 
 bool NewerFirst(const std::string& a, const timespec& ta, const std::string& b, const timespec& tb) {
-  if (ta.tv_sec != tb.tv_sec) return ta.tv_sec > tb.tv_sec;
-  if (ta.tv_nsec != tb.tv_nsec) return ta.tv_nsec > tb.tv_nsec;
-  return a.compare(b) < 0;
+  return NewerFirst(a.c_str(), ta.tv_sec, std::uint32_t(ta.tv_nsec), b.c_str(), tb.tv_sec, std::uint32_t(tb.tv_nsec));
+}
+
+bool NewerFirst(const char* a, std::int64_t secA, std::uint32_t nsecA, const char* b, std::int64_t secB,
+                std::uint32_t nsecB) {
+  if (secA != secB) return secA > secB;
+  if (nsecA != nsecB) return nsecA > nsecB;
+  return std::strcmp(a, b) < 0;
 }
 
 }  // namespace kvgui

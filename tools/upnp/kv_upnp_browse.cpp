@@ -9,7 +9,8 @@
 // and prints one tab-separated line per entry of the last folder (index,
 // type, title, size or child count, duration, id or URI), each return code,
 // "N of M shown" when the folder has more children than were listed, and
-// the times to the first and the last page.
+// the times to the first and the last page and to the page of its first
+// entries (pages may come in any order).
 //
 // Standard output carries only that; the library's trace lines go to
 // standard error.
@@ -200,7 +201,8 @@ struct Listing {
   std::size_t codes = 0;    // return codes seen
   int failure = 0;          // the first code other than 0
   bool firstPage = false;
-  Clock::time_point sent, first, last;
+  bool topPage = false;     // the page that starts at index 0 came
+  Clock::time_point sent, first, last, top;
 } g_ls;
 
 bool LsNotify(void*, RMuint32 message, void* data) {
@@ -218,6 +220,10 @@ bool LsNotify(void*, RMuint32 message, void* data) {
     g_ls.last = Clock::now();
     if (!g_ls.firstPage) g_ls.first = g_ls.last;
     g_ls.firstPage = true;
+    if (d->kq_StartingIndex == 0 && !g_ls.topPage) {
+      g_ls.top = g_ls.last;
+      g_ls.topPage = true;
+    }
   } else if (message == RMUPNP_MSG_RESPONSE) {
     int code = p_upnp_returncode;
     p_upnp_returncode = RMUPNP_CODE_NONE;
@@ -291,6 +297,9 @@ int ListFolder(const std::string& name, const std::vector<std::string>& folders,
     std::fprintf(g_listing, "FirstPageMs\t%.1f\nLastPageMs\t%.1f\n",
                 std::chrono::duration<double, std::milli>(g_ls.first - g_ls.sent).count(),
                 std::chrono::duration<double, std::milli>(g_ls.last - g_ls.sent).count());
+  }
+  if (g_ls.topPage) {
+    std::fprintf(g_listing, "TopPageMs\t%.1f\n", std::chrono::duration<double, std::milli>(g_ls.top - g_ls.sent).count());
   }
   RMupnpStop();
   upnp.join();

@@ -625,6 +625,8 @@ class RMkelvaroGuiNavigation {
   RMstatus ReadFolder(const char* start, RMuint8 goUp, bool videoSite);
   void StoreIsoName(typeIsoFile& entry, const char* name);
   RMstatus FillSorted(RMuint32 sortMode);
+  RMstatus FillByDate(bool newestFirst);
+  bool StoreListed(const char* name, bool isDir);
   RMuint32 FillUpnpEntries(const typeRMupnpContainerData* data, RMuint32 first, RMuint32 count);
   guiListType* CurrentPageListById(RMuint32 listId);
   const char* GoUpText();

@@ -2,6 +2,7 @@
 // them: by name "sort -n -f" (and -r), by date "ls -t" (and -r).
 #pragma once
 
+#include <cstdint>
 #include <cstddef>
 #include <ctime>
 #include <string>
@@ -25,5 +26,7 @@ int CompareNumeric(const std::string& a, const std::string& b);
 
 // Newest first, equal times by name byte by byte.
 bool NewerFirst(const std::string& a, const timespec& ta, const std::string& b, const timespec& tb);
+bool NewerFirst(const char* a, std::int64_t secA, std::uint32_t nsecA, const char* b, std::int64_t secB,
+                std::uint32_t nsecB);
 
 }  // namespace kvgui
