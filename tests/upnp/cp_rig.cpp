@@ -20,9 +20,14 @@ void OnAdded(UPnPDevice* d) {
   g_events.push_back("+" + std::string(d->UDN));
 }
 void OnRemoved(UPnPDevice* d) {
-  std::lock_guard<std::mutex> l(g_eventsLock);
-  g_events.push_back("-" + std::string(d->UDN));
-  g_removedRefs.push_back(MSCP_Root(d)->RefCount);
+  {
+    std::lock_guard<std::mutex> l(g_eventsLock);
+    g_events.push_back("-" + std::string(d->UDN));
+    g_removedRefs.push_back(MSCP_Root(d)->RefCount);
+  }
+  // As kelvaro does when its server goes: the server's socket is closed,
+  // from inside the removal (at a stop too).
+  if (d->ControlPoint) kq_MSCP_close_socket_with_info(d->ControlPoint, "127.0.0.1", 1);
 }
 
 struct PassProbe {

@@ -296,6 +296,11 @@ void MSCP_DestructUPnPDevice(UPnPDevice* device) {
 
 void MSCP_StopCP(void* controlPoint) {
   auto* cp = static_cast<MSCP_ControlPoint*>(controlPoint);
+  // The chain destroys its modules in the order they joined it, and the web
+  // client joined before the control point: it is gone by now. What the
+  // removals below reach (a sink closing the server's socket, a request
+  // cancelled) must find no web client rather than a freed one.
+  cp->WebClient = nullptr;
   // Collect the roots first: releasing one destroys its embedded devices,
   // whose table entries the walk would otherwise still read.
   std::vector<UPnPDevice*> roots;
