@@ -20,7 +20,8 @@ cmake -S "$source" -B "$work/build" -G "$generator" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$work/build" -j 4 >"$work/build.log" 2>&1 || { tail -n 60 "$work/build.log"; exit 1; }
 
 for target in kvsdk_sim llad tunerkits nxpbsl; do
-  if find "$work/build" -name '*.o' -path "*/$target.dir/*" | grep -q .; then
+  compiled=$(find "$work/build" -name '*.o' -path "*/$target.dir/*")
+  if [ -n "$compiled" ]; then
     echo "$target was compiled instead of taken from the tree"; exit 1
   fi
 done
@@ -33,11 +34,17 @@ link_command() {
     *) cat "$work/build/$dir/CMakeFiles/$name.dir/link.txt" ;;
   esac
 }
-link_command app/kelvaro app kelvaro | grep -qF "$tree/lib/libkvsdk_sim.a" ||
+# Each text is taken whole before it is searched: grep -q stops at its
+# first match, and under pipefail the writer's broken pipe would fail the
+# check.
+kelvaro_link=$(link_command app/kelvaro app kelvaro)
+tuner_link=$(link_command tuner/libtunerlib.so tuner tunerlib)
+tuner_loads=$(ldd "$work/build/tuner/libtunerlib.so")
+grep -qF "$tree/lib/libkvsdk_sim.a" <<<"$kelvaro_link" ||
   { echo "kelvaro did not link the tree's library"; exit 1; }
-link_command tuner/libtunerlib.so tuner tunerlib | grep -qF "$tree/lib/tunerkits/" ||
+grep -qF "$tree/lib/tunerkits/" <<<"$tuner_link" ||
   { echo "the tuner library did not link the tree's kits"; exit 1; }
-ldd "$work/build/tuner/libtunerlib.so" | grep -qF "$tree/lib/libllad.so" ||
+grep -qF "$tree/lib/libllad.so" <<<"$tuner_loads" ||
   { echo "the tuner library does not load the tree's libllad.so"; exit 1; }
 
 status=0
