@@ -268,6 +268,14 @@ TEST_P(BigFolder, FortyPages) {
   }
   std::printf("%s: %zu pages after %ld s\n", server.name, c.Codes().size(), SecondsSince(start));
   auto pages = c.Of(RMUPNP_MSG_ITEMS_PAGE);
+  // rygel may say goodbye and announce itself again soon after its scan:
+  // the pages still out are then answered as lost (9999), as they must be.
+  const std::vector<int> codes = c.Codes();
+  const auto lost = std::count(codes.begin(), codes.end(), int(RMUPNP_CODE_STOPPED));
+  if (IsRygel() && lost > 0 && pages.size() < 40u) {
+    GTEST_SKIP() << "rygel left and came back while its pages were out (" << pages.size() << " of 40 came, "
+                 << lost << " answered as lost) " << SecondsSince(start) << " s after its start";
+  }
   if (answered) {
     ASSERT_EQ(pages.size(), 40u);
   }
