@@ -30,11 +30,14 @@ RMstatus RMkelvaroGui::PlayAVFile(const char* path) {
   return outcome.status;
 }
 
-// The instant menu's pending repeat choice, applied once.
+// The instant menu's pending repeat choice, applied once. The list was
+// built before it, as for one chosen file: under repeat ALL it plays on, as
+// a list built under ALL does.
 void RMkelvaroGui::ApplyInstantMenuRepeat() {
   if (!instantMenuRepeat) return;
   p_HandleRepeatForInstantMenu();
   instantMenuRepeat = 0;
+  if (repeatMode == kRepeatAll) playList.singleFile = 0;
 }
 
 // The first call for a video with a stored position asks (and answers 9);

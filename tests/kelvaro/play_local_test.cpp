@@ -2,7 +2,7 @@
 // path to the external player as one argument, RIGHT and LEFT step through
 // the folder, STOP leaves the list, and a chosen clip plays alone; the
 // track keys and a digit jump where they say and INFO shows the clip's
-// length and position.
+// length and position; the instant menu's repeat plays the folder round.
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
@@ -97,6 +97,39 @@ TEST_F(KelvaroPlay, ChosenClipPlaysAloneWithRepeatOff) {
   Expect(0, "------------notify() STATE_CLOSE\n", 30s);
   std::this_thread::sleep_for(2s);
   EXPECT_EQ(PlayerCalls(ClipPath(2)), 0u) << tree_.ReadFile("/tmp/firmware-calls.log");
+}
+
+// INFO on the list opens the instant menu on "Repeat"; its SELECT plays the
+// focused clip with the folder repeated: after the last clip the first
+// comes again, and STOP ends the list.
+TEST_F(KelvaroPlay, InstantMenuRepeatPlaysTheFolderRoundAgain) {
+  Start();
+  EnterClips();
+  for (int i = 0; i < 2; ++i) Expect(kDown, "InterpretCommand(19)->(19)");  // Clip 03
+  Expect(kInfo, "InterpretCommand(23)->(23)");
+  Expect(kSelect, "SET_REPEAT_COMMAND ");
+  WaitPlayed(ClipPath(3), 1);
+  WaitPlayed(ClipPath(4), 1);
+  WaitPlayed(ClipPath(1), 1);
+  WaitPlayed(ClipPath(2), 1);
+  // The round's second Clip 03 plays long enough for STOP to find it.
+  tree_.WriteFile("/tmp/test_rmfp.conf", "duration_ms=600000\n");
+  WaitPlayed(ClipPath(3), 2);
+  const std::string started = "----------notify() KELVARO_MESSAGE_DECODER_INITIALIZED\n";
+  const auto starts = [&] {
+    size_t n = 0;
+    const std::string out = run_->Output();
+    for (size_t at = out.find(started); at != std::string::npos; at = out.find(started, at + 1)) ++n;
+    return n;
+  };
+  ASSERT_TRUE(Eventually([&] { return starts() >= 5; }, 30s)) << run_->Output().substr(at_);
+  at_ = run_->Output().size();
+  Expect(kStop, "InterpretCommand(36)->(36)");
+  Expect(0, "------------notify() STATE_CLOSE\n");
+  const size_t played = tree_.Calls("test_rmfp.mkv").size();
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(tree_.Calls("test_rmfp.mkv").size(), played) << "the list stopped";
+  EXPECT_EQ(PlayerCalls("/USB/Videos/Trailer.mp4"), 0u) << "only the folder's clips";
 }
 
 // A number field of a trace line (-1 when absent).
