@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,7 +20,7 @@ using namespace std::chrono_literals;
 using kelvarotest::Eventually;
 
 constexpr unsigned kVideos = 12, kDown = 19, kLeft = 20, kRight = 21, kSelect = 22, kInfo = 23, kPrevious = 33,
-                   kNext = 34, kStop = 36, kDigit5 = 43;
+                   kNext = 34, kStop = 36, kPause = 37, kDigit5 = 43;
 constexpr int kClips = 4;
 constexpr const char* kFolder = "/USB/Videos/Many Clips/";
 
@@ -47,6 +48,25 @@ class KelvaroPlay : public kelvarotest::KeySession {
   void WaitPlayed(const std::string& path, size_t times) {
     ASSERT_TRUE(Eventually([&] { return PlayerCalls(path) >= times; }, 30s))
         << path << "\n" << tree_.ReadFile("/tmp/firmware-calls.log") << run_->Output().substr(at_);
+  }
+  // Clip 04 becomes a real 60-second clip, played for its own length from
+  // the list at half speed.
+  void PlayMinuteClip(std::map<std::string, std::string> env) {
+    tree_.WriteFile("/tmp/test_rmfp.conf", "");
+    kv::RunOptions o;
+    o.timeoutMs = 120000;
+    const kv::RunResult made =
+        kv::Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=d=60:s=320x240", "-f",
+                 "lavfi", "-i", "sine=d=60", "-shortest", "-f", "mp4", tree_.Path(ClipPath(4))},
+                o);
+    ASSERT_EQ(made.status.code, 0);
+    env["SIM_TIME_SCALE"] = "0.5";
+    Start(env);
+    EnterClips();
+    for (int i = 0; i < 3; ++i) Expect(kDown, "InterpretCommand(19)->(19)");
+    Expect(kSelect, "PlayFiles(" + ClipPath(4) + ",");
+    WaitPlayed(ClipPath(4), 1);
+    Playing();
   }
   // The clip plays and the player's start is done: keys are taken again.
   void Playing() {
@@ -146,20 +166,7 @@ std::string TimeText(long long seconds) {
 
 TEST_F(KelvaroPlay, TrackKeysAndDigitsJumpWhereTheySayAndInfoShowsTheTimes) {
   constexpr long long kClipMs = 60000, kJumpMs = 30000, kMarginMs = 1000;
-  tree_.WriteFile("/tmp/test_rmfp.conf", "");  // the clip's own length
-  kv::RunOptions o;
-  o.timeoutMs = 120000;
-  const kv::RunResult made =
-      kv::Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=d=60:s=320x240", "-f",
-               "lavfi", "-i", "sine=d=60", "-shortest", "-f", "mp4", tree_.Path(ClipPath(4))},
-              o);
-  ASSERT_EQ(made.status.code, 0);
-  Start({{"SIM_TIME_SCALE", "0.5"}});
-  EnterClips();
-  for (int i = 0; i < 3; ++i) Expect(kDown, "InterpretCommand(19)->(19)");
-  Expect(kSelect, "PlayFiles(" + ClipPath(4) + ",");
-  WaitPlayed(ClipPath(4), 1);
-  Playing();
+  PlayMinuteClip({});
   const auto answers = [&] { return TraceLines("test_rmfp.command"); };
   ASSERT_TRUE(Eventually([&] { return !answers().empty() && Field(answers().back(), "current_ms") > 0; }));
   ASSERT_EQ(Field(answers().back(), "total_ms"), kClipMs);
@@ -223,6 +230,56 @@ TEST_F(KelvaroPlay, TrackKeysAndDigitsJumpWhereTheySayAndInfoShowsTheTimes) {
   bool drawnInRange = false;
   for (long long second = from; second <= to && !drawnInRange; ++second) drawnInRange = shows(TimeText(second));
   EXPECT_TRUE(drawnInRange) << TimeText(from) << " .. " << TimeText(to);
+}
+
+// INFO on a paused clip, as the TV shows it: the popup with the clip's
+// name, length and the repeat state, equal to the reference picture but
+// for the position field, which depends on when the pause came.
+TEST_F(KelvaroPlay, InfoOnAPausedClipLooksAsTheReference) {
+  const std::string screen = tree_.Path("/tmp/screen.png");
+  PlayMinuteClip({{"SIM_SNAPSHOT", screen}});
+  const auto answers = [&] { return TraceLines("test_rmfp.command"); };
+  ASSERT_TRUE(Eventually([&] { return !answers().empty() && Field(answers().back(), "current_ms") >= 2000; }));
+  Expect(kPause, "InterpretCommand(37)->(37)");
+  Expect(0, "notify() STATE_PAUSE");
+  const size_t drawn = TraceLines("gfxDrawString").size();
+  Expect(kInfo, "InterpretCommand(23)->(23)");
+  const std::string length = "\"text\":\"" + TimeText(60) + "\"";
+  ASSERT_TRUE(Eventually([&] {
+    const std::vector<std::string> lines = TraceLines("gfxDrawString");
+    for (size_t i = drawn; i < lines.size(); ++i)
+      if (lines[i].find(length) != std::string::npos) return true;
+    return false;
+  })) << run_->Output().substr(at_);
+  // The position: the drawn time that is neither the length nor zero.
+  std::string position;
+  for (const std::string& line : TraceLines("gfxDrawString")) {
+    const size_t at = line.find("\"text\":\"00:0");
+    if (at != std::string::npos && line.find(length) == std::string::npos) position = line;
+  }
+  ASSERT_FALSE(position.empty()) << "no position drawn";
+  WaitIdle();  // the popup drawn whole
+  const size_t before = TraceLines("sim_screen_signal_snapshot").size() + TraceLines("sim_gfx_signal_snapshot").size();
+  run_->Signal(SIGUSR1);
+  ASSERT_TRUE(Eventually([&] {
+    return TraceLines("sim_screen_signal_snapshot").size() + TraceLines("sim_gfx_signal_snapshot").size() > before;
+  }));
+  char box[96];
+  std::snprintf(box, sizeof box, "rectangle %lld,%lld %lld,%lld", Field(position, "x"), Field(position, "y"),
+                Field(position, "x") + Field(position, "w") - 1, Field(position, "y") + Field(position, "h") - 1);
+  const std::string reference = std::string(KV_SOURCE_DIR) + "/tests/fixtures/kelvaro/media_info_paused.png";
+  kv::RunOptions quiet;
+  quiet.stdoutPath = "/dev/null";
+  quiet.stderrPath = "/dev/null";
+  const auto blanked = [&](const std::string& from, const std::string& to) {
+    return kv::Run({"convert", from, "-fill", "black", "-draw", box, to}, quiet).status.Ok();
+  };
+  const std::string shown = tree_.Path("/tmp/shown.png"), expected = tree_.Path("/tmp/expected.png");
+  ASSERT_TRUE(blanked(screen, shown));
+  ASSERT_TRUE(blanked(reference, expected));
+  // Room for the font's anti-aliasing where text is drawn.
+  EXPECT_TRUE(kv::Run({"compare", "-metric", "AE", "-fuzz", "8%", shown, expected, "null:"}, quiet).status.Ok())
+      << "the screen is kept in " << screen << "; position " << position;
 }
 
 }  // namespace
