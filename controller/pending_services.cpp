@@ -52,12 +52,6 @@ void ForgetStandIns() {
 // sequence (WMV-HD).
 RMstatus RMkelvaroGui::DisplayWMVHDTimeSearch(RMuint32) { return NotBuilt("DisplayWMVHDTimeSearch"); }
 
-// The resume-position store (p_Handle_Resume runs on every time update).
-RMstatus RMkelvaroGui::p_Handle_Resume() { return NotBuiltOnce("p_Handle_Resume"); }
-RMstatus RMkelvaroGui::p_load_video_record() { return NotBuilt("p_load_video_record"); }
-RMstatus RMkelvaroGui::p_keep_video_record() { return NotBuilt("p_keep_video_record"); }
-RMstatus RMkelvaroGui::p_SetResumeTime(RMuint32) { return NotBuilt("p_SetResumeTime"); }
-
 // Picture controls and zoom.
 RMstatus RMkelvaroGui::ZoomVideo(RMuint8) { return NotBuilt("ZoomVideo"); }
 RMstatus RMkelvaroGui::PanVideo(RMuint32) { return NotBuilt("PanVideo"); }

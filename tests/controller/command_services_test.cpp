@@ -150,7 +150,7 @@ TEST_F(CommandServices, RowsHandOnToTheirServices) {
       {931, 0, "1", RM_OK, {"p_StartBGMusic"}, nullptr},
       // The file opens with the background music stopped.
       {936, 0, "0", RM_OK, {"p_StopBGMusic", "p_StopBGMusic"}, "REPLAY_VIDEO_COMMAND Resume(0)\n"},
-      {936, 0, "1", RM_OK, {"p_SetResumeTime", "p_StopBGMusic", "p_StopBGMusic"}, "REPLAY_VIDEO_COMMAND Restart(1)\n"},
+      {936, 0, "1", RM_OK, {"p_StopBGMusic", "p_StopBGMusic"}, "REPLAY_VIDEO_COMMAND Restart(1)\n"},
       {949, 0, nullptr, RM_ERROR, {"p_ytActivateListItem"}, "LIST_ACTIVATE_ITEM_COMMAND_YT \n"},
       {950, 0, "3", RM_OK, {"p_ytInstantMenu"}, "YT_USER_MANAGE_COMMAND(3)\n"},
       {950, 0, "9", RM_OK, {}, "YT_USER_MANAGE_COMMAND(9)\n"},

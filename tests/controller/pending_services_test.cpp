@@ -33,11 +33,6 @@ const StandIn kStandIns[] = {
     // Play list and playback control.
     // Playing-media information, seeking, chapters, disc menus.
     {"DisplayWMVHDTimeSearch", [](G& g) { return g.DisplayWMVHDTimeSearch(0x800); }},
-    // The resume-position store.
-    {"p_Handle_Resume", [](G& g) { return g.p_Handle_Resume(); }, true},
-    {"p_load_video_record", [](G& g) { return g.p_load_video_record(); }},
-    {"p_keep_video_record", [](G& g) { return g.p_keep_video_record(); }},
-    {"p_SetResumeTime", [](G& g) { return g.p_SetResumeTime(5); }},
     // Picture controls and zoom.
     {"ZoomVideo", [](G& g) { return g.ZoomVideo(0); }},
     {"PanVideo", [](G& g) { return g.PanVideo(0); }},
