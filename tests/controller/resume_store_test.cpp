@@ -55,6 +55,7 @@ TEST(ResumeStoreFile, DamagedAndHostileFilesGiveSafeTables) {
       {"1023 bytes fit", Lines({fits, "50"}), {fits, "", "", "", "", ""}, {50, 0, 0, 0, 0, 0}, 1},
       {"CRLF", "/USB/a.mp4\r\n12\r\n/USB/b.mp4\r\n7\r\n\r\n0\r\n\r\n0\r\n\r\n0\r\n\r\n0\r\n4\r\n",
        {"/USB/a.mp4", "/USB/b.mp4", "", "", "", ""}, {12, 7, 0, 0, 0, 0}, 4},
+      {"CRs before the line end", "/a\r\r\n5\r\r\n", {"/a", "", "", "", "", ""}, {5, 0, 0, 0, 0, 0}, 1},
       {"bad numbers are 0", Lines({"/a", "12x", "/b", "-3", "/c", "4294967296", "/d", "+5", "/e", " 6", "/f", "4294967295", "x"}),
        {"/a", "/b", "/c", "/d", "/e", "/f"}, {0, 0, 0, 0, 0, 4294967295u}, 0},
       {"an empty path holds no time", Lines({"", "77", "/b", "2"}), {"", "/b", "", "", "", ""}, {0, 2, 0, 0, 0, 0}, 0},

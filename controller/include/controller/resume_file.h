@@ -17,7 +17,7 @@ struct VideoRecordTable {
   std::uint32_t next_index = 0;
 };
 
-// Any bytes give a table: lines are read whole, a trailing CR is dropped; a
+// Any bytes give a table: lines are read whole, trailing CRs are dropped; a
 // path that does not fit a slot (or holds a NUL) leaves the slot empty, as
 // does an empty path; a number that is not plain decimal within 32 bits is
 // 0; a next index outside the slots is 0. Without a last line the next
