@@ -133,14 +133,6 @@ RMstatus RMkelvaroGui::p_VerifySambaDN() { return NotBuilt("p_VerifySambaDN"); }
 RMstatus RMkelvaroGui::p_HandleAutoSamba() { return NotBuilt("p_HandleAutoSamba"); }
 RMstatus RMkelvaroGui::update_userid_table() { return NotBuilt("update_userid_table"); }
 
-// DVB scan and watch.
-RMstatus RMkelvaroGui::HideWatchDVBTable() { return NotBuilt("HideWatchDVBTable"); }
-RMstatus RMkelvaroGui::dvb_HandleKeyboard(RMremoteKey) { return NotBuilt("dvb_HandleKeyboard"); }
-RMstatus RMkelvaroGui::CleanupScanDVB() { return NotBuilt("CleanupScanDVB"); }
-RMstatus RMkelvaroGui::WatchDVB(RMuint32, const char*) { return NotBuilt("WatchDVB"); }
-RMstatus RMkelvaroGui::ScanDVB(RMint32) { return NotBuilt("ScanDVB"); }
-RMstatus RMkelvaroGui::ScanDVB(const char*) { return NotBuilt("ScanDVB"); }
-
 // BitTorrent downloads.
 RMstatus RMkelvaroGui::BT_stop_entry(RMint32) { return NotBuilt("BT_stop_entry"); }
 RMstatus RMkelvaroGui::p_show_BT_setup() { return NotBuilt("p_show_BT_setup"); }

@@ -123,11 +123,6 @@ TEST_F(CommandServices, RowsHandOnToTheirServices) {
       {701, 0x80000, "2", RM_ERROR, {}, nullptr},  // the description has no media
       {701, 0x80000, nullptr, RM_OK, {}, nullptr},
       {701, 0, "2", RM_OK, {}, nullptr},
-      {800, 0, "5", RM_ERROR, {"WatchDVB"}, "WATCH_DVB_COMMAND 800 value:[5]\n"},
-      {808, 0, "7", RM_ERROR, {"WatchDVB"}, "WATCH_DVB_COMMAND 808 value:[7]\n"},
-      {801, 0, "8", RM_ERROR, {"ScanDVB"}, "SCANDVB_DVBT_COMMAND 8MHz\n"},
-      {809, 0, "us", RM_ERROR, {"ScanDVB"}, "SCANDVB_ATSC_COMMAND us\n"},
-      {802, 0, "scan.conf", RM_ERROR, {"ScanDVB"}, nullptr},
       {802, 0, nullptr, RM_ERROR, {}, nullptr},
       {804, 0, nullptr, RM_OK, {"p_HandleAutoSamba"}, nullptr},
       {807, 0, nullptr, RM_ERROR, {}, nullptr},

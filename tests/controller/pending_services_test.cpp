@@ -100,13 +100,6 @@ const StandIn kStandIns[] = {
     {"p_VerifySambaDN", [](G& g) { return g.p_VerifySambaDN(); }},
     {"p_HandleAutoSamba", [](G& g) { return g.p_HandleAutoSamba(); }},
     {"update_userid_table", [](G& g) { return g.update_userid_table(); }},
-    // DVB.
-    {"HideWatchDVBTable", [](G& g) { return g.HideWatchDVBTable(); }},
-    {"dvb_HandleKeyboard", [](G& g) { return g.dvb_HandleKeyboard(g_key); }},
-    {"CleanupScanDVB", [](G& g) { return g.CleanupScanDVB(); }},
-    {"WatchDVB", [](G& g) { return g.WatchDVB(800, "1"); }},
-    {"ScanDVB", [](G& g) { return g.ScanDVB(8); }},
-    {"ScanDVB", [](G& g) { return g.ScanDVB("scan.conf"); }},
     // BitTorrent downloads.
     {"BT_stop_entry", [](G& g) { return g.BT_stop_entry(4); }},
     {"p_show_BT_setup", [](G& g) { return g.p_show_BT_setup(); }},
