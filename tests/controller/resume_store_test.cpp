@@ -255,4 +255,28 @@ TEST_F(ResumeStore, FailedWritesKeepTheTableToWrite) {
   EXPECT_EQ(guitest::ReadFile(tree_.Host("/tmp/target")), "keep\n");
 }
 
+// In the media-server mode the path is the play list's current entry: none
+// listed, nothing kept. The jump waits for the information popup there.
+TEST_F(ResumeStore, MediaServerModeKeepsThePlayListEntryAndJumpsAfterItsPopup) {
+  RMkelvaroGui& gui = Video();
+  testing::internal::CaptureStderr();
+  gui.SetPlayerMode(KELVARO_MODE_FILES);
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(Stop(gui, "/USB/a.mp4", 40).find("p_keep_video_playing_time() 1 numItems 0!!\n"), std::string::npos);
+  EXPECT_EQ(gui.p_hit_video_record("/USB/a.mp4"), 9999u);
+  gui.wait_for_user_resume = 1;
+  gui.resumeTime = 42;
+  std::snprintf(gui.resumePath, sizeof gui.resumePath, "%s", "http://198.18.0.2/v.mkv");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(gui.p_Handle_Resume(), RM_OK);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(gui.wait_for_user_resume, 0);
+  EXPECT_NE(out.find("p_Handle_Resume() wait for resume(http://198.18.0.2/v.mkv)(42)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("p_File_jump() special=0 seeksec=42"), std::string::npos) << out;
+  // Once only.
+  testing::internal::CaptureStdout();
+  gui.p_Handle_Resume();
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("wait for resume"), std::string::npos);
+}
+
 }  // namespace

@@ -24,7 +24,7 @@ constexpr unsigned kVideos = 12, kDown = 19, kSelect = 22, kStop = 36;
 constexpr const char* kClip = "/USB/Videos/Clip.mp4";
 constexpr int kPopupX = 400, kPopupY = 240, kPopupW = 480, kPopupH = 240;
 
-class KelvaroResume : public kelvarotest::KeySession {
+class ResumeStoreKelvaro : public kelvarotest::KeySession {
  protected:
   void SetUp() override {
     tree_.WriteFile(kClip, "x");
@@ -87,7 +87,7 @@ class KelvaroResume : public kelvarotest::KeySession {
   }
 };
 
-TEST_F(KelvaroResume, StoppedClipIsOfferedOnceAfterARestartAndResumes) {
+TEST_F(ResumeStoreKelvaro, StoppedClipIsOfferedOnceAfterARestartAndResumes) {
   Begin();
   ToClip();
   Expect(kSelect, std::string("PlayFiles(") + kClip + ",");
@@ -134,7 +134,7 @@ TEST_F(KelvaroResume, StoppedClipIsOfferedOnceAfterARestartAndResumes) {
   EXPECT_EQ(run_->Output().find("wait for resume", at_), std::string::npos);
 }
 
-TEST(KelvaroResumeFile, ThirteenLinesWithNextIndexNineLoadWithNextIndexZero) {
+TEST(ResumeStoreKelvaroFile, ThirteenLinesWithNextIndexNineLoadWithNextIndexZero) {
   DeviceTree tree;
   std::string file;
   for (int slot = 0; slot < 6; ++slot) file += "/USB/v" + std::to_string(slot) + ".mp4\n" + std::to_string(10 + slot) + "\n";
