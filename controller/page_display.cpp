@@ -85,6 +85,11 @@ RMstatus RMkelvaroGui::p_ShowMessage(int caption, int body, int seconds) {
   char bodyText[512];
   MessageText(m_pnav->p_LocaleMessage(RMuint32(caption)), captionText, sizeof captionText);
   MessageText(m_pnav->p_LocaleMessage(RMuint32(body)), bodyText, sizeof bodyText);
+  return p_ShowMessageText(captionText, bodyText, seconds);
+}
+
+RMstatus RMkelvaroGui::p_ShowMessageText(const char* captionText, const char* bodyText, int seconds) {
+  if (!m_pnav) return RM_ERROR;
   const RMuint32 box = m_pnav->FixedPopup(FIXED_MESSAGE_POPUP);
   m_pnav->p_DisplayPopup_transp(box, 0);
   const RMstatus status = m_pnav->DisplayMessageBox(box, captionText, bodyText, 0, 0);

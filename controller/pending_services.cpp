@@ -52,12 +52,6 @@ void ForgetStandIns() {
 // sequence (WMV-HD).
 RMstatus RMkelvaroGui::DisplayWMVHDTimeSearch(RMuint32) { return NotBuilt("DisplayWMVHDTimeSearch"); }
 
-// The resume-position store (p_Handle_Resume runs on every time update).
-RMstatus RMkelvaroGui::p_Handle_Resume() { return NotBuiltOnce("p_Handle_Resume"); }
-RMstatus RMkelvaroGui::p_load_video_record() { return NotBuilt("p_load_video_record"); }
-RMstatus RMkelvaroGui::p_keep_video_record() { return NotBuilt("p_keep_video_record"); }
-RMstatus RMkelvaroGui::p_SetResumeTime(RMuint32) { return NotBuilt("p_SetResumeTime"); }
-
 // Picture controls and zoom.
 RMstatus RMkelvaroGui::ZoomVideo(RMuint8) { return NotBuilt("ZoomVideo"); }
 RMstatus RMkelvaroGui::PanVideo(RMuint32) { return NotBuilt("PanVideo"); }
@@ -138,14 +132,6 @@ RMstatus RMkelvaroGui::p_VerifySambaIP() { return NotBuilt("p_VerifySambaIP"); }
 RMstatus RMkelvaroGui::p_VerifySambaDN() { return NotBuilt("p_VerifySambaDN"); }
 RMstatus RMkelvaroGui::p_HandleAutoSamba() { return NotBuilt("p_HandleAutoSamba"); }
 RMstatus RMkelvaroGui::update_userid_table() { return NotBuilt("update_userid_table"); }
-
-// DVB scan and watch.
-RMstatus RMkelvaroGui::HideWatchDVBTable() { return NotBuilt("HideWatchDVBTable"); }
-RMstatus RMkelvaroGui::dvb_HandleKeyboard(RMremoteKey) { return NotBuilt("dvb_HandleKeyboard"); }
-RMstatus RMkelvaroGui::CleanupScanDVB() { return NotBuilt("CleanupScanDVB"); }
-RMstatus RMkelvaroGui::WatchDVB(RMuint32, const char*) { return NotBuilt("WatchDVB"); }
-RMstatus RMkelvaroGui::ScanDVB(RMint32) { return NotBuilt("ScanDVB"); }
-RMstatus RMkelvaroGui::ScanDVB(const char*) { return NotBuilt("ScanDVB"); }
 
 // BitTorrent downloads.
 RMstatus RMkelvaroGui::BT_stop_entry(RMint32) { return NotBuilt("BT_stop_entry"); }

@@ -123,11 +123,6 @@ TEST_F(CommandServices, RowsHandOnToTheirServices) {
       {701, 0x80000, "2", RM_ERROR, {}, nullptr},  // the description has no media
       {701, 0x80000, nullptr, RM_OK, {}, nullptr},
       {701, 0, "2", RM_OK, {}, nullptr},
-      {800, 0, "5", RM_ERROR, {"WatchDVB"}, "WATCH_DVB_COMMAND 800 value:[5]\n"},
-      {808, 0, "7", RM_ERROR, {"WatchDVB"}, "WATCH_DVB_COMMAND 808 value:[7]\n"},
-      {801, 0, "8", RM_ERROR, {"ScanDVB"}, "SCANDVB_DVBT_COMMAND 8MHz\n"},
-      {809, 0, "us", RM_ERROR, {"ScanDVB"}, "SCANDVB_ATSC_COMMAND us\n"},
-      {802, 0, "scan.conf", RM_ERROR, {"ScanDVB"}, nullptr},
       {802, 0, nullptr, RM_ERROR, {}, nullptr},
       {804, 0, nullptr, RM_OK, {"p_HandleAutoSamba"}, nullptr},
       {807, 0, nullptr, RM_ERROR, {}, nullptr},
@@ -150,7 +145,7 @@ TEST_F(CommandServices, RowsHandOnToTheirServices) {
       {931, 0, "1", RM_OK, {"p_StartBGMusic"}, nullptr},
       // The file opens with the background music stopped.
       {936, 0, "0", RM_OK, {"p_StopBGMusic", "p_StopBGMusic"}, "REPLAY_VIDEO_COMMAND Resume(0)\n"},
-      {936, 0, "1", RM_OK, {"p_SetResumeTime", "p_StopBGMusic", "p_StopBGMusic"}, "REPLAY_VIDEO_COMMAND Restart(1)\n"},
+      {936, 0, "1", RM_OK, {"p_StopBGMusic", "p_StopBGMusic"}, "REPLAY_VIDEO_COMMAND Restart(1)\n"},
       {949, 0, nullptr, RM_ERROR, {"p_ytActivateListItem"}, "LIST_ACTIVATE_ITEM_COMMAND_YT \n"},
       {950, 0, "3", RM_OK, {"p_ytInstantMenu"}, "YT_USER_MANAGE_COMMAND(3)\n"},
       {950, 0, "9", RM_OK, {}, "YT_USER_MANAGE_COMMAND(9)\n"},

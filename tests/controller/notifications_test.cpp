@@ -298,7 +298,7 @@ TEST_F(LaterNotifications, TimeDataOfTheFilePlayer) {
   video_seek_spin_lock = 1;
   gui.infoShown = 1;
   typeKelvaroFileInfo info{75, 3};
-  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_MEDIA_INFO, &info)), (Names{"p_Handle_Resume"}));
+  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_MEDIA_INFO, &info)), (Names{}));
   EXPECT_EQ(video_seek_spin_lock, 0);
   EXPECT_EQ(gui.fileInfo.Load().playTime, 75u);
   // The transport-stream request of the media popup is taken once.
@@ -310,7 +310,7 @@ TEST_F(LaterNotifications, TimeDataOfTheFilePlayer) {
   gui.SetPlayerMode(KELVARO_MODE_MAIN);
   testing::internal::GetCapturedStderr();
   typeKelvaroFileInfo later{90, 0};
-  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_MEDIA_INFO, &later)), (Names{"p_Handle_Resume"}));
+  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_MEDIA_INFO, &later)), (Names{}));
   EXPECT_EQ(gui.fileInfo.Load().playTime, 75u);
 }
 

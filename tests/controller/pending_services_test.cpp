@@ -33,11 +33,6 @@ const StandIn kStandIns[] = {
     // Play list and playback control.
     // Playing-media information, seeking, chapters, disc menus.
     {"DisplayWMVHDTimeSearch", [](G& g) { return g.DisplayWMVHDTimeSearch(0x800); }},
-    // The resume-position store.
-    {"p_Handle_Resume", [](G& g) { return g.p_Handle_Resume(); }, true},
-    {"p_load_video_record", [](G& g) { return g.p_load_video_record(); }},
-    {"p_keep_video_record", [](G& g) { return g.p_keep_video_record(); }},
-    {"p_SetResumeTime", [](G& g) { return g.p_SetResumeTime(5); }},
     // Picture controls and zoom.
     {"ZoomVideo", [](G& g) { return g.ZoomVideo(0); }},
     {"PanVideo", [](G& g) { return g.PanVideo(0); }},
@@ -105,13 +100,6 @@ const StandIn kStandIns[] = {
     {"p_VerifySambaDN", [](G& g) { return g.p_VerifySambaDN(); }},
     {"p_HandleAutoSamba", [](G& g) { return g.p_HandleAutoSamba(); }},
     {"update_userid_table", [](G& g) { return g.update_userid_table(); }},
-    // DVB.
-    {"HideWatchDVBTable", [](G& g) { return g.HideWatchDVBTable(); }},
-    {"dvb_HandleKeyboard", [](G& g) { return g.dvb_HandleKeyboard(g_key); }},
-    {"CleanupScanDVB", [](G& g) { return g.CleanupScanDVB(); }},
-    {"WatchDVB", [](G& g) { return g.WatchDVB(800, "1"); }},
-    {"ScanDVB", [](G& g) { return g.ScanDVB(8); }},
-    {"ScanDVB", [](G& g) { return g.ScanDVB("scan.conf"); }},
     // BitTorrent downloads.
     {"BT_stop_entry", [](G& g) { return g.BT_stop_entry(4); }},
     {"p_show_BT_setup", [](G& g) { return g.p_show_BT_setup(); }},

@@ -285,9 +285,16 @@ PAGES.append(page("Server_list_page", strings(title("SERVER_TITLE", "Media serve
 PAGES.append(page("Serv_TV_page", strings(title("SERV_TV_TITLE", "Television", "Fernsehen"), hint()) +
                   lists(*column([
                       ("WatchDvbButton", "WATCH_DVB", "Watch DVB-T", "DVB-T ansehen", [ev("OnActivate", "WATCH_DVB_COMMAND")]),
-                      ("ScanDvbButton", "SCAN_DVB", "Scan DVB-T channels", "DVB-T-Sender suchen",
-                       [ev("OnActivate", "SCANDVB_DVBT_COMMAND", None, "474")]),
-                  ], w=600)) + bitmaps(LOGO), selected="WatchDvbButton",
+                      ("ScanDvbButton", "SCAN_DVB", "Scan DVB-T channels (8 MHz)", "DVB-T-Sender suchen (8 MHz)",
+                       [ev("OnActivate", "SCANDVB_DVBT_COMMAND", None, "8")]),
+                      ("ScanDvb7Button", "SCAN_DVB7", "Scan DVB-T channels (7 MHz)", "DVB-T-Sender suchen (7 MHz)",
+                       [ev("OnActivate", "SCANDVB_DVBT_COMMAND", None, "7")]),
+                      ("ScanDvb6Button", "SCAN_DVB6", "Scan DVB-T channels (6 MHz)", "DVB-T-Sender suchen (6 MHz)",
+                       [ev("OnActivate", "SCANDVB_DVBT_COMMAND", None, "6")]),
+                      ("ScanAtscButton", "SCAN_ATSC", "Scan ATSC channels", "ATSC-Sender suchen",
+                       [ev("OnActivate", "SCANDVB_ATSC_COMMAND")]),
+                      ("WatchAtscButton", "WATCH_ATSC", "Watch ATSC", "ATSC ansehen", [ev("OnActivate", "WATCH_ATSC_COMMAND")]),
+                  ], y=172, step=64, w=600)) + bitmaps(LOGO), selected="WatchDvbButton",
                   evs=[ev("OnReturn", "ACTIVATE_OBJECT_COMMAND", "Serv_general_page")]))
 PAGES.append(page("Serv_general_page", strings(title("SERV_TITLE", "Services", "Dienste"), hint()) +
                   lists(*column([
@@ -619,6 +626,16 @@ TEXT_TABLES = "".join("<textTable %s><textItemList>%s</textItemList></textTable>
     for n, rows in [("PhotoInfoTable", [("PHOTO_NAME", "Name", "Name"), ("PHOTO_SIZE", "Size", "Größe"),
                                          ("PHOTO_DATE", "Date", "Datum")]),
                     ("PhotoInfoTable_s", [("PHOTO_NAME", "Name", "Name")])])
+# The DVB tables: the channel watched, the channel information, the message box.
+TEXT_TABLES += "".join("<textTable %s><textItemList>%s</textItemList></textTable>" % (
+    attrs(name=n, x=x, y=y, width=w, height=h, columns=1, backgroundcolor="0xA0000000", fontfile=TEXT_FONT),
+    "".join("<textItem %s/>" % attrs(name=n + str(r), text=text(k, en, de), row=r, column=0, foregroundcolor=WHITE)
+            for r, (k, en, de) in enumerate(rows)))
+    for n, x, y, w, h, rows in [
+        ("WatchDVBTable", 1040, 40, 180, 50, [("DVB_CHANNEL", "CH1", "CH1")]),
+        ("DVBInfoTable", 80, 560, 520, 90, [("DVB_TOTAL", "Total number of channels: ", "Anzahl der Sender: "),
+                                            ("DVB_CURRENT", "Current channel: ", "Aktueller Sender: ")]),
+        ("DVBMessageTable", 400, 300, 480, 60, [("DVB_MESSAGE", "Please wait", "Bitte warten")])])
 ICONS = ("<icon %s/>" % attrs(name="FolderIcon", file="bitmaps/folder.png", id=1003) +
          "<icon %s/>" % attrs(name="FileIcon", file="bitmaps/file.png", id=1004))
 GLOBAL = events(ev("OnClear", "HIDE_POPUP_COMMAND"), ev("OnFileInfo", "SHOW_FILE_INFO_COMMAND"))
@@ -648,10 +665,13 @@ MESSAGES = {
     6: ("Upgrade finished", "Aktualisierung beendet"), 7: ("Upgrade failed", "Aktualisierung fehlgeschlagen"),
     8: ("Settings saved", "Einstellungen gespeichert"), 9: ("No media found", "Keine Medien gefunden"),
     10: ("USB storage removed", "USB-Speicher entfernt"), 11: ("Loading the list", "Liste wird geladen"),
-    12: ("Sorting", "Wird sortiert"), 43: ("..", ".."),
+    12: ("Sorting", "Wird sortiert"), 24: ("USB storage removed", "USB-Speicher entfernt"), 43: ("..", ".."),
     80: ("Enter the WEP key", "WEP-Schlüssel eingeben"), 81: ("Enter the WPA key", "WPA-Schlüssel eingeben"),
     305: ("This function is not available", "Diese Funktion ist nicht verfügbar"),
     1000: ("Message", "Meldung"), 1007: ("Network shares", "Netzfreigaben"),
+    # DVB: the scan's progress, no tuner, no channel table.
+    800: ("Scanning for channels...", "Sendersuche läuft..."), 801: ("No TV tuner found", "Kein TV-Empfänger gefunden"),
+    802: ("No channels yet: scan first", "Noch keine Sender: bitte zuerst suchen"),
     1016: ("The media server reported an error", "Der Medienserver meldet einen Fehler"),
 }
 for lang, col in (("EN", 0), ("DE", 1)):

@@ -167,6 +167,8 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   // Message box of two numbered locale messages, then a wait of `seconds`
   // on the calling thread (0: none).
   RMstatus p_ShowMessage(int caption, int body, int seconds);
+  // The same with the caption and body texts given.
+  RMstatus p_ShowMessageText(const char* caption, const char* body, int seconds);
 
   // GUI timers: a thread counts them down in 100 ms ticks and queues the
   // expired ids; Update runs their actions on the main thread.
@@ -593,6 +595,13 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus WatchDVB(RMuint32 commandId, const char* value);
   RMstatus ScanDVB(RMint32 bandwidth);
   RMstatus ScanDVB(const char* tableFile);
+  // DVB watching (dvb_watch.cpp): the channel and information tables, the
+  // message box, the channel steps.
+  RMstatus HandleDVBInfo(int channels, RMuint8 show);
+  RMstatus ShowDVBMessageBox();
+  RMstatus HideDVBMessageBox();
+  RMstatus dvb_tune_step_up();
+  RMstatus dvb_tune_step_down();
   RMstatus p_HandleAutoSamba();
   RMstatus update_userid_table();
   RMstatus p_VerifyHostname();
