@@ -133,6 +133,8 @@ typedef struct {
 
 /* SIM_FAIL "DCCOpen" fails it. */
 RMstatus DCCOpen(struct RUA* pRUA, struct DCC** pDCC);
+/* The chip instance a DCC was opened on; null for a handle that is not open. */
+struct RUA* DCCGetRUA(struct DCC* pDCC);
 /* Closes every source and clock still open, then the DCC. */
 RMstatus DCCClose(struct DCC* pDCC);
 /* mode 0 loads the microcode, 1 reloads it keeping the display. SIM_FAIL
