@@ -29,7 +29,8 @@ RMstatus init_picture(struct DCC* dcc, const DCCOSDProfile* profile, RMuint32* p
   *picture = *lumaAddress = *lumaSize = *chromaAddress = *chromaSize = 0;
   struct RUA* rua = DCCGetRUA(dcc);
   if (!profile || !rua) return RM_ERROR;
-  const RMuint32 query[5] = {profile->colorFormat, profile->samplingMode, profile->colorMode, profile->width,
+  // Profile words 1, 2, 0, 3, 4.
+  const RMuint32 query[5] = {profile->colorMode, profile->colorFormat, profile->samplingMode, profile->width,
                              profile->height};
   RMuint32 size[4] = {0, 0, 0, 0};  // {size, luma size, chroma size, set-up word}
   RMstatus status = Exchange(rua, kPropPictureSize, query, sizeof query, size, sizeof size);
@@ -69,7 +70,7 @@ RMstatus init_multiple_picture_surface(struct DCC* dcc, const DCCOSDProfile* pro
     if (!(*surface = DCCMalloc(dcc, kDisplayBlock, kPictureMemoryKind, size))) return RM_INSUFFICIENT_MEMORY;
     made = true;
   }
-  const RMuint32 setup[9] = {profile->colorFormat, profile->samplingMode, profile->colorMode,
+  const RMuint32 setup[9] = {profile->colorMode, profile->colorFormat, profile->samplingMode,
                              *surface,            profile->colorSpace,   profile->pixelAspectX,
                              profile->pixelAspectY, count,               0};
   const RMstatus status = RUASetProperty(rua, kDisplayBlock, kPropSurfaceSetup, setup, sizeof setup);

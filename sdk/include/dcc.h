@@ -230,13 +230,16 @@ typedef struct rfp_window {
   RMuint32 height_mode;
 } rfp_window;
 
-/* The profile of an OSD video source, in the DCC's order. The GUI asks for
- * 1, 5, 4, width, height, 2, 4, 3: 32-bit ARGB at the given size.
- * RMOpenBitmapFile (rmcore.h) fills one from a picture. */
+/* The profile of an OSD video source or picture (32 bytes), in the DCC's
+ * order. The GUI asks for 1, 5, 4, width, height, 2, 4, 3: 32-bit ARGB
+ * (true colour) at the given size. Colour modes: rmbitmap.h; colour format
+ * 4 is 32-bit ARGB; sampling mode 1 one sample a pixel, 2 and 3 the 4:2:0
+ * and 4:2:2 chroma of the luma + chroma modes. RMOpenBitmapFile
+ * (rmbitmap.h) fills one from a picture. */
 typedef struct {
-  RMuint32 colorMode;     /* 1 */
-  RMuint32 colorFormat;   /* 5 */
-  RMuint32 samplingMode;  /* 4 */
+  RMuint32 samplingMode;  /* 1 */
+  RMuint32 colorMode;     /* 5 */
+  RMuint32 colorFormat;   /* 4 */
   RMuint32 width;
   RMuint32 height;
   RMuint32 colorSpace;    /* 2 */

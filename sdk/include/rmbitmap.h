@@ -1,22 +1,22 @@
 /* Core bitmaps: picture files decoded for the chip's picture memory.
  *
  * A picture opens into a bitmap record and fills a 32-byte OSD profile
- * (DCCOSDProfile, dcc.h): colour mode, colour format, sampling mode, width,
+ * (DCCOSDProfile, dcc.h): sampling mode, colour mode, colour format, width,
  * height, colour space, pixel aspect. RMBitmapToRaw then writes it into the
  * mapped luma and chroma buffers of a picture (init_picture, or
  * DCCGetOSDPictureInfo), never more than the sizes given.
  *
- * Colour modes (profile word 0, scaler property 6034):
+ * Colour modes (profile word 1, scaler property 6034):
  *   1, 2, 3, 4  palette of 2, 4, 16, 256 entries: 1, 2, 4, 8 bits a pixel,
  *               rows padded to whole bytes, the leftmost pixel in the high
  *               bits; the palette (RMBitmapGetPalette) holds ARGB words.
  *               GIF and BMP pictures of at most 256 colours.
- *   5           true colour, format 5: one 32-bit ARGB word a pixel (PNG,
+ *   5           true colour, format 4: one 32-bit ARGB word a pixel (PNG,
  *               with its alpha; BMP and GIF of more colours).
  *   7, 8        luma + chroma (JPEG): luma one byte a pixel, chroma Cb, Cr
  *               byte pairs at half the width (rounded up), at the full
- *               height (7, 4:2:2) or half of it (8, 4:2:0); full-range
- *               BT.601 (colour space 3).
+ *               height (7, 4:2:2, sampling mode 3) or half of it (8, 4:2:0,
+ *               sampling mode 2); full-range BT.601 (colour space 3).
  * Palette sizes in bytes (property 4029): 8, 16, 64, 1024.
  *
  * Requested formats (record word `format`): 2 always 32-bit ARGB (mode 5);

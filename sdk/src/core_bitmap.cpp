@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::size_t kMaxFileBytes = 64u << 20;
 constexpr RMuint32 kModeTrueColour = 5;
-constexpr RMuint32 kFormatArgb = 5;
+constexpr RMuint32 kFormatArgb = 4;
 constexpr RMuint32 kMaxPaletteEntries = 256;
 std::atomic<RMuint32> g_open{0};
 
@@ -128,7 +128,7 @@ void FillProfile(const Decoded& d, DCCOSDProfile* profile) {
   const bool yuv = d.mode == 7 || d.mode == 8;
   profile->colorMode = d.mode;
   profile->colorFormat = yuv ? 0 : kFormatArgb;
-  profile->samplingMode = yuv ? (d.mode == 8 ? 2 : 1) : 4;
+  profile->samplingMode = yuv ? (d.mode == 8 ? 2 : 3) : 1;
   profile->width = d.width;
   profile->height = d.height;
   profile->colorSpace = yuv ? 3 : 2;

@@ -79,7 +79,7 @@ RMstatus SetUpPicture(const void* in, RMuint32 size, std::vector<RMuint8>* answe
   return RM_OK;
 }
 
-// 6002: {format, sampling, mode, surface, colour space, aspect x, aspect y, count, 0}.
+// 6002: {mode, format, sampling, surface, colour space, aspect x, aspect y, count, 0}.
 RMstatus SetUpSurface(const void* value, RMuint32 size) {
   if (size != 36) return RM_INVALID_PARAMETER;
   const RMuint32 surface = WordAt(value, size, 3), count = WordAt(value, size, 7);
@@ -132,9 +132,9 @@ bool PictureExchange(RMuint32 property, const void* in, RMuint32 size, RMstatus*
                      std::vector<RMuint8>* answer) {
   *status = RM_OK;
   switch (property) {
-    case 4024: {  // {format, sampling, mode, width, height} -> {size, luma, chroma, code}
+    case 4024: {  // {mode, format, sampling, width, height} -> {size, luma, chroma, code}
       PictureGeometry g;
-      if (size != 20 || !PictureGeometryOf(WordAt(in, size, 2), WordAt(in, size, 0), WordAt(in, size, 3),
+      if (size != 20 || !PictureGeometryOf(WordAt(in, size, 0), WordAt(in, size, 1), WordAt(in, size, 3),
                                            WordAt(in, size, 4), &g)) {
         *status = RM_INVALID_PARAMETER;
       } else {

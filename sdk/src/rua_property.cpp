@@ -23,6 +23,7 @@ constexpr RMuint32 kWindow = 6038;
 constexpr RMuint32 kMixer = 12;
 constexpr RMuint32 kMixerInput = 6067;
 constexpr RMuint32 kColorMode = 6034;
+constexpr RMuint32 kScalerEnable = 6016;
 constexpr RMuint32 kDisplayBlock = 3;
 
 RMuint32 GetU32(const RMuint8* p);
@@ -204,6 +205,8 @@ RMstatus SetLocked(RUA* pRUA, RMuint32 module, RMuint32 property, const void* va
     return RM_OK;
   }
   std::vector<RMuint8> v(bytes, bytes + size);
+  // The scaler enable is written as a byte by some callers, a word by others.
+  if (property == kScalerEnable) m.props.erase(property);
   auto old = m.props.find(property);
   if (old != m.props.end() && old->second.size() != size) return RM_INVALID_PARAMETER;
   if (Staged(property)) {
