@@ -97,6 +97,12 @@ RMstatus SetUpSurface(const void* value, RMuint32 size) {
 
 namespace sdk {
 
+// Picture memory calls, counted from 1 for SIM_FAIL "DCCMalloc:<n>".
+RMuint32 NextMallocCall() {
+  static std::atomic<RMuint32> calls{0};
+  return ++calls;
+}
+
 bool PictureGeometryOf(RMuint32 mode, RMuint32 format, RMuint32 width, RMuint32 height, PictureGeometry* g) {
   if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return false;
   *g = PictureGeometry{mode, format, width, height, 0, 0};
@@ -199,6 +205,7 @@ bool PictureSet(RMuint32 property, const void* value, RMuint32 size, RMstatus* s
 }
 
 RMuint32 PictureCreate(const PictureGeometry& g) {
+  if (ShouldFailNumber("DCCMalloc", NextMallocCall())) return 0;
   const RMuint32 block = ChipMemoryAllocatePicture(g.lumaSize + g.chromaSize);
   if (!block) return 0;
   PictureRecord rec;
@@ -236,8 +243,7 @@ RMuint32 SurfacePictureLocked(RMuint32 surface) {
 extern "C" {
 
 RMuint32 DCCMalloc(struct DCC* pDCC, RMuint32 moduleID, RMuint32 memoryKind, RMuint32 size) {
-  static std::atomic<RMuint32> calls{0};
-  const RMuint32 call = ++calls;
+  const RMuint32 call = sdk::NextMallocCall();
   bool valid = false;
   {
     std::lock_guard<std::mutex> lock(sdk::ChipLock());

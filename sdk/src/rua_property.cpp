@@ -24,6 +24,7 @@ constexpr RMuint32 kMixer = 12;
 constexpr RMuint32 kMixerInput = 6067;
 constexpr RMuint32 kColorMode = 6034;
 constexpr RMuint32 kScalerEnable = 6016;
+constexpr RMuint32 kPaletteCapability = 6032;
 constexpr RMuint32 kDisplayBlock = 3;
 
 RMuint32 GetU32(const RMuint8* p);
@@ -136,6 +137,11 @@ RMstatus ComputedLocked(RUA* pRUA, sdk::Module& m, RMuint32 module, RMuint32 pro
       {
         PutU32(out, sdk::MixerInputIndex(GetU32(out)));
       }
+      return RM_OK;
+    case kPaletteCapability:
+      if (m.props.count(kPaletteCapability) || (module != 6 && module != 10)) break;
+      if (size != 4) return RM_INVALID_PARAMETER;
+      PutU32(out, 1);
       return RM_OK;
     case kWindow:
       if (m.props.count(kWindow)) break;

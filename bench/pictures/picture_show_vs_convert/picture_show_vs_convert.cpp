@@ -34,7 +34,7 @@ double Timed(const std::vector<std::string>& argv) {
 
 bool Make(const std::string& dir, std::string* src) {
   *src = dir + "/big.jpg";
-  return kv::Run({"convert", "-size", "400x300", "plasma:", "-seed", "7", "-resize", "4000x3000!", "-quality", "90",
+  return kv::Run({"convert", "-seed", "7", "-size", "400x300", "plasma:", "-resize", "4000x3000!", "-quality", "90",
                   *src})
       .status.Ok();
 }
