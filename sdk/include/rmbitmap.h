@@ -25,7 +25,8 @@
  *
  * Refused (RM_ERROR, nothing kept open): a file that does not decode
  * completely (truncated or corrupt data), progressive and CMYK JPEG,
- * a side over 4096 pixels. Paths are device paths; "http://" URLs are
+ * run-length compressed BMP, TIFF, a side over 4096 pixels. The caller
+ * converts such pictures (ImageMagick) and opens the result. Paths are device paths; "http://" URLs are
  * fetched from the media server (at most RM_BITMAP_URL_MAX_BYTES, within
  * RM_BITMAP_URL_TIMEOUT_MS nominal). SIM_FAIL "RMOpenBitmapFile" (or
  * "RMOpenBitmapFile:<path>") and "RMBitmapToRaw" fail them. */

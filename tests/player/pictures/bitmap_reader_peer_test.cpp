@@ -3,7 +3,10 @@
 // converted), buffers too small, and pictures fetched from a media server
 // (python3's http.server on 127.0.0.1).
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,6 +157,26 @@ TEST_F(BitmapReader, PicturesComeFromAMediaServer) {
   }
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
+}
+
+TEST_F(BitmapReader, AServerThatNeverAnswersTimesOut) {
+  // Listening, never accepting: the connection is made, no answer comes.
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(fd, 4), 0);
+  ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  const sdktest::ScopedEnv scale("SIM_TIME_SCALE", "0.01");  // 10 s nominal: 100 ms
+  RMbitmapFile b;
+  DCCOSDProfile p{};
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Open("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/p.png", &b, &p), RM_ERROR);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  close(fd);
 }
 
 }  // namespace
