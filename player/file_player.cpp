@@ -1,6 +1,7 @@
 // The file player object: construction and teardown, Open and Close, the
 // main loop's pass, state changes, stream information and queries.
 #include "player/file_player.h"
+#include "player/subtitle_osd.h"
 
 #include <sys/mount.h>
 
@@ -209,8 +210,9 @@ RMstatus RMfilePlayer::Close(RMuint32 flag) {
   // waiting for the player's own end.
   if (p_run_other_player) m_external.stop();
   JoinPlaybackThread();
+  const RMstatus status = osd_subt.source ? RMCloseSPU() : RM_OK;
   SetState(MEDIA_PLAYER_CLOSE, &flag);
-  return RM_OK;
+  return status;
 }
 
 RMstatus RMfilePlayer::Stop() {

@@ -6,6 +6,7 @@
 #include "player/decoder_iface.h"
 #include "player/detection.h"
 #include "player/file_player.h"
+#include "player/picture_display.h"
 #include "player/picture_stand_in.h"
 #include "base/player_host.h"
 #include "dcc.h"

@@ -14,9 +14,9 @@ constexpr int kCloseRetries = 50;       // DCCCloseVideoSource answering RM_PEND
 
 DCCOSDProfile OsdProfile(RMuint32 width, RMuint32 height) {
   DCCOSDProfile p;
-  p.colorMode = 1;
-  p.colorFormat = 5;
-  p.samplingMode = 4;
+  p.samplingMode = 1;
+  p.colorMode = 5;
+  p.colorFormat = 4;
   p.width = width;
   p.height = height;
   p.colorSpace = 2;

@@ -43,10 +43,21 @@ RMstatus RUADestroyInstance(struct RUA* instance);
  *                       to ask for event bit 8 once the module has taken all
  *                       data sent before; reads {flags, 1 when reached}
  *   4126  (20 bytes)    the module's transfer FIFO (RUAXferFIFOInfo)
+ *   6032  (4 bytes)     palette capability of the scalers that take palettes
+ *                       (6 and 10): 1; RM_ERROR on the others
+ *   6034  (4 bytes)     a scaler's colour mode: a mode the scaler does not
+ *                       take answers RM_NOT_FOUND (dcc.h)
  *   6038  (40 bytes)    the display window, {0,0,4096,4096,1,1,2,2,2,2} at start
  *   6067  (4 bytes)     on the mixer (module 12): the caller puts a scaler
  *                       module in the buffer and reads back its mixer input
- *                       index (scaler 6: 0, 10: 1, any other: 2)
+ *                       index (scaler 6: 1, 10: 2, 8: 3, any other: 4; the
+ *                       input is module 12 + index * 65536)
+ *   3/4028, 3/4029, 3/6002  pictures and picture surfaces (dcc.h, picture
+ *                       memory): a picture put into a surface, a palette, a
+ *                       surface set up
+ * A write that answers RM_PENDING (an injected pending) raises the module's
+ * display event (RUADisplayEventMask of the id's low byte, module 3) a
+ * frame later, so an event wait goes on.
  * Staged display properties (4044-4047, 6038, 6047, 6050, 6066) take effect,
  * and read back, only after property 6018 (no value) on the same module.
  * RM_PENDING while a pending injection lasts, RM_ERROR for an injected
@@ -71,7 +82,12 @@ RMstatus RUAExchangeProperty(struct RUA* pRUA, RMuint32 moduleID, RMuint32 prope
  *   26/4134  {0, 0, memory size}        video decoder memory
  *   28/4187  {0, memory size}           audio decoder memory
  *   27/4175  memory size                module 27's memory
- *   12/6067  the mixer's input number of the module given (non-zero) */
+ *   12/6067  the mixer's input number of the module given (as above)
+ *   3/4024   {mode, format, sampling, width, height} -> {size, luma size,
+ *            chroma size, set-up word} of a picture
+ *   3/4025   {count} -> {size} of a surface of `count` pictures
+ *   3/4027   {width, height, block, luma size, chroma size, set-up word}
+ *            -> {luma, chroma}: sets a picture up in a DCCMalloc block */
 
 /* Transfer FIFO of a module (property 4126). */
 typedef struct {

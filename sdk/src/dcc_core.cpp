@@ -104,9 +104,14 @@ RMstatus DCCOpen(struct RUA* pRUA, struct DCC** pDCC) {
   return status;
 }
 
+struct RUA* DCCGetRUA(struct DCC* pDCC) {
+  std::lock_guard<std::mutex> lock(sdk::ChipLock());
+  return sdk::ValidDccLocked(pDCC) ? pDCC->pRUA : nullptr;
+}
+
 RMstatus DCCClose(struct DCC* pDCC) {
   RMstatus status = RM_OK;
-  std::vector<RMuint32> osdSurfaces;
+  std::vector<RMuint32> osdSurfaces, pictures;
   {
     std::lock_guard<std::mutex> lock(sdk::ChipLock());
     if (!sdk::ValidDccLocked(pDCC)) {
@@ -118,6 +123,7 @@ RMstatus DCCClose(struct DCC* pDCC) {
           sdk::ClearDecoderStateLocked(pDCC->board, v->decoderModule);
           sdk::ForgetScalerSourceLocked(v);
           if (v->osdSurface && !v->closed) osdSurfaces.push_back(v->osdSurface);
+          if (!v->closed) pictures.insert(pictures.end(), v->pictures.begin(), v->pictures.end());
         }
         if (o->kind == sdk::DccKind::Audio)
           sdk::ClearDecoderStateLocked(pDCC->board, static_cast<sdk::SimAudioSource*>(o)->pub.audioDecoderModuleID);
@@ -130,6 +136,7 @@ RMstatus DCCClose(struct DCC* pDCC) {
     }
   }
   for (RMuint32 surface : osdSurfaces) sim_surface_destroy(surface);
+  sdk::FreeSourcePictures(pictures);
   Trace("DCCClose", status);
   return status;
 }
@@ -218,8 +225,13 @@ RMstatus DCCGetScalerModuleID(struct DCC* pDCC, RMuint32 route, RMuint32 surface
     std::lock_guard<std::mutex> lock(sdk::ChipLock());
     if (!sdk::ValidDccLocked(pDCC) || !module) {
       status = RM_INVALID_PARAMETER;
+    } else if (kind > 2) {
+      status = RM_NOT_FOUND;
     } else {
-      *module = kind == 0 ? 6 : 10;
+      // kind 0 the OSD scaler, 1 (bitmaps) the graphics scaler, 2 (JPEG)
+      // the background scaler
+      constexpr RMuint32 kScalerOfKind[3] = {6, 10, 8};
+      *module = kScalerOfKind[kind];
     }
   }
   sim_trace("DCCGetScalerModuleID", "\"route\":%lu,\"surface\":%lu,\"kind\":%lu,\"module\":%lu,\"status\":\"%s\"",

@@ -52,6 +52,11 @@ struct DCCVideoSource : sdk::DccObject {
   RMuint32 state = 1;
   RMuint64 frozen45k = 0;
   RMuint32 osdSurface = 0;  // an OSD source's surface, freed with the source
+  // A multiple-picture OSD source: its pictures (freed with the source) and
+  // the one shown (-1 none).
+  bool multiPicture = false;
+  std::vector<RMuint32> pictures;
+  RMint32 shownPicture = -1;
 };
 
 namespace sdk {
@@ -80,6 +85,9 @@ struct DccCounters {
   std::map<RMuint32, DCCVideoSource*> scalerSource;  // scaler module -> source on its input
   RMuint32 closePending = 0;                         // closes still to answer RM_PENDING
 };
+
+// Frees the pictures of multiple-picture sources (outside ChipLock).
+void FreeSourcePictures(const std::vector<RMuint32>& pictures);
 
 // Caller holds ChipLock for all of these.
 DccCounters& DccCountersLocked();

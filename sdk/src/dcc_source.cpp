@@ -153,6 +153,7 @@ RMstatus DCCOpenVideoSource(struct DCC* pDCC, const DCCVideoSourceProfile* profi
 
 RMstatus DCCCloseVideoSource(DCCVideoSource* source) {
   RMuint32 surface = 0;
+  std::vector<RMuint32> pictures;
   {
     std::lock_guard<std::mutex> lock(sdk::ChipLock());
     sdk::DccCounters& counters = sdk::DccCountersLocked();
@@ -164,16 +165,20 @@ RMstatus DCCCloseVideoSource(DCCVideoSource* source) {
       return RM_PENDING;
     }
     if (open) surface = open->osdSurface;
+    if (open) pictures = open->pictures;
   }
   RMstatus status = VideoCall("DCCCloseVideoSource", source, 0, [](DCCVideoSource& v, RMuint32) {
     v.closed = true;
     v.osdSurface = 0;
+    v.pictures.clear();
+    v.shownPicture = -1;
     sdk::ForgetScalerSourceLocked(&v);
     sdk::ClearDecoderStateLocked(v.owner->board, v.decoderModule);
   });
   // The surface goes with its source (outside the chip lock: the registry
   // has its own).
   if (status == RM_OK && surface) sim_surface_destroy(surface);
+  if (status == RM_OK) sdk::FreeSourcePictures(pictures);
   return status;
 }
 

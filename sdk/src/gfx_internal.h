@@ -96,6 +96,8 @@ RMstatus DecodeJpeg(const std::uint8_t* data, std::size_t size, std::uint32_t** 
                     std::uint32_t* h, const char** why);
 RMstatus DecodeBmp(const std::uint8_t* data, std::size_t size, std::uint32_t** px, std::uint32_t* w,
                    std::uint32_t* h, const char** why);
+RMstatus DecodeGif(const std::uint8_t* data, std::size_t size, std::uint32_t** px, std::uint32_t* w,
+                   std::uint32_t* h, const char** why);
 // By signature.
 RMstatus DecodeAny(const std::uint8_t* data, std::size_t size, std::uint32_t** px, std::uint32_t* w,
                    std::uint32_t* h, const char** why);

@@ -1,12 +1,15 @@
-// BMP pictures through stb_image (Debian's libstb-dev), built here with the
-// BMP decoder only, static, and bounded to the picture size limit.
+// BMP and GIF pictures through stb_image (Debian's libstb-dev), built here
+// with those two decoders only, static, and bounded to the picture size
+// limit. A GIF gives its first frame.
 #include <cstdlib>
+#include <cstring>
 
 #include "gfx_internal.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_BMP
+#define STBI_ONLY_GIF
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
@@ -15,7 +18,9 @@
 
 namespace gfx {
 
-RMstatus DecodeBmp(const std::uint8_t* data, std::size_t size, std::uint32_t** px, std::uint32_t* w,
+namespace {
+
+RMstatus DecodeStb(const std::uint8_t* data, std::size_t size, std::uint32_t** px, std::uint32_t* w,
                    std::uint32_t* h, const char** why) {
   if (size > 0x7fffffffu) {
     *why = "bad bmp";
@@ -45,6 +50,20 @@ RMstatus DecodeBmp(const std::uint8_t* data, std::size_t size, std::uint32_t** p
   *w = std::uint32_t(iw);
   *h = std::uint32_t(ih);
   return RM_OK;
+}
+
+}  // namespace
+
+RMstatus DecodeBmp(const std::uint8_t* data, std::size_t size, std::uint32_t** px, std::uint32_t* w,
+                   std::uint32_t* h, const char** why) {
+  return DecodeStb(data, size, px, w, h, why);
+}
+
+RMstatus DecodeGif(const std::uint8_t* data, std::size_t size, std::uint32_t** px, std::uint32_t* w,
+                   std::uint32_t* h, const char** why) {
+  const RMstatus status = DecodeStb(data, size, px, w, h, why);
+  if (status != RM_OK && *why && std::strcmp(*why, "bad bmp") == 0) *why = "bad gif";
+  return status;
 }
 
 }  // namespace gfx

@@ -1,4 +1,5 @@
 // Module events: bits that stay set until reset; waits time out.
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -35,6 +36,27 @@ std::string ListText(const RUAEvent* events, RMuint32 count) {
 }
 
 }  // namespace
+
+namespace sdk {
+
+std::chrono::steady_clock::time_point RaiseDueDisplayEventsLocked(Chip& chip) {
+  constexpr RMuint32 kDisplayBlock = 3;
+  const auto now = std::chrono::steady_clock::now();
+  auto next = std::chrono::steady_clock::time_point::max();
+  auto& due = chip.dueDisplayEvents;
+  for (auto it = due.begin(); it != due.end();) {
+    if (it->first <= now) {
+      chip.modules[kDisplayBlock].events |= it->second;
+      it = due.erase(it);
+    } else {
+      next = std::min(next, it->first);
+      ++it;
+    }
+  }
+  return next;
+}
+
+}  // namespace sdk
 
 extern "C" {
 
@@ -73,6 +95,7 @@ RMstatus RUAWaitForMultipleEvents(struct RUA* pRUA, RUAEvent* events, RMuint32 c
         status = RM_INVALID_PARAMETER;
         break;
       }
+      const auto due = sdk::RaiseDueDisplayEventsLocked(*chip);
       at = FiredLocked(*chip, events, count, &bits);
       if (at < count) {
         events[at].Mask = bits;
@@ -80,8 +103,13 @@ RMstatus RUAWaitForMultipleEvents(struct RUA* pRUA, RUAEvent* events, RMuint32 c
         status = RM_OK;
         break;
       }
+      if (due < deadline) {
+        sdk::ChipWake().wait_until(lock, due);
+        continue;
+      }
       if (sdk::ChipWake().wait_until(lock, deadline) == std::cv_status::timeout) {
         chip = sdk::ChipOfLocked(pRUA);
+        if (chip) sdk::RaiseDueDisplayEventsLocked(*chip);
         at = chip ? FiredLocked(*chip, events, count, &bits) : count;
         if (at < count) {
           events[at].Mask = bits;

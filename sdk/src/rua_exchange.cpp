@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "display_pictures.h"
 #include "rua_internal.h"
 #include "sim/sim_rua.h"
 #include "sim_internal.h"
@@ -88,7 +89,7 @@ constexpr RMuint32 kVideoMemory = 0x200000;
 constexpr RMuint32 kVideoSecondMemory = 0x80000;
 constexpr RMuint32 kAudioMemory = 0x40000;
 constexpr RMuint32 kModule27Memory = 0x8000;
-constexpr RMuint32 kScalerModule = 6;
+constexpr RMuint32 kDisplayBlock = 3;
 
 // The chip model's answer; false for an exchange it does not know.
 bool ModelAnswer(RMuint32 module, RMuint32 property, const void* input, RMuint32 inputSize, Answer* a) {
@@ -105,7 +106,9 @@ bool ModelAnswer(RMuint32 module, RMuint32 property, const void* input, RMuint32
   } else if (kind == 27 && property == 4175) {
     PutWords(&a->bytes, {kModule27Memory});
   } else if (module == 12 && property == 6067) {
-    PutWords(&a->bytes, {Word(input, inputSize, 0) == kScalerModule ? 1u : 2u});
+    PutWords(&a->bytes, {sdk::MixerInputIndex(Word(input, inputSize, 0))});
+  } else if (module == kDisplayBlock && sdk::PictureExchange(property, input, inputSize, &a->status, &a->bytes)) {
+    return true;
   } else {
     return false;
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <string>
@@ -58,7 +59,13 @@ struct Module {
 // The state of one board's chip.
 struct Chip {
   std::map<RMuint32, Module> modules;
+  // Display events (module 3 masks) a pending property raises a frame later.
+  std::vector<std::pair<std::chrono::steady_clock::time_point, RMuint32>> dueDisplayEvents;
 };
+
+// Raises the display events that are due; the earliest one still ahead, or
+// time_point::max(). Caller holds ChipLock.
+std::chrono::steady_clock::time_point RaiseDueDisplayEventsLocked(Chip& chip);
 
 std::mutex& ChipLock();
 std::condition_variable& ChipWake();
@@ -107,6 +114,14 @@ namespace sdk {
 // The instance behind a handle, or null when it is not a live one. The
 // handle is looked up, never read, so a destroyed one is safe to pass.
 RUA* ValidRua(RUA* instance);
+// Picture memory (DCCMalloc's budget): 0 when it does not fit; false for
+// an address that is not a live picture block (counted as a bad free).
+RMuint32 ChipMemoryAllocatePicture(RMuint32 size);
+bool ChipMemoryFreePicture(RMuint32 address);
+// The host bytes of [address, address + size) inside one live block, or
+// null. Valid while ChipMemoryLock is held.
+std::mutex& ChipMemoryLock();
+RMuint8* ChipMemoryHostLocked(RMuint32 address, RMuint64 size);
 // Caller holds ChipLock: true for a pool that is open (looked up, not read).
 bool PoolLiveLocked(RUABufferPool* pool);
 // Caller holds ChipLock: the buffer of a live pool that holds `p`, or -1.

@@ -1,8 +1,10 @@
-// Chip memory seen by the host: locked and mapped ranges of registry surfaces.
+// Chip memory seen by the host: locked and mapped ranges of registry
+// surfaces and of chip memory blocks.
 #include <map>
 #include <mutex>
 
 #include "gfx_internal.h"
+#include "rua_internal.h"
 #include "rua.h"
 #include "sim/sim_core.h"
 #include "sim/sim_rua.h"
@@ -20,13 +22,19 @@ Ranges& R() {
   return r;
 }
 
-// The surface holding [address, address + size), its pixels from address on.
+// The surface holding [address, address + size), its pixels from address
+// on; else the chip memory block holding the range.
 RMuint8* HostPointer(RMuint32 address, RMuint32 size) {
-  gfx::Guard g(gfx::Lock());
-  gfx::SurfaceView v;
-  if (!gfx::FindSurface(address, &v)) return nullptr;
-  const std::size_t bytes = std::size_t(v.width) * v.height * 4u;
-  return size <= bytes ? reinterpret_cast<RMuint8*>(v.px) : nullptr;
+  {
+    gfx::Guard g(gfx::Lock());
+    gfx::SurfaceView v;
+    if (gfx::FindSurface(address, &v)) {
+      const std::size_t bytes = std::size_t(v.width) * v.height * 4u;
+      return size <= bytes ? reinterpret_cast<RMuint8*>(v.px) : nullptr;
+    }
+  }
+  std::lock_guard<std::mutex> memory(sdk::ChipMemoryLock());
+  return sdk::ChipMemoryHostLocked(address, size);
 }
 
 }  // namespace

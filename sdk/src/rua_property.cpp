@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "display_pictures.h"
 #include "rua_internal.h"
 #include "rua_tool_modules.h"
 #include "sim/sim_rua.h"
@@ -21,6 +22,10 @@ constexpr RMuint32 kXferFifo = 4126;
 constexpr RMuint32 kWindow = 6038;
 constexpr RMuint32 kMixer = 12;
 constexpr RMuint32 kMixerInput = 6067;
+constexpr RMuint32 kColorMode = 6034;
+constexpr RMuint32 kScalerEnable = 6016;
+constexpr RMuint32 kPaletteCapability = 6032;
+constexpr RMuint32 kDisplayBlock = 3;
 
 RMuint32 GetU32(const RMuint8* p);
 
@@ -130,9 +135,13 @@ RMstatus ComputedLocked(RUA* pRUA, sdk::Module& m, RMuint32 module, RMuint32 pro
       if (module != kMixer || m.props.count(kMixerInput)) break;
       if (size != 4) return RM_INVALID_PARAMETER;
       {
-        const RMuint32 scaler = GetU32(out);
-        PutU32(out, scaler == 6 ? 0u : scaler == 10 ? 1u : 2u);
+        PutU32(out, sdk::MixerInputIndex(GetU32(out)));
       }
+      return RM_OK;
+    case kPaletteCapability:
+      if (m.props.count(kPaletteCapability) || (module != 6 && module != 10)) break;
+      if (size != 4) return RM_INVALID_PARAMETER;
+      PutU32(out, 1);
       return RM_OK;
     case kWindow:
       if (m.props.count(kWindow)) break;
@@ -154,13 +163,40 @@ RMuint32 GetU32(const RMuint8* p) {
          static_cast<RMuint32>(p[3]) << 24;
 }
 
+// Colour modes (6034) a scaler takes; true for modules that are no scaler.
+bool ScalerTakesMode(RMuint32 module, RMuint32 mode) {
+  switch (module) {
+    case 6:
+    case 10: return mode >= 1 && mode <= 5;
+    case 8: return mode == 5 || mode == 7 || mode == 8;
+    default: return true;
+  }
+}
+
+// A pending write raises the module's display event a frame later.
+void RaiseDisplayEventLater(sdk::Chip& chip, RMuint32 module) {
+  constexpr RMuint64 kFrameUs = 20000;
+  const RMuint32 mask = RUADisplayEventMask(module & 0xffu);
+  if (!mask) return;
+  chip.dueDisplayEvents.emplace_back(
+      std::chrono::steady_clock::now() + std::chrono::microseconds(sdk::WaitMicros(kFrameUs)), mask);
+}
+
 RMstatus SetLocked(RUA* pRUA, RMuint32 module, RMuint32 property, const void* value, RMuint32 size) {
   sdk::Chip* chip = sdk::ChipOfLocked(pRUA);
   if (!chip) return RM_INVALID_PARAMETER;
   if (size && !value) return RM_INVALID_PARAMETER;
-  if (TakePendingLocked(module, property)) return RM_PENDING;
-  sdk::Module& m = chip->modules[module];
+  if (TakePendingLocked(module, property)) {
+    RaiseDisplayEventLater(*chip, module);
+    return RM_PENDING;
+  }
   const RMuint8* bytes = static_cast<const RMuint8*>(value);
+  if (property == kColorMode && size == 4 && !ScalerTakesMode(module, GetU32(bytes))) return RM_NOT_FOUND;
+  RMstatus pictureStatus = RM_OK;
+  if (module == kDisplayBlock && sdk::PictureSet(property, value, size, &pictureStatus) && pictureStatus != RM_OK) {
+    return pictureStatus;
+  }
+  sdk::Module& m = chip->modules[module];
   if (property == kValidate) {
     for (auto& s : m.staged) m.props[s.first] = s.second;
     m.staged.clear();
@@ -175,6 +211,8 @@ RMstatus SetLocked(RUA* pRUA, RMuint32 module, RMuint32 property, const void* va
     return RM_OK;
   }
   std::vector<RMuint8> v(bytes, bytes + size);
+  // The scaler enable is written as a byte by some callers, a word by others.
+  if (property == kScalerEnable) m.props.erase(property);
   auto old = m.props.find(property);
   if (old != m.props.end() && old->second.size() != size) return RM_INVALID_PARAMETER;
   if (Staged(property)) {

@@ -7,6 +7,7 @@
 
 #include "sample_source_io.h"
 #include "sampleplayer_internal.h"
+#include "screen_scale.h"
 #include "sim/sim_core.h"
 
 namespace kv_sp {
@@ -134,11 +135,22 @@ bool IsJpegRun(const mono_info* app) {
 
 }  // namespace
 
+namespace {
+
+// The picture is on the main video while its run lasts.
+struct MainVideoShown {
+  explicit MainVideoShown(const char* path) { sdk::SetMainVideoPicture(path ? path : ""); }
+  ~MainVideoShown() { sdk::SetMainVideoPicture(""); }
+};
+
+}  // namespace
+
 RMint32 PlayPicture(mono_info* app, const char* loop, bool checkJpeg) {
   Run run(app, loop);
   if (run.Open(true, false) != RM_OK) return run.Finish(-1, false);
   const RMuint64 size = run.FileSize();
   if (size == 0 || (checkJpeg && !LooksLikeJpeg(run.File(), size))) return run.Finish(-1, false);
+  const MainVideoShown shown(app->play_opt->path);
   StreamReport report;
   report.streamType = RM_STREAM_ELEMENTARY;
   report.hasVideo = true;

@@ -4,20 +4,36 @@
 // - The screen has the size of the OSD scaler's input surface (module 6,
 //   the scaler DCCSetSurfaceSource was given); 1280 x 720 when none. It
 //   starts opaque black.
-// - The background layer comes first: a scaler with its enable (6016) at 1
-//   and an input surface (6019); the picture shown is the one that the
-//   display block (module 3, 4028 = {surface, picture, 0, 0}) links to that
-//   surface. The picture is scaled over the whole screen.
-// - The OSD comes on top. With the scaler's alpha mode (6025) at 1 each OSD
-//   pixel is mixed by its own alpha (a transparent pixel shows the layer
-//   below); with 0 the OSD hides the background and its pixels show as
-//   opaque colours.
+// - Layers from the bottom up:
+//   1. the main video: a JPEG the video decoder or the SDK's picture
+//      application took (sdk::SetMainVideoPicture), over the whole screen;
+//   2. the picture scalers, 8 (background, JPEG pictures) then 10 (bitmap
+//      pictures);
+//   3. the subtitle scaler: 10 again when the subtitle OSD holds it;
+//   4. the OSD (scaler 6).
+// - A picture scaler shows when its enable (6016) is 1 and its mixer input
+//   (12 + index * 65536, index from 6067) is not off (6069 = 3). Its
+//   picture is the one shown by the multiple-picture source on its input
+//   (DCCSetSurfaceSource), else the one the display block links (4028) to
+//   the surface of its input (6019).
+// - The part of the picture named by the scaler's input window (6038) goes
+//   to the rectangle of its mixer window (6068), both full at start: area
+//   average when it shrinks, bilinear when it grows. With the scaler's
+//   scaling mode (6047) at 2 (letterbox) the picture keeps its aspect with
+//   black borders inside the rectangle; 0 or unset stretches it.
+// - Pictures are mixed by their alpha. The OSD comes last: with the OSD
+//   scaler's alpha mode (6025) at 1 each OSD pixel is mixed by its own
+//   alpha; with 0 it hides what is below and shows as opaque colours.
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "bitmap_internal.h"
 #include "dcc_internal.h"
+#include "display_pictures.h"
 #include "gfx_internal.h"
 #include "rua_internal.h"
+#include "screen_scale.h"
 #include "sim/sim_dcc.h"
 #include "sim/sim_gfx.h"
 #include "sim_internal.h"
@@ -26,6 +42,11 @@ namespace {
 
 constexpr RMuint32 kOsdScaler = 6;
 constexpr RMuint32 kDisplayBlock = 3;
+constexpr RMuint32 kMixer = 12;
+constexpr RMuint32 kMixerStride = 65536;
+constexpr RMuint32 kMixerOff = 3;
+constexpr RMuint32 kLetterBox = 2;
+constexpr RMuint32 kPictureScalers[] = {8, 10};
 
 RMuint32 U32At(const std::vector<RMuint8>& v, std::size_t word) {
   if (v.size() < (word + 1) * 4) return 0;
@@ -34,74 +55,192 @@ RMuint32 U32At(const std::vector<RMuint8>& v, std::size_t word) {
   return x;
 }
 
+struct Window {
+  bool set = false;
+  RMuint32 w[10] = {};
+};
+
+// What one picture scaler shows, read from the chip's state.
+struct ScalerLayer {
+  RMuint32 scaler = 0;
+  RMuint32 surface = 0;  // a registry surface (ARGB), or
+  RMuint32 picture = 0;  // a picture of the display block
+  Window input, output;
+  RMuint32 scaling = 0;
+};
+
 struct Layers {
   RMuint32 osd = 0;
-  RMuint32 picture = 0;
   bool alpha = false;
+  RMuint32 mainScaling = 0;
+  std::vector<ScalerLayer> pictures;
 };
+
+const std::vector<RMuint8>* PropLocked(sdk::Chip& chip, RMuint32 module, RMuint32 property) {
+  auto m = chip.modules.find(module);
+  if (m == chip.modules.end()) return nullptr;
+  auto p = m->second.props.find(property);
+  return p == m->second.props.end() ? nullptr : &p->second;
+}
+
+Window WindowLocked(sdk::Chip& chip, RMuint32 module, RMuint32 property) {
+  Window w;
+  const std::vector<RMuint8>* v = PropLocked(chip, module, property);
+  if (v && v->size() == sizeof w.w) {
+    std::memcpy(w.w, v->data(), sizeof w.w);
+    w.set = true;
+  }
+  return w;
+}
+
+RMuint32 U32Locked(sdk::Chip& chip, RMuint32 module, RMuint32 property, RMuint32 otherwise) {
+  const std::vector<RMuint8>* v = PropLocked(chip, module, property);
+  if (!v || v->empty()) return otherwise;
+  return v->size() >= 4 ? U32At(*v, 0) : (*v)[0];
+}
+
+bool ScalerLayerLocked(sdk::Chip& chip, RMuint32 scaler, DCCVideoSource* source, ScalerLayer* l) {
+  if (U32Locked(chip, scaler, 6016, 0) != 1) return false;
+  const RMuint32 input = kMixer + sdk::MixerInputIndex(scaler) * kMixerStride;
+  if (U32Locked(chip, input, 6069, 2) == kMixerOff) return false;
+  l->scaler = scaler;
+  if (source && source->multiPicture && source->shownPicture >= 0) {
+    l->picture = source->pictures[std::size_t(source->shownPicture)];
+  } else if (source && source->osdSurface) {
+    l->surface = source->osdSurface;
+  } else if (const RMuint32 surface = U32Locked(chip, scaler, 6019, 0)) {
+    const std::vector<RMuint8>* link = PropLocked(chip, kDisplayBlock, 4028);
+    if (link && U32At(*link, 0) == surface) l->picture = U32At(*link, 1);
+    std::lock_guard<std::mutex> pictures(sdk::PicturesLock());
+    if (const RMuint32 shown = sdk::SurfacePictureLocked(surface)) l->picture = shown;
+  }
+  if (!l->picture && !l->surface) return false;
+  l->input = WindowLocked(chip, scaler, 6038);
+  l->output = WindowLocked(chip, input, 6068);
+  l->scaling = U32Locked(chip, scaler, 6047, 0);
+  return true;
+}
 
 Layers FindLayers() {
   Layers l;
   l.osd = sim_dcc_scaler_surface(kOsdScaler);
   std::lock_guard<std::mutex> lock(sdk::ChipLock());
   sdk::Chip& chip = sdk::ChipOfBoard(0);
-  auto osd = chip.modules.find(kOsdScaler);
-  if (osd != chip.modules.end()) {
-    auto mode = osd->second.props.find(6025);
-    l.alpha = mode != osd->second.props.end() && !mode->second.empty() && mode->second[0] == 1;
-  }
-  auto block = chip.modules.find(kDisplayBlock);
-  for (auto& [id, m] : chip.modules) {
-    auto en = m.props.find(6016), in = m.props.find(6019);
-    if (id == kOsdScaler || en == m.props.end() || in == m.props.end()) continue;
-    const RMuint32 surface = U32At(in->second, 0);
-    if (U32At(en->second, 0) != 1 || surface == 0 || block == chip.modules.end()) continue;
-    auto link = block->second.props.find(4028);
-    if (link != block->second.props.end() && U32At(link->second, 0) == surface) l.picture = U32At(link->second, 1);
+  l.alpha = U32Locked(chip, kOsdScaler, 6025, 0) == 1;
+  l.mainScaling = U32Locked(chip, kOsdScaler, 6047, 0);
+  auto& inputs = sdk::DccCountersLocked().scalerSource;
+  for (RMuint32 scaler : kPictureScalers) {
+    auto it = inputs.find(scaler);
+    DCCVideoSource* source = it == inputs.end() || it->second->closed ? nullptr : it->second;
+    ScalerLayer layer;
+    if (ScalerLayerLocked(chip, scaler, source, &layer)) l.pictures.push_back(layer);
   }
   return l;
+}
+
+// A window's rectangle in a w x h area: {x, y, width, height}.
+screen::Rect WindowRect(const Window& win, RMuint32 w, RMuint32 h) {
+  if (!win.set) return screen::Rect{0, 0, double(w), double(h)};
+  auto size = [](RMuint32 v, RMuint32 mode, RMuint32 full) { return mode == 2 ? double(v) * full / 4096.0 : double(v); };
+  const double rw = size(win.w[2], win.w[8], w), rh = size(win.w[3], win.w[9], h);
+  auto place = [](double at, RMuint32 positionMode, double extent) {
+    if (positionMode == 3) return at - extent / 2;
+    if (positionMode == 2) return at - extent;
+    return at;
+  };
+  return screen::Rect{place(size(win.w[0], win.w[6], w), win.w[4], rw), place(size(win.w[1], win.w[7], h), win.w[5], rh),
+                      rw, rh};
+}
+
+// The picture's pixels as ARGB; empty when it is gone.
+bool PictureArgb(RMuint32 address, screen::Image* out) {
+  std::lock_guard<std::mutex> pictures(sdk::PicturesLock());
+  const sdk::PictureRecord* rec = sdk::PictureLocked(address);
+  if (!rec) return false;
+  std::lock_guard<std::mutex> memory(sdk::ChipMemoryLock());
+  const RMuint8* luma = sdk::ChipMemoryHostLocked(rec->luma, rec->g.lumaSize);
+  const RMuint8* chroma = rec->g.chromaSize ? sdk::ChipMemoryHostLocked(rec->chroma, rec->g.chromaSize) : nullptr;
+  if (!luma || (rec->g.chromaSize && !chroma)) return false;
+  return screen::ToArgb(rec->g.mode, rec->g.width, rec->g.height, luma, chroma, rec->palette.data(), out);
+}
+
+bool SurfaceArgb(RMuint32 address, screen::Image* out) {
+  gfx::Guard g(gfx::Lock());
+  gfx::SurfaceView v;
+  if (!gfx::FindSurface(address, &v) || !v.width || !v.height) return false;
+  out->width = v.width;
+  out->height = v.height;
+  out->px.assign(v.px, v.px + std::size_t(v.width) * v.height);
+  return true;
+}
+
+void DrawLayer(const ScalerLayer& layer, RMuint32* out, RMuint32 w, RMuint32 h) {
+  screen::Image img;
+  // A link may also name a plain registry surface as its picture.
+  const bool found = layer.picture ? PictureArgb(layer.picture, &img) || SurfaceArgb(layer.picture, &img)
+                                   : SurfaceArgb(layer.surface, &img);
+  if (!found) return;
+  const screen::Rect from = WindowRect(layer.input, img.width, img.height);
+  screen::Rect to = WindowRect(layer.output, w, h);
+  if (layer.scaling == kLetterBox) to = screen::Fit(to, from.width, from.height);
+  screen::DrawScaled(img, from, to, out, w, h);
+}
+
+void DrawMainVideo(RMuint32 scaling, RMuint32* out, RMuint32 w, RMuint32 h) {
+  screen::Image img;
+  if (!sdk::MainVideoPicture(&img)) return;
+  const screen::Rect from{0, 0, double(img.width), double(img.height)};
+  screen::Rect to{0, 0, double(w), double(h)};
+  if (scaling == kLetterBox) to = screen::Fit(to, from.width, from.height);
+  screen::DrawScaled(img, from, to, out, w, h);
+}
+
+RMstatus Compose(RMuint32* out, RMuint32 capacity, RMuint32* width, RMuint32* height, bool withOsd) {
+  const Layers l = FindLayers();
+  RMuint32 w = 1280, h = 720;
+  if (l.osd) sim_surface_size(l.osd, &w, &h);
+  if (width) *width = w;
+  if (height) *height = h;
+  if (!out || capacity < w * h) return RM_ERROR;
+  for (RMuint32 i = 0; i < w * h; ++i) out[i] = 0xff000000u;
+  DrawMainVideo(l.mainScaling, out, w, h);
+  for (const ScalerLayer& layer : l.pictures) DrawLayer(layer, out, w, h);
+  if (!withOsd || !l.osd) return RM_OK;
+  gfx::Guard g(gfx::Lock());
+  gfx::SurfaceView osd;
+  if (!gfx::FindSurface(l.osd, &osd) || osd.width != w || osd.height != h) return RM_OK;
+  for (RMuint32 i = 0; i < w * h; ++i) {
+    const RMuint32 p = osd.px[i];
+    out[i] = l.alpha ? gfx::Over(out[i], p) : (0xff000000u | (p & 0x00ffffffu));
+  }
+  return RM_OK;
+}
+
+RMstatus Snapshot(const char* path, bool withOsd) {
+  RMuint32 w = 0, h = 0;
+  Compose(nullptr, 0, &w, &h, withOsd);
+  std::vector<RMuint32> px(std::size_t(w) * h);
+  RMstatus status = Compose(px.data(), RMuint32(px.size()), &w, &h, withOsd);
+  if (status == RM_OK) status = sim_png_write(path, px.data(), w, h);
+  if (sim_trace_active()) {
+    char escaped[512];
+    sim_trace("sim_screen_snapshot", "\"path\":\"%s\",\"w\":%u,\"h\":%u,\"osd\":%d,\"status\":%d",
+              sim_json_escape(path ? path : "", escaped, sizeof escaped), w, h, withOsd ? 1 : 0, status);
+  }
+  return status;
 }
 
 }  // namespace
 
 extern "C" RMstatus sim_screen_compose(RMuint32* out, RMuint32 capacity, RMuint32* width, RMuint32* height) {
-  const Layers l = FindLayers();
-  gfx::Guard g(gfx::Lock());
-  gfx::SurfaceView osd, pic;
-  const bool haveOsd = l.osd && gfx::FindSurface(l.osd, &osd);
-  const RMuint32 w = haveOsd ? osd.width : 1280, h = haveOsd ? osd.height : 720;
-  if (width) *width = w;
-  if (height) *height = h;
-  if (!out || capacity < w * h) return RM_ERROR;
-  for (RMuint32 i = 0; i < w * h; ++i) out[i] = 0xff000000u;
-  if (l.picture && gfx::FindSurface(l.picture, &pic) && pic.width && pic.height) {
-    for (RMuint32 y = 0; y < h; ++y) {
-      const RMuint32 sy = RMuint32(std::uint64_t(y) * pic.height / h);
-      for (RMuint32 x = 0; x < w; ++x) {
-        const RMuint32 sx = RMuint32(std::uint64_t(x) * pic.width / w);
-        out[y * w + x] = gfx::Over(0xff000000u, pic.px[std::size_t(sy) * pic.width + sx]);
-      }
-    }
-  }
-  if (haveOsd) {
-    for (RMuint32 i = 0; i < w * h; ++i) {
-      const RMuint32 p = osd.px[i];
-      out[i] = l.alpha ? gfx::Over(out[i], p) : (0xff000000u | (p & 0x00ffffffu));
-    }
-  }
-  return RM_OK;
+  return Compose(out, capacity, width, height, true);
 }
 
-extern "C" RMstatus sim_screen_snapshot(const char* path) {
-  RMuint32 w = 0, h = 0;
-  sim_screen_compose(nullptr, 0, &w, &h);
-  std::vector<RMuint32> px(std::size_t(w) * h);
-  RMstatus status = sim_screen_compose(px.data(), RMuint32(px.size()), &w, &h);
-  if (status == RM_OK) status = sim_png_write(path, px.data(), w, h);
-  if (sim_trace_active()) {
-    char escaped[512];
-    sim_trace("sim_screen_snapshot", "\"path\":\"%s\",\"w\":%u,\"h\":%u,\"status\":%d",
-              sim_json_escape(path ? path : "", escaped, sizeof escaped), w, h, status);
-  }
-  return status;
+extern "C" RMstatus sim_screen_compose_without_osd(RMuint32* out, RMuint32 capacity, RMuint32* width,
+                                                  RMuint32* height) {
+  return Compose(out, capacity, width, height, false);
 }
+
+extern "C" RMstatus sim_screen_snapshot(const char* path) { return Snapshot(path, true); }
+
+extern "C" RMstatus sim_screen_snapshot_without_osd(const char* path) { return Snapshot(path, false); }

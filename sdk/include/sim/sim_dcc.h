@@ -68,6 +68,13 @@ RMuint32 sim_dcc_osd_sources(void);
  * and the surface address it shows (0 when none). */
 DCCVideoSource* sim_dcc_scaler_source(RMuint32 scalerModuleID);
 RMuint32 sim_dcc_scaler_surface(RMuint32 scalerModuleID);
+/* Picture memory (DCCMalloc): the budget in bytes (DCC_PICTURE_MEMORY at
+ * start), and the blocks and bytes live now. */
+void sim_dcc_picture_memory_budget(RMuint64 bytes);
+void sim_dcc_picture_memory_live(RMuint32* blocks, RMuint64* bytes);
+/* Pictures (4027, multiple-picture sources) and picture surfaces (6002)
+ * the display block knows now. */
+RMuint32 sim_dcc_pictures_live(void);
 /* The next `times` DCCCloseVideoSource calls answer RM_PENDING and close
  * nothing. */
 void sim_dcc_close_pending(RMuint32 times);

@@ -51,12 +51,19 @@ RMstatus sim_gfx_snapshot_surface(RMuint32 address, const char* path);
 /* Encodes ARGB pixels as an 8-bit RGBA PNG file (the writer every snapshot
  * uses; the composed screen uses it too). */
 RMstatus sim_png_write(const char* path, const RMuint32* argb, RMuint32 width, RMuint32 height);
-/* The composed screen: the background layer, then the OSD scaler's surface
- * with its alpha mode (model in sdk/src/screen_compose.cpp). `out` holds
- * width x height ARGB words; RM_ERROR when it is too small (the size is
- * answered anyway). While an OSD source is on the OSD scaler, SIGUSR1 with
- * SIM_SNAPSHOT writes this instead of the drawing target. */
+/* The composed screen, bottom up: the main video (a JPEG the video decoder
+ * or the SDK's picture application took), the picture scalers 8 and 10
+ * through their input and mixer windows (area average down, bilinear up;
+ * scaling mode 6047 at 2 letterboxes, 0 or unset stretches), the subtitle
+ * scaler (10), then the OSD scaler's surface with its alpha mode (model in
+ * sdk/src/screen_compose.cpp). `out` holds width x height ARGB words;
+ * RM_ERROR when it is too small (the size is answered anyway). While an OSD
+ * source is on the OSD scaler, SIGUSR1 with SIM_SNAPSHOT writes this
+ * instead of the drawing target. */
 RMstatus sim_screen_compose(RMuint32* out, RMuint32 capacity, RMuint32* width, RMuint32* height);
+/* The same without the OSD layer (what the pictures and the video show). */
+RMstatus sim_screen_compose_without_osd(RMuint32* out, RMuint32 capacity, RMuint32* width, RMuint32* height);
+RMstatus sim_screen_snapshot_without_osd(const char* path);
 RMstatus sim_screen_snapshot(const char* path);
 /* Snapshots written because of SIGUSR1 so far. */
 RMuint32 sim_gfx_signal_snapshots(void);

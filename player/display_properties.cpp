@@ -1,0 +1,74 @@
+// Property sets on display modules: the set with an event wait for
+// properties that may stay pending, the set repeated while pending, and the
+// mixer input of a scaler.
+#include <cstdio>
+
+#include "player/picture_display.h"
+
+namespace {
+
+constexpr int kEventWaitAttempts = 5;
+constexpr RMuint64 kEventWaitUs = 1000000;
+constexpr int kPendingRepeats = 100;
+
+}  // namespace
+
+RMstatus funDCCSP(struct RUA* rua, RMuint32 module, RMuint32 property, const void* value, RMuint32 size) {
+  const RMuint32 mask = RUADisplayEventMask(module & 0xffu);
+  RMstatus status = RM_PENDING;
+  for (int attempt = 0; attempt < kEventWaitAttempts; ++attempt) {
+    RUAEvent event{picture_props::kDisplayBlock, mask};
+    if (mask) {
+      const RMstatus reset = RUAResetEvent(rua, &event);
+      if (reset != RM_OK) return reset;
+    }
+    status = RUASetProperty(rua, module, property, value, size);
+    if (status == RM_PENDING && mask) {
+      RMuint32 index = 0;
+      const RMstatus wait = RUAWaitForMultipleEvents(rua, &event, 1, kEventWaitUs, &index);
+      if (wait != RM_OK && wait != RM_PENDING) return wait;
+      status = RUASetProperty(rua, module, property, value, size);
+    }
+    if (status != RM_PENDING) break;
+  }
+  return status;
+}
+
+RMstatus funDCCSPERR(struct RUA* rua, RMuint32 module, RMuint32 property, const void* value, RMuint32 size,
+                     const char*) {
+  return funDCCSP(rua, module, property, value, size);
+}
+
+RMstatus funDCCSPERROK(RMstatus accepted, struct RUA* rua, RMuint32 module, RMuint32 property, const void* value,
+                       RMuint32 size, const char* label) {
+  const RMstatus status = funDCCSPERR(rua, module, property, value, size, label);
+  return status != RM_OK && status == accepted ? RM_OK : status;
+}
+
+RMstatus set_property_while_pending(struct RUA* rua, RMuint32 module, RMuint32 property, const void* value,
+                                    RMuint32 size) {
+  RMstatus status = RM_PENDING;
+  for (int i = 0; i < kPendingRepeats && status == RM_PENDING; ++i) {
+    status = RUASetProperty(rua, module, property, value, size);
+  }
+  return status;
+}
+
+RMstatus picture_mixer_input(struct RUA* rua, RMuint32 scaler, RMuint32* input) {
+  RMuint32 index = 0;
+  const RMstatus status =
+      RUAExchangeProperty(rua, picture_props::kMixer, picture_props::kMixerInput, &scaler, sizeof scaler, &index,
+                          sizeof index);
+  if (status == RM_OK && input) *input = picture_props::kMixer + index * picture_props::kMixerInputStride;
+  return status;
+}
+
+RMuint32 picture_palette_bytes(RMuint32 colorMode) {
+  switch (colorMode) {
+    case 1: return 8;
+    case 2: return 16;
+    case 3: return 64;
+    case 4: return 1024;
+    default: return 0;
+  }
+}

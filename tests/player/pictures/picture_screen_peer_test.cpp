@@ -1,0 +1,174 @@
+// Pictures through the file player, on the composed screen (without the
+// OSD), against ImageMagick's own letterboxed 1280x720 screen:
+//   convert SRC -resize 1280x720 -background black -gravity center -extent 1280x720
+// compared by `compare -metric RMSE` (normalised below 0.03). The same
+// reference shifted by 8 pixels or with red and blue swapped must fail.
+// Fixtures are made here by ImageMagick.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/process_runner.h"
+#include "player/em86xx_decoder.h"
+#include "player/file_player.h"
+#include "player_test_support.h"
+#include "sdk_test_support.h"
+#include "rmbitmap.h"
+#include "sim/sim_dcc.h"
+#include "sim/sim_gfx.h"
+#include "sim/sim_rua.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kMatch = 0.03;
+const char* const kConvert = "/usr/bin/convert";
+const char* const kCompare = "/usr/bin/compare";
+
+// ImageMagick runs on host paths: the device root is left aside meanwhile.
+bool Im(const std::vector<std::string>& argv) {
+  const sdktest::ScopedEnv host("DEVICE_ROOT", "");
+  kv::RunOptions o;
+  o.program = argv[0];
+  o.stdoutPath = "/dev/null";
+  o.stderrPath = "/dev/null";
+  return kv::Run(argv, o).status.Ok();
+}
+
+// The normalised RMSE of two pictures (host paths), or 1 when compare failed.
+double Rmse(const std::string& a, const std::string& b, const std::string& scratch) {
+  const sdktest::ScopedEnv host("DEVICE_ROOT", "");
+  kv::RunOptions o;
+  o.program = kCompare;
+  o.stdoutPath = "/dev/null";
+  o.stderrPath = scratch;
+  kv::Run({kCompare, "-metric", "RMSE", a, b, "null:"}, o);
+  std::ifstream in(scratch);
+  std::string text;
+  std::getline(in, text);
+  const std::size_t open = text.find('(');
+  return open == std::string::npos ? 1.0 : std::strtod(text.c_str() + open + 1, nullptr);
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+class PictureScreen : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(kConvert, X_OK) != 0 || access(kCompare, X_OK) != 0) GTEST_SKIP() << "ImageMagick is not installed";
+    tree.reset(new playertest::DeviceTree("0.05"));
+    sim_rua_reset();
+    sim_dcc_reset();
+    std::system(("mkdir -p " + tree->Path("/m")).c_str());
+  }
+  void TearDown() override { tree.reset(); }
+  std::string Host(const std::string& name) { return tree->Path("/m/" + name); }
+  // Opens the picture as the controller opens a photo, writes the screen
+  // once it shows, then stops and closes the player.
+  bool ShowAndSnapshot(const std::string& name, RMuint32 jpegDecode, const std::string& out) {
+    typeKelvaroContext ctx;
+    InitContext(&ctx);
+    playertest::HostDouble host;
+    host.SetJpegDecodeSetting(jpegDecode);
+    ctx.playerHost = &host;
+    bool written = false;
+    playertest::Stdout([&] {
+      auto decoder = std::make_unique<RMem86xxDecoder>(&ctx, 1);
+      ctx.decoder = decoder.get();
+      decoder->SetTVType(RM_TV_16_9, EMhwlibScalingMode_LetterBox);
+      auto player = std::make_unique<RMfilePlayer>(&ctx);
+      ctx.player = player.get();
+      p_media_type = 3;
+      std::string path = "/m/" + name;
+      const bool shown = player->Open(&path[0]) == RM_OK &&
+                         WaitFor([&] { return player->GetState() == MEDIA_PLAYER_PLAY || player->m_endOfStream; }) &&
+                         player->GetState() == MEDIA_PLAYER_PLAY;
+      written = shown && sim_screen_snapshot_without_osd(out.c_str()) == RM_OK;
+      player->InterpretCommand(RM_HW_STOP, nullptr);
+      WaitFor([&] {
+        player->ProcessData();
+        return player->GetState() == MEDIA_PLAYER_CLOSE;
+      });
+      ctx.player = nullptr;
+      player.reset();
+      ctx.decoder = nullptr;
+      decoder.reset();
+    });
+    return written;
+  }
+  std::unique_ptr<playertest::DeviceTree> tree;
+};
+
+TEST_F(PictureScreen, JpegPngGifAndBmpMatchImageMagicksScreenAndTheControlsFail) {
+  struct Case {
+    const char* what;
+    const char* name;
+    std::vector<std::string> make;  // convert arguments before the output
+    bool alpha;
+    RMuint32 jpegDecode;
+  } const cases[] = {
+      {"4000x3000 jpeg", "big.jpg",
+       {"-size", "480x360", "pattern:checkerboard", "-resize", "4000x3000!", "(", "-size", "4000x3000",
+        "gradient:orange-navy", ")", "-compose", "multiply", "-composite", "-quality", "92"},
+       false, 0},
+      {"4000x3000 jpeg through the video decoder", "big.jpg", {}, false, kJpegDecodeOn},
+      {"png with alpha", "alpha.png",
+       {"-size", "960x540", "pattern:checkerboard", "-resize", "1600x900!", "(", "-size", "1600x900",
+        "gradient:orange-navy", ")", "-compose", "multiply", "-composite", "(", "-size", "900x1600",
+        "gradient:white-gray50", "-rotate", "90", ")", "-alpha", "off", "-compose", "copy_opacity", "-composite"},
+       true, 0},
+      {"palette gif", "pal.gif",
+       {"-size", "240x180", "pattern:checkerboard", "-resize", "320x240!", "(", "-size", "320x240",
+        "gradient:orange-navy", ")", "-compose", "multiply", "-composite", "-colors", "64"},
+       false, 0},
+      {"8-bit bmp", "pal.bmp",
+       {"-size", "240x180", "pattern:checkerboard", "-resize", "640x480!", "(", "-size", "640x480",
+        "gradient:orange-navy", ")", "-compose", "multiply", "-composite", "-colors", "200", "-type", "Palette", "-compress", "None"},
+       false, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string src = Host(c.name), ours = Host("ours.png"), ref = Host("ref.png");
+    if (!c.make.empty()) {
+      std::vector<std::string> argv{kConvert};
+      argv.insert(argv.end(), c.make.begin(), c.make.end());
+      argv.push_back(std::string(c.name).find(".bmp") != std::string::npos ? "BMP3:" + src : src);
+      ASSERT_TRUE(Im(argv)) << c.what;
+    }
+    ASSERT_TRUE(ShowAndSnapshot(c.name, c.jpegDecode, ours)) << c.what;
+    std::vector<std::string> reference{kConvert, src, "-resize", "1280x720", "-background", "black",
+                                       "-gravity", "center", "-extent", "1280x720"};
+    if (c.alpha) reference.insert(reference.end(), {"-alpha", "remove"});  // the screen is opaque
+    reference.push_back(ref);
+    ASSERT_TRUE(Im(reference)) << c.what;
+    ASSERT_TRUE(Im({kConvert, ref, "-roll", "+8+0", Host("shifted.png")}));
+    ASSERT_TRUE(Im({kConvert, ref, "-separate", "-swap", "0,2", "-combine", Host("swapped.png")}));
+    const std::string scratch = Host("compare.txt");
+    EXPECT_LT(Rmse(ours, ref, scratch), kMatch) << c.what;
+    EXPECT_GT(Rmse(ours, Host("shifted.png"), scratch), kMatch) << c.what;
+    EXPECT_GT(Rmse(ours, Host("swapped.png"), scratch), kMatch) << c.what;
+  }
+  RMuint32 blocks = 0;
+  sim_dcc_picture_memory_live(&blocks, nullptr);
+  EXPECT_EQ(blocks, 0u);
+  EXPECT_EQ(sim_bitmap_open_count(), 0u);
+}
+
+}  // namespace
