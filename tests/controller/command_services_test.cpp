@@ -199,7 +199,8 @@ TEST_F(CommandServices, RefusalsShowTheLinkPopup) {
     std::string out;
     gui_->ShowPopup(popup, 0);
     EXPECT_EQ(Command(id, popup, nullptr, &out), RM_ERROR) << id;
-    EXPECT_EQ(NotBuilt(out).size(), 1u) << out;
+    // The password checks are built: no popup has the focus to check.
+    if (id == 169u) EXPECT_EQ(NotBuilt(out).size(), 1u) << out;
     EXPECT_EQ(Nav().m_currentObject, popup) << id;
   }
   // The parental levels show their popup, nothing else.
@@ -337,7 +338,7 @@ TEST_F(CommandServices, DownloadsAndPopups) {
   EXPECT_EQ(gui_->btDownloadMode, 1);
   EXPECT_EQ(Nav().m_currentObject, popup);
   EXPECT_EQ(Command(905, page, nullptr, &out), RM_OK);
-  EXPECT_EQ(NotBuilt(out), (Names{"p_ShowMessage_progress", "BT_stop_all", "p_HideMessage_progress"}));
+  EXPECT_EQ(NotBuilt(out), (Names{"BT_stop_all"}));
   EXPECT_EQ(gui_->btDownloadMode, 0);
   EXPECT_EQ(Nav().m_currentPage, page);
   EXPECT_EQ(Command(915, page, "1", &out), RM_OK);
