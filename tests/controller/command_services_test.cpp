@@ -200,7 +200,9 @@ TEST_F(CommandServices, RefusalsShowTheLinkPopup) {
     gui_->ShowPopup(popup, 0);
     EXPECT_EQ(Command(id, popup, nullptr, &out), RM_ERROR) << id;
     // The password checks are built: no popup has the focus to check.
-    if (id == 169u) EXPECT_EQ(NotBuilt(out).size(), 1u) << out;
+    if (id == 169u) {
+      EXPECT_EQ(NotBuilt(out).size(), 1u) << out;
+    }
     EXPECT_EQ(Nav().m_currentObject, popup) << id;
   }
   // The parental levels show their popup, nothing else.
@@ -358,7 +360,7 @@ TEST_F(CommandServices, DownloadsAndPopups) {
   EXPECT_EQ(Command(900, 0, nullptr, &out), RM_ERROR);
   EXPECT_EQ(Command(913, 0, nullptr, &out), RM_ERROR);
   // The system upgrade blinks the LED after it (on the blinker's thread).
-  EXPECT_EQ(Command(172, 0, nullptr, &out), RM_ERROR);
+  EXPECT_EQ(Command(172, 0, nullptr, &out), RM_OK);
   EXPECT_NE(out.find("p_SystemUpgrade()\n"), std::string::npos) << out;
   EXPECT_TRUE(WaitForCall("/usr/bin/led_gpio_client '9'"));
   // The language, then the main page.
