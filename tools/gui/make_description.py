@@ -360,15 +360,15 @@ PAGES.append(setup_page("Setup_s", "SETUP_SYSTEM_TITLE", "System", "System", [
 
 
 # ---- parental control and system information pages ----
-def grid_page(name, key, en, de, parent, rows, columns=2, label=False):
-    """Buttons in columns: (name, key, en, de, events); with `label`, "Label1"
-    shows the current value under them."""
+def rows_page(name, key, en, de, parent, rows, label=False):
+    """Buttons one under the other (LEFT and RIGHT activate on setup pages):
+    (name, key, en, de, events); with `label`, "Label1" shows the current
+    value beside them."""
     out = []
     for i, (bname, bkey, ben, bde, evs) in enumerate(rows):
-        out.append(button(bname, 120 + (i % columns) * 400, 180 + (i // columns) * 64, text(bkey, ben, bde), evs,
-                          w=360, h=56))
-    current = [string("Label1", 120, 180 + ((len(rows) + columns - 1) // columns) * 64 + 16, 760, 40,
-                      text("CURRENT", "Current: ", "Aktuell: "), colour=ORANGE)] if label else []
+        out.append(button(bname, 120, 176 + i * 48, text(bkey, ben, bde), evs, w=300, h=44))
+    current = [string("Label1", 480, 180, 680, 40, text("CURRENT", "Current: ", "Aktuell: "), colour=ORANGE)] \
+        if label else []
     return page(name, lists(*out) + strings(title(key, en, de), *current, hint()) + bitmaps(LOGO),
                 selected=rows[0][0], evs=[ev("OnReturn", "ACTIVATE_OBJECT_COMMAND", parent)])
 
@@ -404,7 +404,7 @@ PAGES.append(choice_page("Setup_a_opt", "SETUP_OPTICAL_TITLE", "Digital output",
     ("AudioPcm", "AUDIO_PCM", "PCM", "PCM", "SET_ANALOG_DPCM_COMMAND", None),
     ("AudioRaw", "AUDIO_RAW", "Encoded", "Codiert", "SET_ENCODED_DIGITAL_COMMAND", None)]))
 # HDMI audio: every choice of the sample-rate table, in two columns.
-PAGES.append(grid_page("Setup_a_hdmi", "SETUP_HDMI_AUDIO_TITLE", "HDMI audio", "HDMI-Ton", "Setup_a", [
+PAGES.append(rows_page("Setup_a_hdmi", "SETUP_HDMI_AUDIO_TITLE", "HDMI audio", "HDMI-Ton", "Setup_a", [
     ("Hdmi%s" % code, "HDMI_AUDIO_%s" % code, label, label, [ev("OnActivate", "SET_HDMI_AUDIO_COMMAND", "Setup_a", code)])
     for code, label in [("1", "32 kHz"), ("2", "44.1 kHz"), ("3", "48 kHz"), ("4", "88.2 kHz"), ("5", "96 kHz"),
                         ("6", "176.4 kHz"), ("7", "192 kHz"), ("8", "48 kHz 16 bit"), ("9", "192 kHz 16 bit")]], label=True))
@@ -534,12 +534,12 @@ for i in range(20):
 mi_buttons.append(button("state_skip_r", 496, MI_Y + 140, text("STATE_SKIP_R", "|\u25c0", "|\u25c0"), w=48, h=48,
                          file="bitmaps/state.png", sel="bitmaps/state_on.png", font=SMALL_FONT))
 POPUPS.append(popup("MediaInfoPopup", mi_strings + lists(*mi_buttons), x=140, y=MI_Y, file="bitmaps/popup_wide.png"))
-POPUPS.append(popup("SecretFuncPopup", strings(string("SecretTitle", 420, 260, 440, 40,
+# The service items one under the other: only UP, DOWN and SELECT reach them.
+POPUPS.append(popup("SecretFuncPopup", strings(string("SecretTitle", 300, 150, 680, 40,
                                                       text("SECRET", "Service", "Service"), textalign="ALIGN_CENTER")) +
-                    lists(*[button("Secret%d" % i, 440 + ((i - 1) % 2) * 220, 300 + ((i - 1) // 2) * 44,
-                                   text("SECRET_%d" % i, "Item %d" % i, "Punkt %d" % i),
+                    lists(*[button("Secret%d" % i, 540, 156 + i * 52, text("SECRET_%d" % i, "Item %d" % i, "Punkt %d" % i),
                                    [ev("OnActivate", "SECRET_POPUP_COMMAND", None, str(i))], w=200, h=44)
-                            for i in range(1, 8)]), selected="Secret1"))
+                            for i in range(1, 8)]), x=280, y=130, file="bitmaps/popup_large.png", selected="Secret1"))
 # Text message boxes: "Caption" and rows "Line<r><c>" of label and value.
 def text_box_popup(name, key, en, de):
     rows = [string("Caption", 300, 150, 680, 40, text(key, en, de), font=TITLE_FONT, maxLength=40)]
@@ -600,9 +600,13 @@ POPUPS.append(simple_popup("SetupGenIptokenPopup", "IPTOKEN", "IP token", "IP-To
                            "Make a new token?", "Neues Token erzeugen?", command="SHOW_SYS_INFO_IPTOKEN"))
 POPUPS.append(simple_popup("SetupProcessIptokenPopup", "IPTOKEN", "IP token", "IP-Token", "IPTOKEN_WAIT",
                            "Please wait", "Bitte warten", two=False))
-POPUPS.append(simple_popup("ConfirmResolutionChangePopup", "RESOLUTION", "New resolution", "Neue Auflösung",
-                           "RESOLUTION_TEXT", "Keep this resolution?", "Diese Auflösung behalten?",
-                           command="RESOLUTION_CONFIRMED_COMMAND"))
+# OK keeps the new resolution, Cancel brings the previous one back.
+POPUPS.append(popup("ConfirmResolutionChangePopup", strings(
+    string("Caption", 420, 260, 440, 40, text("RESOLUTION", "New resolution", "Neue Auflösung"), textalign="ALIGN_CENTER"),
+    string("Text", 420, 310, 440, 40, text("RESOLUTION_TEXT", "Keep this resolution?", "Diese Auflösung behalten?"),
+           font=SMALL_FONT, colour=DIM, textalign="ALIGN_CENTER")) +
+    lists(ok_cancel(400, 400, ok=("RESOLUTION_CONFIRMED_COMMAND", None),
+                    cancel=("RESTORE_PREVIOUS_RESOLUTION_COMMAND", None))), selected="OkButton"))
 POPUPS.append(simple_popup("UpnpTimeoutPopup", "UPNP_TIMEOUT", "Media server", "Medienserver", "UPNP_TIMEOUT_TEXT",
                            "No answer yet. Keep waiting?", "Noch keine Antwort. Weiter warten?",
                            command="UPNP_TIMEOUT_COMMAND"))
@@ -637,7 +641,7 @@ POPUPS.append(popup("SambaPasswordPopup", strings(
     selected="OkButton"))
 
 # ---- parental control and system information: pages and popups ----
-PAGES.append(grid_page("Setup_s_parental", "SETUP_PARENTAL_TITLE", "Parental control", "Kindersicherung", "Setup_s",
+PAGES.append(rows_page("Setup_s_parental", "SETUP_PARENTAL_TITLE", "Parental control", "Kindersicherung", "Setup_s",
                        [("ParentalLevel%d" % n, "PARENTAL_LEVEL_%d" % n, "Level %d" % n, "Stufe %d" % n,
                          [ev("OnActivate", "SET_PARENTAL_LEVEL_%d_COMMAND" % n, "ParentalPasswordPopup")])
                         for n in range(1, 9)] +
@@ -645,7 +649,7 @@ PAGES.append(grid_page("Setup_s_parental", "SETUP_PARENTAL_TITLE", "Parental con
                          [ev("OnActivate", "SHOW_POPUP_COMMAND", "ParentalChangePopup")]),
                         ("ParentalCheck", "PARENTAL_CHECK", "Check password", "Passwort prüfen",
                          [ev("OnActivate", "GET_PARENTAL_PASSWORD_COMMAND", "ParentalCheckPopup")])]))
-PAGES.append(grid_page("Setup_s_info", "SETUP_SYSINFO_TITLE", "System information", "Systeminformation", "Setup_s",
+PAGES.append(rows_page("Setup_s_info", "SETUP_SYSINFO_TITLE", "System information", "Systeminformation", "Setup_s",
                        [("InfoSoftware", "INFO_SW", "Software", "Software",
                          [ev("OnActivate", "SHOW_SYS_INFO_VERSION", None, "Software")]),
                         ("InfoHardware", "INFO_HW", "Hardware", "Hardware",
@@ -667,7 +671,8 @@ def password_popup(name, key, en, de, fields, command, retry):
     body = [string("Caption", 420, 250, 440, 40, text(key, en, de), textalign="ALIGN_CENTER")]
     for i, (fname, fkey, fen, fde) in enumerate(fields):
         body.append(string(fname + "Label", 420, 300 + i * 34, 200, 30, text(fkey, fen, fde), font=SMALL_FONT))
-        body.append(string(fname, 640, 300 + i * 34, 200, 30, "####", **PASSWORD))
+        last = i == len(fields) - 1
+        body.append(string(fname, 640, 300 + i * 34, 200, 30, "####", keydown="OkButton" if last else None, **PASSWORD))
     return popup(name, strings(*body) + lists(ok_cancel(400, 410, ok=(command, retry))), selected=fields[0][0])
 
 
