@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../gui/gui_test_tree.h"
+#include "base/video_output.h"
 #include "chip_decoder.h"
 #include "common/time_scale.h"
 #include "common/mount.h"
@@ -88,6 +89,8 @@ class ControllerTest : public testing::Test {
     SetModalKeySource(&kClosed);
   }
   void TearDown() override {
+    // An output set-up the test ran started the HDMI update thread.
+    uninit_video_command();
     SetModalKeySource(nullptr);
     RMupnpSetControllerHooks(nullptr, nullptr);
     gui_.reset();

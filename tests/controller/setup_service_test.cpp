@@ -241,3 +241,29 @@ TEST_F(SetupTest, SystemInformationPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// Typed or authored values of the service, language and HDMI audio
+// commands never reach a shell or the settings file as text.
+TEST_F(SetupTest, CommandValuesNeverRunAsText) {
+  const char* values[] = {"a;touch P", "$(touch P)", "`touch P`", "it's", "q\"x", "-n", "x\nIP=1", "x\rY"};
+  for (const char* v : values) {
+    SCOPED_TRACE(v);
+    for (RMuint32 id : {947u, 914u, 942u}) {
+      std::string text = v;
+      typeCommandInfo info{id, 0, 0, &text[0]};
+      const_cast<typeKelvaroSettings&>(G().Settings()).activeVideoOutput = 290;
+      Out([&] { G().CommandHandler(&info); });
+    }
+    EXPECT_FALSE(fs::exists(tree_.Host("/root/P")));
+    EXPECT_FALSE(fs::exists("P"));
+    for (const std::string& call : Calls()) {
+      EXPECT_EQ(call.find("touch"), std::string::npos) << call;
+      EXPECT_EQ(call.find("IP=1"), std::string::npos) << call;
+    }
+    EXPECT_EQ(SetupFile().find("IP=1\n"), std::string::npos);
+  }
+}
+
+}  // namespace
