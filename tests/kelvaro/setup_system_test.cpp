@@ -22,16 +22,6 @@ class SetupSystem : public kelvarotest::KeySession {
     for (int i = 0; i < row; ++i) Expect(kDown, "InterpretCommand(19)->(19)");
     Expect(kSelect, "DisplayPage() pageId=");
   }
-  // The screen as SIGUSR1 writes it (started with SIM_SNAPSHOT).
-  std::string Snapshot() {
-    auto written = [&] {
-      return TraceLines("sim_screen_signal_snapshot").size() + TraceLines("sim_gfx_signal_snapshot").size();
-    };
-    const size_t before = written();
-    run_->Signal(SIGUSR1);
-    EXPECT_TRUE(Eventually([&] { return written() > before; }));
-    return tree_.ReadFile("/tmp/screen.png");
-  }
   std::string Setting(const std::string& key) {
     const std::string text = "\n" + tree_.ReadFile("/etc/SETUP");
     const size_t at = text.find("\n" + key + "=");
