@@ -95,7 +95,12 @@ RMstatus LaterCommands::SystemInfo(G& g, I& i) {
 
 // ---- parental control ----
 
-RMstatus LaterCommands::ParentalLevel(G& g, I& i) { return HasLink(i) ? g.SetParentalLevel(i.linkId) : RM_ERROR; }
+// A level command (111-118) takes effect once the password check after it
+// succeeds.
+RMstatus LaterCommands::ParentalLevel(G& g, I& i) {
+  if (i.commandId >= 111 && i.commandId <= 118) g.m_pendingParentalLevel = i.commandId;
+  return HasLink(i) ? g.SetParentalLevel(i.linkId) : RM_ERROR;
+}
 
 RMstatus LaterCommands::ClearPassword(G& g, I&) { return g.m_pnav->ClearPasswordInput(); }
 

@@ -238,7 +238,6 @@ RMbool RMkelvaroGui::IsMenu() {
   return (m_pnav->m_currentPage != 0 || GuiIdBand(m_pnav->m_currentObject) == GUI_ID_POPUP) ? 1 : 0;
 }
 
-RMbool RMkelvaroGui::GetAutoSwitchState() { return 1; }
 
 RMstatus RMkelvaroGui::SetPlayerMode(typeKelvaroMode mode) {
   if (mode == m_playerMode) return RM_OK;

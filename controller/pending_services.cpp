@@ -52,9 +52,6 @@ void ForgetStandIns() {
 // sequence (WMV-HD).
 RMstatus RMkelvaroGui::DisplayWMVHDTimeSearch(RMuint32) { return NotBuilt("DisplayWMVHDTimeSearch"); }
 
-// Picture controls and zoom.
-RMstatus RMkelvaroGui::ZoomVideo(RMuint8) { return NotBuilt("ZoomVideo"); }
-RMstatus RMkelvaroGui::PanVideo(RMuint32) { return NotBuilt("PanVideo"); }
 
 // The photo slide show.
 RMstatus RMkelvaroGui::p_sd_show_info() { return NotBuilt("p_sd_show_info"); }
@@ -75,41 +72,10 @@ RMstatus RMkelvaroGui::fipShowSymbol(RMuint32, RMuint8) { return NotBuilt("fipSh
 // The cache manager.
 RMstatus RMkelvaroGui::cache_init() { return NotBuilt("cache_init"); }
 
-// The hidden service popup's items.
-void RMkelvaroGui::p_secret_function(const char*) { NotBuilt("p_secret_function"); }
-
 // The on-screen keyboard.
 RMstatus RMkelvaroGui::p_HandleKeyboard(RMremoteKey) { return NotBuilt("p_HandleKeyboard"); }
 RMstatus RMkelvaroGui::p_OpenKeyboard() { return NotBuilt("p_OpenKeyboard"); }
 RMstatus RMkelvaroGui::p_CloseKeyboard() { return NotBuilt("p_CloseKeyboard"); }
-
-// Outputs: TV type, standard and output, resolutions, HDMI audio.
-RMstatus RMkelvaroGui::SetTVType(RMuint32) { return NotBuilt("SetTVType"); }
-RMstatus RMkelvaroGui::SetTVStandard(RMuint32, RMuint8, RMuint8) { return NotBuilt("SetTVStandard"); }
-RMstatus RMkelvaroGui::SetTVOut(RMuint32) { return NotBuilt("SetTVOut"); }
-RMstatus RMkelvaroGui::ApplyVideoOutChange() { return NotBuilt("ApplyVideoOutChange"); }
-RMstatus RMkelvaroGui::p_RestorePreviousResolution() { return NotBuilt("p_RestorePreviousResolution"); }
-RMstatus RMkelvaroGui::p_SetMode(RMuint32, RMuint32, RMuint32) { return NotBuilt("p_SetMode"); }
-RMstatus RMkelvaroGui::p_ConfirmResolutionChange(const char*, RMuint32) { return NotBuilt("p_ConfirmResolutionChange"); }
-RMstatus RMkelvaroGui::p_SaveNewResolution() { return NotBuilt("p_SaveNewResolution"); }
-RMstatus RMkelvaroGui::HandleComponentResize() { return NotBuilt("HandleComponentResize"); }
-RMstatus RMkelvaroGui::p_SetHDMIAudio(const char*) { return NotBuilt("p_SetHDMIAudio"); }
-
-// Parental control, system information and the six-key code check (every
-// arrow key).
-RMstatus RMkelvaroGui::VerifyPasswordChange() { return NotBuilt("VerifyPasswordChange"); }
-RMstatus RMkelvaroGui::VerifyPassword() { return NotBuilt("VerifyPassword"); }
-RMstatus RMkelvaroGui::GetParentalLevelPassword(RMuint32) { return NotBuilt("GetParentalLevelPassword"); }
-RMstatus RMkelvaroGui::p_show_system_info(RMuint32, const char*) { return NotBuilt("p_show_system_info"); }
-RMstatus RMkelvaroGui::CheckForSecretCode(RMremoteKey) { return NotBuiltOnce("CheckForSecretCode"); }
-
-// Message boxes, the progress popup and the system upgrade.
-RMstatus RMkelvaroGui::p_SystemUpgrade() { return NotBuilt("p_SystemUpgrade"); }
-RMstatus RMkelvaroGui::p_ShowMessage_progress(int, int, RMuint8) { return NotBuilt("p_ShowMessage_progress"); }
-RMstatus RMkelvaroGui::p_HideMessage_progress() { return NotBuilt("p_HideMessage_progress"); }
-
-// The language switch.
-RMstatus RMkelvaroGui::p_SetLanguage(const char*) { return NotBuilt("p_SetLanguage"); }
 
 // Network setup dialogs.
 RMstatus RMkelvaroGui::p_VerifyIP() { return NotBuilt("p_VerifyIP"); }

@@ -101,8 +101,11 @@ RMstatus RMkelvaroGuiNavigation::GetCommandInfo(RMuint32 objectId, const char* e
       const guiEventType* e = FindEvent(list->events, list->nbEvents, eventName, false);
       if (!e && list->type == GUI_LIST_STATIC && m_stringList.selection < list->nbItems &&
           m_stringList.selection < GUI_MAX_LIST_ITEMS && list->items[m_stringList.selection]) {
+        // A static row's own event carries its value (the language of a
+        // language row): it is handed on with the command.
         guiListItemType* item = list->items[m_stringList.selection];
         e = FindEvent(item->events, item->nbEvents, eventName, false);
+        return ResolveEvent(e, info, true, true);
       }
       return ResolveEvent(e, info, true, false);
     }

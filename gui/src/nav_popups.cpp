@@ -357,3 +357,11 @@ RMstatus RMkelvaroGuiNavigation::p_CleanPopup_default_value(RMuint32 popupId) {
   }
   return RM_OK;
 }
+
+const char* RMkelvaroGuiNavigation::LocalizeText(const char* text) {
+  return m_parser && text ? m_parser->LocalizeText(text, 0) : text;
+}
+
+void RMkelvaroGuiNavigation::ReloadLocaleMap() {
+  if (m_parser) m_parser->SetupLocaleMap();
+}

@@ -387,7 +387,7 @@ TEST_F(CommandHelpers, SmallHelpersAnswerAndAct) {
   // The settings as system information, under their caption.
   testing::internal::CaptureStdout();
   EXPECT_EQ(gui.ShowSetting(), RM_OK);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "p_show_system_info: not built yet\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("p_show_system_info(928)\n", 0), 0u);
   EXPECT_EQ(gui.ClearScreen(), RM_OK);
   // CLEAR: the focused object's own command, else the default clear of an
   // entry string, else the global one.

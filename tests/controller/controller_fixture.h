@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "../gui/gui_test_tree.h"
+#include "base/video_output.h"
 #include "chip_decoder.h"
 #include "common/time_scale.h"
 #include "common/mount.h"
 #include "controller/gui_controller.h"
 #include "controller/gui_controller_test.h"
+#include "controller/modal_keys.h"
 #include "controller/pending_services.h"
 #include "dcc.h"
 #include "gui/gui_navigation.h"
@@ -81,8 +83,15 @@ class ControllerTest : public testing::Test {
     p_UPNP_lock = 0;
     p_upnp_returncode = RMUPNP_CODE_NONE;
     ForgetStandIns();
+    // The modal loops never read the terminal: their input is closed
+    // unless a test scripts it.
+    static const ModalKeySource kClosed = {[](void*, RMint64) { return RMint32(-1); }, nullptr};
+    SetModalKeySource(&kClosed);
   }
   void TearDown() override {
+    // An output set-up the test ran started the HDMI update thread.
+    uninit_video_command();
+    SetModalKeySource(nullptr);
     RMupnpSetControllerHooks(nullptr, nullptr);
     gui_.reset();
     ctx_.decoder = nullptr;

@@ -319,7 +319,7 @@ TEST_F(LaterNotifications, BookmarkResumeAndZoom) {
   BookmarkPlayer player(&ctx_);
   ctx_.player = &player;
   gui.SetPendingTvOut(263);
-  EXPECT_EQ(NotBuilt(Send(614, nullptr)), (Names{"SetTVOut"}));
+  EXPECT_EQ(NotBuilt(Send(614, nullptr)), Names{});
   EXPECT_EQ(gui.ResumePossible(), 1);
   EXPECT_EQ(gui.PendingTvOut(), 0u);
   // The stored output again is no change.
@@ -343,7 +343,7 @@ TEST_F(LaterNotifications, BookmarkResumeAndZoom) {
   Send(615, nullptr, RM_ERROR);
   // Zoom: a change to forbidden turns it off, once.
   RMuint8 forbidden = 1, allowed = 0;
-  EXPECT_EQ(NotBuilt(Send(616, &forbidden)), (Names{"ZoomVideo"}));
+  EXPECT_EQ(NotBuilt(Send(616, &forbidden)), Names{});
   EXPECT_EQ(gui.zoomForbidden, 1);
   EXPECT_EQ(NotBuilt(Send(616, &forbidden)), Names{});
   EXPECT_EQ(NotBuilt(Send(616, &allowed)), Names{});

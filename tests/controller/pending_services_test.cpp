@@ -23,19 +23,10 @@ struct StandIn {
 char g_text[8] = "x";
 RMremoteKey g_key = RM_HW_UP;
 
-// A stand-in without an answer of its own answers this.
-RMstatus Void(const std::function<void()>& call, RMstatus answer = RM_ERROR) {
-  call();
-  return answer;
-}
-
 const StandIn kStandIns[] = {
     // Play list and playback control.
     // Playing-media information, seeking, chapters, disc menus.
     {"DisplayWMVHDTimeSearch", [](G& g) { return g.DisplayWMVHDTimeSearch(0x800); }},
-    // Picture controls and zoom.
-    {"ZoomVideo", [](G& g) { return g.ZoomVideo(0); }},
-    {"PanVideo", [](G& g) { return g.PanVideo(0); }},
     // The photo slide show.
     {"p_sd_show_info", [](G& g) { return g.p_sd_show_info(); }},
     {"p_sd_pause_slideshow", [](G& g) { return g.p_sd_pause_slideshow(); }},
@@ -52,35 +43,10 @@ const StandIn kStandIns[] = {
     {"fipShowSymbol", [](G& g) { return g.fipShowSymbol(1, 1); }},
     // The cache manager.
     {"cache_init", [](G& g) { return g.cache_init(); }},
-    // The hidden service popup's items.
-    {"p_secret_function", [](G& g) { return Void([&] { g.p_secret_function("3"); }); }},
     // The on-screen keyboard.
     {"p_HandleKeyboard", [](G& g) { return g.p_HandleKeyboard(g_key); }},
     {"p_OpenKeyboard", [](G& g) { return g.p_OpenKeyboard(); }},
     {"p_CloseKeyboard", [](G& g) { return g.p_CloseKeyboard(); }},
-    // Outputs.
-    {"SetTVType", [](G& g) { return g.SetTVType(132); }},
-    {"SetTVStandard", [](G& g) { return g.SetTVStandard(134, 0, 0); }},
-    {"SetTVOut", [](G& g) { return g.SetTVOut(260); }},
-    {"ApplyVideoOutChange", [](G& g) { return g.ApplyVideoOutChange(); }},
-    {"p_RestorePreviousResolution", [](G& g) { return g.p_RestorePreviousResolution(); }},
-    {"p_SetMode", [](G& g) { return g.p_SetMode(133, 286, 0); }},
-    {"p_ConfirmResolutionChange", [](G& g) { return g.p_ConfirmResolutionChange("P", 0); }},
-    {"p_SaveNewResolution", [](G& g) { return g.p_SaveNewResolution(); }},
-    {"HandleComponentResize", [](G& g) { return g.HandleComponentResize(); }},
-    {"p_SetHDMIAudio", [](G& g) { return g.p_SetHDMIAudio("1"); }},
-    // Parental control, system information, the six-key code check.
-    {"VerifyPasswordChange", [](G& g) { return g.VerifyPasswordChange(); }},
-    {"VerifyPassword", [](G& g) { return g.VerifyPassword(); }},
-    {"GetParentalLevelPassword", [](G& g) { return g.GetParentalLevelPassword(0x400); }},
-    {"p_show_system_info", [](G& g) { return g.p_show_system_info(176, nullptr); }},
-    {"CheckForSecretCode", [](G& g) { return g.CheckForSecretCode(g_key); }, true},
-    // Message boxes, progress popup, system upgrade.
-    {"p_SystemUpgrade", [](G& g) { return g.p_SystemUpgrade(); }},
-    {"p_ShowMessage_progress", [](G& g) { return g.p_ShowMessage_progress(1000, 79, 0); }},
-    {"p_HideMessage_progress", [](G& g) { return g.p_HideMessage_progress(); }},
-    // The language switch.
-    {"p_SetLanguage", [](G& g) { return g.p_SetLanguage("DE"); }},
     // Network setup dialogs.
     {"p_VerifyIP", [](G& g) { return g.p_VerifyIP(); }},
     {"p_VerifyDHCP", [](G& g) { return g.p_VerifyDHCP(); }},

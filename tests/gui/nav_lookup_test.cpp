@@ -47,7 +47,7 @@ std::string Description(int sliderMax = 31) {
   const std::string list =
       "<Lists><list name=\"List1\" type=\"LISTTYPE_STATIC\" x=\"10\" y=\"400\" width=\"300\" height=\"100\">"
       "<eventList>" + Ev("OnOther", "GO") + "</eventList><listItems><item text=\"a\"><eventList>" +
-      Ev("OnActivate", "SEL", "Main") + "</eventList></item></listItems></list></Lists>";
+      Ev("OnActivate", "SEL", "Main", "row") + "</eventList></item></listItems></list></Lists>";
   const std::string main = NavPage("Main", "<eventList>" + Ev("OnSelect", "GO", "Second") + "</eventList>" +
                                                "<buttonList>" + Btn("Dup", Ev("OnActivate", "SEL", "Nowhere", "7")) +
                                                Btn("PageButton", Ev("onactivate", "GO", "Second", "val")) +
@@ -168,7 +168,8 @@ TEST_F(NavLookup, CommandInfoPerBand) {
       {"popup button first", GUI_ID_BUTTON + 2, "OnActivate", true, RM_OK, 105, 0, 0xdead, "pv"},
       {"menu: the selected item", GUI_ID_MENU, "OnActivate", false, RM_OK, 1, 1, 1, nullptr},
       {"menu-item button", GUI_ID_MENU_BUTTON, "OnActivate", false, RM_OK, 3, 0, 0xdead, "v1"},
-      {"static list falls back to its item", GUI_ID_LIST, "OnActivate", false, RM_OK, 3, 1, 0, nullptr},
+      // The row's event hands on its value.
+      {"static list falls back to its item", GUI_ID_LIST, "OnActivate", false, RM_OK, 3, 1, 0, "row"},
       {"list's own event", GUI_ID_LIST, "OnOther", false, RM_OK, 1, 0, 0xdead, nullptr},
       {"popup", GUI_ID_POPUP + 1, "OnShow", false, RM_OK, 1, 1, 0, nullptr},
       {"page string: no link", GUI_ID_STRING, "OnUpdate", false, RM_OK, 3, 0, 0xdead, nullptr},

@@ -56,16 +56,6 @@ class KelvaroBrowse : public kelvarotest::KeySession {
     Expect(key, text);
     return ListDrawnAfter(before);
   }
-  // The screen as SIGUSR1 writes it.
-  std::string Snapshot() {
-    auto written = [&] {
-      return TraceLines("sim_screen_signal_snapshot").size() + TraceLines("sim_gfx_signal_snapshot").size();
-    };
-    const size_t before = written();
-    run_->Signal(SIGUSR1);
-    EXPECT_TRUE(Eventually([&] { return written() > before; }));
-    return tree_.ReadFile("/tmp/screen.png");
-  }
 };
 
 TEST_F(KelvaroBrowse, UsbRowListsTheFolderWhoseBigFolderPagesThroughAndGoUpComesBack) {

@@ -76,6 +76,17 @@ class KeySession : public testing::Test {
     }
     return n;
   }
+  // The screen as SIGUSR1 writes it to /tmp/screen.png (started with
+  // SIM_SNAPSHOT naming it).
+  std::string Snapshot() {
+    auto written = [&] {
+      return TraceLines("sim_screen_signal_snapshot").size() + TraceLines("sim_gfx_signal_snapshot").size();
+    };
+    const size_t before = written();
+    run_->Signal(SIGUSR1);
+    EXPECT_TRUE(Eventually([&] { return written() > before; }));
+    return tree_.ReadFile("/tmp/screen.png");
+  }
   // Waits until kelvaro is back in its main loop's wait with nothing to read.
   void WaitIdle() {
     const size_t before = IdleWaits();

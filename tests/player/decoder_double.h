@@ -2,6 +2,8 @@
 // a test overrides only what it watches.
 #pragma once
 
+#include <vector>
+
 #include "player/decoder_iface.h"
 
 class DecoderDouble : public RMdecoderIface {
@@ -29,7 +31,21 @@ class DecoderDouble : public RMdecoderIface {
   RMstatus SetSaturation(RMuint8) override { return RM_ERROR; }
   RMstatus UpdateOutputs(RMuint8) override { return RM_OK; }
   RMstatus SetTVOut(RMuint32, DCCVideoConnector, EMhwlibColorSpace, RMuint8) override { return RM_ERROR; }
-  RMstatus GetTVOut(RMuint32*, DCCVideoConnector*, EMhwlibColorSpace*) override { return RM_ERROR; }
+  // The format GetTVOut reports, and its answer (9 unless a test sets it).
+  struct TvOut {
+    RMstatus answer = RM_ERROR;
+    RMuint32 standard = 0;
+    DCCVideoConnector connector = DCCVideoConnector_SVIDEO;
+    EMhwlibColorSpace colorSpace = EMhwlibColorSpace_None;
+  } tvOutReport;
+  RMstatus GetTVOut(RMuint32* standard, DCCVideoConnector* connector, EMhwlibColorSpace* colorSpace) override {
+    if (tvOutReport.answer == RM_OK) {
+      if (standard) *standard = tvOutReport.standard;
+      if (connector) *connector = tvOutReport.connector;
+      if (colorSpace) *colorSpace = tvOutReport.colorSpace;
+    }
+    return tvOutReport.answer;
+  }
   RMstatus SetDVIHDMIAutoEDID(RMuint8) override { return RM_ERROR; }
   RMbool GetHDMIConnected() override { return 0; }
   RMstatus Pause() override { return RM_ERROR; }
@@ -55,8 +71,27 @@ class DecoderDouble : public RMdecoderIface {
   RMstatus GetDualMode(OutputDualMode_type*) override { return RM_ERROR; }
   RMstatus SetSpdifMode(OutputSpdif_type) override { return RM_ERROR; }
   RMstatus GetSpdifMode(OutputSpdif_type*) override { return RM_ERROR; }
-  RMstatus SetTVType(RMTvTypes, EMhwlibScalingMode) override { return RM_ERROR; }
-  RMstatus ScaleDisplay(RMuint32, RMuint16, RMuint16, RMuint16, RMuint16) override { return RM_ERROR; }
+  // TV types and zoom windows as they were asked for, and the answer given
+  // (9 unless a test sets it).
+  struct TvTypeCall {
+    RMTvTypes type;
+    EMhwlibScalingMode mode;
+  };
+  struct ScaleCall {
+    RMuint32 module;
+    RMuint16 x, y, width, height;
+  };
+  std::vector<TvTypeCall> tvTypeCalls;
+  std::vector<ScaleCall> scaleCalls;
+  RMstatus outputsAnswer = RM_ERROR;
+  RMstatus SetTVType(RMTvTypes type, EMhwlibScalingMode mode) override {
+    tvTypeCalls.push_back({type, mode});
+    return outputsAnswer;
+  }
+  RMstatus ScaleDisplay(RMuint32 module, RMuint16 x, RMuint16 y, RMuint16 width, RMuint16 height) override {
+    scaleCalls.push_back({module, x, y, width, height});
+    return outputsAnswer;
+  }
   RMstatus EnableSPUSurface(RMuint8) override { return RM_ERROR; }
   RMstatus GetAudioOutputChannels(RMuint8*) override { return RM_ERROR; }
   RMstatus SetAudioOutputChannels(RMuint8) override { return RM_ERROR; }

@@ -360,7 +360,27 @@ PAGES.append(page("Setup_general_page", strings(title("SETUP_GENERAL_TITLE", "Ge
                   ], w=600)) + bitmaps(LOGO), selected="HostnameButton",
                   evs=[ev("OnReturn", "ACTIVATE_OBJECT_COMMAND", "Setup_page")]))
 PAGES.append(setup_page("Setup_s", "SETUP_SYSTEM_TITLE", "System", "System", [
-    ("setup_system_language", "SETUP_LANGUAGE", "Language: ", "Sprache: ", "Setup_s_lang")]))
+    ("setup_system_language", "SETUP_LANGUAGE", "Language: ", "Sprache: ", "Setup_s_lang"),
+    # Parental control and system information.
+    ("setup_system_parental", "SETUP_PARENTAL", "Parental control", "Kindersicherung", "Setup_s_parental"),
+    ("setup_system_info", "SETUP_SYSINFO", "System information", "Systeminformation", "Setup_s_info")]))
+
+
+# ---- parental control and system information pages ----
+def rows_page(name, key, en, de, parent, rows, label=False):
+    """Buttons one under the other (LEFT and RIGHT activate on setup pages):
+    (name, key, en, de, events); with `label`, "Label1" shows the current
+    value beside them."""
+    out = []
+    for i, (bname, bkey, ben, bde, evs) in enumerate(rows):
+        out.append(button(bname, 120, 176 + i * 48, text(bkey, ben, bde), evs, w=300, h=44))
+    current = [string("Label1", 480, 180, 680, 40, text("CURRENT", "Current: ", "Aktuell: "), colour=ORANGE)] \
+        if label else []
+    return page(name, lists(*out) + strings(title(key, en, de), *current, hint()) + bitmaps(LOGO),
+                selected=rows[0][0], evs=[ev("OnReturn", "ACTIVATE_OBJECT_COMMAND", parent)])
+
+
+# ---- end of parental control and system information pages ----
 LANGS = [("LangEn", "LANGUAGE_EN", "English", "English", "SETUP_LANG_COMMAND", "EN"),
          ("LangDe", "LANGUAGE_DE", "Deutsch", "Deutsch", "SETUP_LANG_COMMAND", "DE")]
 PAGES.append(choice_page("Setup_s_lang", "SETUP_LANGUAGE_TITLE", "Language", "Sprache", "Setup_s", LANGS))
@@ -390,9 +410,11 @@ PAGES.append(setup_page("Setup_a", "SETUP_AUDIO_TITLE", "Audio", "Ton", [
 PAGES.append(choice_page("Setup_a_opt", "SETUP_OPTICAL_TITLE", "Digital output", "Digitalausgang", "Setup_a", [
     ("AudioPcm", "AUDIO_PCM", "PCM", "PCM", "SET_ANALOG_DPCM_COMMAND", None),
     ("AudioRaw", "AUDIO_RAW", "Encoded", "Codiert", "SET_ENCODED_DIGITAL_COMMAND", None)]))
-PAGES.append(choice_page("Setup_a_hdmi", "SETUP_HDMI_AUDIO_TITLE", "HDMI audio", "HDMI-Ton", "Setup_a", [
-    ("Hdmi%s" % code, "HDMI_AUDIO_%s" % code, label, label, "SET_HDMI_AUDIO_COMMAND", code)
-    for code, label in [("2", "44.1 kHz"), ("3", "48 kHz"), ("5", "96 kHz"), ("7", "192 kHz"), ("8", "48 kHz 16 bit")]]))
+# HDMI audio: every choice of the sample-rate table, in two columns.
+PAGES.append(rows_page("Setup_a_hdmi", "SETUP_HDMI_AUDIO_TITLE", "HDMI audio", "HDMI-Ton", "Setup_a", [
+    ("Hdmi%s" % code, "HDMI_AUDIO_%s" % code, label, label, [ev("OnActivate", "SET_HDMI_AUDIO_COMMAND", "Setup_a", code)])
+    for code, label in [("1", "32 kHz"), ("2", "44.1 kHz"), ("3", "48 kHz"), ("4", "88.2 kHz"), ("5", "96 kHz"),
+                        ("6", "176.4 kHz"), ("7", "192 kHz"), ("8", "48 kHz 16 bit"), ("9", "192 kHz 16 bit")]], label=True))
 PAGES.append(setup_page("Setup_t", "SETUP_TV_TITLE", "Television", "Fernseher", [
     ("setup_tv_standard", "SETUP_TV_STD", "Standard: ", "Norm: ", "Setup_t_std"),
     ("setup_tv_format", "SETUP_TV_FORMAT", "Picture: ", "Bildformat: ", "Setup_t_format")]))
@@ -488,10 +510,11 @@ def keyboard(name, keys):
 # A popup holds 28 buttons: 26 letters, one mark and OK.
 POPUPS.append(keyboard("Keyboard_b_Popup", list("ABCDEFGHIJKLMNOPQRSTUVWXYZ.")))
 POPUPS.append(keyboard("Keyboard_l_Popup", list("abcdefghijklmnopqrstuvwxyz.")))
+# The progress popup: its button 0 blinks while the action runs.
 POPUPS.append(popup("ProgressBoxPopup", strings(
-    string("ProgressCaption", 420, 260, 440, 40, text("PROGRESS", "Working...", "Bitte warten..."),
-           textalign="ALIGN_CENTER"),
-    string("ProgressText", 420, 320, 440, 40, "0 %", textalign="ALIGN_CENTER"))))
+    string("Caption", 420, 260, 440, 40, text("PROGRESS", "Working...", "Bitte warten..."), textalign="ALIGN_CENTER"),
+    string("Body", 420, 310, 440, 40, "", font=SMALL_FONT, textalign="ALIGN_CENTER")) + lists(
+    button("ProgressBusy", 540, 400, "...", w=200, h=48))))
 # Media information: five strings, 28 buttons (the repeat mark at 6, the
 # time-line segments at 7-26, the seven state buttons at 0-5 and 27). The
 # popup ends above the pages' hint line (y 660).
@@ -518,14 +541,27 @@ for i in range(20):
 mi_buttons.append(button("state_skip_r", 496, MI_Y + 140, text("STATE_SKIP_R", "|\u25c0", "|\u25c0"), w=48, h=48,
                          file="bitmaps/state.png", sel="bitmaps/state_on.png", font=SMALL_FONT))
 POPUPS.append(popup("MediaInfoPopup", mi_strings + lists(*mi_buttons), x=140, y=MI_Y, file="bitmaps/popup_wide.png"))
-POPUPS.append(popup("SecretFuncPopup", strings(string("SecretTitle", 420, 260, 440, 40,
+# The service items one under the other: only UP, DOWN and SELECT reach them.
+POPUPS.append(popup("SecretFuncPopup", strings(string("SecretTitle", 300, 150, 680, 40,
                                                       text("SECRET", "Service", "Service"), textalign="ALIGN_CENTER")) +
-                    lists(*[button("Secret%d" % i, 440 + ((i - 1) % 2) * 220, 320 + ((i - 1) // 2) * 56,
-                                   text("SECRET_%d" % i, "Item %d" % i, "Punkt %d" % i),
-                                   [ev("OnActivate", "SECRET_POPUP_COMMAND", None, str(i))], w=200, h=48)
-                            for i in range(1, 5)]), selected="Secret1"))
-POPUPS.append(simple_popup("NewMessagePopup", "NEWMSG", "Message", "Meldung", "NEWMSG_TEXT", "", "", two=False))
-POPUPS.append(simple_popup("NewMessagePopup2", "NEWMSG2", "Question", "Frage", "NEWMSG_TEXT", "", ""))
+                    lists(*[button("Secret%d" % i, 540, 156 + i * 52, text("SECRET_%d" % i, "Item %d" % i, "Punkt %d" % i),
+                                   [ev("OnActivate", "SECRET_POPUP_COMMAND", None, str(i))], w=200, h=44)
+                            for i in range(1, 8)]), x=280, y=130, file="bitmaps/popup_large.png", selected="Secret1"))
+# Text message boxes: "Caption" and rows "Line<r><c>" of label and value.
+def text_box_popup(name, key, en, de):
+    rows = [string("Caption", 300, 150, 680, 40, text(key, en, de), font=TITLE_FONT, maxLength=40)]
+    for r in range(7):
+        for c in range(2):
+            rows.append(string("Line%d%d" % (r, c), 300 + c * 300, 200 + r * 40, 300 if c == 0 else 380, 36, " ",
+                               font=SMALL_FONT, maxLength=40))
+    return popup(name, strings(*rows) + lists(button("OkButton", 540, 500, text("OK", "OK", "OK"),
+                                                     [ev("OnActivate", "HIDE_POPUP_COMMAND")], w=200, h=48)),
+                 x=280, y=130, file="bitmaps/popup_large.png", selected="OkButton")
+
+
+POPUPS.append(text_box_popup("NewMessagePopup", "NEWMSG", "Message", "Meldung"))
+POPUPS.append(text_box_popup("NewMessagePopup2", "NEWMSG2", "Information", "Information"))
+# ---- end of text message boxes and parental popups ----
 POPUPS.append(simple_popup("Serv_BT_Setup_Popup", "BT_SETUP", "Download setup", "Download-Einstellungen",
                            "BT_SETUP_TEXT", "Apply the settings?", "Einstellungen übernehmen?",
                            command="BT_SETUP_APPLY", link="Serv_general_page"))
@@ -571,9 +607,13 @@ POPUPS.append(simple_popup("SetupGenIptokenPopup", "IPTOKEN", "IP token", "IP-To
                            "Make a new token?", "Neues Token erzeugen?", command="SHOW_SYS_INFO_IPTOKEN"))
 POPUPS.append(simple_popup("SetupProcessIptokenPopup", "IPTOKEN", "IP token", "IP-Token", "IPTOKEN_WAIT",
                            "Please wait", "Bitte warten", two=False))
-POPUPS.append(simple_popup("ConfirmResolutionChangePopup", "RESOLUTION", "New resolution", "Neue Auflösung",
-                           "RESOLUTION_TEXT", "Keep this resolution?", "Diese Auflösung behalten?",
-                           command="RESOLUTION_CONFIRMED_COMMAND"))
+# OK keeps the new resolution, Cancel brings the previous one back.
+POPUPS.append(popup("ConfirmResolutionChangePopup", strings(
+    string("Caption", 420, 260, 440, 40, text("RESOLUTION", "New resolution", "Neue Auflösung"), textalign="ALIGN_CENTER"),
+    string("Text", 420, 310, 440, 40, text("RESOLUTION_TEXT", "Keep this resolution?", "Diese Auflösung behalten?"),
+           font=SMALL_FONT, colour=DIM, textalign="ALIGN_CENTER")) +
+    lists(ok_cancel(400, 400, ok=("RESOLUTION_CONFIRMED_COMMAND", None),
+                    cancel=("RESTORE_PREVIOUS_RESOLUTION_COMMAND", None))), selected="OkButton"))
 POPUPS.append(simple_popup("UpnpTimeoutPopup", "UPNP_TIMEOUT", "Media server", "Medienserver", "UPNP_TIMEOUT_TEXT",
                            "No answer yet. Keep waiting?", "Noch keine Antwort. Weiter warten?",
                            command="UPNP_TIMEOUT_COMMAND"))
@@ -606,6 +646,56 @@ POPUPS.append(popup("SambaPasswordPopup", strings(
     string("SambaPassword", 440, 310, 400, 40, "", type="STRING_PASSWORD", maxLength=32,
            backgroundcolor="0xFF000000", outlinecolor=ORANGE, transparent="FALSE")) + lists(ok_cancel(400, 400, ok=("VERIFY_SAMBA_COMMAND", None))),
     selected="OkButton"))
+
+# ---- parental control and system information: pages and popups ----
+PAGES.append(rows_page("Setup_s_parental", "SETUP_PARENTAL_TITLE", "Parental control", "Kindersicherung", "Setup_s",
+                       [("ParentalLevel%d" % n, "PARENTAL_LEVEL_%d" % n, "Level %d" % n, "Stufe %d" % n,
+                         [ev("OnActivate", "SET_PARENTAL_LEVEL_%d_COMMAND" % n, "ParentalPasswordPopup")])
+                        for n in range(1, 9)] +
+                       [("ParentalChange", "PARENTAL_CHANGE", "Change password", "Passwort ändern",
+                         [ev("OnActivate", "SHOW_POPUP_COMMAND", "ParentalChangePopup")]),
+                        ("ParentalCheck", "PARENTAL_CHECK", "Check password", "Passwort prüfen",
+                         [ev("OnActivate", "GET_PARENTAL_PASSWORD_COMMAND", "ParentalCheckPopup")])]))
+PAGES.append(rows_page("Setup_s_info", "SETUP_SYSINFO_TITLE", "System information", "Systeminformation", "Setup_s",
+                       [("InfoSoftware", "INFO_SW", "Software", "Software",
+                         [ev("OnActivate", "SHOW_SYS_INFO_VERSION", None, "Software")]),
+                        ("InfoHardware", "INFO_HW", "Hardware", "Hardware",
+                         [ev("OnActivate", "SHOW_SYS_INFO_NETWORK", None, "Hardware")]),
+                        ("InfoNetwork", "INFO_NET", "Wired network", "Kabelnetz",
+                         [ev("OnActivate", "SHOW_SYS_INFO_MAC", None, "Network")]),
+                        ("InfoDisk", "INFO_DISK", "Disks", "Laufwerke",
+                         [ev("OnActivate", "SHOW_SYS_INFO_DISK", None, "Disks")]),
+                        ("InfoWireless", "INFO_WLAN", "Wireless network", "Funknetz",
+                         [ev("OnActivate", "SHOW_SYS_INFO_SERVER", None, "Wireless")]),
+                        ("InfoSettings", "INFO_SETTINGS", "Player settings", "Einstellungen",
+                         [ev("OnActivate", "SHOW_SYS_INFO_IPTOKEN", None, "Settings")])]))
+# Parental password entry, check and change.
+PASSWORD = dict(font=TEXT_FONT, type="STRING_PASSWORD", maxLength=4, backgroundcolor="0xFF000000", outlinecolor=ORANGE,
+                transparent="FALSE")
+
+
+def password_popup(name, key, en, de, fields, command, retry):
+    body = [string("Caption", 420, 250, 440, 40, text(key, en, de), textalign="ALIGN_CENTER")]
+    for i, (fname, fkey, fen, fde) in enumerate(fields):
+        body.append(string(fname + "Label", 420, 300 + i * 34, 200, 30, text(fkey, fen, fde), font=SMALL_FONT))
+        last = i == len(fields) - 1
+        body.append(string(fname, 640, 300 + i * 34, 200, 30, "####", keydown="OkButton" if last else None, **PASSWORD))
+    return popup(name, strings(*body) + lists(ok_cancel(400, 410, ok=(command, retry))), selected=fields[0][0])
+
+
+POPUPS.append(password_popup("ParentalPasswordPopup", "PARENTAL_ENTER", "Enter the password", "Passwort eingeben",
+                             [("Password", "PASSWORD", "Password", "Passwort")], "VERIFY_PASSWORD_COMMAND",
+                             "ParentalWrongPopup"))
+POPUPS.append(password_popup("ParentalCheckPopup", "PARENTAL_ENTER", "Enter the password", "Passwort eingeben",
+                             [("Password", "PASSWORD", "Password", "Passwort")], "VERIFY_PASSWORD_COMMAND_2",
+                             "ParentalWrongPopup"))
+POPUPS.append(password_popup("ParentalChangePopup", "PARENTAL_CHANGE", "Change password", "Passwort ändern",
+                             [("OldPassword", "PASSWORD_OLD", "Old", "Alt"), ("NewPassword", "PASSWORD_NEW", "New", "Neu"),
+                              ("ConfirmPassword", "PASSWORD_CONFIRM", "Again", "Wiederholen")],
+                             "VERIFY_PASSWORD_CHANGE_COMMAND", "ParentalWrongPopup"))
+POPUPS.append(simple_popup("ParentalWrongPopup", "PARENTAL_WRONG", "Parental control", "Kindersicherung",
+                           "PARENTAL_WRONG_TEXT", "Wrong password", "Falsches Passwort", two=False))
+# ---- end of parental control and system information ----
 
 # ---- the rest ------------------------------------------------------------------------------
 # The arrows step a slider through its volume events.
@@ -674,6 +764,65 @@ MESSAGES = {
     802: ("No channels yet: scan first", "Noch keine Sender: bitte zuerst suchen"),
     1016: ("The media server reported an error", "Der Medienserver meldet einen Fehler"),
 }
+# ---- messages of the service walk-through, the upgrade, the language switch,
+# parental control, system information and the outputs (codes not set above) ----
+SYSTEM_MESSAGES = {
+    13: ("Searching", "Suche läuft"), 14: ("Connecting", "Verbindung wird aufgebaut"),
+    15: ("Connected", "Verbunden"), 16: ("Not connected", "Nicht verbunden"), 17: ("Saving", "Wird gespeichert"),
+    18: ("Saved", "Gespeichert"), 19: ("Deleting", "Wird gelöscht"), 20: ("Deleted", "Gelöscht"),
+    21: ("Copying", "Wird kopiert"), 22: ("The media server is busy", "Der Medienserver ist beschäftigt"),
+    23: ("Opening the file", "Datei wird geöffnet"), 24: ("USB storage removed", "USB-Speicher entfernt"),
+    25: ("No disc", "Keine Disc"), 26: ("The disc cannot be read", "Die Disc kann nicht gelesen werden"),
+    27: ("Stopped", "Gestoppt"), 28: ("Paused", "Pause"), 29: ("Fast forward", "Vorlauf"),
+    30: ("Fast rewind", "Rücklauf"), 31: ("Slow motion", "Zeitlupe"), 32: ("Repeat on", "Wiederholen ein"),
+    33: ("Repeat off", "Wiederholen aus"), 51: ("The address is not valid", "Die Adresse ist ungültig"),
+    52: ("The netmask is not valid", "Die Netzmaske ist ungültig"),
+    53: ("The gateway is not valid", "Das Gateway ist ungültig"), 54: ("The DNS server is not valid", "Der DNS-Server ist ungültig"),
+    55: ("The name is not valid", "Der Name ist ungültig"), 56: ("The share cannot be mounted", "Die Freigabe kann nicht eingebunden werden"),
+    57: ("The server is not reachable", "Der Server ist nicht erreichbar"), 58: ("Done", "Fertig"),
+    59: ("The share was not found", "Die Freigabe wurde nicht gefunden"), 60: ("Access denied", "Zugriff verweigert"),
+    61: ("The player name is not valid", "Der Gerätename ist ungültig"),
+    62: ("The player name was saved", "Der Gerätename wurde gespeichert"),
+    63: ("The key is not valid", "Der Schlüssel ist ungültig"), 64: ("The user is not valid", "Der Benutzer ist ungültig"),
+    65: ("The password is not valid", "Das Passwort ist ungültig"), 67: ("Mounted", "Eingebunden"),
+    68: ("Unmounted", "Ausgehängt"), 69: ("No share found", "Keine Freigabe gefunden"),
+    70: ("Scanning the network", "Netzwerk wird durchsucht"), 71: ("Not enough memory", "Nicht genug Speicher"),
+    74: ("No wireless network found", "Kein Funknetz gefunden"), 75: ("Connecting to the wireless network", "Verbindung zum Funknetz"),
+    76: ("Connected to the wireless network", "Mit dem Funknetz verbunden"),
+    77: ("The wireless network cannot be reached", "Das Funknetz ist nicht erreichbar"),
+    78: ("Applying the settings", "Einstellungen werden übernommen"), 79: ("Stopping", "Wird beendet"),
+    82: ("Choose the security", "Sicherheit wählen"), 83: ("No wireless card found", "Keine Funkkarte gefunden"),
+    84: ("The server does not answer", "Der Server antwortet nicht"), 85: ("The folder is empty", "Der Ordner ist leer"),
+    86: ("Please wait", "Bitte warten"), 87: ("The item cannot be played", "Der Eintrag kann nicht abgespielt werden"),
+    88: ("The server list changed", "Die Serverliste hat sich geändert"),
+    100: ("Upgrading. Never switch off!", "Aktualisierung. Niemals ausschalten!"),
+    101: ("No upgrade image found", "Kein Aktualisierungsabbild gefunden"),
+    102: ("The upgrade image is damaged", "Das Aktualisierungsabbild ist beschädigt"),
+    103: ("The upgrade image does not fit this player", "Das Abbild passt nicht zu diesem Gerät"),
+    104: ("The upgrade could not be started", "Die Aktualisierung konnte nicht starten"),
+    105: ("The upgrade gave no result", "Die Aktualisierung lieferte kein Ergebnis"),
+    106: ("Writing the flash failed", "Das Schreiben des Flash-Speichers schlug fehl"),
+    107: ("Upgrade done: the player restarts", "Aktualisierung fertig: das Gerät startet neu"),
+    108: ("The disk is full", "Der Datenträger ist voll"), 109: ("The disk cannot be written", "Der Datenträger ist schreibgeschützt"),
+    110: ("The upgrade version is not newer", "Die Version ist nicht neuer"),
+    120: ("Enter the password", "Passwort eingeben"), 121: ("Wrong password", "Falsches Passwort"),
+    122: ("The password was changed", "Das Passwort wurde geändert"),
+    201: ("The setting was saved", "Die Einstellung wurde gespeichert"),
+    202: ("Only with the HDMI output", "Nur mit dem HDMI-Ausgang"),
+    301: ("This language is not installed", "Diese Sprache ist nicht installiert"),
+    302: ("Unknown language", "Unbekannte Sprache"), 303: ("The language was changed", "Die Sprache wurde geändert"),
+    304: ("The player restarts", "Das Gerät startet neu"), 800: ("Working...", "Bitte warten..."),
+    801: ("Writing the log package", "Protokollpaket wird geschrieben"),
+    802: ("The log package was written", "Das Protokollpaket wurde geschrieben"),
+    # 1001, 1002, 1005 and 1011-1014 are the settings summary's labels, kept
+    # as its own fallback texts.
+    1003: ("Wireless setup", "Funknetz-Einrichtung"), 1006: ("Factory settings", "Werkseinstellungen"),
+    1008: ("System upgrade", "Systemaktualisierung"), 1009: ("Language", "Sprache"), 1010: ("Video", "Video"),
+    1018: ("HDMI audio", "HDMI-Ton"),
+}
+for code, texts in SYSTEM_MESSAGES.items():
+    MESSAGES.setdefault(code, texts)
+# ---- end of the system messages ----
 for lang, col in (("EN", 0), ("DE", 1)):
     d = os.path.join(ASSETS, "language", lang)
     os.makedirs(d, exist_ok=True)

@@ -5,6 +5,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "common/process_runner.h"
 #include "upnp/rmupnp.h"
@@ -18,6 +22,10 @@ namespace {
 
 constexpr std::int64_t kLogWindowMs = 600000;
 constexpr std::size_t kLogBufferSize = 1032;
+
+// The log file is written by the UPnP thread and switched by the main
+// thread: both under this lock.
+std::mutex g_logLock;
 
 std::uint32_t WallClockMs() {
   timeval tv{};
@@ -48,6 +56,7 @@ void EndLog() {
 std::uint32_t (*kq_upnp_log_clock)() = WallClockMs;
 
 int kq_upnp_log_printf(const char* format, ...) {
+  std::lock_guard<std::mutex> lock(g_logLock);
   if (!kq_upnp_log_enable) return 0;
   std::uint32_t now = kq_upnp_log_clock();
   if (Distance(now, static_cast<std::uint32_t>(kq_upnp_log_timestamp)) > kLogWindowMs) {
@@ -67,6 +76,31 @@ int kq_upnp_log_printf(const char* format, ...) {
 }
 
 int kq_upnp_log_fwrite(const void* buffer, int length) {
+  std::lock_guard<std::mutex> lock(g_logLock);
   if (!kq_upnp_log_file || !buffer || length <= 0) return 0;
   return static_cast<int>(std::fwrite(buffer, 1, static_cast<std::size_t>(length), kq_upnp_log_file));
+}
+
+int kq_upnp_log_switch(const char* path) {
+  std::lock_guard<std::mutex> lock(g_logLock);
+  if (kq_upnp_log_enable) {
+    EndLog();
+    return 0;
+  }
+  kq_upnp_log_enable = 1;
+  kq_upnp_log_timestamp = static_cast<int>(kq_upnp_log_clock());
+  if (kq_upnp_log_file) {
+    std::fflush(kq_upnp_log_file);
+    std::fclose(kq_upnp_log_file);
+    kq_upnp_log_file = nullptr;
+    kv::Run({"sync"});
+  }
+  if (!path) return 1;
+  // A new file of its own: never an existing file or a link.
+  const int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    kq_upnp_log_file = ::fdopen(fd, "w+");
+    if (!kq_upnp_log_file) ::close(fd);
+  }
+  return 1;
 }

@@ -15,6 +15,7 @@
 #include "base/context.h"
 #include "base/player_host.h"
 #include "controller/disc_info.h"
+#include "dcc.h"
 #include "controller/led_blinker.h"
 #include "controller/settings.h"
 #include "controller/shared_file_info.h"
@@ -715,6 +716,72 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMuint32 menuResumeMedia = 0;
   RMuint32 menuResumeTime = 0;
   // ---- end of the small helpers ----
+
+  // ---- outputs, setup dialogs and system services (video_outputs.cpp,
+  // tv_format_table.cpp, resolution_confirm.cpp, modal_keys.cpp, zoom.cpp,
+  // message_boxes.cpp, progress_popup.cpp, system_upgrade.cpp,
+  // language_switch.cpp, parental_control.cpp, system_info.cpp,
+  // service_popup.cpp) ------------------------------------------------------
+ public:
+  // HDMI and component (p_set_hdmi) or HDMI alone (p_set_hdmi2) in a mode.
+  RMstatus p_set_hdmi(const char* mode);
+  RMstatus p_set_hdmi2(const char* mode);
+  RMstatus GetCommandFromTvFormat(RMuint32 standard, DCCVideoConnector connector, EMhwlibColorSpace colorSpace,
+                                  RMuint32* command, RMuint32* tvout, RMuint32* component, RMuint32* dvi,
+                                  RMuint32* hdmi, RMuint32* scart);
+  RMuint32 GetActiveVideoOutput(RMuint32 activeOutput, RMuint8 unused = 0);
+  RMstatus SetActiveVideoOutput(RMuint32 value);
+  RMstatus SetDVIHDMIAutoEDID(RMuint32 value);
+  // The id form: a popup id (65536-131071) and the page shown once confirmed.
+  RMstatus p_ConfirmResolutionChange(RMuint32 popupId, RMuint32 pageId);
+  // The next key of a modal loop: > 0 a key, 0 none within the wait; `end`
+  // is set on standby, a stop request or closed input.
+  RMint32 ModalKey(bool* end);
+  RMstatus p_GenericEvent_instant(const char* text);
+  RMstatus ResetZoom();
+  RMstatus HandleZoom();
+  RMuint8 ZoomLevel() const { return zoomLevel; }
+  RMuint8 ZoomX() const { return zoomX; }
+  RMuint8 ZoomY() const { return zoomY; }
+  RMstatus p_show_new_messagebox(const char* caption, const char* body, int kind);
+  RMstatus p_show_new_messagebox_file(const char* caption, const char* path);
+  void p_progress_stop_thread();
+  RMstatus ShowPopup(const char* name);
+  RMstatus ShowPopup(const char* name, RMuint32 seconds);
+  RMstatus RemovePopup(const char* name);
+  RMstatus ReenableDisplay();
+  RMstatus GetParentalLevelClearance(RMuint32 level);
+  RMstatus p_check_wireless_card();
+  RMuint8 PasswordOK() const { return passwordOK; }
+  const char* ParentalPassword() const { return m_settings.parentalPassword; }
+  // The progress popup's thread bodies (one thread at a time).
+  void ProgressThreadBody(bool upgrade);
+  void p_secret_1_function();
+  void p_secret_2_function();
+  void p_secret_3_function();
+  void p_secret_4_function();
+  void p_secret_5_function();
+  void p_secret_6_function();
+  void p_secret_7_function();
+
+ private:
+  RMstatus ShowProgressLabels(RMuint32 popup, int caption, int body);
+  RMstatus ApplyZoomWindow(RMuint8 level, RMuint8 x, RMuint8 y);
+  RMstatus ConfirmLoop(RMuint32 popupId, RMuint32 pageId);
+  RMuint8 zoomLevel = 0;
+  RMuint8 zoomX = 0;
+  RMuint8 zoomY = 0;
+  RMuint8 passwordOK = 0;
+  // The level command (111-118) waiting for its password check; 0: none.
+  RMuint32 m_pendingParentalLevel = 0;
+  // What SetTVType last gave the decoder, applied again after a mode change.
+  RMuint32 m_tvTypeApplied = 774;
+  RMuint32 m_scalingApplied = 2;
+  // The last keys on the main page (CheckForSecretCode).
+  static constexpr RMuint8 kSecretCodeKeys = 6;
+  RMremoteKey m_codeKeys[kSecretCodeKeys] = {};
+  RMuint8 m_codeCount = 0;
+  // ---- end of outputs, setup dialogs and system services ----
 
   // ---- seeking, the information table and chapters (seeking.cpp,
   // media_info.cpp, wmvhd_chapters.cpp) --------------------------------------

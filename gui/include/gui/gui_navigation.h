@@ -716,6 +716,10 @@ class RMkelvaroGuiNavigation {
     m_fixedPages[FIXED_MAIN_PAGE] = pageId;
     return RM_OK;
   }
+  // The GUI reader's localised text of a message-box line (mode 0), and its
+  // locale map read again after a language switch.
+  const char* LocalizeText(const char* text);
+  void ReloadLocaleMap();
   // ---- end of the controller's page display -------------------------------
   // ---- media information popup and time line (nav_media_info.cpp) -------
   // Answers of Check_and_Set_MediaInfo_struct.

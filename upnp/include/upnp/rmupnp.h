@@ -105,3 +105,7 @@ extern int kq_upnp_log_timestamp;
 extern FILE* kq_upnp_log_file;
 int kq_upnp_log_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int kq_upnp_log_fwrite(const void* buffer, int length);
+// Switches the log off (its file flushed, closed and synced) or on (now as
+// its start, into a new file at the host path when one is given; a file
+// that cannot be made leaves the console only). Answers the new state.
+int kq_upnp_log_switch(const char* hostPath);

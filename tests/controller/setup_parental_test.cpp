@@ -1,0 +1,166 @@
+// The parental password: the modal entry loop on scripted keys, the check,
+// the change (stored without being printed), and the level a checked level
+// command stores.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "controller/dialog_text.h"
+#include "setup_fixture.h"
+
+namespace {
+
+using setuptest::Has;
+using setuptest::SetupTest;
+
+class Parental : public SetupTest {
+ protected:
+  void SetUp() override {
+    SetupTest::SetUp();
+    popup_ = Id("SambaPasswordPopup");
+    RMuint16 index = 0;
+    ASSERT_EQ(Nav().GetObjectIndex(popup_, &index), RM_OK);
+    record_ = Nav().PopupAt(index);
+    ASSERT_NE(record_, nullptr);
+    std::snprintf(const_cast<typeKelvaroSettings&>(G().Settings()).parentalPassword, 5, "%s", "1234");
+  }
+  void TearDown() override {
+    if (record_) {
+      record_->nbStrings = savedCount_;
+      for (int i = 0; i < 2; ++i) record_->strings[savedCount_ + i] = nullptr;
+    }
+    SetupTest::TearDown();
+  }
+  // The popup focused with its password strings holding these texts (the
+  // first is the popup's own; two more are added for a change).
+  void Typed(const char* a, const char* b = nullptr, const char* c = nullptr) {
+    Out([&] { G().ShowPopup(popup_, 1); });
+    Nav().p_SetPopupLabel11(popup_, "SambaPassword", a, 0, 0);
+    savedCount_ = record_->nbStrings;
+    const char* more[2] = {b, c};
+    int added = 0;
+    for (int i = 0; i < 2; ++i) {
+      if (!more[i]) continue;
+      extra_[i] = *record_->strings[0];
+      std::snprintf(texts_[i], sizeof texts_[i], "%s", more[i]);
+      extra_[i].part.text = texts_[i];
+      extra_[i].part.type = GUI_STRING_PASSWORD;
+      record_->strings[savedCount_ + added++] = &extra_[i];
+    }
+    record_->nbStrings = RMuint16(savedCount_ + added);
+  }
+  void Untype() { record_->nbStrings = savedCount_; }
+  RMuint32 popup_ = 0;
+  guiPopupType* record_ = nullptr;
+  RMuint16 savedCount_ = 0;
+  guiStringType extra_[2]{};
+  char texts_[2][16]{};
+};
+
+TEST_F(Parental, CheckTakesThePopupsFirstPasswordString) {
+  Typed("1234");
+  EXPECT_EQ(G().VerifyPassword(), RM_OK);
+  EXPECT_EQ(G().PasswordOK(), 1);
+  Typed("9999");
+  EXPECT_EQ(G().VerifyPassword(), RM_ERROR);
+  EXPECT_EQ(G().PasswordOK(), 0);
+}
+
+TEST_F(Parental, LoopAnswersAfterSelectOrReturnAndEndsOnStandbyStopAndClosedInput) {
+  struct Case {
+    const char* typed;
+    RMremoteKey last;
+    RMstatus answer;
+  } cases[] = {{"1234", RM_HW_RETURN, RM_OK}, {"4321", RM_HW_RETURN, RM_ERROR}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Typed(c.typed);
+    Script({{0, RM_HW_DOWN, nullptr}, {0, c.last, [&] { G().VerifyPassword(); }}});
+    Out([&] { EXPECT_EQ(G().GetParentalLevelPassword(0), c.answer); });
+  }
+  // Standby set by a key ends the loop at once.
+  Script({{0, RM_HW_DOWN, [&] { ctx_.standbyRequest = 1; }}, {0, RM_HW_SELECT, nullptr}});
+  Out([&] { EXPECT_EQ(G().GetParentalLevelPassword(0), RM_ERROR); });
+  EXPECT_EQ(script_.size(), 1u);
+  ctx_.standbyRequest = 0;
+  // Closed input.
+  Script({});
+  Out([&] { EXPECT_EQ(G().GetParentalLevelPassword(0), RM_ERROR); });
+  // A stop request (SIGTERM).
+  Script({{0, RM_HW_DOWN, [&] { G().BeginStop(); }}, {0, RM_HW_SELECT, nullptr}});
+  Out([&] { EXPECT_EQ(G().GetParentalLevelPassword(0), RM_ERROR); });
+}
+
+TEST_F(Parental, ChangeStoresWithoutPrintingAndRefusesBadNewTexts) {
+  struct Case {
+    const char *old, *fresh, *again;
+  } refused[] = {{"0000", "5678", "5678"}, {"1234", "5678", "5679"}, {"1234", "#####", "#####"},
+                 {"1234", "56789", "56789"}, {"1234", "5\n78", "5\n78"}, {"1234", "", ""}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.fresh);
+    Typed(c.old, c.fresh, c.again);
+    const std::string out = Out([&] { EXPECT_EQ(G().VerifyPasswordChange(), RM_ERROR); });
+    Untype();
+    EXPECT_STREQ(G().ParentalPassword(), "1234");
+  }
+  EXPECT_TRUE(Calls().empty());
+  Typed("1234", "5678", "5678");
+  const std::string out = Out([&] { EXPECT_EQ(G().VerifyPasswordChange(), RM_OK); });
+  Untype();
+  EXPECT_STREQ(G().ParentalPassword(), "5678");
+  EXPECT_EQ(out.find("5678"), std::string::npos) << out;
+  const auto calls = Calls();
+  EXPECT_TRUE(Has(calls, "/etc/SETUP_set 'DVDPARENTALPASSW' '5678'"));
+  EXPECT_TRUE(Has(calls, "/upgrade/setup_save.sh"));
+  EXPECT_NE(SetupFile().find("DVDPARENTALPASSW=5678\n"), std::string::npos);
+}
+
+TEST_F(Parental, LevelCommandTakesEffectAfterItsCheck) {
+  typeCommandInfo level{115, 0, 0, nullptr};
+  Out([&] { G().CommandHandler(&level); });
+  EXPECT_TRUE(Calls().empty());
+  Typed("1234");
+  Out([&] { EXPECT_EQ(G().VerifyPassword(), RM_OK); });
+  EXPECT_EQ(G().Settings().parentalLevel, 115);
+  EXPECT_TRUE(Has(Calls(), "/etc/SETUP_set 'DVDPARENTALLEVEL' '115'"));
+  // A later check alone changes nothing.
+  Typed("1234");
+  Out([&] { G().VerifyPassword(); });
+  EXPECT_TRUE(Calls().empty());
+}
+
+TEST(DialogText, Helpers) {
+  char out[8];
+  EXPECT_EQ(p_parse_field("a\nb", '\n', 0, out, sizeof out), 1);
+  EXPECT_STREQ(out, "a");
+  EXPECT_EQ(p_parse_field("a\nb", '\n', 1, out, sizeof out), 1);
+  EXPECT_STREQ(out, "b");
+  EXPECT_EQ(p_parse_field("a\nb", '\n', 2, out, sizeof out), 0);
+  EXPECT_EQ(p_parse_field("=x", '=', 0, out, sizeof out), 1);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(p_parse_field("abcdefghij", '=', 0, out, 4), 1);
+  EXPECT_STREQ(out, "abc");
+  char text[] = "path///";
+  trimright(text, '/');
+  EXPECT_STREQ(text, "path");
+  char line[] = "x\n";
+  remove_newline(line);
+  EXPECT_STREQ(line, "x");
+  EXPECT_EQ(p_check_hostname("kel_varo-1"), 1);
+  EXPECT_EQ(p_check_hostname("a.b"), 0);
+  EXPECT_EQ(Check_string_available("a b"), 1);
+  EXPECT_EQ(Check_string_available("a=b"), 0);
+  EXPECT_EQ(Check_string_available("a/b"), 0);
+  EXPECT_EQ(Check_string_available(std::string(257, 'a').c_str()), 0);
+  EXPECT_EQ(check_if_there_is_space("a b"), 1);
+  EXPECT_EQ(check_if_there_is_space(""), 0);
+  char list[] = ",,a,b";
+  char* token = nullptr;
+  char* rest = tokenize(list, ',', &token);
+  EXPECT_STREQ(token, "a");
+  EXPECT_STREQ(rest, "b");
+  EXPECT_EQ(tokenize(nullptr, ',', &token), nullptr);
+  EXPECT_EQ(token, nullptr);
+}
+
+}  // namespace

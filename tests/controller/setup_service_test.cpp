@@ -1,0 +1,269 @@
+// The hidden service popup's items.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "setup_fixture.h"
+#include "sim/sim_core.h"
+#include "upnp/rmupnp.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+using setuptest::Has;
+using setuptest::SetupTest;
+namespace fs = std::filesystem;
+
+std::string Secret(SetupTest* t, RMkelvaroGui& g, const char* value) {
+  (void)t;
+  testing::internal::CaptureStdout();
+  g.p_secret_popup(2);
+  g.p_secret_function(value);
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST_F(SetupTest, ServiceItemsRefuseOtherValues) {
+  for (const char* v : {"0", "9", "x", "11", ""}) {
+    SCOPED_TRACE(v);
+    Secret(this, G(), v);
+    EXPECT_EQ(G().p_secret_menu, 0);
+    EXPECT_TRUE(Calls().empty());
+  }
+}
+
+TEST_F(SetupTest, ServiceUrlFileMustBeTrusted) {
+  // No file: nothing.
+  std::string out = Secret(this, G(), "4");
+  EXPECT_EQ(out.find("get ("), std::string::npos);
+  // A link to another file, a world-writable file, an option: refused.
+  tree_.Write("/tmp/target", "http://198.18.0.1/secret\n");
+  fs::create_symlink(tree_.Host("/tmp/target"), tree_.Host("/tmp/http"));
+  out = Secret(this, G(), "4");
+  EXPECT_EQ(out.find("get ("), std::string::npos);
+  fs::remove(tree_.Host("/tmp/http"));
+  tree_.Write("/tmp/http", "http://198.18.0.1/a.mp4\n");
+  ::chmod(tree_.Host("/tmp/http").c_str(), 0666);
+  out = Secret(this, G(), "4");
+  EXPECT_EQ(out.find("get ("), std::string::npos);
+  ::chmod(tree_.Host("/tmp/http").c_str(), 0644);
+  tree_.Write("/tmp/http", "-x\n");
+  out = Secret(this, G(), "4");
+  EXPECT_EQ(out.find("get ("), std::string::npos);
+  // A good file plays its first line.
+  tree_.Write("/tmp/http", "http://198.18.0.1/a.mp4\nsecond\n");
+  ::chmod(tree_.Host("/tmp/http").c_str(), 0644);
+  out = Secret(this, G(), "4");
+  EXPECT_NE(out.find("get (http://198.18.0.1/a.mp4) \n"), std::string::npos) << out;
+  EXPECT_EQ(G().GetPlayerMode(), KELVARO_MODE_FILES);
+}
+
+TEST_F(SetupTest, ServiceLogSwitchesOnAndOff) {
+  fs::create_directories(tree_.Host("/USB/disk1"));
+  Secret(this, G(), "5");
+  EXPECT_EQ(kq_upnp_log_enable, 1);
+  EXPECT_NE(kq_upnp_log_file, nullptr);
+  kq_upnp_log_printf("line\n");
+  Secret(this, G(), "5");
+  EXPECT_EQ(kq_upnp_log_enable, 0);
+  EXPECT_EQ(kq_upnp_log_file, nullptr);
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(tree_.Host("/USB/disk1")))
+    files += e.path().filename().string().rfind("VELD_UPNP_", 0) == 0;
+  EXPECT_EQ(files, 1);
+}
+
+TEST_F(SetupTest, ServiceLogPackageAndFlashTest) {
+  std::string out = Secret(this, G(), "6");
+  EXPECT_NE(out.find("Writing log package complete...\n"), std::string::npos);
+  EXPECT_TRUE(Has(Calls(), "/upgrade/create_log_package.sh"));
+  out = Secret(this, G(), "7");
+  EXPECT_NE(out.find("Flash app successfully started\n"), std::string::npos);
+  EXPECT_TRUE(Has(Calls(), "/usr/local/bin/flash_test '/opt/ch24/NetStream_101.swf'"));
+  tree_.Write("/tmp/firmware-fail/flash_test", "3\n");
+  out = Secret(this, G(), "7");
+  EXPECT_NE(out.find("Flash test app failed ret=3\n"), std::string::npos) << out;
+  tree_.Write("/tmp/firmware-fail/create_log_package.sh", "1\n");
+  out = Secret(this, G(), "6");
+  EXPECT_EQ(out.find("complete"), std::string::npos);
+}
+
+// SELECT while the third mode is on keeps 1080p100.
+TEST_F(SetupTest, ServiceSweepStopsAtSelect) {
+  // The output tool is found on PATH.
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (tree_.Host("/usr/bin") + ":" + path).c_str(), 1);
+  Script({{0, 0, nullptr}, {0, RM_HW_UP, nullptr}, {0, RM_HW_SELECT, nullptr}});
+  Secret(this, G(), "1");
+  const auto calls = Calls();
+  EXPECT_TRUE(Has(calls, "set_outports '-digital' '-f' 'HDMI_1080p100' '-analog' '-audio_engine' '0'"));
+  EXPECT_FALSE(Has(calls, "set_outports '-digital' '-f' 'HDMI_1080p60' '-analog' '-audio_engine' '0'"));
+  // The asterisked modes set the component output too.
+  Script({{0, 0, nullptr}, {0, 0, nullptr}, {0, 0, nullptr}, {0, 0, nullptr}, {0, RM_HW_SELECT, nullptr}});
+  Secret(this, G(), "1");
+  EXPECT_TRUE(Has(Calls(),
+                  "set_outports '-digital' '-f' 'HDMI_1080p59' '-component' '-f' '1080p59' '-analog' '-audio_engine' '0'"));
+  ::setenv("PATH", path.c_str(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using setuptest::SetupTest;
+
+class Upgrade : public SetupTest {
+ protected:
+  void Answer(const std::string& answer) { tree_.Write("/tmp/firmware-answer/system_upgrade_new.sh", answer + "\n"); }
+  std::vector<int> DrawnPercentages(const std::string& trace) {
+    std::vector<int> drawn;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("\"p_gfxDrawPercentage\"") == std::string::npos) continue;
+      const std::size_t at = line.find("\"percent\":");
+      if (at != std::string::npos) drawn.push_back(std::atoi(line.c_str() + at + 10));
+    }
+    return drawn;
+  }
+};
+
+TEST_F(Upgrade, BarFollowsTheProgressFile) {
+  const std::string trace = tree_.Host("/trace.json");
+  struct Case {
+    int lines, percent;
+  } cases[] = {{3, 51}, {6, 100}, {9, 100}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    std::string text;
+    for (int i = 0; i < c.lines; ++i) text += "step\n";
+    tree_.Write("/tmp/upgrade.tmp", text);
+    fs::remove(trace);
+    sim_trace_open(trace.c_str());
+    Out([&] { EXPECT_EQ(G().p_ShowMessage_progress(1008, 100, 1), RM_OK); });
+    for (int i = 0; i < 2000 && DrawnPercentages(trace).empty(); ++i) usleep(1000);
+    Out([&] { G().p_HideMessage_progress(); });
+    sim_trace_open(nullptr);
+    const auto drawn = DrawnPercentages(trace);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.front(), c.percent);
+  }
+}
+
+// A second popup takes the place of the first: its thread is stopped and
+// joined, not left running.
+TEST_F(Upgrade, SecondPopupJoinsTheFirstThread) {
+  RMstatus a = RM_ERROR, b = RM_ERROR, c = RM_ERROR, d = RM_ERROR;
+  Out([&] {
+    a = G().p_ShowMessage_progress(1000, 70, 0);
+    b = G().p_ShowMessage_progress(1000, 78, 0);
+    c = G().p_HideMessage_progress();
+    // Hiding without a thread only hides.
+    d = G().p_HideMessage_progress();
+  });
+  EXPECT_EQ(a, RM_OK);
+  EXPECT_EQ(b, RM_OK);
+  EXPECT_EQ(c, RM_OK);
+  (void)d;  // the popup was hidden already
+  sim_fail_set("RMCreateThread:progress thread");
+  Out([&] { EXPECT_EQ(G().p_ShowMessage_progress(1000, 70, 0), RM_ERROR); });
+  sim_fail_set(nullptr);
+  Out([&] { EXPECT_EQ(G().p_HideMessage_progress(), RM_OK); });
+}
+
+TEST_F(Upgrade, EachResultItsMessage) {
+  struct Case {
+    const char* answer;
+    RMstatus status;
+    const char* printed;  // null: no failure line
+  } cases[] = {
+      {"ok", RM_OK, nullptr},
+      {"code:110", RM_ERROR, "p_SystemUpgrade() is failed error=\"qorbe\" (110)\n"},
+      {"code:  7", RM_ERROR, "p_SystemUpgrade() is failed error=\"qorbe\" (7)\n"},
+      {"text:qorbe", RM_ERROR, "p_SystemUpgrade() is failed error=\"qorbe\" (105)\n"},
+      {"text:qorbe: 0", RM_ERROR, "p_SystemUpgrade() is failed error=\"qorbe\" (105)\n"},
+      {"code:99999", RM_ERROR, "(105)\n"},
+      {"long", RM_ERROR, "p_SystemUpgrade() is failed error=\"xxxxx\" (105)\n"},
+      {"empty", RM_ERROR, nullptr},
+      {"missing", RM_ERROR, "p_SystemUpgrade() open /upgrade/qorbe.result failed!!!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Answer(c.answer);
+    const std::string out = Out([&] { EXPECT_EQ(G().p_SystemUpgrade(), c.status); });
+    EXPECT_NE(out.find("p_SystemUpgrade()\nWait...Never PowerOff !!\n"), std::string::npos) << out;
+    if (c.printed) {
+      EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(out.find("is failed"), std::string::npos) << out;
+    }
+    EXPECT_TRUE(setuptest::Has(Calls(), "/upgrade/system_upgrade_new.sh"));
+  }
+  // A script that cannot run: 1008/104.
+  fs::remove(tree_.Host("/upgrade/system_upgrade_new.sh"));
+  const std::string out = Out([&] { EXPECT_EQ(G().p_SystemUpgrade(), RM_ERROR); });
+  EXPECT_NE(out.find("p_SystemUpgrade() run /upgrade/system_upgrade_new.sh is failed\n"), std::string::npos) << out;
+}
+
+TEST_F(SetupTest, TextMessageBoxLines) {
+  const RMuint32 popup = Nav().FixedPopup(FIXED_NEW_MESSAGE_POPUP);
+  Out([&] { EXPECT_EQ(G().p_show_new_messagebox("Title", "alpha=beta\ngamma", 0), RM_OK); });
+  guiPopupType record{};
+  ASSERT_EQ(Nav().GetPopup(popup, &record), RM_OK);
+  auto text = [&](const char* name) -> std::string {
+    for (RMuint16 i = 0; i < record.nbStrings; ++i)
+      if (record.strings[i] && record.strings[i]->name && std::string(record.strings[i]->name) == name)
+        return record.strings[i]->part.text ? record.strings[i]->part.text : "";
+    return "(none)";
+  };
+  EXPECT_EQ(text("Caption"), "Title");
+  EXPECT_EQ(text("Line00"), "alpha");
+  EXPECT_EQ(text("Line01"), "beta");
+  EXPECT_EQ(text("Line10"), "gamma");
+  EXPECT_EQ(text("Line11"), " ");
+  EXPECT_EQ(text("Line61"), " ");
+}
+
+TEST_F(SetupTest, SystemInformationPages) {
+  const std::string out = Out([&] { EXPECT_EQ(G().p_show_system_info(176, "Software"), RM_OK); });
+  EXPECT_TRUE(setuptest::Has(Calls(), "/upgrade/get_sys_info_sw.sh"));
+  EXPECT_EQ(Nav().m_currentObject, Nav().FixedPopup(FIXED_NEW_MESSAGE_POPUP2));
+  // A link in place of the text file is not read.
+  fs::remove(tree_.Host("/upgrade/get_sys_info_hw.sh"));
+  tree_.Write("/secret", "Key=secret\n");
+  fs::create_symlink(tree_.Host("/secret"), tree_.Host("/upgrade/get_sys_info_hw.txt"));
+  Out([&] { EXPECT_EQ(G().p_show_system_info(177, "Hardware"), RM_ERROR); });
+  // No wireless card: 1002/83 and no script.
+  Out([&] { EXPECT_EQ(G().p_show_system_info(190, "Wireless"), RM_ERROR); });
+  EXPECT_FALSE(setuptest::Has(Calls(), "/upgrade/get_sys_info_net.sh 'wireless'"));
+}
+
+}  // namespace
+
+namespace {
+
+// Typed or authored values of the service, language and HDMI audio
+// commands never reach a shell or the settings file as text.
+TEST_F(SetupTest, CommandValuesNeverRunAsText) {
+  const char* values[] = {"a;touch P", "$(touch P)", "`touch P`", "it's", "q\"x", "-n", "x\nIP=1", "x\rY"};
+  for (const char* v : values) {
+    SCOPED_TRACE(v);
+    for (RMuint32 id : {947u, 914u, 942u}) {
+      std::string text = v;
+      typeCommandInfo info{id, 0, 0, &text[0]};
+      const_cast<typeKelvaroSettings&>(G().Settings()).activeVideoOutput = 290;
+      Out([&] { G().CommandHandler(&info); });
+    }
+    EXPECT_FALSE(fs::exists(tree_.Host("/root/P")));
+    EXPECT_FALSE(fs::exists("P"));
+    for (const std::string& call : Calls()) {
+      EXPECT_EQ(call.find("touch"), std::string::npos) << call;
+      EXPECT_EQ(call.find("IP=1"), std::string::npos) << call;
+    }
+    EXPECT_EQ(SetupFile().find("IP=1\n"), std::string::npos);
+  }
+}
+
+}  // namespace
