@@ -120,15 +120,14 @@ void KeyboardMove(RMremoteKey key, RMuint8 capitals, RMuint32* x, RMuint32* y) {
   if (key == RM_HW_DOWN) dy = 1;
   if (key == RM_HW_LEFT) dx = -1;
   if (key == RM_HW_RIGHT) dx = 1;
-  // A key wider than one cell is one stop: the cursor moves on over its
-  // cells to the next key.
-  int nx = int(*x), ny = int(*y);
-  for (;;) {
+  if (dx != 0 && *y == kKbRows - 1) return;  // the space bar fills its row
+  const auto inside = [](int cx, int cy) { return cx >= 0 && cy >= 0 && cx < int(kKbColumns) && cy < int(kKbRows); };
+  int nx = int(*x) + dx, ny = int(*y) + dy;
+  if (!inside(nx, ny) || CellCharacter(RMuint32(nx), RMuint32(ny), capitals) == kKbNone) return;
+  // A key wider than one cell is one stop: on over its cells to the next key.
+  while (SameKey(*x, *y, RMuint32(nx), RMuint32(ny)) && inside(nx + dx, ny + dy)) {
     nx += dx;
     ny += dy;
-    if (nx < 0 || ny < 0 || nx >= int(kKbColumns) || ny >= int(kKbRows)) return;
-    if (CellCharacter(RMuint32(nx), RMuint32(ny), capitals) == kKbNone) return;
-    if (!SameKey(*x, *y, RMuint32(nx), RMuint32(ny))) break;
   }
   *x = RMuint32(nx);
   *y = RMuint32(ny);

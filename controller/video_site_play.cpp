@@ -18,6 +18,7 @@
 #include "controller/video_site.h"
 #include "gui/gui_navigation.h"
 #include "gui/text_helpers.h"
+#include "gui/video_site_entry.h"
 #include "player/file_player.h"
 
 namespace {
@@ -30,6 +31,9 @@ constexpr RMint32 kMediaTypeVideo = 1;
 constexpr std::size_t kLinkLimit = 1023;       // the link script's first line kept
 constexpr std::size_t kShortestLink = 5;
 constexpr std::int64_t kProbeTimeoutMs = 20000;  // link script and spider
+// A wget with its own network time-out runs to its end; one without gets
+// this bound instead, so a silent host cannot hold the player for ever.
+constexpr std::int64_t kNoNetworkTimeoutDownloadMs = 30 * 60 * 1000;
 constexpr std::size_t kResultLineChars = 127;
 constexpr int kResultLines = 2;
 const char kLinkScript[] = "/opt/youtube/c.py";
@@ -96,7 +100,7 @@ RMuint8 RMkelvaroGui::p_ytHandle_save_disk_result() {
 RMuint8 RMkelvaroGui::p_yt_check_if_available(const char* link) {
   bool ok = yt::WebLink(link);
   if (ok) {
-    const kv::RunResult r = kv::Run({"wget", "-q", "-T", "30", "--spider", "--", link}, WgetOptions(kProbeTimeoutMs));
+    const kv::RunResult r = kv::Run(yt::WgetCall("30", {"--spider", "--", link}), WgetOptions(kProbeTimeoutMs));
     ok = r.status.Ok() && p_ytHandle_save_disk_result() == 1;
   }
   std::printf(ok ? "p_yt_check_if_available(%s) is available\n" : "p_yt_check_if_available(%s) is not available\n",
@@ -183,8 +187,10 @@ bool RMkelvaroGui::YtDownload(const char* link, const char* target) {
   const int n = std::snprintf(temp, sizeof temp, "%.*s.%s%s", int(name - target), target, name, kPartSuffix);
   if (n < 0 || std::size_t(n) >= sizeof temp) return false;
   const std::string hostTemp = kv::DevicePath(temp);
+  const std::vector<std::string> probe = yt::WgetCall("60", {});
+  const std::int64_t limitMs = probe.size() > 2 ? -1 : kNoNetworkTimeoutDownloadMs;
   ::unlink(hostTemp.c_str());  // whatever was planted there goes, as itself
-  const kv::RunResult r = kv::Run({"wget", "-q", "-T", "60", "-O", temp, "--", link}, WgetOptions(-1));
+  const kv::RunResult r = kv::Run(yt::WgetCall("60", {"-O", temp, "--", link}), WgetOptions(limitMs));
   const bool ok = r.status.Ok() && p_ytHandle_save_disk_result() == 1;
   if (ok && ::rename(hostTemp.c_str(), kv::DevicePath(target).c_str()) == 0) return true;
   std::printf("p_ytHandle_save_disk() download of (%s) failed (%s)\n", link, r.status.Describe().c_str());

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+#include "common/process_runner.h"
 
 namespace yt {
 
@@ -128,6 +131,40 @@ int RatePicture(float rating) {
   if (rating >= float(kMaxPicture)) return kMaxPicture;
   const int n = int(rating + 0.5f);
   return n > kMaxPicture ? kMaxPicture : n;
+}
+
+namespace {
+
+constexpr std::int64_t kProbeTimeoutMs = 5000;
+
+bool WgetTakesTimeout() {
+  static std::mutex lock;
+  static std::string probedPath;
+  static bool probed = false, takes = false;
+  const char* path = std::getenv("PATH");
+  std::lock_guard<std::mutex> guard(lock);
+  if (probed && probedPath == (path ? path : "")) return takes;
+  kv::RunOptions o;
+  o.captureFirstLine = true;
+  o.stderrPath = "/dev/null";
+  o.timeoutMs = kProbeTimeoutMs;
+  const kv::RunResult r = kv::Run({"wget", "--version"}, o);
+  takes = r.status.Ok() && r.firstLine.compare(0, 8, "GNU Wget") == 0;
+  probed = true;
+  probedPath = path ? path : "";
+  return takes;
+}
+
+}  // namespace
+
+std::vector<std::string> WgetCall(const char* timeoutSeconds, std::vector<std::string> rest) {
+  std::vector<std::string> argv{"wget", "-q"};
+  if (WgetTakesTimeout()) {
+    argv.emplace_back("-T");
+    argv.emplace_back(timeoutSeconds);
+  }
+  argv.insert(argv.end(), rest.begin(), rest.end());
+  return argv;
 }
 
 }  // namespace yt

@@ -134,7 +134,7 @@ void RMkelvaroGuiNavigation::p_ytShowVideoThumbnail(const char* url) {
   o.stdoutPath = kThumbnailFile;
   o.stderrPath = "/dev/null";
   o.timeoutMs = kThumbnailTimeoutMs;
-  const kv::RunResult r = kv::Run({"wget", "-q", "-T", "10", "-O", "-", "--", url}, o);
+  const kv::RunResult r = kv::Run(yt::WgetCall("10", {"-O", "-", "--", url}), o);
   if (!r.status.Ok()) {
     std::printf("p_ytShowVideoThumbnail() fetch failed (%s)\n", r.status.Describe().c_str());
     return;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "rmdef.h"
 
@@ -48,5 +49,11 @@ void Utf8Slice(const char* text, std::size_t first, std::size_t count, char* out
 
 // The rating picture's number: the rating rounded, 0 to 5.
 int RatePicture(float rating);
+
+// The wget found on PATH as an argument vector: "wget", "-q", then
+// "-T" and the seconds when that wget takes a network time-out (GNU wget;
+// busybox builds without it refuse the option), then `rest`. The answer of
+// the version probe is kept per PATH.
+std::vector<std::string> WgetCall(const char* timeoutSeconds, std::vector<std::string> rest);
 
 }  // namespace yt
