@@ -173,7 +173,8 @@ bool RMkelvaroGui::YtPageLink(const char* pageUrl, char* out, std::size_t capaci
   o.captureLimit = kLinkLimit;
   o.stderrPath = "/dev/null";
   o.timeoutMs = kProbeTimeoutMs;
-  const kv::RunResult r = kv::Run({"python", kLinkScript, pageUrl ? pageUrl : ""}, o);
+  // python gets the script by its place in the device tree.
+  const kv::RunResult r = kv::Run({"python", kv::DevicePath(kLinkScript), pageUrl ? pageUrl : ""}, o);
   std::string line = r.firstLine;
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
   if (line.size() < kShortestLink || line.size() >= capacity) return false;
@@ -190,7 +191,7 @@ bool RMkelvaroGui::YtDownload(const char* link, const char* target) {
   const std::vector<std::string> probe = yt::WgetCall("60", {});
   const std::int64_t limitMs = probe.size() > 2 ? -1 : kNoNetworkTimeoutDownloadMs;
   ::unlink(hostTemp.c_str());  // whatever was planted there goes, as itself
-  const kv::RunResult r = kv::Run(yt::WgetCall("60", {"-O", temp, "--", link}), WgetOptions(limitMs));
+  const kv::RunResult r = kv::Run(yt::WgetCall("60", {"-O", hostTemp, "--", link}), WgetOptions(limitMs));
   const bool ok = r.status.Ok() && p_ytHandle_save_disk_result() == 1;
   if (ok && ::rename(hostTemp.c_str(), kv::DevicePath(target).c_str()) == 0) return true;
   std::printf("p_ytHandle_save_disk() download of (%s) failed (%s)\n", link, r.status.Describe().c_str());
