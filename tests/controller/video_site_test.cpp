@@ -289,5 +289,90 @@ TEST_F(VideoSiteTest, DescriptionScrollsOnTheScaledClockInWholeCharacters) {
   EXPECT_FALSE(nav->YtScrollRunning());
 }
 
+// The focused row's strings, read back from the page.
+class VideoSiteInfo : public VideoSiteTest {
+ protected:
+  std::string Text(const char* name) {
+    guiOsdPageType* page = nav_->Page(nav_->m_currentPage);
+    for (RMuint16 i = 0; page && i < page->nbStrings; ++i) {
+      guiStringType* s = page->strings[i];
+      if (s && s->name && std::string(s->name) == name) return s->part.text ? s->part.text : "";
+    }
+    return "(none)";
+  }
+  std::string VisibleRate() {
+    guiOsdPageType* page = nav_->Page(nav_->m_currentPage);
+    std::string out;
+    for (RMuint16 i = 0; page && i < page->nbBitmaps; ++i) {
+      guiBitmapType* b = page->bitmaps[i];
+      if (b && b->name && std::string(b->name).rfind("yt_rate", 0) == 0 && b->bitmap.visible) out += b->name;
+    }
+    return out;
+  }
+  // Focuses the row of the entry and runs the page's OnUpdate commands.
+  void Focus(const std::string& name) {
+    guiOsdPageType* page = nav_->Page(nav_->m_currentPage);
+    guiListType* list = page->lists[0];
+    for (RMuint32 r = nav_->m_isoList.hasGoUpRow; r < nav_->m_isoList.numRows; ++r) {
+      if (name == nav_->m_isoData.entries[nav_->m_isoList.isDataIndex[r]].name) list->part.focusRow = RMuint16(r);
+    }
+    for (RMuint32 id = 951; id <= 957; ++id) gui_->p_ytSetFileAttribute(id);
+  }
+  RMkelvaroGuiNavigation* nav_ = nullptr;
+};
+
+TEST_F(VideoSiteInfo, FocusedVideoStringsRatingPictureAndMissingFile) {
+  RMkelvaroGui& gui = Started();
+  nav_ = gui.Navigation();
+  const std::string folder = "/YouTube/most_viewed/All/today/";
+  const std::string title45 = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHI";
+  std::string wide;
+  for (int i = 0; i < 1400; ++i) wide += "\xe6\x97\xa5";
+  const auto entry = [&](const std::string& file, const std::string& title, const std::string& rating) {
+    tree_.Write(folder + file, title + "\nsomeone\n61\n1234\n" + rating + "\nMusic\n\n\n" + std::string(60, 'd') + "\n");
+  };
+  entry("forty five", title45, "3.5");
+  entry("wide", wide, "3.49");
+  entry("high", "High", "9.7");
+  entry("nan", "Nan", "NaN");
+  fs::create_directory_symlink("/nowhere", tree_.Host(folder + "gone"));
+  fs::create_directories(tree_.Host(folder + "sub"));
+  testing::internal::CaptureStdout();
+  gui.PlayYoutube("/YouTube/");
+  for (const char* step : {"most_viewed", "All", "today"}) nav_->p_ytInitIsoReading(step, 0, GUI_FILE_ANY);
+  gui.ShowPage(nav_->FixedPage(FIXED_YOUTUBE_PAGE));
+  Focus("forty five");
+  EXPECT_EQ(Text("YtTitle"), title45.substr(0, 20));
+  EXPECT_EQ(Text("YtTitle2"), title45.substr(20, 20));
+  EXPECT_EQ(Text("YtUser"), "someone");
+  EXPECT_EQ(Text("YtDuration"), "61 sec");
+  EXPECT_EQ(Text("YtViews"), "1234 views");
+  EXPECT_EQ(Text("YtCategory"), "Music");
+  EXPECT_EQ(Text("YtDescription"), std::string(50, 'd'));
+  EXPECT_EQ(VisibleRate(), "yt_rate4");
+  EXPECT_TRUE(nav_->YtScrollRunning());
+  EXPECT_EQ(std::string(nav_->p_yt_get_current_file()), folder + "forty five");
+  Focus("wide");
+  EXPECT_EQ(Text("YtTitle"), wide.substr(0, 60));
+  EXPECT_EQ(Text("YtTitle2"), wide.substr(60, 60));
+  EXPECT_EQ(VisibleRate(), "yt_rate3");
+  Focus("high");
+  EXPECT_EQ(VisibleRate(), "yt_rate5");
+  Focus("nan");
+  EXPECT_EQ(VisibleRate(), "yt_rate0");
+  // A link in place of an entry file: nothing is read through it.
+  Focus("gone");
+  EXPECT_EQ(Text("YtTitle"), "");
+  EXPECT_EQ(Text("YtUser"), "");
+  EXPECT_EQ(Text("YtDuration"), "0 sec");
+  EXPECT_EQ(VisibleRate(), "yt_rate0");
+  // A folder clears the video and hides the pictures.
+  Focus("sub");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::string(nav_->p_yt_get_current_file()), "");
+  EXPECT_EQ(VisibleRate(), "");
+  EXPECT_NE(out.find("p_ytLoadVideoInfo() open (" + folder + "gone) file error"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace controllertest
