@@ -140,7 +140,7 @@ void RMkelvaroGuiNavigation::p_ytShowVideoThumbnail(const char* url) {
     return;
   }
   tagRect rect = kThumbnailRect;
-  p_DisplayPicture_with_rect(kv::DevicePath(kThumbnailFile).c_str(), GFXLib_scale_fit, &rect);
+  p_DisplayPicture_with_rect(kThumbnailFile, GFXLib_scale_fit, &rect);  // the SDK maps device paths
 }
 
 // Clears what the focused row showed: thumbnail, entry file, record, rating.
