@@ -714,6 +714,8 @@ MESSAGES = {
     305: ("This function is not available", "Diese Funktion ist nicht verfügbar"),
     1000: ("Message", "Meldung"), 1007: ("Network shares", "Netzfreigaben"),
     1016: ("The media server reported an error", "Der Medienserver meldet einen Fehler"),
+    # The USB eject message, in the files but missing here.
+    24: ("USB storage removed", "USB-Speicher entfernt"),
     # The video site.
     34: ("HD video on", "HD-Video an"), 35: ("HD video off", "HD-Video aus"),
     36: ("Cached player on", "Zwischenspeicher an"), 37: ("Online player on", "Direktwiedergabe an"),
