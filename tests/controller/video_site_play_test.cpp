@@ -226,6 +226,22 @@ TEST_P(VideoSitePlay, RefusedLinksReachNoWget) {
   EXPECT_EQ(server.Log(), "");
 }
 
+TEST_P(VideoSitePlay, APlantedLinkAsTheWorkFileIsNotWrittenThrough) {
+  SiteServer server(tree_, {});
+  ASSERT_NE(server.Port(), 0);
+  Site(server.Base());
+  tree_.Write("/etc/keep", "keep\n");
+  fs::create_symlink(tree_.Host("/etc/keep"), tree_.Host("/tmp/.yt_downloading"));
+  RMkelvaroGui& gui = Ready();
+  RMstatus status = RM_OK;
+  const std::string out = Play(gui, &status);
+  EXPECT_EQ(status, RM_ERROR);
+  EXPECT_EQ(ReadAll(tree_.Host("/etc/keep")), "keep\n");
+  EXPECT_TRUE(fs::is_symlink(tree_.Host("/tmp/.yt_downloading")));
+  EXPECT_TRUE(player_->opened.empty()) << out;
+  EXPECT_NE(out.find("is not available"), std::string::npos) << out;
+}
+
 TEST_P(VideoSitePlay, ASilentPortEndsWithinTheTimeOut) {
   const int s = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};

@@ -374,5 +374,22 @@ TEST_F(VideoSiteInfo, FocusedVideoStringsRatingPictureAndMissingFile) {
   EXPECT_NE(out.find("p_ytLoadVideoInfo() open (" + folder + "gone) file error"), std::string::npos);
 }
 
+TEST_F(VideoSiteInfo, TheCurrentEntryFileIsSetOnlyWhenItFits) {
+  RMkelvaroGui& gui = Started();
+  RMkelvaroGuiNavigation* nav = gui.Navigation();
+  const std::string folder = "/YouTube/" + std::string(230, 'f') + "/";
+  std::snprintf(nav->m_isoData.directory, sizeof nav->m_isoData.directory, "%s", folder.c_str());
+  nav->p_yt_save_current_path();
+  ASSERT_EQ(std::string(nav->YtCurrentPath()), folder);
+  nav->p_yt_save_current_file("short", 0);
+  EXPECT_EQ(std::string(nav->p_yt_get_current_file()), folder + "short");
+  nav->p_yt_save_current_file(std::string(40, 'n').c_str(), 0);  // 281 bytes: no file
+  EXPECT_EQ(std::string(nav->p_yt_get_current_file()), "");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(nav->p_ytLoadVideoInfo(0), RM_ERROR);
+  testing::internal::GetCapturedStdout();
+  EXPECT_STREQ(nav->YtVideo().title, "");
+}
+
 }  // namespace
 }  // namespace controllertest
