@@ -112,6 +112,7 @@ RMstatus RMkelvaroGui::Initialize(RMuint8* xmlPath) {
     return status;
   }
   m_pnav->GetScreenFormat(&m_screenFormat);
+  p_ytInstallHooks();
   initialised = 1;
   // Without "/etc/SETUP" the player cannot start.
   if (RetrievePlayerSettings() != RM_OK) {
@@ -143,6 +144,7 @@ RMstatus RMkelvaroGui::ReInitialize(RMuint8* xmlPath) {
     ReleaseNavigation();
     return status;
   }
+  p_ytInstallHooks();
   SetTVType(m_settings.tvType);
   SetPlayerMode(KELVARO_MODE_MAIN);
   return RM_OK;

@@ -106,18 +106,3 @@ RMstatus RMkelvaroGui::BT_stop_all(RMuint8) { return NotBuilt("BT_stop_all"); }
 RMstatus RMkelvaroGui::BT_auto_start_all() { return NotBuilt("BT_auto_start_all"); }
 RMstatus RMkelvaroGui::p_update_BT_setup() { return NotBuilt("p_update_BT_setup"); }
 RMstatus RMkelvaroGui::p_apply_BT_setup() { return NotBuilt("p_apply_BT_setup"); }
-
-// The video site.
-RMstatus RMkelvaroGui::p_ytInit(const char*) { return NotBuilt("p_ytInit"); }
-RMstatus RMkelvaroGui::p_ytHandleKeyboard(RMremoteKey) { return NotBuilt("p_ytHandleKeyboard"); }
-RMstatus RMkelvaroGui::p_ytFilterCommand(RMremoteKey*) { return NotBuilt("p_ytFilterCommand"); }
-RMstatus RMkelvaroGui::p_ytHandle_GOUP() { return NotBuilt("p_ytHandle_GOUP"); }
-RMstatus RMkelvaroGui::p_ytHandle_stop_jobs() { return NotBuilt("p_ytHandle_stop_jobs"); }
-RMstatus RMkelvaroGui::p_ytActivateListItem() { return NotBuilt("p_ytActivateListItem"); }
-RMstatus RMkelvaroGui::p_ytInstantMenu(RMuint8) { return NotBuilt("p_ytInstantMenu"); }
-RMstatus RMkelvaroGui::p_ytSetFileAttribute(RMuint32) { return NotBuilt("p_ytSetFileAttribute"); }
-RMstatus RMkelvaroGui::p_yt_callup_keyboard_callback() { return NotBuilt("p_yt_callup_keyboard_callback"); }
-RMbool RMkelvaroGui::p_yt_if_selected_file() {
-  NotBuilt("p_yt_if_selected_file");
-  return 0;
-}

@@ -2,7 +2,8 @@
 # Installs the video site's offline stand-in scripts and the feed builder
 # into a device tree:
 #   install.sh ROOT [FEEDSMITH]
-# ROOT/opt/youtube gets the scripts (run as "python", from PATH) and, when
+# ROOT/opt/youtube gets the scripts (run as "python", from PATH; c.py the
+# link script) and, when
 # given, the feedsmith binary as ROOT/opt/youtube/feedsmith; the "/YouTube"
 # folders the device ships are made; etc/yt_users and etc/yt_fav get sample
 # contents unless they exist.
@@ -14,7 +15,7 @@ case $root in
 esac
 src=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$root/opt/youtube" "$root/etc" "$root/tmp"
-for f in sample_feed.py m.py m_r.py u.py s.py uri.py; do
+for f in sample_feed.py m.py m_r.py u.py s.py uri.py c.py; do
   cp -f "$src/$f" "$root/opt/youtube/$f"
 done
 if [ $# -eq 2 ]; then

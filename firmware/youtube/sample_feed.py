@@ -1,6 +1,7 @@
 """Offline stand-in for the video site: prints sample video lists in the
 feed builder's list format on standard output."""
 
+import os
 import sys
 import zlib
 
@@ -11,12 +12,29 @@ FEED_NAMES = [
 ]
 
 
+OFFLINE_BASE = "http://video.example"
+
+
+def site_base():
+    """The base address in $DEVICE_ROOT/tmp/firmware-answer/video-site (the
+    test server), else the made-up offline one."""
+    root = os.environ.get("DEVICE_ROOT", "") or "/"
+    try:
+        with open(os.path.join(root, "tmp", "firmware-answer", "video-site"),
+                  encoding="utf-8", errors="replace") as f:
+            base = f.readline().strip().rstrip("/")
+            return base or OFFLINE_BASE
+    except OSError:
+        return OFFLINE_BASE
+
+
 def record(title, user, seconds, views, rating, category, vid, description):
     out = sys.stdout
+    base = site_base()
     out.write("#####START#####\n")
     for field in (title, user, str(seconds), str(views), rating, category,
-                  "http://video.example/watch?v=%s" % vid,
-                  "http://video.example/vi/%s/default.jpg" % vid):
+                  "%s/watch?v=%s" % (base, vid),
+                  "%s/vi/%s/default.jpg" % (base, vid)):
         out.write(field + "\n")
     out.write("*****DESC*****\n")
     for line in description:

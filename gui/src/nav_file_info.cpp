@@ -7,6 +7,7 @@
 #include "gfxlib.h"
 #include "gui/gui_navigation.h"
 #include "gui/gui_parser.h"
+#include "gui/video_site_entry.h"
 #include "gui_values.h"
 
 namespace {
@@ -203,12 +204,12 @@ void RMkelvaroGuiNavigation::p_yt_reset_scroll_data() {
 void RMkelvaroGuiNavigation::p_yt_set_scroll_filename(RMuint32 pageIndex, RMuint8 stringIndex, const char* text,
                                                       RMint32 row) {
   p_yt_reset_scroll_data();
-  if (!text || std::strlen(text) <= kYtShownName) return;  // fits: no scroll
+  if (!text || yt::Utf8Chars(text) <= kYtShownName) return;  // fits: no scroll
   std::lock_guard<std::mutex> lock(m_scrollMutex);
   const std::size_t kept = gui::Utf8CutLength(text, sizeof m_ytScroll.text - 1);
   std::memcpy(m_ytScroll.text, text, kept);
   m_ytScroll.text[kept] = '\0';
-  m_ytScroll.length = RMuint32(kept);
+  m_ytScroll.length = RMuint32(yt::Utf8Chars(m_ytScroll.text));  // in characters
   m_ytScroll.page = pageIndex;
   m_ytScroll.string = stringIndex;
   m_ytScroll.row = RMuint32(row);
@@ -221,12 +222,18 @@ bool RMkelvaroGuiNavigation::YtScrollRunning() const {
   return m_ytScroll.running;
 }
 
+RMuint32 RMkelvaroGuiNavigation::YtScrollOffset() const {
+  std::lock_guard<std::mutex> lock(m_scrollMutex);
+  return m_ytScroll.offset;
+}
+
+// Lock order: the display mutex, then the scroll mutex.
 void RMkelvaroGuiNavigation::p_yt_scroll_filename_running() {
   const RMuint32 state = m_owner ? m_owner->PlayerState() : kStateClose;
   std::lock_guard<std::recursive_mutex> display(m_displayMutex);
   guiOsdPageType* page = CurrentPage();
   guiListType* list = page && page->nbLists > 0 ? page->lists[0] : nullptr;
-  char shown[kYtShownName + 1];
+  char shown[GUI_ISO_TEXT];
   RMuint8 string = 0;
   {
     std::lock_guard<std::mutex> lock(m_scrollMutex);
@@ -239,8 +246,23 @@ void RMkelvaroGuiNavigation::p_yt_scroll_filename_running() {
     }
     m_ytScroll.offset += kScrollStep;
     if (m_ytScroll.offset >= m_ytScroll.length) m_ytScroll.offset = 0;
-    std::snprintf(shown, sizeof shown, "%s", m_ytScroll.text + m_ytScroll.offset);
+    yt::Utf8Slice(m_ytScroll.text, m_ytScroll.offset, kYtShownName, shown, sizeof shown);
     string = m_ytScroll.string;
   }
   ReplaceString(string, shown);
+}
+
+// The scroll thread's step: none while a popup has the focus or the screen
+// saver is up (the scroll ends then).
+void RMkelvaroGuiNavigation::YtScrollThreadStep() {
+  bool blocked = false;
+  {
+    std::lock_guard<std::recursive_mutex> display(m_displayMutex);
+    blocked = FocusedPopup() != nullptr || m_currentPage == m_fixedPages[FIXED_SCREEN_SAVER_PAGE];
+  }
+  if (!blocked) {
+    p_yt_scroll_filename_running();
+  } else if (YtScrollRunning()) {
+    p_yt_reset_scroll_data();
+  }
 }

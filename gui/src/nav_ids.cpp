@@ -279,10 +279,5 @@ char* RMkelvaroGuiNavigation::GetIsoIconType(RMuint32 fileType) {
 }
 
 const char* RMkelvaroGuiNavigation::p_yt_get_feed_path(RMuint32 n) {
-  static const char kFeeds[12][64] = {
-      "/YouTube/most_viewed",    "/YouTube/top_rated",     "/YouTube/recently_featured",
-      "/YouTube/watch_on_mobile", "/YouTube/most_discussed", "/YouTube/top_favorites",
-      "/YouTube/most_linked",    "/YouTube/most_responded", "/YouTube/most_recent",
-      "/YouTube/users",          "/YouTube/search",        "/YouTube/my_favorites"};
-  return n < 12 ? kFeeds[n] : nullptr;
+  return n < yt::kFeedCount ? yt::kFeedFolders[n] : nullptr;
 }

@@ -290,8 +290,12 @@ void RMkelvaroGuiNavigation::ScrollThreadBody() {
   while (!m_scrollStop) {
     const auto period = std::chrono::microseconds(kv::ScaledMicros(kScrollPeriodUs));
     if (m_scrollWake.wait_for(lock, period, [this] { return m_scrollStop; })) break;
-    // The video-site title scroll takes its step here once that feature exists.
     ++m_scrollPasses;
+    if (!m_ytScroll.running) continue;
+    // The step takes the display mutex, then the scroll mutex.
+    lock.unlock();
+    YtScrollThreadStep();
+    lock.lock();
   }
 }
 

@@ -571,8 +571,8 @@ TEST_F(KeyHandlers, WithoutANavigationTheForwardersRefuse) {
 }
 
 // INFO with nothing playing opens the page's instant menu: by the file list
-// and the photo selection; on the video site by the focused row (a folder
-// while the video site is not built).
+// and the photo selection; on the video site by the focused row (no video
+// row has the focus here).
 TEST_F(KeyHandlers, InfoOpensThePagesInstantMenu) {
   RMkelvaroGui& gui = Started();
   RMkelvaroGuiNavigation* nav = gui.Navigation();
@@ -594,9 +594,9 @@ TEST_F(KeyHandlers, InfoOpensThePagesInstantMenu) {
     gui.CommandHandler(&select);
     gui.ShowPage(nav->FixedPage(c.page));
     EXPECT_EQ(gui.HandleInfo(0), RM_OK);
-    testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(nav->m_currentObject, nav->FixedPopup(static_cast<GuiFixedPopup>(FIXED_INSTANT_FUNC_POPUP + c.menu)));
-    EXPECT_EQ(StandInCalls("p_yt_if_selected_file"), c.videoRowAsked);
+    EXPECT_EQ(out.find("p_yt_if_selected_file() no selected file!") != std::string::npos, c.videoRowAsked == 1);
     // INFO again closes it.
     testing::internal::CaptureStdout();
     EXPECT_EQ(gui.HandleInfo(0), RM_OK);

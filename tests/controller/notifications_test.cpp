@@ -436,7 +436,7 @@ TEST_F(LaterNotifications, PlayListStepsAtCloseAndPlay) {
   testing::internal::CaptureStderr();
   gui.SetPlayerMode(KELVARO_MODE_YOUTUBE);
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_CLOSE)), (Names{"p_ytHandle_stop_jobs"}));
+  EXPECT_NE(State(MEDIA_PLAYER_CLOSE).find("p_ytHandle_stop_jobs() save after playing=0"), std::string::npos);
   // PLAY with a list: the loading table goes, a photo list's timer starts.
   gui.playList.active = 1;
   gui.loadingTable = 0x800;

@@ -62,10 +62,10 @@ TEST_F(PageDisplay, LeavingTheSetupPageEndsItsScrolling) {
 
 // The two texts lose one line end each; the box takes the focus.
 TEST_F(PageDisplay, MessageBoxOfTwoNumberedMessages) {
-  std::ofstream(tree_.Host("/language/EN/message.def"), std::ios::app) << "0090 Caption\r\n0091 Body text\n";
+  std::ofstream(tree_.Host("/language/EN/message.def"), std::ios::app) << "0990 Caption\r\n0991 Body text\n";
   sim_trace_open(tree_.Host("/tmp/trace.json").c_str());
   testing::internal::CaptureStdout();
-  EXPECT_EQ(gui_->p_ShowMessage(90, 91, 0), RM_OK);
+  EXPECT_EQ(gui_->p_ShowMessage(990, 991, 0), RM_OK);
   testing::internal::GetCapturedStdout();
   sim_trace_open(nullptr);
   EXPECT_NE(Trace().find("\"caption\":\"Caption\",\"text\":\"Body text\""), std::string::npos) << Trace();

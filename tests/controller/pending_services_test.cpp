@@ -74,16 +74,6 @@ const StandIn kStandIns[] = {
     {"p_update_BT_setup", [](G& g) { return g.p_update_BT_setup(); }},
     {"p_apply_BT_setup", [](G& g) { return g.p_apply_BT_setup(); }},
     // The video site.
-    {"p_ytInit", [](G& g) { return g.p_ytInit("3"); }},
-    {"p_ytHandleKeyboard", [](G& g) { return g.p_ytHandleKeyboard(g_key); }},
-    {"p_ytFilterCommand", [](G& g) { return g.p_ytFilterCommand(&g_key); }},
-    {"p_ytHandle_GOUP", [](G& g) { return g.p_ytHandle_GOUP(); }},
-    {"p_ytHandle_stop_jobs", [](G& g) { return g.p_ytHandle_stop_jobs(); }},
-    {"p_ytActivateListItem", [](G& g) { return g.p_ytActivateListItem(); }},
-    {"p_ytInstantMenu", [](G& g) { return g.p_ytInstantMenu(1); }},
-    {"p_ytSetFileAttribute", [](G& g) { return g.p_ytSetFileAttribute(951); }},
-    {"p_yt_callup_keyboard_callback", [](G& g) { return g.p_yt_callup_keyboard_callback(); }},
-    {"p_yt_if_selected_file", [](G& g) { return g.p_yt_if_selected_file() ? RM_OK : RM_ERROR; }},
 };
 
 TEST(PendingServices, EachSaysNotBuiltFailsAndChangesNothing) {

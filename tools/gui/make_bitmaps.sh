@@ -70,3 +70,16 @@ name=saver_logo.png png -size 320x96 xc:none -fill '#f0a030' -font "$font" -poin
   -annotate +0+0 'kelvaro'
 name=splash.jpg jpg -size 1280x720 gradient:'#10243c-#000000' -fill '#f0a030' -font "$font" -pointsize 96 \
   -gravity center -annotate +0+0 'kelvaro'
+
+# The video site: its label and the rating pictures (0 to 5 of 5 marks lit).
+name=youtube_text.png png -size 200x40 xc:none -fill '#e04040' -font "$font" -pointsize 24 -gravity center \
+  -annotate +0+0 'Video site'
+for n in 0 1 2 3 4 5; do
+  draw=""
+  for i in 0 1 2 3 4; do
+    colour='#405070'
+    [ "$i" -lt "$n" ] && colour='#f0a030'
+    draw="$draw -fill '$colour' -draw 'rectangle $((i * 24 + 2)),2 $((i * 24 + 20)),20'"
+  done
+  name=yt_rate$n.png eval png -size 120x24 xc:none "$draw"
+done

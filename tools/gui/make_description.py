@@ -84,6 +84,9 @@ COMMANDS = [
     (941, "UPNP_TIMEOUT_COMMAND"), (942, "SET_HDMI_AUDIO_COMMAND"), (943, "GENLIST_EXIT_COMMAND"),
     (944, "HIDE_POPUP_FLUSH_COMMAND"), (945, "SLIDESHOW_FROM_HERE_COMMAND"), (946, "PHOTO_SLIDESHOW_TIME_COMMAND"),
     (947, "SECRET_POPUP_COMMAND"), (948, "PLAY_YOUTUBE_COMMAND"), (949, "LIST_ACTIVATE_ITEM_COMMAND_YT"),
+    (950, "YT_USER_MANAGE_COMMAND"), (951, "YT_SET_TITLE_COMMAND"), (952, "YT_SET_TITLE2_COMMAND"),
+    (953, "YT_SET_USER_COMMAND"), (954, "YT_SET_DURATION_COMMAND"), (955, "YT_SET_VIEWS_COMMAND"),
+    (956, "YT_SET_RATE_COMMAND"), (957, "YT_SET_DESCRIPTION_COMMAND"),
     (1001, "SET_BACKGROUND_COMMAND"), (1002, "REMOVE_BACKGROUND_COMMAND"), (1004, "HIDE_POPUP_LED_COMMAND_2"),
     (1006, "HIDE_POPUP_LED_COMMAND_3"), (1007, "SCREENSAVER_DELAY_COMMAND"),
     (1012, "SET_QUICK_AUTH_MODE_COMMAND"),
@@ -455,7 +458,38 @@ PAGES.insert(_player_last, PAGES.pop(_setup_root))
 FILE_LIST_EVENTS = [ev("OnActivate", "LIST_ACTIVATE_ITEM_COMMAND"), ev("OnSelect", "LIST_UPDATE_ITEM_INFO_COMMAND")]
 PAGES.append(file_list_page("LocalFileListPage", "LOCAL_TITLE", "Files", "Dateien", "FileList",
                             list_evs=FILE_LIST_EVENTS))
-PAGES.append(file_list_page("YoutubePage", "YOUTUBE_TITLE", "Video site", "Videoportal", "YoutubeList"))
+
+
+# The video site: the list right of the thumbnail (x 100, y 250, 300 x 300),
+# the focused video's strings under it (commands 951-957, the title's second
+# half in the string after the first), the rating pictures beside the category.
+def youtube_page():
+    list_attrs = attrs(
+        name="YoutubeList", type="LISTTYPE_FILE", x=440, y=LIST_TOP, width=800, height=280,
+        backgroundcolor="0x90000000", foregroundcolor=WHITE, outlinecolor=ORANGE, fontfile=TEXT_FONT, iconWidth=32,
+        iconheight=32, scrollIndicator="bitmaps/arrow.png", scrollIndicatorWidth=32)
+    body = "<Lists><list %s>%s</list></Lists>" % (list_attrs, events(*FILE_LIST_EVENTS_YT))
+
+    def info(name, x, y, w, command, h=30, font=TEXT_FONT):
+        return string(name, x, y, w, h, "", font=font, evs=[ev("OnUpdate", command)])
+    texts = strings(title("YOUTUBE_TITLE", "Video site", "Videoportal"),
+                    info("YtTitle", 440, 460, 800, "YT_SET_TITLE_COMMAND"),
+                    info("YtTitle2", 440, 490, 800, "YT_SET_TITLE2_COMMAND"),
+                    info("YtUser", 440, 522, 390, "YT_SET_USER_COMMAND", font=SMALL_FONT),
+                    info("YtDuration", 840, 522, 190, "YT_SET_DURATION_COMMAND", font=SMALL_FONT),
+                    info("YtViews", 1040, 522, 200, "YT_SET_VIEWS_COMMAND", font=SMALL_FONT),
+                    info("YtCategory", 440, 552, 390, "YT_SET_RATE_COMMAND", font=SMALL_FONT),
+                    info("YtDescription", 440, 584, 800, "YT_SET_DESCRIPTION_COMMAND", h=60, font=SMALL_FONT),
+                    hint())
+    rates = "".join(bitmap("yt_rate%d" % n, "bitmaps/yt_rate%d.png" % n, 840, 555, visible="FALSE")
+                    for n in range(6))
+    marks = bitmap("youtube_text", "bitmaps/youtube_text.png", 100, 190)
+    return page("YoutubePage", body + texts + bitmaps(LOGO, USB, marks, rates), file="bitmaps/list.jpg",
+                selected="YoutubeList", evs=[BACK])
+
+
+FILE_LIST_EVENTS_YT = [ev("OnActivate", "LIST_ACTIVATE_ITEM_COMMAND_YT"), ev("OnSelect", "LIST_UPDATE_ITEM_INFO_COMMAND")]
+PAGES.append(youtube_page())
 PAGES.append(file_list_page("DLNAServerFileList", "DLNA_TITLE", "Media server", "Medienserver", "DLNAFileList",
                             list_evs=FILE_LIST_EVENTS))
 PAGES.append(page("ScreenSaverPage", bitmaps(bitmap("SaverLogo", "bitmaps/saver_logo.png", 480, 312)),
@@ -617,8 +651,35 @@ POPUPS.append(popup("ConfirmResolutionChangePopup", strings(
 POPUPS.append(simple_popup("UpnpTimeoutPopup", "UPNP_TIMEOUT", "Media server", "Medienserver", "UPNP_TIMEOUT_TEXT",
                            "No answer yet. Keep waiting?", "Noch keine Antwort. Weiter warten?",
                            command="UPNP_TIMEOUT_COMMAND"))
+# The video site's instant menus: 6 on a folder, 7 on a video, 8 while one
+# plays; each button runs YT_USER_MANAGE_COMMAND with its item digit.
+YT_ITEMS = {0: ("YT_SUBSCRIBE", "Subscribe", "Abonnieren"), 1: ("YT_UNSUBSCRIBE", "Unsubscribe", "Abbestellen"),
+            2: ("YT_SAVE", "Save now", "Speichern"), 3: ("YT_CACHED", "Cached/online", "Puffer/online"),
+            4: ("YT_HD", "HD/SD", "HD/SD"), 5: ("YT_SEARCH", "Search", "Suchen"),
+            6: ("YT_FAVORITE", "Favourite", "Favorit"), 7: ("YT_SAVE_AFTER", "Save after", "Danach sp."),
+            8: ("YT_PREVIEWS", "Previews", "Vorschau")}
+YT_MENUS = {6: [0, 1, 5, 3, 4, 8], 7: [2, 6, 7, 0, 5, 3], 8: [2, 7, 4, 3]}
+
+
+def youtube_menu(i):
+    buttons = []
+    for n, item in enumerate(YT_MENUS[i]):
+        key, en, de = YT_ITEMS[item]
+        buttons.append(button("Yt%d_%d" % (i, item), 410 + (n % 2) * 260, 240 + (n // 2) * 64, text(key, en, de),
+                              [ev("OnActivate", "YT_USER_MANAGE_COMMAND", None, str(item))], w=200, h=48))
+    buttons.append(button("Close%d" % i, 540, 240 + ((len(YT_MENUS[i]) + 1) // 2) * 64,
+                          text("CLOSE", "Close", "Schließen"), [ev("OnActivate", "HIDE_POPUP_COMMAND")], w=200, h=48))
+    return popup("InstantFuncPopup%d" % i, strings(string("InstantTitle", 300, 160, 680, 40,
+                                                          text("INSTANT_%d" % i, "Options %d" % i, "Optionen %d" % i),
+                                                          textalign="ALIGN_CENTER")) + lists(*buttons),
+                 x=280, y=130, file="bitmaps/popup_large.png", selected="Yt%d_%d" % (i, YT_MENUS[i][0]))
+
+
 for i in range(1, 9):
     name = "InstantFuncPopup" if i == 1 else "InstantFuncPopup%d" % i
+    if i in YT_MENUS:
+        POPUPS.append(youtube_menu(i))
+        continue
     POPUPS.append(popup(name, strings(string("InstantTitle", 420, 260, 440, 40,
                                              text("INSTANT_%d" % i, "Options %d" % i, "Optionen %d" % i),
                                              textalign="ALIGN_CENTER")) + lists(
@@ -763,6 +824,17 @@ MESSAGES = {
     800: ("Scanning for channels...", "Sendersuche läuft..."), 801: ("No TV tuner found", "Kein TV-Empfänger gefunden"),
     802: ("No channels yet: scan first", "Noch keine Sender: bitte zuerst suchen"),
     1016: ("The media server reported an error", "Der Medienserver meldet einen Fehler"),
+    # The USB eject message, in the files but missing here.
+    24: ("USB storage removed", "USB-Speicher entfernt"),
+    # The video site.
+    34: ("HD video on", "HD-Video an"), 35: ("HD video off", "HD-Video aus"),
+    36: ("Cached player on", "Zwischenspeicher an"), 37: ("Online player on", "Direktwiedergabe an"),
+    38: ("Saving the video", "Video wird gespeichert"), 39: ("Downloading the video", "Video wird geladen"),
+    40: ("Previews on", "Vorschaubilder an"), 41: ("Previews off", "Vorschaubilder aus"),
+    42: ("No HD video, trying SD", "Kein HD-Video, SD wird versucht"),
+    89: ("No USB disk to save to", "Kein USB-Speicher zum Sichern"),
+    90: ("The video is not available", "Das Video ist nicht verfügbar"),
+    91: ("User name", "Benutzername"), 92: ("Search", "Suche"),
 }
 # ---- messages of the service walk-through, the upgrade, the language switch,
 # parental control, system information and the outputs (codes not set above) ----

@@ -659,6 +659,55 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   std::atomic<RMuint32> m_pendingTvOut{0};
   // ---- end of notifications' and commands' state ----
 
+  // ---- the video site (video_site_feeds.cpp, video_site_keys.cpp,
+  // video_site_menu.cpp, video_site_play.cpp) --------------------------------
+ public:
+  // The feed builder behind the navigation's reload of an empty feed folder.
+  void p_ytInstallHooks();
+  RMstatus p_ytReload(const char* folder, const char* name);
+  RMstatus p_ytSetupSave();
+  RMstatus p_Deal_Youtube(RMremoteKey* key);
+  RMstatus p_ytManageUser(const char* name);
+  RMstatus p_ytManageSearch(const char* text);
+  RMstatus p_ytAddFavorite();
+  RMstatus p_ytCloseInstantMenu();
+  RMstatus p_callup_keyboard(const char* title);
+  RMstatus p_ytHandle_downloading_play();
+  RMstatus p_ytHandle_play(const char*) { return p_ytHandle_downloading_play(); }
+  RMstatus p_ytHandle_save_disk();
+  // The playable link in ytLink, or null.
+  const char* p_yt_make_link(const char* link, RMuint8 hd);
+  RMuint8 p_yt_check_if_available(const char* link);
+  RMuint8 p_ytHandle_save_disk_result();
+  // The save folder in the navigation's buffer, or null.
+  const char* p_ytHandle_save_disk_find();
+  RMstatus p_ytHandle_play_recover();
+  struct VideoSiteState {
+    RMuint8 cached = 0;            // download first, then play the file
+    RMuint8 hd = 0;                // ask for the high-definition format
+    RMuint8 saveAfterPlaying = 0;
+    RMint32 pendingAction = -1;    // 0 subscribe, 1 unsubscribe, 5 search
+    RMuint8 subscribe = 0;
+    char keyboardText[1024] = {};
+    // The keyboard: cursor cell, capitals, the typed text.
+    RMuint32 kbX = 0, kbY = 0;
+    RMuint8 kbCapitals = 0;
+    char kbBuffer[32] = {};
+    RMuint32 kbLength = 0;
+  } yt;
+  char ytLink[1024] = {};
+
+ private:
+  // Runs the link script for a page URL; its first line (line end removed),
+  // empty when shorter than 5 characters.
+  bool YtPageLink(const char* pageUrl, char* out, std::size_t capacity);
+  // Downloads a link to `target` through a temporary name in its folder.
+  bool YtDownload(const char* link, const char* target);
+  bool YtCacheName(const char* folder, char* out, std::size_t capacity);
+  void YtKeyboardOutline(RMuint32 colour);
+  RMstatus YtKeyboardReturn();
+  // ---- end of the video site ----
+
   // ---- visual events, information displays, photo information ----------
   // (visual_events.cpp, info_displays.cpp, photo_info.cpp)
  public:

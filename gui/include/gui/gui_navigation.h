@@ -24,6 +24,7 @@
 #include "gui/browse_pool.h"
 #include "gui/gui_host.h"
 #include "gui/gui_records.h"
+#include "gui/video_site_entry.h"
 #include "rmdef.h"
 
 class RMkelvaroGuiParser;
@@ -816,8 +817,29 @@ class RMkelvaroGuiNavigation {
   // One step: 3 characters on, the 50 from there replace the string.
   void p_yt_scroll_filename_running();
   bool YtScrollRunning() const;
+  RMuint32 YtScrollOffset() const;  // in characters
+
+  // ---- the video site's focused video (video_site_info.cpp) --------------
+  // The strings bound to commands 951-957 for the focused row; 9 (and the
+  // video's information cleared) on a folder, the go-up row or no list.
+  RMstatus p_ytSetFileAttribute(RMuint32 commandId);
+  // Clears the record; unless clearOnly, reads the current entry file.
+  RMstatus p_ytLoadVideoInfo(RMuint8 clearOnly);
+  // The current entry file: the current path and the name when it fits, else
+  // empty (also with `clear`).
+  void p_yt_save_current_file(const char* name, RMuint8 clear);
+  void p_ytShowVideoThumbnail(const char* url);
+  void p_ytShowVideoRate();
+  void p_ytHidVideoRate();
+  const yt::VideoInfo& YtVideo() const { return m_ytVideo; }
+  RMuint8 ytPreview = 1;  // thumbnails shown
 
  private:
+  void YtScrollThreadStep();
+  void SetPageBitmapsForRate(int shown, bool hideOnScreen);
+  RMstatus YtClearFocusedVideo();
+  RMstatus YtSetString(guiOsdPageType* page, RMuint32 s, const char* text);
+  yt::VideoInfo m_ytVideo{};
   struct {
     char text[GUI_ISO_TEXT];
     RMuint32 length, offset, page;

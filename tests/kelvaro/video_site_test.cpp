@@ -1,0 +1,149 @@
+// kelvaro on the video site with remote keys: a tree the real feedsmith
+// fills from the site stand-ins, which point at video_site_server.py.
+// Services -> Video site lists the feeds, an empty feed folder is filled by
+// the builder, the focused video's strings and thumbnail are drawn, SELECT
+// plays the SD link when HD is refused (saving is tested in process).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "common/process_runner.h"
+#include "key_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using kelvarotest::Eventually;
+
+constexpr unsigned kDown = 19, kSelect = 22, kStop = 36;
+
+class KelvaroVideoSite : public kelvarotest::KeySession {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: the site stand-in runs in kelvaro's network namespace";
+    // kelvaro and the site share a namespace of their own; the site listens
+    // on its 127.0.0.1.
+    netns_ = "kvvs-" + std::to_string(getpid());
+    ASSERT_TRUE(kv::Run({"ip", "netns", "add", netns_}).status.Ok());
+    ASSERT_TRUE(kv::Run({"ip", "-n", netns_, "link", "set", "lo", "up"}).status.Ok());
+    kv::RunOptions o;
+    o.stdoutPath = tree_.Path("/tmp/site.out");
+    o.stderrPath = tree_.Path("/tmp/site.err");
+    // The runner maps device paths: the tree is not DEVICE_ROOT here.
+    server_ = kv::Start({"ip", "netns", "exec", netns_, "python3", std::string(KV_SOURCE_DIR) + "/tests/support/video_site_server.py", "--fixtures",
+                         tree_.Path("/tmp/site"), "--log", tree_.Path("/tmp/site.log"), "--404-hd"},
+                        o);
+    ASSERT_TRUE(Eventually([&] { return tree_.ReadFile("/tmp/site.out").find('\n') != std::string::npos; }, 60s));
+    base_ = "http://127.0.0.1:" + std::to_string(std::stoi(tree_.ReadFile("/tmp/site.out").substr(5)));
+    tree_.WriteFile("/tmp/firmware-answer/video-site", base_ + "\n");
+    const kv::RunResult install =
+        kv::Run({"sh", std::string(KV_SOURCE_DIR) + "/firmware/youtube/install.sh", tree_.Root(), KV_FEEDSMITH_BIN});
+    ASSERT_TRUE(install.status.Ok());
+    fs::create_directories(tree_.Path("/YouTube/most_viewed/Japan/today"));
+    // HD asked for, the stream played (no cached player).
+    std::string setup = tree_.ReadFile("/etc/SETUP");
+    const size_t at = setup.find("YOUTUBE=");
+    if (at != std::string::npos) setup.erase(at, setup.find('\n', at) + 1 - at);
+    tree_.WriteFile("/etc/SETUP", setup + "YOUTUBE=2\n");
+  }
+  void TearDown() override {
+    KeySession::TearDown();
+    if (server_ > 0) kv::Stop(server_, 2000);
+    if (!netns_.empty()) kv::Run({"ip", "netns", "del", netns_});
+  }
+  // Presses DOWN until the file list's focused row is `row`, then SELECT.
+  void EnterRow(int row) {
+    for (int i = 0; i < row; ++i) Expect(kDown, "InterpretCommand(19)->(19)");
+    Expect(kSelect, "InterpretCommand(22)->(22)");
+  }
+  std::string Snapshot() {
+    const size_t before = TraceLines("sim_screen_signal_snapshot").size() + TraceLines("sim_gfx_signal_snapshot").size();
+    run_->Signal(SIGUSR1);
+    EXPECT_TRUE(Eventually([&] {
+      return TraceLines("sim_screen_signal_snapshot").size() + TraceLines("sim_gfx_signal_snapshot").size() > before;
+    }));
+    return tree_.Path("/tmp/screen.png");
+  }
+  pid_t server_ = -1;
+  std::string base_, netns_;
+};
+
+// RMSE (0-1) of a region of the screen against a picture of the same size.
+double Rmse(const std::string& screen, const std::string& region, const std::string& reference) {
+  kv::RunOptions o;
+  o.captureFirstLine = true;
+  o.stderrToStdout = true;
+  const kv::RunResult cut = kv::Run({"convert", screen, "-crop", region, "+repage", screen + ".crop.png"});
+  if (!cut.status.Ok()) return 1;
+  const kv::RunResult r = kv::Run({"compare", "-metric", "RMSE", screen + ".crop.png", reference, "null:"}, o);
+  const size_t open = r.firstLine.find('(');
+  return open == std::string::npos ? 1 : std::atof(r.firstLine.c_str() + open + 1);
+}
+
+TEST_F(KelvaroVideoSite, FeedsVideosThumbnailAndPlay) {
+  Start({{"SIM_SNAPSHOT", tree_.Path("/tmp/screen.png")}, {"SIM_TIME_SCALE", "0.1"}, {"KV_TEST_NETNS", netns_}});
+  // Services, then its second row: the video site.
+  EnterRow(3);
+  Expect(0, "DisplayPage() pageId=5\n");
+  EnterRow(1);
+  Expect(0, "PlayYoutube(/YouTube/) MainSelectType=161\n");
+  Expect(0, "DisplayPage() pageId=29\n");
+  WaitIdle();
+  const std::string rows = TraceLines("gfxDrawList").back();
+  EXPECT_NE(rows.find("\"rows\":7"), std::string::npos) << rows;  // a full page: the go-up row and six feeds
+  // most_viewed is the fifth feed by name; Japan the fifteenth region.
+  EnterRow(5);
+  Expect(0, "p_ytInitIsoReading() startDir=most_viewed goUp=0");
+  EnterRow(15);
+  Expect(0, "p_ytInitIsoReading() startDir=Japan goUp=0");
+  EnterRow(1);
+  Expect(0, "p_ytInitIsoReading() startDir=today goUp=0");
+  Expect(0, "p_ytReload() region=14 feed=0\n", 60s);
+  Expect(0, "p_ytReload() was re-loading\n", 60s);
+  EXPECT_GT(fs::directory_iterator(tree_.Path("/YouTube/most_viewed/Japan/today")) != fs::directory_iterator(), 0);
+  // The first video: its strings and its thumbnail.
+  Expect(kDown, "InterpretCommand(19)->(19)");
+  WaitIdle();
+  const std::string out = run_->Output();
+  EXPECT_NE(out.find("p_ytShowVideoRate(rate="), std::string::npos);
+  const std::string traced = tree_.ReadFile("/tmp/trace.jsonl");
+  EXPECT_NE(traced.find(" sec\""), std::string::npos);
+  EXPECT_NE(traced.find(" views\""), std::string::npos);
+  EXPECT_NE(tree_.ReadFile("/tmp/site.log").find("/default.jpg"), std::string::npos);
+  const std::string screen = Snapshot();
+  const std::string scaled = tree_.Path("/tmp/thumb-scaled.png");
+  ASSERT_TRUE(kv::Run({"convert", tree_.Path("/tmp/site/thumb.jpg"), "-resize", "300x300", scaled}).status.Ok());
+  const kv::RunResult size = [&] {
+    kv::RunOptions o;
+    o.captureFirstLine = true;
+    return kv::Run({"identify", "-format", "%w %h\n", scaled}, o);
+  }();
+  const int w = std::atoi(size.firstLine.c_str()), h = std::atoi(size.firstLine.c_str() + size.firstLine.find(' '));
+  const int x = 100 + (300 - w) / 2, y = 250 + (300 - h) / 2;
+  const std::string at = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
+  const std::string shifted = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x + 40) + "+" +
+                              std::to_string(y + 30);
+  const double fit = Rmse(screen, at, scaled), off = Rmse(screen, shifted, scaled);
+  EXPECT_LT(fit, 0.08) << at;
+  EXPECT_GT(off, fit + 0.05) << shifted;
+  // SELECT plays the SD link: the site refuses HD.
+  Expect(kSelect, "p_yt_check_if_available(", 60s);
+  Expect(0, "fmt=18) is available\n", 60s);
+  EXPECT_TRUE(Eventually([&] {
+    for (const std::string& call : tree_.Calls("test_rmfp.mkv"))
+      if (call.find(base_ + "/videoplayback?id=") != std::string::npos && call.find("fmt=18") != std::string::npos)
+        return true;
+    return false;
+  }, 30s));
+  Expect(kStop, "InterpretCommand(36)->(36)");
+  Expect(0, "p_ytHandle_stop_jobs()", 30s);
+}
+
+}  // namespace
