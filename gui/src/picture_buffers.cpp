@@ -6,13 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "common/device_path.h"
-#include "common/process_runner.h"
-#include "rmbitmap.h"
-
 namespace {
-
-constexpr RMuint32 kMaxSide = 4096;
 
 std::mutex& Lock() {
   static std::mutex m;
@@ -79,23 +73,4 @@ void uninit_multiple_picture_surface(struct DCC*, RMuint32* surface) { CloseBuff
 RMuint32 picture_buffers_held() {
   std::lock_guard<std::mutex> g(Lock());
   return static_cast<RMuint32>(Held().size());
-}
-
-RMuint8 p_CheckPicResolution(const char* path) {
-  if (!path) return 0;
-  RMbitmapFile bitmap{2, nullptr};
-  DCCOSDProfile profile{};
-  if (RMOpenBitmapFile(path, &bitmap, nullptr, &profile) != RM_OK) return 0;
-  RMCloseBitmapFile(&bitmap);
-  return profile.width <= kMaxSide && profile.height <= kMaxSide ? 1 : 0;
-}
-
-RMstatus t_PicSoftTranscode(const char* source, const char* target, RMuint32 width, RMuint32 height) {
-  if (!source || !target || source[0] == '-' || target[0] == '-') return RM_ERROR;
-  char geometry[32];
-  std::snprintf(geometry, sizeof geometry, "%lux%lu>", static_cast<unsigned long>(width),
-                static_cast<unsigned long>(height));
-  // Paths are device paths; convert reads and writes the mapped files.
-  const kv::RunResult r = kv::Run({"convert", kv::DevicePath(source), "-resize", geometry, kv::DevicePath(target)});
-  return r.status.Ok() ? RM_OK : RM_ERROR;
 }

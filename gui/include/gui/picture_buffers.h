@@ -1,6 +1,5 @@
-// Picture buffers of the chip for decoded pictures, and the picture checks
-// the background set-up needs. These are the smallest parts the GUI needs
-// now; the picture and slide-show service takes them over.
+// Picture buffers of the chip for decoded pictures. These are the smallest
+// parts the GUI needs now.
 #pragma once
 
 #include "dcc.h"
@@ -18,10 +17,3 @@ RMstatus init_multiple_picture_surface(struct DCC* dcc, const DCCOSDProfile* pro
 void uninit_multiple_picture_surface(struct DCC* dcc, RMuint32* surface);
 // Picture buffers held now.
 RMuint32 picture_buffers_held();
-
-// 1 when the picture's header names a size the decoder takes (at most 4096
-// a side), else 0.
-RMuint8 p_CheckPicResolution(const char* path);
-// Converts a picture into a JPEG of at most width x height with ImageMagick's
-// "convert", run through the process runner. RM_OK when it wrote `target`.
-RMstatus t_PicSoftTranscode(const char* source, const char* target, RMuint32 width, RMuint32 height);
