@@ -62,24 +62,10 @@ RMstatus RMkelvaroGui::p_SetResumeTime(RMuint32) { return NotBuilt("p_SetResumeT
 RMstatus RMkelvaroGui::ZoomVideo(RMuint8) { return NotBuilt("ZoomVideo"); }
 RMstatus RMkelvaroGui::PanVideo(RMuint32) { return NotBuilt("PanVideo"); }
 
-// The photo slide show.
-RMstatus RMkelvaroGui::p_sd_show_info() { return NotBuilt("p_sd_show_info"); }
-RMstatus RMkelvaroGui::p_sd_pause_slideshow() { return NotBuilt("p_sd_pause_slideshow"); }
-RMstatus RMkelvaroGui::p_sd_restart_slideshow() { return NotBuilt("p_sd_restart_slideshow"); }
-RMstatus RMkelvaroGui::p_sd_stop_slideshow() { return NotBuilt("p_sd_stop_slideshow"); }
-
-// Background music.
-RMstatus RMkelvaroGui::p_StopBGMusic(RMuint8) { return NotBuilt("p_StopBGMusic"); }
-RMstatus RMkelvaroGui::p_StartBGMusicCurrentDir() { return NotBuilt("p_StartBGMusicCurrentDir"); }
-RMstatus RMkelvaroGui::p_StartBGMusic(const char*) { return NotBuilt("p_StartBGMusic"); }
-
 // The front panel.
 RMstatus RMkelvaroGui::fipShowHMS(RMuint32, RMuint32, RMuint32) { return NotBuiltOnce("fipShowHMS"); }
 RMstatus RMkelvaroGui::fipClear() { return NotBuilt("fipClear"); }
 RMstatus RMkelvaroGui::fipShowSymbol(RMuint32, RMuint8) { return NotBuilt("fipShowSymbol"); }
-
-// The cache manager.
-RMstatus RMkelvaroGui::cache_init() { return NotBuilt("cache_init"); }
 
 // The hidden service popup's items.
 void RMkelvaroGui::p_secret_function(const char*) { NotBuilt("p_secret_function"); }

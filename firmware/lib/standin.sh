@@ -183,3 +183,12 @@ standin_replace_copy() {
   rm -f "$standin_copy_tmp"
   return 1
 }
+
+# Prints an argument as the host sees it: one starting with "/" is a device
+# path, mapped onto the device root; any other stands for itself.
+standin_arg() {
+  case $1 in
+    /*) standin_path "$1" ;;
+    *) printf '%s' "$1" ;;
+  esac
+}
