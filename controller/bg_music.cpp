@@ -47,13 +47,6 @@ bool NominalSleep(std::uint64_t nominalUs, Stop stop) {
   return !stop();
 }
 
-// Drops the line end; false for a line that is not an absolute path.
-bool UsableLine(char* line) {
-  std::size_t n = std::strlen(line);
-  while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = '\0';
-  return line[0] == '/';
-}
-
 }  // namespace
 
 RMstatus RMkelvaroGui::p_UpdateBGMusicNoUpdate(RMuint8 on) {
@@ -169,24 +162,7 @@ RMuint8 RMkelvaroGui::p_BGMusicThread_get_next_playlist(char* buffer, std::size_
     if (m_pnav) m_pnav->kq_leave_screensaver_lock();
     return 0;
   }
-  bool rewound = false;
-  for (;;) {
-    if (!std::fgets(buffer, int(size), filelist)) {
-      if (rewound) break;
-      rewound = true;
-      std::rewind(filelist);
-      continue;
-    }
-    const std::size_t n = std::strlen(buffer);
-    if (n + 1 == size && buffer[n - 1] != '\n') {
-      // Longer than a path may be: the rest of the line goes with it.
-      int c;
-      while ((c = std::fgetc(filelist)) != EOF && c != '\n') {
-      }
-      continue;
-    }
-    if (UsableLine(buffer)) return 1;
-  }
+  if (pictures::NextMusicLine(filelist, buffer, size)) return 1;
   std::printf("p_BGMusicThread_get_next_playlist() (%s) is empty !!\n", kMusicList);
   if (m_pnav) m_pnav->kq_enter_screensaver_lock();
   p_UpdateBGMusic(0);

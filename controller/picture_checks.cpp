@@ -1,8 +1,6 @@
 // Whether a picture may be shown: by its extension and by the size the
 // viewer reads from it.
 #include <cstdio>
-#include <cstring>
-#include <strings.h>
 
 #include "controller/gui_controller.h"
 #include "controller/picture_tools.h"
@@ -21,23 +19,6 @@ bool OneOf(const std::string& extension, std::initializer_list<const char*> name
 }
 
 }  // namespace
-
-namespace pictures {
-
-std::string Extension(const char* path) {
-  if (!path) return {};
-  const char* dot = std::strrchr(path, '.');
-  if (!dot) return {};
-  const std::size_t length = std::strlen(dot + 1);
-  if (length > kMaxExtension) return {};
-  return std::string(dot + 1, length);
-}
-
-bool ExtensionIs(const std::string& extension, const char* lower) {
-  return strcasecmp(extension.c_str(), lower) == 0;
-}
-
-}  // namespace pictures
 
 RMbool RMkelvaroGui::IsJPEG(const char* path) {
   return path && OneOf(pictures::Extension(path), {"jpg", "jpeg"});

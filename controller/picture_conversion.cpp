@@ -30,7 +30,6 @@ constexpr std::size_t kViewerLines = 3, kViewerLineLength = 254;
 constexpr std::int64_t kDefaultTimeoutMs = 60000;
 constexpr std::int64_t kStopGraceMs = 500;
 constexpr std::int64_t kPollMs = 20;
-constexpr int kMaxDigits = 9;
 
 std::atomic<std::int64_t> g_timeoutMs{kDefaultTimeoutMs};
 std::atomic<unsigned> g_stopGeneration{0};
@@ -78,54 +77,9 @@ bool RunConverter(const std::vector<std::string>& argv) {
   return status.Ok();
 }
 
-bool ReadNumber(const char** p, int* out) {
-  int digits = 0, value = 0;
-  while (std::isdigit(static_cast<unsigned char>(**p))) {
-    if (++digits > kMaxDigits) return false;
-    value = value * 10 + (**p - '0');
-    ++*p;
-  }
-  *out = value;
-  return digits > 0;
-}
-
-void SkipSpaces(const char** p) {
-  while (**p == ' ' || **p == '\t') ++*p;
-}
-
 }  // namespace
 
 namespace pictures {
-
-bool ParseViewerSize(const char* line, int* width, int* height) {
-  if (!line || !width || !height) return false;
-  const char* p = line;
-  int w = 0, h = 0;
-  SkipSpaces(&p);
-  if (!ReadNumber(&p, &w)) return false;
-  SkipSpaces(&p);
-  if (*p++ != 'x') return false;
-  SkipSpaces(&p);
-  if (!ReadNumber(&p, &h)) return false;
-  *width = w;
-  *height = h;
-  return true;
-}
-
-void PlaybackTarget(int width, int height, int* targetWidth, int* targetHeight) {
-  const float fw = float(width) / float(kFrameWidth);
-  const float fh = float(height) / float(kFrameHeight);
-  int w = width, h = height;
-  if (fw > 1.0f && fw > fh) {
-    w = kFrameWidth;
-    h = int(float(height) / fw);
-  } else if (fh > 1.0f) {
-    w = int(float(width) / fh);
-    h = kFrameHeight;
-  }
-  *targetWidth = w + (w & 1);
-  *targetHeight = h + (h & 1);
-}
 
 void SetConversionTimeoutMs(std::int64_t ms) { g_timeoutMs = ms > 0 ? ms : kDefaultTimeoutMs; }
 std::int64_t ConversionTimeoutMs() { return g_timeoutMs.load(); }

@@ -300,9 +300,8 @@ RMstatus RMkelvaroGui::p_sd_show_info_local() {
     std::snprintf(current, sizeof current, "%s", g_sd.current);
   }
   if (!current[0]) return RM_ERROR;
-  m_pnav->kq_enter_screensaver_lock();
+  // The information is gathered first; it takes the display mutex to draw.
   p_DisplayPhotoFileInfo(current, infoShown ? 1 : 0);
-  m_pnav->kq_leave_screensaver_lock();
   m_pnav->p_DoSelect_file(current, 0);
   return RM_OK;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "rmdef.h"
@@ -30,6 +31,12 @@ bool ParseViewerSize(const char* line, int* width, int* height);
 // The size a W x H picture is converted to for playback: fitted into the
 // frame in single precision, odd sides made even.
 void PlaybackTarget(int width, int height, int* targetWidth, int* targetHeight);
+
+// The next usable line of the music list into `buffer` without its line
+// end: an absolute path that fits. Lines too long for the buffer and other
+// lines are passed over; the end of the list goes back to its start once.
+// False when a whole pass gives none.
+bool NextMusicLine(std::FILE* list, char* buffer, std::size_t size);
 
 // The converter's and the viewer's runs are bounded by this many ms (real
 // time: they are real programs); 0 or less restores the default.

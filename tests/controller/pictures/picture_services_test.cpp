@@ -3,7 +3,11 @@
 // previews of a file list, with a real http.server for album art.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -272,6 +276,186 @@ TEST_F(Services, MusicSelectionMakesNoPreviews) {
   Quiet([&] { gui.p_preview_prefetch(0, 0); });
   EXPECT_FALSE(fs::exists(tree_.Host("/tmp/preview")));
   p_preview_media = 0;
+}
+
+}  // namespace
+
+namespace {
+
+using controllertest::ControllerTest;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A TCP port on 127.0.0.1 that accepts connections and never answers.
+class SilentPort {
+ public:
+  SilentPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 16);
+    socklen_t n = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+    port_ = ntohs(a.sin_port);
+  }
+  ~SilentPort() { ::close(fd_); }
+  int Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+class ServerPreviews : public Services {
+ protected:
+  // A media-server folder of `count` videos whose album art is `uri(i)`.
+  RMkelvaroGui& ServerFolder(int count, const std::function<std::string(int)>& uri) {
+    std::vector<std::string> files;
+    for (int i = 0; i < count; ++i) files.push_back("v" + std::to_string(i) + ".mp4");
+    RMkelvaroGui& gui = List(files, kVideosSelection);
+    Quiet([&] { gui.SetPlayerMode(KELVARO_MODE_FILES); });
+    RMkelvaroGuiNavigation* nav = gui.Navigation();
+    nav->m_isoData.entries = nav->IsoPool();
+    nav->m_isoData.numItems = RMuint32(count);
+    for (int i = 0; i < count; ++i) {
+      typeIsoFile& e = nav->m_isoData.entries[i];
+      std::snprintf(e.name, sizeof e.name, "v%d.mp4", i);
+      std::snprintf(e.albumArtUri, sizeof e.albumArtUri, "%s", uri(i).c_str());
+      e.isDir = 0;
+    }
+    fs::remove_all(tree_.Host("/tmp/preview"));
+    p_preview_media = 1;
+    return gui;
+  }
+  static constexpr RMuint32 kVideosSelection = 161;
+};
+
+TEST_F(ServerPreviews, AlbumArtFromAnHttpServer) {
+  fs::create_directories(tree_.Host("/art"));
+  ASSERT_TRUE(kv::Run({"convert", "-size", "200x150", "xc:blue", tree_.Host("/art/cover.jpg")}).status.Ok());
+  fs::create_directories(tree_.Host("/tmp"));
+  kv::RunOptions o;
+  o.stdoutPath = "/tmp/http-server.log";
+  o.stderrToStdout = true;
+  const pid_t server =
+      kv::Start({"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", tree_.Host("/art")}, o);
+  ASSERT_GT(server, 0);
+  int port = 0;
+  for (int i = 0; i < 500 && port == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const std::string& line : Lines("/tmp/http-server.log"))
+      std::sscanf(line.c_str(), "Serving HTTP on 127.0.0.1 port %d", &port);
+  }
+  ASSERT_GT(port, 0);
+  const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
+  RMkelvaroGui& gui = ServerFolder(3, [&](int i) {
+    return i == 0 ? base + "cover.jpg" : i == 1 ? std::string("-o/tmp/owned") : std::string();
+  });
+  Quiet([&] {
+    for (RMuint32 e = 0; e < 3; ++e) gui.p_preview_prefetch(e, 0);
+  });
+  for (int i = 0; i < 500 && gui.PreviewJobs() && fs::file_size(tree_.Host("/tmp/preview/0_s.jpg")) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  Quiet([&] { gui.p_preview_prefetch(0, 1); });  // waited for
+  EXPECT_EQ(guitest::ReadFile(tree_.Host("/tmp/preview/0_s.jpg")), guitest::ReadFile(tree_.Host("/art/cover.jpg")));
+  EXPECT_FALSE(fs::exists(tree_.Host("/tmp/preview/1_s.jpg"))) << "an address read as an option is refused";
+  EXPECT_FALSE(fs::exists(tree_.Host("/tmp/owned")));
+  Quiet([&] { gui.p_preview_prefetch_clear(); });
+  kv::Stop(server, 1000);
+  p_preview_media = 0;
+}
+
+// Two page changes: the first page's fetches are ended and reaped, and its
+// files gone, before the second page's start.
+TEST_F(ServerPreviews, PageChangeEndsTheFirstPagesJobs) {
+  SilentPort silent;
+  const std::string url = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/art.jpg";
+  RMkelvaroGui& gui = ServerFolder(4, [&](int) { return url; });
+  const pid_t foreign = kv::Start({"sleep", "30"});
+  Quiet([&] {
+    for (RMuint32 e = 0; e < 2; ++e) gui.p_preview_prefetch(e, 0);
+  });
+  EXPECT_EQ(gui.PreviewJobs(), 2u);
+  EXPECT_TRUE(fs::exists(tree_.Host("/tmp/preview/0_s.jpg")));
+  const auto start = Clock::now();
+  Quiet([&] { gui.p_preview_prefetch_clear(); });
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(gui.PreviewJobs(), 0u);
+  EXPECT_TRUE(fs::is_empty(tree_.Host("/tmp/preview")));
+  EXPECT_FALSE(Running("/opt/bin/http")) << "the fetches were reaped";
+  Quiet([&] {
+    for (RMuint32 e = 2; e < 4; ++e) gui.p_preview_prefetch(e, 0);
+  });
+  EXPECT_EQ(gui.PreviewJobs(), 2u);
+  Quiet([&] { gui.p_preview_prefetch_clear(); });
+  EXPECT_TRUE(kv::IsOwnChild(foreign)) << "a foreign job lives";
+  EXPECT_EQ(::kill(foreign, 0), 0);
+  kv::Stop(foreign, 100);
+  p_preview_media = 0;
+}
+
+// INFO during the worker show over names a shell would run: exiftool's
+// values are shown, and no name runs anything.
+TEST_F(Services, WorkerInfoOverHostileNames) {
+  const std::vector<std::string> names = {"a b;touch P$(id).jpg", "`id`.jpg", "-x.jpg", "it's.jpg"};
+  fs::create_directories(tree_.Host("/USB"));
+  int model = 0;
+  for (const std::string& n : names) {
+    const std::string host = tree_.Host("/USB/" + n);
+    ASSERT_TRUE(kv::Run({"convert", "-size", "16x12", "xc:red", host}).status.Ok());
+    ASSERT_TRUE(kv::Run({"exiftool", "-q", "-overwrite_original", "-Make=Kelva", "-Model=K" + std::to_string(model++),
+                         "--", host})
+                    .status.Ok());
+  }
+  RMkelvaroGui& gui = List(names, kPhotos, names[0]);
+  gui.infoShown = 1;
+  p_sd_slide_time = 1;
+  Quiet([&] { ASSERT_EQ(gui.p_sd_start_slideshow(), RM_OK); });
+  const auto until = Clock::now() + std::chrono::seconds(20);
+  while (Lines("/tmp/slide_show-shown.log").size() < 5 && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  Quiet([&] { gui.p_sd_stop_slideshow(); });
+  ASSERT_GE(Lines("/tmp/slide_show-shown.log").size(), 5u);
+  const std::string current = SlideShowCurrentFile();
+  ASSERT_FALSE(current.empty());
+  guiTextTableType table{};
+  RMkelvaroGuiNavigation* nav = gui.Navigation();
+  ASSERT_EQ(nav->GetTextTable(nav->FixedTextTable(FIXED_PHOTO_INFO_TABLE), &table), RM_OK);
+  ASSERT_GE(table.nbItems, 2);
+  // The last information drawn is one picture's, as exiftool gives it.
+  const std::string line = table.items[1]->row.text;
+  EXPECT_TRUE(line == "Kelva K0" || line == "Kelva K1" || line == "Kelva K2" || line == "Kelva K3") << line;
+  // Each name reached the script as one argument.
+  std::string calls = guitest::ReadFile(tree_.Host("/tmp/firmware-calls.log"));
+  EXPECT_NE(calls.find("/upgrade/exif.sh '/USB/a b;touch P$(id).jpg'"), std::string::npos);
+  EXPECT_NE(calls.find("slide_show '-oscaler' '1' '-asp' '0' '0' '-p_slidetime' '1' '/USB/a b;touch P$(id).jpg'"),
+            std::string::npos) << calls.substr(0, 2000);
+  for (const auto& e : fs::recursive_directory_iterator(tree_.Host("/")))
+    EXPECT_NE(e.path().filename().string().rfind("P", 0), 0u) << e.path();
+  for (const auto& e : fs::directory_iterator(fs::current_path()))
+    EXPECT_NE(e.path().filename().string().rfind("P", 0), 0u) << e.path();
+}
+
+// The music thread draws its icons under the display mutex.
+TEST_F(Services, MusicThreadDrawsUnderTheDisplayMutex) {
+  Mp3("/USB/Music/one.mp3");
+  RMkelvaroGui& gui = Started();
+  RMkelvaroGuiNavigation* nav = gui.Navigation();
+  std::string out;
+  testing::internal::CaptureStdout();
+  nav->kq_enter_screensaver_lock();
+  gui.p_StartBGMusic("/USB/Music/");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const bool drawnWhileHeld = !Lines("/tmp/test_rmfp-music.log").empty();
+  nav->kq_leave_screensaver_lock();
+  for (int i = 0; i < 500 && Lines("/tmp/test_rmfp-music.log").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  gui.p_StopBGMusic(0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(drawnWhileHeld) << "the thread waited for the mutex before its first file";
+  EXPECT_FALSE(Lines("/tmp/test_rmfp-music.log").empty());
 }
 
 }  // namespace
