@@ -84,21 +84,23 @@ bool NextMusicLine(std::FILE* list, char* buffer, std::size_t size) {
   if (!list || !buffer || size < 2) return false;
   bool rewound = false;
   for (;;) {
-    if (!std::fgets(buffer, int(size), list)) {
+    std::size_t n = 0;
+    bool read = false, tooLong = false, nul = false;
+    for (int c; (c = std::fgetc(list)) != EOF;) {
+      read = true;
+      if (c == '\n') break;
+      if (c == '\0') nul = true;
+      if (n + 1 < size) buffer[n++] = char(c);
+      else tooLong = true;  // the rest of the line goes with it
+    }
+    if (!read) {
       if (rewound) return false;
       rewound = true;
       std::rewind(list);
       continue;
     }
-    const std::size_t n = std::strlen(buffer);
-    if (n + 1 == size && buffer[n - 1] != '\n') {
-      // Longer than a path may be: the rest of the line goes with it.
-      int c;
-      while ((c = std::fgetc(list)) != EOF && c != '\n') {
-      }
-      continue;
-    }
-    if (UsableLine(buffer)) return true;
+    buffer[n] = '\0';
+    if (!tooLong && !nul && UsableLine(buffer)) return true;
   }
 }
 

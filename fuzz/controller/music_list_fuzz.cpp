@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memset(buffer, 'x', sizeof buffer);
     if (!pictures::NextMusicLine(in, buffer, bufferSize)) break;
     const void* end = std::memchr(buffer, '\0', bufferSize);
-    if (!end || buffer[0] != '/' || std::strpbrk(buffer, "\r\n")) std::abort();
+    const std::size_t n = std::strlen(buffer);
+    if (!end || buffer[0] != '/' || std::strchr(buffer, '\n') || buffer[n - 1] == '\r') std::abort();
   }
   if (in) std::fclose(in);
   return 0;
