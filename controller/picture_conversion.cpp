@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -31,7 +32,8 @@ constexpr std::int64_t kDefaultTimeoutMs = 60000;
 constexpr std::int64_t kStopGraceMs = 500;
 constexpr std::int64_t kPollMs = 20;
 
-std::atomic<std::int64_t> g_timeoutMs{kDefaultTimeoutMs};
+// In ms; 32 bits (no 64-bit atomics on the device).
+std::atomic<std::int32_t> g_timeoutMs{std::int32_t(kDefaultTimeoutMs)};
 std::atomic<unsigned> g_stopGeneration{0};
 std::mutex g_jobsLock;
 std::set<pid_t> g_jobs;
@@ -81,7 +83,9 @@ bool RunConverter(const std::vector<std::string>& argv) {
 
 namespace pictures {
 
-void SetConversionTimeoutMs(std::int64_t ms) { g_timeoutMs = ms > 0 ? ms : kDefaultTimeoutMs; }
+void SetConversionTimeoutMs(std::int64_t ms) {
+  g_timeoutMs = std::int32_t(ms > 0 && ms <= INT32_MAX ? ms : kDefaultTimeoutMs);
+}
 std::int64_t ConversionTimeoutMs() { return g_timeoutMs.load(); }
 
 void StopConversions() { ++g_stopGeneration; }

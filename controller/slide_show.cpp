@@ -31,6 +31,7 @@ void RMkelvaroGui::kq_setSlideShow(RMuint32 state) {
   slideShowState = state;
   if (state != kSlideShowAutomatic) return;
   slideShowStarted = 1;
+  std::lock_guard<std::mutex> g(slideShowStartLock);
   slideShowStartMs = kv::MonotonicMillis();
 }
 

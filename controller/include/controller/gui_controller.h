@@ -764,7 +764,10 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   std::size_t PreviewJobs();
   // The slide show's state and time; the list file of the worker show.
   RMuint8 SlideShowStarted() const { return slideShowStarted; }
-  RMuint64 SlideShowStartMs() const { return slideShowStartMs; }
+  RMuint64 SlideShowStartMs() {
+    std::lock_guard<std::mutex> g(slideShowStartLock);
+    return slideShowStartMs;
+  }
   RMstatus p_isoDate2file(const char* listFile);
   RMstatus p_sd_start_slideshow();
   RMstatus p_sd_show_info_local();
@@ -794,7 +797,9 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   void PlayBGMusicFile(const char* path);
   void JoinBGMusicThread();
   std::atomic<RMuint8> slideShowStarted{0};
-  std::atomic<RMuint64> slideShowStartMs{0};
+  // 64 bits: written under its lock (no 64-bit atomics on the device).
+  std::mutex slideShowStartLock;
+  RMuint64 slideShowStartMs = 0;
   std::atomic<RMuint8> p_bg_stop_music_signal{1};
   RMthread p_BGMusicThread_pid = nullptr;
   std::FILE* filelist = nullptr;

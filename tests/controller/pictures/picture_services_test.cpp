@@ -117,7 +117,11 @@ TEST_F(Services, MusicLoopsOneFileWithGapsAndStops) {
   const auto log = Lines("/tmp/test_rmfp-music.log");
   ASSERT_GE(log.size(), 5u);
   EXPECT_EQ(log[0].rfind("start /USB/Music/one.mp3 30", 0), 0u) << log[0];
-  EXPECT_EQ(log[1], "end /USB/Music/one.mp3");
+  EXPECT_EQ(log[1].rfind("end /USB/Music/one.mp3 t=", 0), 0u) << log[1];
+  // The gap between the end and the next start: 2 s nominal, 20 ms here.
+  auto at = [](const std::string& line) { return std::stoll(line.substr(line.rfind("t=") + 2)); };
+  EXPECT_GE(at(log[2]) - at(log[1]), 20);
+  EXPECT_LT(at(log[2]) - at(log[1]), 1000);
   EXPECT_EQ(log[2].rfind("start /USB/Music/one.mp3 30", 0), 0u) << log[2];
   EXPECT_TRUE(gui.BGMusicPlaying());
   Quiet([&] { EXPECT_EQ(gui.p_StartBGMusic("/USB/Music/"), RM_ERROR) << "refused while playing"; });
@@ -456,6 +460,35 @@ TEST_F(Services, MusicThreadDrawsUnderTheDisplayMutex) {
   testing::internal::GetCapturedStdout();
   EXPECT_FALSE(drawnWhileHeld) << "the thread waited for the mutex before its first file";
   EXPECT_FALSE(Lines("/tmp/test_rmfp-music.log").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The slide time the picture threads and workers read follows the setting.
+TEST_F(Services, SlideTimeSettingSetsTheSharedTime) {
+  RMkelvaroGui& gui = Started();
+  Quiet([&] {
+    EXPECT_EQ(gui.p_sd_set_slidetime("119"), RM_OK);
+    EXPECT_EQ(p_sd_slide_time.load(), 119u);
+    EXPECT_EQ(gui.p_sd_set_slidetime("0"), RM_OK);
+    EXPECT_EQ(p_sd_slide_time.load(), 0u);
+    EXPECT_EQ(gui.p_sd_set_slidetime("120"), RM_ERROR);
+    EXPECT_EQ(p_sd_slide_time.load(), 0u);
+  });
+}
+
+// A media server's list: the URI, then the entry index, per picture.
+TEST_F(ServerPreviews, ServerListFileHoldsUriAndIndexLines) {
+  RMkelvaroGui& gui = ServerFolder(3, [](int) { return std::string(); });
+  typeIsoFile* e = gui.Navigation()->m_isoData.entries;
+  const char* uris[] = {"http://127.0.0.1:1/a.jpg", "http://127.0.0.1:1/b.mp4", "http://127.0.0.1:1/c.png"};
+  for (int i = 0; i < 3; ++i) std::snprintf(e[i].uri, sizeof e[i].uri, "%s", uris[i]);
+  ASSERT_EQ(gui.p_isoDate2file("/tmp/.slide_show_list"), RM_OK);
+  EXPECT_EQ(Lines("/tmp/.slide_show_list"),
+            (std::vector<std::string>{"http://127.0.0.1:1/a.jpg", "0", "http://127.0.0.1:1/c.png", "2"}));
+  p_preview_media = 0;
 }
 
 }  // namespace
