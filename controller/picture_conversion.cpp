@@ -38,7 +38,9 @@ std::atomic<unsigned> g_stopGeneration{0};
 std::mutex g_jobsLock;
 std::set<pid_t> g_jobs;
 
+// A media server's picture is fetched by the converter itself.
 bool SourcePresent(const char* source) {
+  if (std::strncmp(source, "http://", 7) == 0) return true;
   struct stat st {};
   return ::stat(kv::DevicePath(source).c_str(), &st) == 0;
 }
