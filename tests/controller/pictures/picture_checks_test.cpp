@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../controller_fixture.h"
+#include "http_server.h"
 #include "common/process_runner.h"
 #include "controller/picture_tools.h"
 
@@ -138,26 +139,13 @@ TEST_F(Pictures, PlaybackSizesFitTheFrameEven) {
 // A media server's picture: the viewer and the converter fetch the URL.
 TEST_F(Pictures, PictureFromAnHttpServerIsCheckedAndConverted) {
   Make("/art/big.jpg", {"-size", "3840x2160", "xc:gray"});
-  fs::create_directories(tree_.Host("/tmp"));
-  kv::RunOptions o;
-  o.stdoutPath = "/tmp/http-server.log";
-  o.stderrToStdout = true;
-  const pid_t server =
-      kv::Start({"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", tree_.Host("/art")}, o);
-  ASSERT_GT(server, 0);
-  int port = 0;
-  for (int i = 0; i < 500 && port == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::sscanf(guitest::ReadFile(tree_.Host("/tmp/http-server.log")).c_str(), "Serving HTTP on 127.0.0.1 port %d",
-                &port);
-  }
-  ASSERT_GT(port, 0);
-  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/big.jpg";
+  picturestest::HttpServer server(tree_, "/art");
+  ASSERT_FALSE(server.Base().empty());
+  const std::string url = server.Base() + "big.jpg";
   RMkelvaroGui& gui = Started();
   Quiet([&] { EXPECT_EQ(gui.p_CheckPicResolution(url.c_str()), 1); });
   Quiet([&] { EXPECT_EQ(gui.t_PicSoftTranscode(url.c_str()), RM_OK); });
   EXPECT_EQ(Identify("/tmp/pic_transcode.jpg"), "1920x1080");
-  kv::Stop(server, 1000);
   for (const auto& e : fs::directory_iterator(tree_.Host("/tmp")))
     EXPECT_EQ(e.path().filename().string().find("standin-fetch"), std::string::npos) << "fetched files removed";
 }

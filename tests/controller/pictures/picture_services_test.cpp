@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../controller_fixture.h"
+#include "http_server.h"
 #include "common/process_runner.h"
 #include "sim/sim_core.h"
 
@@ -339,21 +340,9 @@ class ServerPreviews : public Services {
 TEST_F(ServerPreviews, AlbumArtFromAnHttpServer) {
   fs::create_directories(tree_.Host("/art"));
   ASSERT_TRUE(kv::Run({"convert", "-size", "200x150", "xc:blue", tree_.Host("/art/cover.jpg")}).status.Ok());
-  fs::create_directories(tree_.Host("/tmp"));
-  kv::RunOptions o;
-  o.stdoutPath = "/tmp/http-server.log";
-  o.stderrToStdout = true;
-  const pid_t server =
-      kv::Start({"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", tree_.Host("/art")}, o);
-  ASSERT_GT(server, 0);
-  int port = 0;
-  for (int i = 0; i < 500 && port == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    for (const std::string& line : Lines("/tmp/http-server.log"))
-      std::sscanf(line.c_str(), "Serving HTTP on 127.0.0.1 port %d", &port);
-  }
-  ASSERT_GT(port, 0);
-  const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
+  picturestest::HttpServer server(tree_, "/art");
+  const std::string base = server.Base();
+  ASSERT_FALSE(base.empty());
   RMkelvaroGui& gui = ServerFolder(3, [&](int i) {
     return i == 0 ? base + "cover.jpg" : i == 1 ? std::string("-o/tmp/owned") : std::string();
   });
@@ -367,7 +356,6 @@ TEST_F(ServerPreviews, AlbumArtFromAnHttpServer) {
   EXPECT_FALSE(fs::exists(tree_.Host("/tmp/preview/1_s.jpg"))) << "an address read as an option is refused";
   EXPECT_FALSE(fs::exists(tree_.Host("/tmp/owned")));
   Quiet([&] { gui.p_preview_prefetch_clear(); });
-  kv::Stop(server, 1000);
   p_preview_media = 0;
 }
 
