@@ -49,6 +49,7 @@ struct Workers {
   std::atomic<RMuint8> pause_state{0};
   RMthread threads[kWorkers] = {};
   std::atomic<bool> running[kWorkers] = {};
+  std::atomic<bool> stoppedByThread{false};
   std::mutex stopper;  // one stopper joins
 };
 
@@ -193,9 +194,13 @@ void JoinWorkers() {
   g_sd.list = nullptr;
 }
 
+// Both workers may find the list empty at once: the first one stops the
+// show, the other only ends.
 void p_sd_stop_slideshow_by_thread(int n) {
+  if (g_sd.stoppedByThread.exchange(true)) return;
   if (g_sd.gui) g_sd.gui->GenericMessagePublic(kMessageStopped);
   SetStopAll(1);
+  g_sd.running[n] = false;
   const int other = n == 0 ? 1 : 0;
   while (g_sd.running[other]) ::usleep(kPollMs * 1000);
   std::printf("main stop by thread%d\n", n);
@@ -240,6 +245,11 @@ RMstatus RMkelvaroGui::p_sd_start_slideshow() {
   }
   for (const char* token : kToken) RemoveFile(token);
   g_sd.initial_run = 1;
+  g_sd.stoppedByThread = false;
+  // The OSD goes before the workers start: one that ends the show at once
+  // brings it back.
+  if (m_pnav) m_pnav->ShowOsd(0);
+  playerState = MEDIA_PLAYER_PLAY;
   SetStopAll(0);
   for (int n = 0; n < kWorkers; ++n) {
     g_sd.running[n] = true;
@@ -251,11 +261,10 @@ RMstatus RMkelvaroGui::p_sd_start_slideshow() {
     for (const char* token : kToken) WriteFile(token, "1");
     SetStopAll(1);
     JoinWorkers();
+    p_sd_recover_osd();
     return RM_ERROR;
   }
-  if (m_pnav) m_pnav->ShowOsd(0);
-  playerState = MEDIA_PLAYER_PLAY;
-  GenericMessage(kMessageWait);
+  GenericMessagePublic(kMessageWait);
   std::printf("main start0\n");
   return RM_OK;
 }

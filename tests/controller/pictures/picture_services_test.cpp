@@ -480,3 +480,46 @@ TEST_F(ServerPreviews, ServerListFileHoldsUriAndIndexLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// PAUSE holds the show (both pause files), another key goes on; a folder
+// without pictures ends the show at once, OSD back.
+TEST_F(Services, WorkerPauseHoldsAndAnEmptyListEnds) {
+  std::vector<std::string> files = {"1.jpg", "2.jpg"};
+  fs::create_directories(tree_.Host("/USB"));
+  for (const auto& f : files)
+    ASSERT_TRUE(kv::Run({"convert", "-size", "8x8", "xc:red", tree_.Host("/USB/" + f)}).status.Ok());
+  tree_.Write("/USB/song.mp3", "x");
+  RMkelvaroGui& gui = List({"1.jpg", "2.jpg", "song.mp3"}, kPhotos);
+  p_sd_slide_time = 1;
+  Quiet([&] { ASSERT_EQ(gui.p_sd_start_slideshow(), RM_OK); });
+  while (Lines("/tmp/slide_show-shown.log").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  Quiet([&] { gui.p_sd_pause_slideshow(); });
+  EXPECT_TRUE(fs::exists(tree_.Host("/tmp/.slide_show_token_halt1")));
+  EXPECT_TRUE(fs::exists(tree_.Host("/tmp/.slide_show_token_halt3")));
+  const std::size_t held = Lines("/tmp/slide_show-shown.log").size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));  // six slide times
+  EXPECT_LE(Lines("/tmp/slide_show-shown.log").size(), held + 1) << "at most the one waiting its token";
+  Quiet([&] { gui.p_sd_restart_slideshow(); });
+  EXPECT_FALSE(fs::exists(tree_.Host("/tmp/.slide_show_token_halt1")));
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  while (Lines("/tmp/slide_show-shown.log").size() < held + 3 && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_GE(Lines("/tmp/slide_show-shown.log").size(), held + 3) << "going on after the pause";
+  Quiet([&] { gui.p_sd_stop_slideshow(); });
+  // No pictures: the workers end the show themselves.
+  fs::remove(tree_.Host("/USB/1.jpg"));
+  fs::remove(tree_.Host("/USB/2.jpg"));
+  RMkelvaroGui& empty = List({"song.mp3"}, kPhotos);
+  std::string out = Quiet([&] {
+    ASSERT_EQ(empty.p_sd_start_slideshow(), RM_OK);
+    for (int i = 0; i < 500 && p_sd_is_slideshow_mode(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  EXPECT_FALSE(p_sd_is_slideshow_mode());
+  out += Quiet([&] { empty.p_sd_stop_slideshow(); });
+  EXPECT_NE(out.find("main stop by thread"), std::string::npos) << out;
+  EXPECT_TRUE(empty.Navigation()->OsdVisible());
+}
+
+}  // namespace
