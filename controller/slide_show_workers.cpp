@@ -172,7 +172,7 @@ void* p_sd_thread_fun(void* arg) {
       WaitFor(kTokenStepUs, [n] { return Exists(kToken[n]); });
       RemoveFile(kToken[n]);
       if (!Stopping()) {
-        if (g_sd.gui) g_sd.gui->GenericMessagePublic(kMessageFailed);
+        if (g_sd.gui) g_sd.gui->GenericMessageLocked(kMessageFailed);
         SleepSlideTime();
       }
     }
@@ -198,7 +198,7 @@ void JoinWorkers() {
 // show, the other only ends.
 void p_sd_stop_slideshow_by_thread(int n) {
   if (g_sd.stoppedByThread.exchange(true)) return;
-  if (g_sd.gui) g_sd.gui->GenericMessagePublic(kMessageStopped);
+  if (g_sd.gui) g_sd.gui->GenericMessageLocked(kMessageStopped);
   SetStopAll(1);
   g_sd.running[n] = false;
   const int other = n == 0 ? 1 : 0;
@@ -211,7 +211,7 @@ void p_sd_stop_slideshow_by_thread(int n) {
 
 RMbool p_sd_is_slideshow_mode() { return !Stopping(); }
 
-void RMkelvaroGui::GenericMessagePublic(RMuint32 code) {
+void RMkelvaroGui::GenericMessageLocked(RMuint32 code) {
   if (!m_pnav) return;
   m_pnav->kq_enter_screensaver_lock();
   GenericMessage(code);
@@ -264,7 +264,7 @@ RMstatus RMkelvaroGui::p_sd_start_slideshow() {
     p_sd_recover_osd();
     return RM_ERROR;
   }
-  GenericMessagePublic(kMessageWait);
+  GenericMessageLocked(kMessageWait);
   std::printf("main start0\n");
   return RM_OK;
 }
@@ -275,7 +275,7 @@ RMstatus RMkelvaroGui::p_sd_stop_slideshow() {
     return RM_OK;
   }
   std::printf("p_sd_stop_slideshow()\n");
-  GenericMessagePublic(kMessageStopped);
+  GenericMessageLocked(kMessageStopped);
   for (const char* token : kToken) WriteFile(token, "1");
   SetStopAll(1);
   JoinWorkers();

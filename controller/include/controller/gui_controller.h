@@ -773,7 +773,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus p_sd_show_info_local();
   RMstatus p_sd_recover_osd();
   // A generic message drawn under the display mutex (the workers' threads).
-  void GenericMessagePublic(RMuint32 code);
+  void GenericMessageLocked(RMuint32 code);
   // Background music.
   RMstatus p_UpdateBGMusic(RMuint8 on);
   RMstatus p_UpdateBGMusicNoUpdate(RMuint8 on);
