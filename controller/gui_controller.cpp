@@ -104,6 +104,7 @@ RMstatus RMkelvaroGui::Initialize(RMuint8* xmlPath) {
   InitVars();
   m_pnav = new (std::nothrow) RMkelvaroGuiNavigation(&m_guiContext);
   if (!m_pnav) return RM_ERROR;
+  InstallPreviewHooks();
   std::printf("Reading XML file\n");
   RMstatus status = m_pnav->Init(reinterpret_cast<const char*>(xmlPath));
   if (status == RM_OK && !m_pnav->Initialized()) status = RM_ERROR;
@@ -135,6 +136,7 @@ RMstatus RMkelvaroGui::ReInitialize(RMuint8* xmlPath) {
     status = m_pnav->ReInit(path);
   } else {
     m_pnav = new (std::nothrow) RMkelvaroGuiNavigation(&m_guiContext);
+    InstallPreviewHooks();
     status = m_pnav ? m_pnav->Init(path) : RM_ERROR;
   }
   if (status == RM_OK && !m_pnav->Initialized()) status = RM_ERROR;
@@ -160,6 +162,7 @@ void RMkelvaroGui::BeginStop() { m_stopping.store(true); }
 // The queue pointer is taken out under the lock the timer thread inserts
 // under, and freed once the thread has ended. Safe to call twice.
 RMstatus RMkelvaroGui::Close() {
+  StopPictureServices();
   if (initialised) ClearIsoPlayList();
   RMcoreQueue queue;
   {

@@ -11,8 +11,6 @@ constexpr RMuint32 kVcdPbcOn = 141;
 
 }  // namespace
 
-void RMkelvaroGui::kq_setSlideShow(RMuint32 state) { slideShowState = state; }
-
 RMstatus RMkelvaroGui::GetFileParameters(typeKelvaroFileParameters* parameters) {
   if (!parameters) return RM_ERROR;
   parameters->hardwarePictureDecoding = m_jpegDecode == kJpegDecodeOn ? 1 : 0;

@@ -53,24 +53,11 @@ void ForgetStandIns() {
 RMstatus RMkelvaroGui::DisplayWMVHDTimeSearch(RMuint32) { return NotBuilt("DisplayWMVHDTimeSearch"); }
 
 
-// The photo slide show.
-RMstatus RMkelvaroGui::p_sd_show_info() { return NotBuilt("p_sd_show_info"); }
-RMstatus RMkelvaroGui::p_sd_pause_slideshow() { return NotBuilt("p_sd_pause_slideshow"); }
-RMstatus RMkelvaroGui::p_sd_restart_slideshow() { return NotBuilt("p_sd_restart_slideshow"); }
-RMstatus RMkelvaroGui::p_sd_stop_slideshow() { return NotBuilt("p_sd_stop_slideshow"); }
-
-// Background music.
-RMstatus RMkelvaroGui::p_StopBGMusic(RMuint8) { return NotBuilt("p_StopBGMusic"); }
-RMstatus RMkelvaroGui::p_StartBGMusicCurrentDir() { return NotBuilt("p_StartBGMusicCurrentDir"); }
-RMstatus RMkelvaroGui::p_StartBGMusic(const char*) { return NotBuilt("p_StartBGMusic"); }
-
 // The front panel.
 RMstatus RMkelvaroGui::fipShowHMS(RMuint32, RMuint32, RMuint32) { return NotBuiltOnce("fipShowHMS"); }
 RMstatus RMkelvaroGui::fipClear() { return NotBuilt("fipClear"); }
 RMstatus RMkelvaroGui::fipShowSymbol(RMuint32, RMuint8) { return NotBuilt("fipShowSymbol"); }
 
-// The cache manager.
-RMstatus RMkelvaroGui::cache_init() { return NotBuilt("cache_init"); }
 
 // The on-screen keyboard.
 RMstatus RMkelvaroGui::p_HandleKeyboard(RMremoteKey) { return NotBuilt("p_HandleKeyboard"); }

@@ -4,7 +4,6 @@
 
 #include "controller/gui_controller.h"
 #include "gui/gui_navigation.h"
-#include "gui/picture_buffers.h"
 #include "player/file_player.h"
 
 namespace {

@@ -22,6 +22,8 @@ RMstatus RMkelvaroGui::p_LoadSettings() {
   const RMstatus status = LoadSettingsFile("/etc/SETUP", &m_settings, &hooks);
   m_jpegDecode = m_settings.jpegDecode;
   setting_font_size = m_settings.fontSize;
+  p_sd_slide_time = m_settings.slideTime;
+  p_preview_media = m_settings.previewOn ? 1 : 0;
   return status;
 }
 

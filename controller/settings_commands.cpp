@@ -39,6 +39,7 @@ RMstatus RMkelvaroGui::p_SetPreview(RMuint8 on) {
   std::printf("p_SetPreview(%d)--\n", int(on));
   SetupSetNumber("PREVIEW", RMuint32(on ? 1 : 0));
   m_settings.previewOn = on ? 1 : 0;
+  p_preview_media = m_settings.previewOn;
   SetupSave();
   p_UpdateSettings();
   return RM_OK;
@@ -52,6 +53,7 @@ RMstatus RMkelvaroGui::p_sd_set_slidetime(const char* value) {
   SetupSetNumber("SLIDETIME", RMuint32(seconds));
   SetupSave();
   m_settings.slideTime = RMuint32(seconds);
+  p_sd_slide_time = RMuint32(seconds);
   p_UpdateSettings();
   return RM_OK;
 }

@@ -196,6 +196,25 @@ void FirstLineCapture::Feed(const char* data, std::size_t size) {
   }
 }
 
+void LinesCapture::Feed(const char* data, std::size_t size) {
+  for (std::size_t i = 0; i < size && done_.size() < count_; ++i) {
+    if (data[i] == '\n') {
+      done_.push_back(std::move(partial_));
+      partial_.clear();
+      started_ = false;
+      continue;
+    }
+    started_ = true;
+    if (partial_.size() < limit_) partial_ += data[i];
+  }
+}
+
+std::vector<std::string> LinesCapture::Lines() const {
+  std::vector<std::string> lines = done_;
+  if (started_ && lines.size() < count_) lines.push_back(partial_);
+  return lines;
+}
+
 namespace {
 
 pid_t StartWithPipe(const std::vector<std::string>& argv, const RunOptions& o,
@@ -339,6 +358,7 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     return now >= deadline ? std::int64_t{0} : static_cast<std::int64_t>((deadline - now + 999u) / 1000u);
   };
   FirstLineCapture line(options.captureLimit);
+  LinesCapture lines(options.captureLimit, options.captureLines);
   // Drain the whole output so the child never blocks on a full pipe.
   while (capture) {
     int waitMs = -1;
@@ -351,10 +371,14 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     ssize_t n = read(capture.Get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) capture.Reset();
-    else line.Feed(buf, static_cast<std::size_t>(n));
+    else {
+      line.Feed(buf, static_cast<std::size_t>(n));
+      lines.Feed(buf, static_cast<std::size_t>(n));
+    }
   }
   res.firstLine = line.Line();
   res.lineComplete = line.Complete();
+  res.lines = lines.Lines();
   std::int64_t left = -1;
   if (limited) left = msLeft();
   res.status = Wait(pid, left);

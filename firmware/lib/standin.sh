@@ -183,3 +183,40 @@ standin_replace_copy() {
   rm -f "$standin_copy_tmp"
   return 1
 }
+
+# Prints an argument as the host sees it: one starting with "/" is a device
+# path, mapped onto the device root; an http:// URL is fetched with curl
+# into a file under $DEVICE_ROOT/tmp (keeping its extension and a frame
+# selection "[N]"), whose path is printed; any other stands for itself.
+# Callers remove the fetched files with standin_fetched_clean.
+standin_arg() {
+  case $1 in
+    /*) standin_path "$1" ;;
+    http://*) standin_fetch "$1" ;;
+    *) printf '%s' "$1" ;;
+  esac
+}
+
+standin_fetch() {
+  standin_url=$1
+  standin_frame=
+  case $standin_url in
+    *\[*\]) standin_frame="[${standin_url##*\[}"; standin_url=${standin_url%\[*} ;;
+  esac
+  standin_ext=${standin_url##*/}
+  case $standin_ext in
+    *.*) standin_ext=.$(printf '%s' "${standin_ext##*.}" | tr -cd 'A-Za-z0-9') ;;
+    *) standin_ext= ;;
+  esac
+  [ -d "$standin_tmp" ] || mkdir -p "$standin_tmp"
+  standin_file=$(mktemp "$standin_tmp/standin-fetch.$$.XXXXXX") || return 1
+  mv -f "$standin_file" "$standin_file$standin_ext"
+  standin_file=$standin_file$standin_ext
+  curl -sS -f --max-time 30 --proto =http -o "$standin_file" -- "$standin_url" 2>/dev/null || :
+  printf '%s%s' "$standin_file" "$standin_frame"
+}
+
+# Removes the files standin_arg fetched for this run.
+standin_fetched_clean() {
+  rm -f "$standin_tmp"/standin-fetch.$$.*
+}

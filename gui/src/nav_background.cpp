@@ -108,10 +108,10 @@ RMstatus RMkelvaroGuiNavigation::load_bg_picture(const char* file, RMuint32* pic
 }
 
 RMstatus RMkelvaroGuiNavigation::init_bg_picture(const char* source, RMuint32* picture, DCCOSDProfile* profile) {
-  if (!p_CheckPicResolution(source)) return RM_ERROR;
+  if (!m_owner || m_owner->p_CheckPicResolution(source) != 1) return RM_ERROR;
   RMstatus status = mount_bg_rw();
   if (status != RM_OK) PrintFailure(__LINE__, status);
-  status = t_PicSoftTranscode(source, kBgPicture, 960, 720);
+  status = m_owner->t_PicSoftTranscode(source, kBgPicture, 960, 720);
   if (status == RM_OK) status = load_bg_picture(kBgPicture, picture, profile);
   umount_bg();
   return status;

@@ -133,13 +133,14 @@ TEST_F(CommandServices, RowsHandOnToTheirServices) {
       {917, 0, "net", RM_ERROR, {"p_QuickListPopupReturn"}, "QUICK_LIST_POPUP_RETURN_COMMAND 0 net\n"},
       {918, 0, nullptr, RM_ERROR, {"p_QuickSetWirelessSecurity"}, "QUICK_WIRELESS_SECURITY_COMMAND 0 \n"},
       {919, 0, nullptr, RM_ERROR, {"p_QuickVerifyWirelessIP"}, "QUICK_VERIFY_WIRELESS_DHCP_COMMAND\n"},
-      {929, 0, nullptr, RM_OK, {"p_StartBGMusicCurrentDir"}, "START_BACK_MUSIC_COMMAND \n"},
-      {930, 0, nullptr, RM_OK, {"p_StopBGMusic"}, "STOP_BACK_MUSIC_COMMAND\n"},
-      {931, 0, "0", RM_OK, {"p_StartBGMusic"}, "START_USB_MUSIC_COMMAND (0)\n"},
-      {931, 0, "1", RM_OK, {"p_StartBGMusic"}, nullptr},
+      {929, 0, nullptr, RM_OK, {}, "START_BACK_MUSIC_COMMAND \np_StartBGMusicCurrentDir() bad current directory\n"},
+      {930, 0, nullptr, RM_OK, {}, "STOP_BACK_MUSIC_COMMAND\n"},
+      {931, 0, "0", RM_OK, {}, "START_USB_MUSIC_COMMAND (0)\n"},
+      {930, 0, nullptr, RM_OK, {}, nullptr},  // the first folder's music ends before the next starts
+      {931, 0, "1", RM_OK, {}, nullptr},
       // The file opens with the background music stopped.
-      {936, 0, "0", RM_OK, {"p_StopBGMusic", "p_StopBGMusic"}, "REPLAY_VIDEO_COMMAND Resume(0)\n"},
-      {936, 0, "1", RM_OK, {"p_StopBGMusic", "p_StopBGMusic"}, "REPLAY_VIDEO_COMMAND Restart(1)\n"},
+      {936, 0, "0", RM_OK, {}, "REPLAY_VIDEO_COMMAND Resume(0)\n"},
+      {936, 0, "1", RM_OK, {}, "REPLAY_VIDEO_COMMAND Restart(1)\n"},
       {949, 0, nullptr, RM_ERROR, {}, "LIST_ACTIVATE_ITEM_COMMAND_YT \n"},
       {950, 0, "7", RM_OK, {}, "YT_USER_MANAGE_COMMAND(7)\n"},
       {950, 0, "9", RM_OK, {}, "YT_USER_MANAGE_COMMAND(9)\n"},
@@ -167,7 +168,9 @@ TEST_F(CommandServices, RowsHandOnToTheirServices) {
     EXPECT_EQ(Nav().m_currentObject, focusBefore);
     EXPECT_EQ(gui_->GetPlayerMode(), KELVARO_MODE_MAIN);
   }
-  EXPECT_TRUE(FirmwareCalls().empty());
+  // Only the music rows ran a firmware program: the scan of each folder.
+  EXPECT_EQ(FirmwareCalls(), (Names{"/upgrade/scanmusic.sh '/USB/' '/tmp/.bg_music_list'",
+                                    "/upgrade/scanmusic.sh '/SAMBA/' '/tmp/.bg_music_list'"}));
   // The video site's root is read and shown.
   std::string out;
   EXPECT_EQ(Command(948, 0, nullptr, &out), RM_OK) << out;

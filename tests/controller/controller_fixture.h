@@ -124,7 +124,7 @@ class ControllerTest : public testing::Test {
   // thousandth of their time (undone by StopFastTime).
   void InstallFirmwareAndFastTime() {
     const std::filesystem::path from = std::filesystem::path(KV_SOURCE_DIR) / "firmware";
-    for (const char* dir : {"lib", "upgrade", "etc", "usr"}) {
+    for (const char* dir : {"lib", "upgrade", "etc", "usr", "opt"}) {
       std::filesystem::copy(from / dir, tree_.Host(std::string("/") + dir),
                             std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     }

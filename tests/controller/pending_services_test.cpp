@@ -27,22 +27,11 @@ const StandIn kStandIns[] = {
     // Play list and playback control.
     // Playing-media information, seeking, chapters, disc menus.
     {"DisplayWMVHDTimeSearch", [](G& g) { return g.DisplayWMVHDTimeSearch(0x800); }},
-    // The photo slide show.
-    {"p_sd_show_info", [](G& g) { return g.p_sd_show_info(); }},
-    {"p_sd_pause_slideshow", [](G& g) { return g.p_sd_pause_slideshow(); }},
-    {"p_sd_restart_slideshow", [](G& g) { return g.p_sd_restart_slideshow(); }},
-    {"p_sd_stop_slideshow", [](G& g) { return g.p_sd_stop_slideshow(); }},
-    // Background music.
-    {"p_StopBGMusic", [](G& g) { return g.p_StopBGMusic(0); }},
-    {"p_StartBGMusicCurrentDir", [](G& g) { return g.p_StartBGMusicCurrentDir(); }},
-    {"p_StartBGMusic", [](G& g) { return g.p_StartBGMusic("/USB/"); }},
     // The periodic update's visual events answer 6: the main loop goes on.
     // The front panel.
     {"fipShowHMS", [](G& g) { return g.fipShowHMS(1, 2, 3); }, true},
     {"fipClear", [](G& g) { return g.fipClear(); }},
     {"fipShowSymbol", [](G& g) { return g.fipShowSymbol(1, 1); }},
-    // The cache manager.
-    {"cache_init", [](G& g) { return g.cache_init(); }},
     // The on-screen keyboard.
     {"p_HandleKeyboard", [](G& g) { return g.p_HandleKeyboard(g_key); }},
     {"p_OpenKeyboard", [](G& g) { return g.p_OpenKeyboard(); }},

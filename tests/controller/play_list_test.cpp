@@ -293,8 +293,11 @@ TEST_F(PlayList, PhotoListOpensItsPicturesInThePictureShow) {
 }
 
 TEST_F(PlayList, PictureTooLargeStopsTheListWithAMessage) {
+  // The size check asks the viewer's stand-in.
+  InstallFirmwareAndFastTime();
+  StopFastTime();
   std::filesystem::create_directories(tree_.Host("/USB"));
-  WritePng(tree_.Host("/USB/big.png"), 5000, 8);
+  WritePng(tree_.Host("/USB/big.png"), 5617, 8);
   WritePng(tree_.Host("/USB/small.png"), 64, 48);
   RMkelvaroGui& gui = ListUsb({"big.png", "small.png"}, kPhotosCommand);
   const std::string trace = tree_.Host("/tmp/trace.json");

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/device_path.h"
+#include "common/process_runner.h"
 #include "dcc.h"
 #include "gui/gui_host.h"
 #include "rua.h"
@@ -79,6 +81,13 @@ class HostDouble : public RMkelvaroGuiHost {
   RMuint32 PlayerState() override { return playerState; }
   RMuint32 MainSelectType() override { return mainSelectType; }
   RMuint32 PlayerMode() override { return playerMode; }
+  // The background picture: any picture, converted by ImageMagick on PATH.
+  RMuint8 p_CheckPicResolution(const char* path) override { return path ? 1 : 0; }
+  RMstatus t_PicSoftTranscode(const char* source, const char* target, RMuint32 width, RMuint32 height) override {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    return kv::Run({"convert", kv::DevicePath(source), "-resize", size, kv::DevicePath(target)}).status.Ok() ? RM_OK
+                                                                                                          : RM_ERROR;
+  }
   RMstatus ShowPopup(RMuint32 popupId, RMuint8 show) override {
     {
       std::lock_guard<std::mutex> g(lock);

@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "common/device_path.h"
+#include "common/process_runner.h"
 #include "dcc.h"
 #include "gui/gui_host.h"
 #include "gui/gui_navigation.h"
@@ -50,6 +52,13 @@ class TourHost : public RMkelvaroGuiHost {
   RMuint32 PlayerState() override { return GUI_PLAYER_STATE_PLAY; }
   RMuint32 MainSelectType() override { return GUI_MAIN_SELECT_VIDEO; }
   RMuint32 PlayerMode() override { return 300; }
+  // The background picture: any picture, converted by ImageMagick on PATH.
+  RMuint8 p_CheckPicResolution(const char* path) override { return path ? 1 : 0; }
+  RMstatus t_PicSoftTranscode(const char* source, const char* target, RMuint32 width, RMuint32 height) override {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    return kv::Run({"convert", kv::DevicePath(source), "-resize", size, kv::DevicePath(target)}).status.Ok() ? RM_OK
+                                                                                                          : RM_ERROR;
+  }
   RMstatus ShowPopup(RMuint32 id, RMuint8 show) override { return nav ? nav->p_DisplayPopup_transp(id, show) : RM_OK; }
   RMstatus Notify(RMuint32, void*) override { return RM_OK; }
 

@@ -28,6 +28,9 @@ struct RunOptions {
   bool stderrToStdout = false;      // 2>&1 after the stdout redirection
   bool captureFirstLine = false;    // read standard output through a pipe
   std::size_t captureLimit = 255;   // bytes of the first line kept
+  // Lines of standard output kept in RunResult::lines (each cut at
+  // captureLimit bytes), when captureFirstLine is set; the rest is drained.
+  std::size_t captureLines = 1;
   std::int64_t timeoutMs = -1;      // Run only: -1 waits without limit
   std::int64_t killGraceMs = 2000;  // after a time-out: SIGTERM, then SIGKILL
   // The child writes "Execve failure <errno>\n" to its standard output (or
@@ -52,6 +55,9 @@ struct RunResult {
   ExitStatus status;
   std::string firstLine;  // without its line end, at most captureLimit bytes
   bool lineComplete = false;  // a line end was seen within the limit
+  // The first captureLines lines, without their line ends; the last may be
+  // incomplete.
+  std::vector<std::string> lines;
 };
 
 // Runs a program and waits for it (and for its output when captured).
@@ -96,6 +102,21 @@ class FirstLineCapture {
   std::size_t limit_;
   std::string line_;
   bool complete_ = false;
+};
+
+// Keeps the first `count` lines of a byte stream, each cut at `limit` bytes.
+class LinesCapture {
+ public:
+  LinesCapture(std::size_t limit, std::size_t count) : limit_(limit), count_(count) {}
+  void Feed(const char* data, std::size_t size);
+  // The lines seen; a last line without its end is included.
+  std::vector<std::string> Lines() const;
+
+ private:
+  std::size_t limit_, count_;
+  std::vector<std::string> done_;
+  std::string partial_;
+  bool started_ = false;
 };
 
 }  // namespace kv

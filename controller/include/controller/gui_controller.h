@@ -859,6 +859,80 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus SeekChapterStart(RMuint32 mediaId, RMuint32 chapterId);
   void SetMediaRepeatText(const char* text);
   // ---- end of seeking, the information table and chapters ----
+
+  // ---- pictures: checks, conversion, previews, slide shows, background
+  // music, the cache record (picture_checks.cpp, picture_conversion.cpp,
+  // previews.cpp, slide_show.cpp, slide_show_workers.cpp, bg_music.cpp,
+  // cache_dir.cpp) -----------------------------------------------------------
+ public:
+  static constexpr RMuint8 kPictureCheckNoPath = 9;
+  static constexpr RMuint32 kMainSelectPhoto = 163;
+  static RMbool IsJPEG(const char* path);
+  static RMbool IsSupportedPictureFile(const char* path);
+  // 1 the picture may be shown, 0 refused, 9 without a path.
+  RMuint8 p_CheckPicResolution(const char* path) override;
+  // Converts into `target` at most width x height: 6, or 9.
+  RMstatus t_PicSoftTranscode(const char* source, const char* target, RMuint32 width, RMuint32 height) override;
+  // Converts for playback into "/tmp/pic_transcode.jpg", fitted to 1920 x 1080.
+  RMstatus t_PicSoftTranscode(const char* path);
+  // The viewer's size of the picture; both left as they are when unread.
+  static RMstatus t_detect_resolution_of_picture(const char* path, int* width, int* height);
+  static RMstatus GetAudioStreamInfoText(const struct RMdvdAudioStream* stream, char* out, std::size_t capacity);
+  // Previews of the file list ("/tmp/preview/<index>_s.jpg").
+  void p_preview_prefetch(RMuint32 index, RMuint8 wait);
+  void p_preview_prefetch_upnp(RMuint32 index, RMuint8 wait);
+  void p_preview_prefetch_disk(RMuint32 index, RMuint8 wait);
+  void p_preview_prefetch_clear();
+  void p_preview_disk(RMuint32 index);
+  void p_preview_upnp(RMuint32 index);
+  // Preview jobs running in the background.
+  std::size_t PreviewJobs();
+  // The slide show's state and time; the list file of the worker show.
+  RMuint8 SlideShowStarted() const { return slideShowStarted; }
+  RMuint64 SlideShowStartMs() {
+    std::lock_guard<std::mutex> g(slideShowStartLock);
+    return slideShowStartMs;
+  }
+  RMstatus p_isoDate2file(const char* listFile);
+  RMstatus p_sd_start_slideshow();
+  RMstatus p_sd_show_info_local();
+  RMstatus p_sd_recover_osd();
+  // A generic message drawn under the display mutex (the workers' threads).
+  void GenericMessageLocked(RMuint32 code);
+  // Background music.
+  RMstatus p_UpdateBGMusic(RMuint8 on);
+  RMstatus p_UpdateBGMusicNoUpdate(RMuint8 on);
+  RMuint8 BGMusicPlaying() const { return p_bg_stop_music_signal == 0; }
+  // The cache record.
+  RMstatus cache_clean_all();
+  RMstatus cache_add(const char* path);
+  const char* CacheFileName() const { return cache_filename; }
+  RMuint32 CacheLRU() const { return cache_pLRU; }
+  // Ends the picture services' threads and jobs (Close).
+  void StopPictureServices();
+
+  // The music thread's side.
+  static void* p_BGMusicThread(void* controller);
+  RMstatus p_BGMusicThread_open_playlist();
+  RMuint8 p_BGMusicThread_get_next_playlist(char* buffer, std::size_t size);
+  void p_BGMusicThread_close_playlist();
+
+ private:
+  void InstallPreviewHooks();
+  void PlayBGMusicFile(const char* path);
+  void JoinBGMusicThread();
+  std::atomic<RMuint8> slideShowStarted{0};
+  // 64 bits: written under its lock (no 64-bit atomics on the device).
+  std::mutex slideShowStartLock;
+  RMuint64 slideShowStartMs = 0;
+  std::atomic<RMuint8> p_bg_stop_music_signal{1};
+  RMthread p_BGMusicThread_pid = nullptr;
+  std::FILE* filelist = nullptr;
+  std::atomic<pid_t> m_bgMusicPlayer{0};
+  std::atomic<RMuint8> m_bgMusicKill{0};
+  char cache_filename[1024] = {};
+  RMuint32 cache_pLRU = 0;
+  // ---- end of pictures ----
 };
 
 extern RMkelvaroGui* g_gui;
@@ -867,6 +941,12 @@ extern RMkelvaroGui* g_gui;
 extern RMuint8 p_keyboard_mode;
 extern RMuint8 ifwatchdvb_mode;
 extern RMuint8 p_stop_all;
+// The slide time in seconds the picture threads and the slide-show workers
+// read (the "SLIDETIME" setting).
+extern std::atomic<RMuint32> p_sd_slide_time;
+// True while the worker slide show runs; the picture it shows now.
+RMbool p_sd_is_slideshow_mode();
+const char* SlideShowCurrentFile();
 // Recursive; shared with the UPnP thread.
 extern pthread_mutex_t upnp_mutex;
 extern pthread_mutex_t work_mutex;

@@ -190,6 +190,20 @@ class RMkelvaroGuiHost {
   virtual RMuint32 PlayListCurrentIndex() { return 0; }
   // ---- end of browsing
 
+  // ---- pictures: the controller's picture check and conversion, which the
+  // background picture goes through. Hosts without them refuse.
+  // 1 the picture may be shown, 0 refused, 9 without a path.
+  virtual RMuint8 p_CheckPicResolution(const char* path) {
+    (void)path;
+    return 0;
+  }
+  // Converts `source` into the JPEG `target` of at most width x height.
+  virtual RMstatus t_PicSoftTranscode(const char* source, const char* target, RMuint32 width, RMuint32 height) {
+    (void)source, (void)target, (void)width, (void)height;
+    return RM_ERROR;
+  }
+  // ---- end of pictures
+
  protected:
   virtual ~RMkelvaroGuiHost() = default;
 };
