@@ -20,7 +20,6 @@ struct StandIn {
   bool once = false;
 };
 
-char g_text[8] = "x";
 RMremoteKey g_key = RM_HW_UP;
 
 // A stand-in without an answer of its own answers this.
@@ -59,10 +58,6 @@ const StandIn kStandIns[] = {
     {"cache_init", [](G& g) { return g.cache_init(); }},
     // The hidden service popup's items.
     {"p_secret_function", [](G& g) { return Void([&] { g.p_secret_function("3"); }); }},
-    // The on-screen keyboard.
-    {"p_HandleKeyboard", [](G& g) { return g.p_HandleKeyboard(g_key); }},
-    {"p_OpenKeyboard", [](G& g) { return g.p_OpenKeyboard(); }},
-    {"p_CloseKeyboard", [](G& g) { return g.p_CloseKeyboard(); }},
     // Outputs.
     {"SetTVType", [](G& g) { return g.SetTVType(132); }},
     {"SetTVStandard", [](G& g) { return g.SetTVStandard(134, 0, 0); }},
@@ -86,23 +81,7 @@ const StandIn kStandIns[] = {
     {"p_HideMessage_progress", [](G& g) { return g.p_HideMessage_progress(); }},
     // The language switch.
     {"p_SetLanguage", [](G& g) { return g.p_SetLanguage("DE"); }},
-    // Network setup dialogs.
-    {"p_VerifyIP", [](G& g) { return g.p_VerifyIP(); }},
-    {"p_VerifyDHCP", [](G& g) { return g.p_VerifyDHCP(); }},
-    {"p_ClearIPField", [](G& g) { return g.p_ClearIPField(); }},
-    {"p_VerifyHostname", [](G& g) { return g.p_VerifyHostname(); }},
-    {"p_SetPreferNet", [](G& g) { return g.p_SetPreferNet("wire"); }},
-    {"GetIpToken", [](G& g) { return g.GetIpToken(); }},
-    {"ProcessIpToken", [](G& g) { return g.ProcessIpToken(); }},
-    // Wireless setup.
-    {"p_wireless_scan_quick", [](G& g) { return g.p_wireless_scan_quick(g_text); }},
-    {"p_QuickListPopupReturn", [](G& g) { return g.p_QuickListPopupReturn("net"); }},
-    {"p_QuickSetWirelessSecurity", [](G& g) { return g.p_QuickSetWirelessSecurity(0); }},
-    {"p_QuickVerifyWirelessIP", [](G& g) { return g.p_QuickVerifyWirelessIP(0); }},
-    {"p_QuickWirelessPage", [](G& g) { return g.p_QuickWirelessPage(0); }},
     // Samba.
-    {"p_VerifySambaIP", [](G& g) { return g.p_VerifySambaIP(); }},
-    {"p_VerifySambaDN", [](G& g) { return g.p_VerifySambaDN(); }},
     {"p_HandleAutoSamba", [](G& g) { return g.p_HandleAutoSamba(); }},
     {"update_userid_table", [](G& g) { return g.update_userid_table(); }},
     // DVB.
@@ -114,11 +93,8 @@ const StandIn kStandIns[] = {
     {"ScanDVB", [](G& g) { return g.ScanDVB("scan.conf"); }},
     // BitTorrent downloads.
     {"BT_stop_entry", [](G& g) { return g.BT_stop_entry(4); }},
-    {"p_show_BT_setup", [](G& g) { return g.p_show_BT_setup(); }},
     {"BT_stop_all", [](G& g) { return g.BT_stop_all(0); }},
     {"BT_auto_start_all", [](G& g) { return g.BT_auto_start_all(); }},
-    {"p_update_BT_setup", [](G& g) { return g.p_update_BT_setup(); }},
-    {"p_apply_BT_setup", [](G& g) { return g.p_apply_BT_setup(); }},
     // The video site.
     {"p_ytInit", [](G& g) { return g.p_ytInit("3"); }},
     {"p_ytHandleKeyboard", [](G& g) { return g.p_ytHandleKeyboard(g_key); }},
