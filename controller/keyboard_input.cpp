@@ -145,7 +145,13 @@ RMstatus RMkelvaroGui::p_OpenKeyboard() {
 // 174: closed, the calling popup shown again; the buffer stays.
 RMstatus RMkelvaroGui::p_CloseKeyboard() {
   p_keyboard_mode = 0;
-  return m_pnav ? m_pnav->p_restore_callup() : RM_ERROR;
+  if (!m_pnav) return RM_ERROR;
+  const RMstatus status = m_pnav->p_restore_callup();
+  // The popup comes back with the focus on the field that was typed into.
+  if (status == RM_OK && m_pnav->m_currentObject == m_pnav->CallUpObject() &&
+      GuiIdBand(m_pnav->CallUpString()) == GUI_ID_STRING)
+    m_pnav->SelectObject(m_pnav->CallUpString());
+  return status;
 }
 
 RMstatus RMkelvaroGui::p_HandleKeyboard(RMremoteKey key) {
