@@ -3,6 +3,7 @@
 // runs under "unshare --uts"), and the wired address stored by the dialog
 // then applied at the network start by linkwarden on a veth pair (fixed
 // address, and DHCP from dnsmasq), in network namespaces on 198.18.0.0/15.
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -135,6 +136,72 @@ TEST_F(NetworkStart, DhcpChosenInTheDialogGetsALease) {
   EXPECT_TRUE(Eventually([&] { return Address().rfind("198.18.7.1", 0) == 0 && Address().size() > 12; }, 30s))
       << Address() << "\n" << guitest::ReadFile(tree_.Host("/tmp/linkwarden.out"))
       << guitest::ReadFile(tree_.Host("/tmp/dnsmasq.log"));
+}
+
+// Debian's smbd in a namespace of its own; the mount stand-in's hook lists
+// the share with smbclient from the player's namespace.
+class SambaPeer : public SetupDialogs {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    if (access("/usr/sbin/smbd", X_OK) != 0 || access("/usr/bin/smbclient", X_OK) != 0)
+      GTEST_SKIP() << "smbd and smbclient are needed";
+    SetupDialogs::SetUp();
+    srv_ = lab_.Add("srv");
+    cli_ = lab_.Add("cli");
+    ASSERT_TRUE(lab_.Link(srv_, "198.18.8.1/24", cli_, "198.18.8.2/24"));
+    const std::string d = tree_.Host("/smb");
+    for (const char* sub : {"lock", "state", "cache", "private", "pid", "ncalrpc", "share"})
+      fs::create_directories(d + "/" + sub);
+    tree_.Write("/smb/share/clip one.mp4", "x");
+    ::chmod(d.c_str(), 0755);
+    for (const auto& e : fs::recursive_directory_iterator(d)) ::chmod(e.path().c_str(), e.is_directory() ? 0755 : 0644);
+    tree_.Write("/smb/smb.conf",
+                "[global]\n workgroup = KV\n server role = standalone server\n map to guest = Bad User\n"
+                " interfaces = 198.18.8.1/24\n bind interfaces only = yes\n smb ports = 445\n"
+                " lock directory = " + d + "/lock\n state directory = " + d + "/state\n"
+                " cache directory = " + d + "/cache\n private dir = " + d + "/private\n"
+                " pid directory = " + d + "/pid\n ncalrpc dir = " + d + "/ncalrpc\n"
+                " log file = " + d + "/log.%m\n load printers = no\n disable spoolss = yes\n"
+                "[Kv Media$]\n path = " + d + "/share\n guest ok = yes\n read only = yes\n"
+                // the test tree is the test's own (0700): the share is read as its owner
+                " force user = root\n");
+    kv::RunOptions o;
+    o.stdoutPath = "/smb/smbd.out";
+    o.stderrToStdout = true;
+    smbd_ = kv::Start(lab_.In(srv_, {"smbd", "--foreground", "--no-process-group", "--debug-stdout", "-s", d + "/smb.conf"}), o);
+    ASSERT_GT(smbd_, 0);
+    ASSERT_TRUE(Eventually([&] {
+      return kv::Run(lab_.In(cli_, {"sh", "-c", "exec 3<>/dev/tcp/198.18.8.1/445"})).status.Ok() ||
+             kv::Run(lab_.In(cli_, {"bash", "-c", "exec 3<>/dev/tcp/198.18.8.1/445"})).status.Ok();
+    }, 20s)) << guitest::ReadFile(d + "/smbd.out");
+    tree_.Write("/tmp/firmware-hook/samba_do_mount.sh",
+                "#!/bin/sh\nip netns exec " + cli_ +
+                    " smbclient \"//$3/$4\" -U \"$5%${6:-}\" -c ls >>\"$DEVICE_ROOT/tmp/smbclient.out\" 2>&1 ||"
+                    " : >\"$DEVICE_ROOT/tmp/samba_mount.failed\"\n");
+    ::chmod(tree_.Host("/tmp/firmware-hook/samba_do_mount.sh").c_str(), 0755);
+  }
+  void TearDown() override {
+    if (smbd_ > 0) kv::Stop(smbd_, 3000);
+    SetupDialogs::TearDown();
+  }
+  RMstatus Mount(const std::string& share, std::string* out) {
+    Open("Serv_SAMBA_ip_Popup", {{"IP0", "198"}, {"IP1", "18"}, {"IP2", "8"}, {"IP3", "1"},
+                                 {"shareInput", share}, {"uidInput", "guest"}, {"passwdInput", ""}});
+    return Command(175, 0, "IP", out);
+  }
+  kv_test::NetnsLab lab_;
+  std::string srv_, cli_;
+  pid_t smbd_ = -1;
+};
+
+TEST_F(SambaPeer, ShareWithASpaceAndADollarListsAndAWrongOneFails) {
+  std::string out;
+  EXPECT_EQ(Mount("Kv Media$", &out), RM_OK) << out << guitest::ReadFile(tree_.Host("/tmp/smbclient.out"));
+  EXPECT_NE(guitest::ReadFile(tree_.Host("/tmp/smbclient.out")).find("clip one.mp4"), std::string::npos)
+      << guitest::ReadFile(tree_.Host("/tmp/smbclient.out"));
+  EXPECT_EQ(Mount("nope", &out), RM_ERROR);
+  EXPECT_EQ(Messages(out), Names{"1007/59"});
 }
 
 }  // namespace
