@@ -803,6 +803,9 @@ MESSAGES = {
     1000: ("Message", "Meldung"), 1007: ("Network shares", "Netzfreigaben"),
     1016: ("The media server reported an error", "Der Medienserver meldet einen Fehler"),
 }
+# The storage-removed message was written into the locale files by hand: the
+# generator keeps it.
+MESSAGES.setdefault(24, ("USB storage removed", "USB-Speicher entfernt"))
 # ---- messages of the network, Samba and wireless dialogs
 MESSAGES.update({
     51: ("The address is not valid", "Die Adresse ist ungültig"),
