@@ -271,6 +271,11 @@ struct CommandActions {
   }
   static RMstatus QuickSecurity(G& g, I& i) {
     if (!i.value) return RM_ERROR;
+    // The WEP mode chosen: a decimal number, -1 for anything else.
+    char* end = nullptr;
+    const long mode = std::strtol(i.value, &end, 10);
+    const bool number = *i.value >= '0' && *i.value <= '9' && *end == '\0' && mode <= 0x7fffffffL;
+    g.SetQuickWepMode(number ? RMint32(mode) : -1);
     RMuint32 popup = 0;
     if (g.m_pnav->GetObjectIdByName("QuickSetupWirelessSecurityPopup", &popup) == RM_OK) g.ShowPopup(popup, 1);
     return RM_OK;

@@ -505,7 +505,8 @@ RMstatus LaterCommands::DownloadApply(G& g, I& i) {
     return RM_OK;
   }
   if (!ValueIs(i, "1")) return RM_ERROR;
-  g.p_apply_BT_setup();
+  // Refused limits leave their popup on screen.
+  if (g.p_apply_BT_setup() != RM_OK) return RM_ERROR;
   g.ShowPage(i.linkId);
   return RM_OK;
 }

@@ -59,37 +59,12 @@ RMstatus RMkelvaroGui::fipClear() { return NotBuilt("fipClear"); }
 RMstatus RMkelvaroGui::fipShowSymbol(RMuint32, RMuint8) { return NotBuilt("fipShowSymbol"); }
 
 
-// The on-screen keyboard.
-RMstatus RMkelvaroGui::p_HandleKeyboard(RMremoteKey) { return NotBuilt("p_HandleKeyboard"); }
-RMstatus RMkelvaroGui::p_OpenKeyboard() { return NotBuilt("p_OpenKeyboard"); }
-RMstatus RMkelvaroGui::p_CloseKeyboard() { return NotBuilt("p_CloseKeyboard"); }
-
-// Network setup dialogs.
-RMstatus RMkelvaroGui::p_VerifyIP() { return NotBuilt("p_VerifyIP"); }
-RMstatus RMkelvaroGui::p_VerifyDHCP() { return NotBuilt("p_VerifyDHCP"); }
-RMstatus RMkelvaroGui::p_ClearIPField() { return NotBuilt("p_ClearIPField"); }
-RMstatus RMkelvaroGui::p_VerifyHostname() { return NotBuilt("p_VerifyHostname"); }
-RMstatus RMkelvaroGui::p_SetPreferNet(const char*) { return NotBuilt("p_SetPreferNet"); }
-RMstatus RMkelvaroGui::GetIpToken() { return NotBuilt("GetIpToken"); }
-RMstatus RMkelvaroGui::ProcessIpToken() { return NotBuilt("ProcessIpToken"); }
-
-// Wireless setup.
-RMstatus RMkelvaroGui::p_wireless_scan_quick(char*) { return NotBuilt("p_wireless_scan_quick"); }
-RMstatus RMkelvaroGui::p_QuickListPopupReturn(const char*) { return NotBuilt("p_QuickListPopupReturn"); }
-RMstatus RMkelvaroGui::p_QuickSetWirelessSecurity(RMuint32) { return NotBuilt("p_QuickSetWirelessSecurity"); }
-RMstatus RMkelvaroGui::p_QuickVerifyWirelessIP(int) { return NotBuilt("p_QuickVerifyWirelessIP"); }
-RMstatus RMkelvaroGui::p_QuickWirelessPage(RMuint8) { return NotBuilt("p_QuickWirelessPage"); }
 
 // Samba share lists and users.
-RMstatus RMkelvaroGui::p_VerifySambaIP() { return NotBuilt("p_VerifySambaIP"); }
-RMstatus RMkelvaroGui::p_VerifySambaDN() { return NotBuilt("p_VerifySambaDN"); }
 RMstatus RMkelvaroGui::p_HandleAutoSamba() { return NotBuilt("p_HandleAutoSamba"); }
 RMstatus RMkelvaroGui::update_userid_table() { return NotBuilt("update_userid_table"); }
 
 // BitTorrent downloads.
 RMstatus RMkelvaroGui::BT_stop_entry(RMint32) { return NotBuilt("BT_stop_entry"); }
-RMstatus RMkelvaroGui::p_show_BT_setup() { return NotBuilt("p_show_BT_setup"); }
 RMstatus RMkelvaroGui::BT_stop_all(RMuint8) { return NotBuilt("BT_stop_all"); }
 RMstatus RMkelvaroGui::BT_auto_start_all() { return NotBuilt("BT_auto_start_all"); }
-RMstatus RMkelvaroGui::p_update_BT_setup() { return NotBuilt("p_update_BT_setup"); }
-RMstatus RMkelvaroGui::p_apply_BT_setup() { return NotBuilt("p_apply_BT_setup"); }

@@ -56,6 +56,16 @@ RMstatus SetupSetText(const char* key, const std::string& value, const char* lab
   return RunSetupSet(key, value, label);
 }
 
+RMstatus SetupSetSecret(const char* key, const std::string& value, const char* label) {
+  if (!ValidKey(key) || !SetupValueAcceptable(value)) {
+    printf("SetupSet: refused a value for %s\n", key ? key : "(no key)");
+    return RM_ERROR;
+  }
+  const RMstatus status = RunTool({kSettingsTool, key, value});
+  if (label) printf("%s %s %s\n", label, kSettingsTool, key);
+  return status;
+}
+
 RMstatus SetupSetNumber(const char* key, RMuint32 value, const char* label) {
   if (!ValidKey(key)) return RM_ERROR;
   return RunSetupSet(key, std::to_string(value), label);

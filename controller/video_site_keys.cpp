@@ -62,42 +62,6 @@ KeyDecision FilterKey(bool playing, RMremoteKey key) {
   return ByTable(kBrowsingRules, key);
 }
 
-// ---- the keyboard layout ----------------------------------------------------
-
-namespace {
-
-#define K(c, C, x, y, w, h) {RMuint8(c), RMuint8(C), {0, 0}, x, y, w, h}
-#define R0(c, C, x) K(c, C, x, 54, 56, 58)
-#define R1(c, C, x) K(c, C, x, 114, 56, 58)
-#define R2(c, C, x) K(c, C, x, 173, 56, 58)
-#define R3(c, C, x) K(c, C, x, 232, 56, 59)
-#define SPACE K(' ', ' ', 244, 291, 313, 59)
-
-}  // namespace
-
-const KeyCell KEYBOARD_MAP[kKbRows][kKbColumns] = {
-    {R0('`', '~', 2), R0('1', '!', 55), R0('2', '@', 108), R0('3', '#', 161), R0('4', '$', 214), R0('5', '%', 267),
-     R0('6', '^', 320), R0('7', '&', 374), R0('8', '*', 427), R0('9', '(', 480), R0('0', ')', 533), R0('-', '_', 586),
-     R0('=', '+', 639), K(kKbBackspace, kKbBackspace, 692, 56, 108, 58)},
-    {R1('q', 'Q', 82), R1('q', 'Q', 82), R1('w', 'W', 135), R1('e', 'E', 188), R1('r', 'R', 241), R1('t', 'T', 294),
-     R1('y', 'Y', 348), R1('u', 'U', 401), R1('i', 'I', 454), R1('o', 'O', 507), R1('p', 'P', 560), R1('[', '{', 612),
-     R1(']', '}', 666), R1('\\', '|', 718)},
-    {K(kKbCapitals, kKbCapitals, 3, 173, 96, 58), R2('a', 'A', 97), R2('s', 'S', 150), R2('d', 'D', 203),
-     R2('f', 'F', 256), R2('g', 'G', 309), R2('h', 'H', 362), R2('j', 'J', 415), R2('k', 'K', 469), R2('l', 'L', 521),
-     R2(';', ':', 575), R2('\'', '"', 628), K(kKbEnter, kKbEnter, 681, 173, 119, 58),
-     K(kKbEnter, kKbEnter, 681, 173, 119, 58)},
-    {R3('z', 'Z', 135), R3('z', 'Z', 135), R3('x', 'X', 188), R3('c', 'C', 241), R3('v', 'V', 294), R3('b', 'B', 347),
-     R3('n', 'N', 400), R3('m', 'M', 453), R3(',', '<', 506), R3('.', '>', 559), R3('/', '?', 612), R3('/', '?', 612),
-     R3('/', '?', 612), R3('/', '?', 612)},
-    {SPACE, SPACE, SPACE, SPACE, SPACE, SPACE, SPACE, SPACE, SPACE, SPACE, SPACE, SPACE, SPACE, SPACE},
-};
-
-#undef SPACE
-#undef R3
-#undef R2
-#undef R1
-#undef R0
-#undef K
 
 namespace {
 
@@ -210,17 +174,15 @@ void RMkelvaroGui::YtKeyboardOutline(RMuint32 colour) {
   gfxDrawHLine(m_ruaInstance, x, RMuint16(y + h - kFrame), w, kFrame, colour);
 }
 
-RMstatus RMkelvaroGui::p_callup_keyboard(const char* title) {
-  if (!m_pnav) return RM_ERROR;
-  m_pnav->p_CallUp_Keyboard(title ? title : "");
+// The keyboard for the site's user name and search: the setup dialogs'
+// keyboard shown, the site's own typing state reset.
+RMstatus RMkelvaroGui::p_ytCallupKeyboard(const char* title) {
+  if (p_callup_keyboard(title ? title : "") != RM_OK) return RM_ERROR;
   yt.kbBuffer[0] = '\0';
   yt.kbLength = 0;
   yt.kbCapitals = 0;
-  p_keyboard_mode = 1;
-  ShowPopup(m_pnav->FixedPopup(FIXED_KEYBOARD_L_POPUP), 1);
   yt.kbX = kEnterColumn;
   yt.kbY = kEnterRow;
-  YtKeyboardOutline(kCursorColour);
   return RM_OK;
 }
 

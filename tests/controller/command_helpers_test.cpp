@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,8 +27,16 @@ class CommandHelpers : public ControllerTest {
   // leaves them out); one ends with a carriage return, as a file written on
   // another system would.
   void AddSummaryMessages() {
-    std::ofstream(tree_.Host("/language/EN/message.def"), std::ios::app)
-        << "1011 Language\r\n1005 Name\n1001 wired\n1002 wireless\n1013 Video\n1014 Audio\n1012 Preview\n"
+    // The summary's own texts replace the shipped ones of those numbers.
+    const std::string path = tree_.Host("/language/EN/message.def");
+    std::istringstream shipped(guitest::ReadFile(path));
+    std::string kept;
+    for (std::string line; std::getline(shipped, line);) {
+      const std::string code = line.substr(0, 4);
+      if (code != "1001" && code != "1002" && code != "1005") kept += line + "\n";
+    }
+    std::ofstream(path, std::ios::trunc)
+        << kept << "1011 Language\r\n1005 Name\n1001 wired\n1002 wireless\n1013 Video\n1014 Audio\n1012 Preview\n"
            "1010 Settings\n";
   }
   // Inserts text into the description before (or after) the first `marker`.

@@ -108,12 +108,6 @@ TEST_F(CommandServices, RowsHandOnToTheirServices) {
       {18, 0, nullptr, RM_ERROR, {}, nullptr},
       {24, page, nullptr, RM_ERROR, {"DisplayWMVHDTimeSearch"}, nullptr},
       {25, page, nullptr, RM_ERROR, {}, nullptr},
-      {168, 0, nullptr, RM_ERROR, {"p_VerifyIP"}, "VERIFY_IP_COMMAND\n"},
-      {171, 0, nullptr, RM_ERROR, {"p_ClearIPField"}, nullptr},
-      {173, 0, nullptr, RM_ERROR, {"p_OpenKeyboard"}, "SHOW_SELECT_COMMAND_KEYBOARD \n"},
-      {174, 0, nullptr, RM_ERROR, {"p_CloseKeyboard"}, "SHOW_DESELECT_COMMAND_KEYBOARD\n"},
-      {175, 0, "IP", RM_ERROR, {"p_VerifySambaIP"}, "VERIFY_SAMBA_COMMAND\n"},
-      {175, 0, "name", RM_ERROR, {"p_VerifySambaDN"}, nullptr},
       {604, 0, nullptr, RM_OK, {}, nullptr},
       {701, 0x80000, "2", RM_ERROR, {}, nullptr},  // the description has no media
       {701, 0x80000, nullptr, RM_OK, {}, nullptr},
@@ -121,18 +115,11 @@ TEST_F(CommandServices, RowsHandOnToTheirServices) {
       {802, 0, nullptr, RM_ERROR, {}, nullptr},
       {804, 0, nullptr, RM_OK, {"p_HandleAutoSamba"}, nullptr},
       {807, 0, nullptr, RM_ERROR, {}, nullptr},
-      {901, 0, nullptr, RM_ERROR, {"p_VerifyHostname"}, "VERIFY_HOSTNAME_COMMAND\n"},
       {903, 0, "4", RM_OK, {"BT_stop_entry"}, "STOP_TORRENT_ENTRY_COMMAND idx=4\n"},
       {904, 0, nullptr, RM_ERROR, {}, nullptr},
       {906, 0, nullptr, RM_OK, {"BT_auto_start_all"}, "AUTO_BT_COMMAND \n"},
-      {909, 0, "wire", RM_ERROR, {"p_SetPreferNet"}, "SET_PREFER_NET_COMMAND wire\n"},
-      {915, page, "0", RM_OK, {"p_update_BT_setup"}, " value=0\n"},
       {915, page, "2", RM_ERROR, {}, nullptr},
       {915, 0, "1", RM_ERROR, {}, nullptr},
-      {916, 0, nullptr, RM_ERROR, {"p_wireless_scan_quick"}, "WIRELESS_SCAN_COMMAND_QUICK 0\n"},
-      {917, 0, "net", RM_ERROR, {"p_QuickListPopupReturn"}, "QUICK_LIST_POPUP_RETURN_COMMAND 0 net\n"},
-      {918, 0, nullptr, RM_ERROR, {"p_QuickSetWirelessSecurity"}, "QUICK_WIRELESS_SECURITY_COMMAND 0 \n"},
-      {919, 0, nullptr, RM_ERROR, {"p_QuickVerifyWirelessIP"}, "QUICK_VERIFY_WIRELESS_DHCP_COMMAND\n"},
       {929, 0, nullptr, RM_OK, {}, "START_BACK_MUSIC_COMMAND \np_StartBGMusicCurrentDir() bad current directory\n"},
       {930, 0, nullptr, RM_OK, {}, "STOP_BACK_MUSIC_COMMAND\n"},
       {931, 0, "0", RM_OK, {}, "START_USB_MUSIC_COMMAND (0)\n"},
@@ -146,10 +133,6 @@ TEST_F(CommandServices, RowsHandOnToTheirServices) {
       {950, 0, "9", RM_OK, {}, "YT_USER_MANAGE_COMMAND(9)\n"},
       {951, 0, nullptr, RM_ERROR, {}, nullptr},
       {957, 0, nullptr, RM_ERROR, {}, nullptr},
-      {1003, 0, nullptr, RM_ERROR, {"GetIpToken"}, nullptr},
-      {1005, 0, nullptr, RM_ERROR, {"ProcessIpToken"}, nullptr},
-      {1010, 0, nullptr, RM_ERROR, {"p_QuickWirelessPage"}, nullptr},
-      {1011, 0, nullptr, RM_ERROR, {"p_QuickWirelessPage"}, nullptr},
       // Ids between the rows have no action.
       {287, 0, nullptr, RM_ERROR, {}, nullptr},
       {805, 0, nullptr, RM_ERROR, {}, nullptr},
@@ -193,7 +176,7 @@ TEST_F(CommandServices, InformationDisplaysToggleTheText) {
 // A refused password or address shows the row's popup.
 TEST_F(CommandServices, RefusalsShowTheLinkPopup) {
   const RMuint32 popup = Nav().FixedPopup(FIXED_SECRET_FUNC_POPUP);
-  for (RMuint32 id : {121u, 122u, 124u, 169u}) {
+  for (RMuint32 id : {121u, 122u, 124u}) {
     std::string out;
     gui_->ShowPopup(popup, 0);
     EXPECT_EQ(Command(id, popup, nullptr, &out), RM_ERROR) << id;
@@ -334,15 +317,17 @@ TEST_F(CommandServices, DownloadsAndPopups) {
   const RMuint32 popup = Nav().FixedPopup(FIXED_SECRET_FUNC_POPUP);
   std::string out;
   EXPECT_EQ(Command(904, popup, nullptr, &out), RM_OK);
-  EXPECT_EQ(NotBuilt(out), (Names{"p_show_BT_setup"}));
+  EXPECT_EQ(NotBuilt(out), Names{});
   EXPECT_EQ(gui_->btDownloadMode, 1);
   EXPECT_EQ(Nav().m_currentObject, popup);
   EXPECT_EQ(Command(905, page, nullptr, &out), RM_OK);
   EXPECT_EQ(NotBuilt(out), (Names{"BT_stop_all"}));
   EXPECT_EQ(gui_->btDownloadMode, 0);
   EXPECT_EQ(Nav().m_currentPage, page);
+  // The limits as stored go into the popup's fields, then back to the store.
+  EXPECT_EQ(Command(915, page, "0", &out), RM_OK);
   EXPECT_EQ(Command(915, page, "1", &out), RM_OK);
-  EXPECT_EQ(NotBuilt(out), (Names{"p_apply_BT_setup"}));
+  EXPECT_EQ(NotBuilt(out), Names{});
   // 900 and 923: the general page named by the value, then the popup.
   gui_->DisplayMainPage();
   EXPECT_EQ(Command(923, popup, "Setup_general_page", &out), RM_OK);

@@ -236,8 +236,13 @@ TEST_F(SetupTest, SystemInformationPages) {
   fs::create_symlink(tree_.Host("/secret"), tree_.Host("/upgrade/get_sys_info_hw.txt"));
   Out([&] { EXPECT_EQ(G().p_show_system_info(177, "Hardware"), RM_ERROR); });
   // No wireless card: 1002/83 and no script.
+  tree_.Write("/tmp/firmware-answer/wireless_load", "nocard\n");
   Out([&] { EXPECT_EQ(G().p_show_system_info(190, "Wireless"), RM_ERROR); });
   EXPECT_FALSE(setuptest::Has(Calls(), "/upgrade/get_sys_info_net.sh 'wireless'"));
+  // With the card the wireless page is asked for and shown.
+  fs::remove(tree_.Host("/tmp/firmware-answer/wireless_load"));
+  Out([&] { EXPECT_EQ(G().p_show_system_info(190, "Wireless"), RM_OK); });
+  EXPECT_TRUE(setuptest::Has(Calls(), "/upgrade/get_sys_info_net.sh 'wireless'"));
 }
 
 }  // namespace

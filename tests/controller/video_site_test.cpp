@@ -237,7 +237,7 @@ TEST_F(VideoSiteTest, HostileUserNamesChangeOnlyTheirOwnEntries) {
 TEST_F(VideoSiteTest, KeyboardTypesAtMost26CharactersAndConfirms) {
   RMkelvaroGui& gui = Started();
   testing::internal::CaptureStdout();
-  gui.p_callup_keyboard("User name");
+  gui.p_ytCallupKeyboard("User name");
   EXPECT_EQ(p_keyboard_mode, 1);
   EXPECT_EQ(gui.yt.kbX, 12u);
   EXPECT_EQ(gui.yt.kbY, 2u);

@@ -90,7 +90,7 @@ TEST_F(Keyboard, CallingUpGivesBothKeyboardsTheTitleAndAnEmptyInput) {
 TEST_F(Keyboard, TypedTextIsClampedToTheFieldAndTheCursorCountsWhatIsKept) {
   const std::string longText(300, 'k');
   const RMuint8 max = Input(big)->maxLength;
-  ASSERT_EQ(max, 64);
+  ASSERT_EQ(max, 26);  // the keyboard's typing buffer
   struct Case {
     std::string text;
     RMint32 size;

@@ -83,3 +83,43 @@ for n in 0 1 2 3 4 5; do
   done
   name=yt_rate$n.png eval png -size 120x24 xc:none "$draw"
 done
+
+# ---- on-screen keyboard: 800 x 480, the key caps 120 pixels down, each at
+# its cell of the controller's keyboard map (small letters and capitals).
+keyboard_picture() {
+  python3 - "$1" "$font" "$out/$2" <<'PY'
+import subprocess, sys
+capitals, font, target = sys.argv[1] == "1", sys.argv[2], sys.argv[3]
+rows = [
+    ([("`~", 2), ("1!", 55), ("2@", 108), ("3#", 161), ("4$", 214), ("5%", 267), ("6^", 320), ("7&", 374),
+      ("8*", 427), ("9(", 480), ("0)", 533), ("-_", 586), ("=+", 639)], 54, 56, 58),
+    ([("qQ", 82), ("wW", 135), ("eE", 188), ("rR", 241), ("tT", 294), ("yY", 348), ("uU", 401), ("iI", 454),
+      ("oO", 507), ("pP", 560), ("[{", 612), ("]}", 666), ("\\|", 718)], 114, 56, 58),
+    ([("aA", 97), ("sS", 150), ("dD", 203), ("fF", 256), ("gG", 309), ("hH", 362), ("jJ", 415), ("kK", 469),
+      ("lL", 521), (";:", 575), ("'\"", 628)], 173, 56, 58),
+    ([("zZ", 135), ("xX", 188), ("cC", 241), ("vV", 294), ("bB", 347), ("nN", 400), ("mM", 453), (",<", 506),
+      (".>", 559), ("/?", 612)], 232, 56, 59),
+]
+keys = [(pair[1 if capitals else 0], x, y, w, h) for cells, y, w, h in rows for pair, x in cells]
+keys += [("Back", 692, 56, 108, 58), ("Caps", 3, 173, 96, 58), ("Enter", 681, 173, 119, 58), ("Space", 244, 291, 313, 59)]
+top = 120
+args = ["convert", "-size", "800x480", "xc:none", "-fill", "#101828ff", "-stroke", "#f0a030", "-strokewidth", "3",
+        "-draw", "roundrectangle 1,1 798,478 14,14", "-font", font, "-pointsize", "22", "-gravity", "NorthWest"]
+for label, x, y, w, h in keys:
+    y += top
+    args += ["-fill", "#2a3a55ff", "-stroke", "#6080a0", "-strokewidth", "2",
+             "-draw", "roundrectangle %d,%d %d,%d 6,6" % (x + 3, y + 3, x + w - 4, y + h - 4),
+             "-fill", "#ffffff", "-stroke", "none"]
+    # annotate reads "%" and "\\" as escapes and a leading "@" as a file name.
+    shown = label.replace("\\", "\\\\").replace("%", "%%")
+    if shown.startswith("@"):
+        shown = "\\" + shown
+    tx = x + w // 2 - (7 * len(label)) // 1 if len(label) > 1 else x + w // 2 - 7
+    args += ["-annotate", "+%d+%d" % (max(tx, x + 6), y + h // 2 - 14), shown]
+args += ["-strip", "-define", "png:exclude-chunks=date,time,tIME", "png32:" + target]
+subprocess.run(args, check=True)
+PY
+}
+keyboard_picture 0 keyboard_l.png
+keyboard_picture 1 keyboard_b.png
+# ---- end of the on-screen keyboard

@@ -144,6 +144,15 @@ def string(name, x, y, w, h, label, font=TEXT_FONT, colour=WHITE, evs=(), transp
               transparentbackground=transparent, fontfile=font, **kw), events(*evs))
 
 
+# ---- input fields of the setup dialogs: typed with the digit keys (FIELD)
+# or on the on-screen keyboard (SELECT opens it on the field).
+def field(name, x, y, w, length, kind="STRING_FIELD", keyboard=False, **kw):
+    evs = [ev("OnActivate", "SHOW_SELECT_COMMAND_KEYBOARD")] if keyboard else ()
+    return string(name, x, y, w, 44, "", type=kind, maxLength=length, backgroundcolor="0xFF000000",
+                  outlinecolor=ORANGE, transparent="FALSE", evs=evs, **kw)
+# ---- end of the input fields
+
+
 def bitmap(name, file, x, y, **kw):
     return "<bitmap %s/>\n" % attrs(name=name, file=file, x=x, y=y, **kw)
 
@@ -355,7 +364,7 @@ PAGES.append(page("Setup_page", "<menuList>%s%s%s</menuList>" % (
 PAGES.append(page("Setup_general_page", strings(title("SETUP_GENERAL_TITLE", "General", "Allgemein"), hint()) +
                   lists(*column([
                       ("HostnameButton", "HOSTNAME", "Player name", "Gerätename",
-                       [ev("OnActivate", "SHOW_HOSTNAME_POPUP_COMMAND", "Keyboard_b_Popup", "Setup_general_page")]),
+                       [ev("OnActivate", "SHOW_HOSTNAME_POPUP_COMMAND", "SetupHostnamePopup", "Setup_general_page")]),
                       ("UpgradeButton", "UPGRADE", "Upgrade", "Aktualisierung",
                        [ev("OnActivate", "SHOW_POPUP_COMMAND", "SetupUpgradePopup")]),
                       ("DefaultsButton", "DEFAULTS", "Factory settings", "Werkseinstellungen",
@@ -404,9 +413,14 @@ PAGES.append(choice_page("Setup_p_screensaver_wait_time", "SETUP_SAVER_TITLE", "
     ("Saver%d" % m, "MINUTES_%d" % m, "%d minute%s" % (m, "" if m == 1 else "s"), "%d Minute%s" % (m, "" if m == 1 else "n"),
      "SCREENSAVER_DELAY_COMMAND", str(m * 60))
     for m in (1, 5, 10)]))
+# ---- network setup page: addresses, preferred network, shares
 PAGES.append(setup_page("Setup_n", "SETUP_NETWORK_TITLE", "Network", "Netzwerk", [
-    ("setup_network_wire", "SETUP_WIRE", "Wired: ", "Kabel: ", "Setup_n"),
-    ("setup_network_wireless", "SETUP_WIRELESS", "Wireless: ", "Funk: ", "SetupWirelessPopup")]))
+    ("setup_network_wire", "SETUP_WIRE", "Wired: ", "Kabel: ", "SetupIPPopup"),
+    ("setup_network_wireless", "SETUP_WIRELESS", "Wireless: ", "Funk: ", "SetupWirelessPopup"),
+    ("setup_network_prefer", "SETUP_PREFER", "Preferred network: ", "Bevorzugtes Netz: ", "Setup_n_prefer"),
+    ("setup_network_samba_name", "SETUP_SAMBA_NAME", "Share by name", "Freigabe nach Name", "Serv_SAMBA_c_Popup"),
+    ("setup_network_samba_ip", "SETUP_SAMBA_IP", "Share by address", "Freigabe nach Adresse", "Serv_SAMBA_ip_Popup")]))
+# ---- end of the network setup page
 PAGES.append(setup_page("Setup_a", "SETUP_AUDIO_TITLE", "Audio", "Ton", [
     ("setup_audio_optical", "SETUP_OPTICAL", "Digital output: ", "Digitalausgang: ", "Setup_a_opt"),
     ("setup_audio_hdmi", "SETUP_HDMI_AUDIO", "HDMI audio: ", "HDMI-Ton: ", "Setup_a_hdmi")]))
@@ -502,8 +516,10 @@ def popup(name, body, x=400, y=240, file="bitmaps/popup.png", selected=None, evs
                                                 usetransparentcolor="FALSE"), events(*evs), body)
 
 
-def ok_cancel(x, y, ok=("HIDE_POPUP_COMMAND", None), cancel=("HIDE_POPUP_COMMAND", None), prefix=""):
-    return (button(prefix + "OkButton", x + 20, y, text("OK", "OK", "OK"), [ev("OnActivate", ok[0], ok[1])], w=180, h=50) +
+def ok_cancel(x, y, ok=("HIDE_POPUP_COMMAND", None), cancel=("HIDE_POPUP_COMMAND", None), prefix="", okValue=None,
+              okUp=None):
+    return (button(prefix + "OkButton", x + 20, y, text("OK", "OK", "OK"), [ev("OnActivate", ok[0], ok[1], okValue)],
+                   w=180, h=50, keyup=okUp) +
             button(prefix + "CancelButton", x + 240, y, text("CANCEL", "Cancel", "Abbrechen"),
                    [ev("OnActivate", cancel[0], cancel[1])], w=180, h=50))
 
@@ -526,24 +542,21 @@ POPUPS.append(popup("MessageBoxPopup", strings(
            [ev("OnActivate", "HIDE_POPUP_COMMAND")], w=180, h=50)), selected="MessageOk"))
 
 
-def keyboard(name, keys):
-    out = [string("KeyboardTitle", 300, 150, 680, 40, text("KB_TITLE", "Enter text", "Text eingeben"),
+# ---- on-screen keyboard: the key caps are the popup's picture, each under
+# its cell of the controller's keyboard map (origin 60, 300 on the OSD); the
+# picture starts 120 pixels above the keys for the title and the typed text.
+def keyboard(name, picture):
+    out = [string("KeyboardTitle", 80, 190, 760, 40, text("KB_TITLE", "Enter text", "Text eingeben"),
                   font=TITLE_FONT),
-           string("KeyboardInput", 300, 200, 680, 40, "", type="STRING_LANG", maxLength=64,
+           string("KeyboardInput", 80, 240, 760, 44, "", type="STRING_LANG", maxLength=26,
                   backgroundcolor="0xFF000000", outlinecolor=ORANGE, transparent="FALSE")]
-    btns = []
-    for i, k in enumerate(keys):
-        btns.append(button("Key_%d" % i, 300 + (i % 10) * 68, 260 + (i // 10) * 56, k,
-                           [ev("OnActivate", "SHOW_SELECT_COMMAND_KEYBOARD", None, k)], w=64, h=48,
-                           file="bitmaps/key.png", sel="bitmaps/key_sel.png", font=SMALL_FONT))
-    btns.append(button("KeyOk", 300 + 8 * 68, 260 + 2 * 56, text("OK", "OK", "OK"),
-                       [ev("OnActivate", "SHOW_DESELECT_COMMAND_KEYBOARD")], w=120, h=48))
-    return popup(name, strings(*out) + lists(*btns), x=280, y=130, file="bitmaps/popup_large.png", selected="Key_0")
+    return popup(name, strings(*out), x=60, y=180, file="bitmaps/%s" % picture,
+                 evs=[ev("OnReturn", "SHOW_DESELECT_COMMAND_KEYBOARD")])
 
 
-# A popup holds 28 buttons: 26 letters, one mark and OK.
-POPUPS.append(keyboard("Keyboard_b_Popup", list("ABCDEFGHIJKLMNOPQRSTUVWXYZ.")))
-POPUPS.append(keyboard("Keyboard_l_Popup", list("abcdefghijklmnopqrstuvwxyz.")))
+POPUPS.append(keyboard("Keyboard_b_Popup", "keyboard_b.png"))
+POPUPS.append(keyboard("Keyboard_l_Popup", "keyboard_l.png"))
+# ---- end of the on-screen keyboard
 # The progress popup: its button 0 blinks while the action runs.
 POPUPS.append(popup("ProgressBoxPopup", strings(
     string("Caption", 420, 260, 440, 40, text("PROGRESS", "Working...", "Bitte warten..."), textalign="ALIGN_CENTER"),
@@ -596,9 +609,17 @@ def text_box_popup(name, key, en, de):
 POPUPS.append(text_box_popup("NewMessagePopup", "NEWMSG", "Message", "Meldung"))
 POPUPS.append(text_box_popup("NewMessagePopup2", "NEWMSG2", "Information", "Information"))
 # ---- end of text message boxes and parental popups ----
-POPUPS.append(simple_popup("Serv_BT_Setup_Popup", "BT_SETUP", "Download setup", "Download-Einstellungen",
-                           "BT_SETUP_TEXT", "Apply the settings?", "Einstellungen übernehmen?",
-                           command="BT_SETUP_APPLY", link="Serv_general_page"))
+# ---- download limits: three numbers typed with the digit keys.
+POPUPS.append(popup("Serv_BT_Setup_Popup", strings(
+    string("Caption", 300, 144, 680, 40, text("BT_SETUP", "Download setup", "Download-Einstellungen"), font=TITLE_FONT),
+    *[x for i, (k, en, de) in enumerate([("BT_LINKS", "Connections", "Verbindungen"),
+                                          ("BT_UPLOAD", "Upload (KB/s)", "Hochladen (KB/s)"),
+                                          ("BT_DOWNLOAD", "Download (KB/s)", "Herunterladen (KB/s)")])
+      for x in (string("BtLabel%d" % i, 300, 210 + i * 60, 300, 44, text(k, en, de)),
+                field("input%d" % i, 620, 210 + i * 60, 200, 10, keydown="OkButton" if i == 2 else None))]) +
+    lists(ok_cancel(400, 470, ok=("BT_SETUP_APPLY", "Serv_general_page"), okValue="1", okUp="input2")),
+    x=280, y=130, file="bitmaps/popup_large.png", selected="input0"))
+# ---- end of the download limits
 POPUPS.append(simple_popup("Serv_BT_Popup", "BT_LIST", "Downloads", "Downloads", "BT_LIST_TEXT",
                            "No download running", "Kein Download aktiv", command="LEAVE_BT_COMMAND",
                            link="Serv_general_page"))
@@ -624,17 +645,140 @@ POPUPS.append(simple_popup("SetupWirelessSecurityPopup", "WL_SEC", "Wireless sec
                            "WL_SEC_TEXT", "Enter the key", "Schlüssel eingeben"))
 POPUPS.append(simple_popup("SetupWirelessPopup", "WL", "Wireless network", "Funknetz", "WL_TEXT",
                            "Scan for networks?", "Nach Netzen suchen?", command="WIRELESS_SCAN_COMMAND_QUICK"))
-POPUPS.append(simple_popup("QuickListPopup", "QUICK_LIST", "Networks found", "Gefundene Netze", "QUICK_LIST_TEXT",
-                           "Choose a network", "Netz wählen", command="QUICK_LIST_POPUP_RETURN_COMMAND"))
-POPUPS.append(simple_popup("QuickSetupWirelessSecurityPopup", "WL_SEC", "Wireless security", "Funk-Sicherheit",
-                           "WL_SEC_TEXT", "Enter the key", "Schlüssel eingeben",
-                           command="QUICK_WIRELESS_SECURITY_COMMAND"))
-POPUPS.append(simple_popup("QuickSetupWirelessPopup", "WL", "Wireless network", "Funknetz", "WL_DHCP_TEXT",
-                           "Get an address automatically?", "Adresse automatisch beziehen?",
-                           command="QUICK_VERIFY_WIRELESS_DHCP_COMMAND"))
-POPUPS.append(simple_popup("WepAuthMode", "WEP", "Authentication", "Authentifizierung", "WEP_TEXT",
-                           "Open or shared key", "Offen oder gemeinsamer Schlüssel",
-                           command="SET_QUICK_AUTH_MODE_COMMAND"))
+# ---- network, Samba and wireless dialogs ----------------------------------------
+def dialog(name, key, en, de, rows, buttons, selected, evs=()):
+    """A large dialog: a caption, then rows of a label and its fields."""
+    out = [string("Caption", 300, 144, 680, 40, text(key, en, de), font=TITLE_FONT)]
+    for row in rows:
+        out.extend(row)
+    return popup(name, strings(*out) + lists(*buttons), x=280, y=130, file="bitmaps/popup_large.png",
+                 selected=selected, evs=evs)
+
+
+def label(name, y, key, en, de, x=300, w=230):
+    return string(name, x, y, w, 44, text(key, en, de))
+
+
+def octets(prefix, y, last_down=None):
+    """Four octet fields "<prefix>0".."<prefix>3" of an address row."""
+    return [field("%s%d" % (prefix, i), 540 + i * 90, y, 80, 3, keydown=last_down) for i in range(4)]
+
+
+def keyed(name, y, length, kind="STRING_LANG", **kw):
+    return field(name, 540, y, 420, length, kind=kind, keyboard=True, **kw)
+
+
+ADDRESS_ROWS = [("IP", "ADDR_IP", "Address", "Adresse"), ("GW", "ADDR_GW", "Gateway", "Gateway"),
+                ("NM", "ADDR_NM", "Netmask", "Netzmaske"), ("DN", "ADDR_DN", "Name server", "Namensserver")]
+
+
+def address_rows(y0, down):
+    rows = []
+    for g, (prefix, key, en, de) in enumerate(ADDRESS_ROWS):
+        y = y0 + g * 56
+        rows.append([label("%sLabel" % prefix, y, key, en, de)] + octets(prefix, y, down if g == 3 else None))
+    return rows
+
+
+# The dialogs opened from the setup pages, added after the other popups.
+NETWORK_DIALOGS = []
+# The wired address: OK stores the fixed address, DHCP the automatic one,
+# Clear empties the fields.
+NETWORK_DIALOGS.append(dialog("SetupIPPopup", "WIRED_TITLE", "Wired network", "Kabelnetz", address_rows(200, "OkButton"), [
+    button("OkButton", 300, 470, text("OK", "OK", "OK"), [ev("OnActivate", "VERIFY_IP_COMMAND")], w=120, h=48,
+           keyup="DN0"),
+    button("DhcpButton", 440, 470, text("DHCP", "DHCP", "DHCP"), [ev("OnActivate", "VERIFY_DHCP_COMMAND")], w=120,
+           h=48, keyup="DN0"),
+    button("ClearButton", 580, 470, text("CLEAR", "Clear", "Leeren"), [ev("OnActivate", "CLEAR_IP_FIELD_COMMAND")],
+           w=120, h=48, keyup="DN0"),
+    button("CancelButton", 720, 470, text("CANCEL", "Cancel", "Abbrechen"), [ev("OnActivate", "HIDE_POPUP_COMMAND")],
+           w=120, h=48, keyup="DN0")], "IP0"))
+# The host name, typed on the keyboard (the label before a field is the
+# keyboard's title).
+NETWORK_DIALOGS.append(popup("SetupHostnamePopup", strings(
+    string("Caption", 420, 250, 440, 40, text("HOSTNAME_TITLE", "Player name", "Gerätename"), textalign="ALIGN_CENTER"),
+    string("HostLabel", 420, 296, 440, 30, text("HOSTNAME_HINT", "Letters, digits, - and _", "Buchstaben, Ziffern, - und _"),
+           font=SMALL_FONT, colour=DIM),
+    field("hostInput", 440, 334, 400, 19, kind="STRING_LANG", keyboard=True, keydown="OkButton")) +
+    lists(ok_cancel(400, 400, ok=("VERIFY_HOSTNAME_COMMAND", None), okUp="hostInput")), selected="hostInput"))
+# Samba by server name and by server address.
+ACCOUNT = [("uidInput", "SAMBA_USER_LABEL", "User", "Benutzer", "STRING_LANG"),
+           ("passwdInput", "SAMBA_PASSWORD_LABEL", "Password", "Kennwort", "STRING_PASSWORD")]
+
+
+def samba_rows(first, y0):
+    rows = []
+    for i, (name, key, en, de, kind) in enumerate(first + ACCOUNT):
+        y = y0 + i * 64
+        last = i == len(first) + len(ACCOUNT) - 1
+        rows.append([label(name + "Label", y, key, en, de), keyed(name, y, 26, kind=kind,
+                                                               keydown="OkButton" if last else None)])
+    return rows
+
+
+def samba_buttons(value):
+    return [button("OkButton", 420, 500, text("OK", "OK", "OK"), [ev("OnActivate", "VERIFY_SAMBA_COMMAND", None, value)],
+                   w=180, h=50, keyup="passwdInput"),
+            button("CancelButton", 660, 500, text("CANCEL", "Cancel", "Abbrechen"),
+                   [ev("OnActivate", "HIDE_POPUP_COMMAND")], w=180, h=50, keyup="passwdInput")]
+
+
+NETWORK_DIALOGS.append(dialog("Serv_SAMBA_c_Popup", "SAMBA_NAME_TITLE", "Network share by name", "Netzfreigabe nach Name",
+                     samba_rows([("ServerNameField", "SAMBA_SERVER_LABEL", "Server", "Server", "STRING_LANG"),
+                                 ("ShareNameField", "SAMBA_SHARE_LABEL", "Share", "Freigabe", "STRING_LANG")], 200),
+                     samba_buttons("name"), "ServerNameField"))
+NETWORK_DIALOGS.append(dialog("Serv_SAMBA_ip_Popup", "SAMBA_IP_TITLE", "Network share by address", "Netzfreigabe nach Adresse",
+                     [[label("IPLabel", 200, "SAMBA_ADDRESS_LABEL", "Server address", "Serveradresse")] +
+                      octets("IP", 200, "shareInput")] +
+                     samba_rows([("shareInput", "SAMBA_SHARE_LABEL", "Share", "Freigabe", "STRING_LANG")], 264),
+                     samba_buttons("IP"), "IP0"))
+# The quick wireless set-up: the networks found, seven a page (row k is
+# button "Apply<k>Button" with strings "ssid<k>" and "security<k>"), then the
+# WEP mode or the key, then the network with its address.
+quick_rows = [string("QuickListTitle", 300, 144, 680, 40, text("QUICK_LIST", "Networks found", "Gefundene Netze"),
+                     font=TITLE_FONT)]
+quick_buttons = []
+for k in range(7):
+    y = 190 + k * 50
+    quick_rows.append(string("ssid%d" % k, 436, y, 340, 48, "", maxLength=32, visible="FALSE"))
+    quick_rows.append(string("security%d" % k, 780, y, 200, 48, "", font=SMALL_FONT, colour=DIM, maxLength=24,
+                             visible="FALSE"))
+    quick_buttons.append(button("Apply%dButton" % k, 300, y, str(k + 1),
+                                [ev("OnActivate", "QUICK_LIST_POPUP_RETURN_COMMAND", None, str(k))], w=120, h=48,
+                                visible="FALSE"))
+quick_buttons += [
+    button("Prev", 300, 550, text("PREV", "Back", "Zurück"), [ev("OnActivate", "QUICK_WIRELESS_PREV_COMMAND")], w=120,
+           h=48, keyup="Apply0Button"),
+    button("Next", 440, 550, text("NEXT", "More", "Weiter"), [ev("OnActivate", "QUICK_WIRELESS_NEXT_COMMAND")], w=120,
+           h=48, keyup="Apply0Button"),
+    button("Exit", 860, 550, text("CLOSE", "Close", "Schließen"), [ev("OnActivate", "HIDE_POPUP_COMMAND")], w=120,
+           h=48, keyup="Apply0Button")]
+POPUPS.append(popup("QuickListPopup", strings(*quick_rows) + lists(*quick_buttons), x=280, y=130,
+                    file="bitmaps/popup_large.png", selected="Apply0Button"))
+POPUPS.append(popup("QuickSetupWirelessSecurityPopup", strings(
+    string("Caption", 420, 250, 440, 40, text("QUICK_WL_KEY", "Wireless key", "Funkschlüssel"), textalign="ALIGN_CENTER"),
+    string("KeyLabel", 420, 296, 440, 30, text("WL_KEY_LABEL", "Key", "Schlüssel"), font=SMALL_FONT, colour=DIM),
+    field("input0", 440, 334, 400, 127, kind="STRING_PASSWORD", keyboard=True, keydown="OkButton")) +
+    lists(ok_cancel(400, 400, ok=("QUICK_WIRELESS_SECURITY_COMMAND", None), okUp="input0")), selected="input0"))
+POPUPS.append(dialog("QuickSetupWirelessPopup", "QUICK_WL", "Wireless network", "Funknetz", [
+    [label("EssidLabel", 190, "WL_ESSID", "Network", "Netz"), keyed("essidInput", 190, 32)],
+    [label("KeyLabel", 240, "WL_SECURITY", "Security", "Sicherheit"),
+     string("keyInput", 540, 240, 420, 44, "", maxLength=160)]] + address_rows(296, "OkButton")[:4], [
+    button("OkButton", 420, 540, text("WL_DHCP", "Connect (DHCP)", "Verbinden (DHCP)"),
+           [ev("OnActivate", "QUICK_VERIFY_WIRELESS_DHCP_COMMAND")], w=180, h=50, keyup="DN0"),
+    button("CancelButton", 660, 540, text("CANCEL", "Cancel", "Abbrechen"), [ev("OnActivate", "HIDE_POPUP_COMMAND")],
+           w=180, h=50, keyup="DN0")], "essidInput"))
+WEP_MODES = [("WEP64PASS", "WEP 64 passphrase", "WEP 64 Passphrase"), ("WEP128PASS", "WEP 128 passphrase", "WEP 128 Passphrase"),
+             ("WEP64ASCII", "WEP 64 ASCII", "WEP 64 ASCII"), ("WEP128ASCII", "WEP 128 ASCII", "WEP 128 ASCII"),
+             ("WEP64HEX", "WEP 64 hexadecimal", "WEP 64 hexadezimal"), ("WEP128HEX", "WEP 128 hexadecimal", "WEP 128 hexadezimal")]
+POPUPS.append(popup("WepAuthMode", strings(
+    string("Caption", 300, 144, 680, 40, text("WEP", "WEP key kind", "Art des WEP-Schlüssels"), font=TITLE_FONT)) +
+    lists(*[button("Wep%d" % i, 300 + (i % 2) * 340, 210 + (i // 2) * 70, text("WEP_MODE_%d" % i, en, de),
+                   [ev("OnActivate", "SET_QUICK_AUTH_MODE_COMMAND", None, str(i))], w=300, h=44)
+            for i, (_, en, de) in enumerate(WEP_MODES)]), x=280, y=130, file="bitmaps/popup_large.png",
+    selected="Wep0"))
+COMMANDS += [(1010, "QUICK_WIRELESS_NEXT_COMMAND"), (1011, "QUICK_WIRELESS_PREV_COMMAND")]
+# ---- end of the network, Samba and wireless dialogs
 POPUPS.append(simple_popup("SetupUpgradePopup", "UPGRADE", "Upgrade", "Aktualisierung", "UPGRADE_TEXT",
                            "Install the new firmware?", "Neue Firmware installieren?", command="SYSTEM_UPGRADE_COMMAND"))
 POPUPS.append(simple_popup("SetupGenIptokenPopup", "IPTOKEN", "IP token", "IP-Token", "IPTOKEN_TEXT",
@@ -791,6 +935,11 @@ ICONS = ("<icon %s/>" % attrs(name="FolderIcon", file="bitmaps/folder.png", id=1
          "<icon %s/>" % attrs(name="FileIcon", file="bitmaps/file.png", id=1004))
 GLOBAL = events(ev("OnClear", "HIDE_POPUP_COMMAND"), ev("OnFileInfo", "SHOW_FILE_INFO_COMMAND"))
 
+POPUPS.extend(NETWORK_DIALOGS)  # the network and Samba dialogs
+# The preferred network's choices, after the other pages.
+PAGES.append(choice_page("Setup_n_prefer", "SETUP_PREFER_TITLE", "Preferred network", "Bevorzugtes Netz", "Setup_n", [
+    ("PreferWire", "PREFER_WIRE", "Wired", "Kabel", "SET_PREFER_NET_COMMAND", "wire"),
+    ("PreferWireless", "PREFER_WIRELESS", "Wireless", "Funk", "SET_PREFER_NET_COMMAND", "wireless")]))
 doc = ['<?xml version="1.0" encoding="UTF-8"?>\n',
        "<!-- kelvaro's GUI description, written by tools/gui/make_description.py: change the script\n"
        "     and run it again. Texts written %%NAME%% come from the locale's message2.def. -->\n",
@@ -895,6 +1044,33 @@ SYSTEM_MESSAGES = {
 for code, texts in SYSTEM_MESSAGES.items():
     MESSAGES.setdefault(code, texts)
 # ---- end of the system messages ----
+# The storage-removed message was written into the locale files by hand: the
+# generator keeps it.
+MESSAGES.setdefault(24, ("USB storage removed", "USB-Speicher entfernt"))
+# ---- messages of the network, Samba and wireless dialogs
+MESSAGES.update({
+    51: ("The address is not valid", "Die Adresse ist ungültig"),
+    52: ("The gateway is not valid", "Das Gateway ist ungültig"),
+    53: ("The netmask is not valid", "Die Netzmaske ist ungültig"),
+    54: ("The name server is not valid", "Der Namensserver ist ungültig"),
+    55: ("The share name is not valid", "Der Freigabename ist ungültig"),
+    56: ("The user name is not valid", "Der Benutzername ist ungültig"),
+    57: ("The password is not valid", "Das Kennwort ist ungültig"),
+    58: ("Share mounted", "Freigabe eingebunden"),
+    59: ("The share could not be mounted", "Die Freigabe konnte nicht eingebunden werden"),
+    61: ("Letters, digits, - and _ only, at most 19", "Nur Buchstaben, Ziffern, - und _, höchstens 19"),
+    62: ("The player name is set", "Der Gerätename ist gesetzt"),
+    63: ("The network name is not valid", "Der Netzname ist ungültig"),
+    64: ("The server name is not valid", "Der Servername ist ungültig"),
+    65: ("The wireless scan did not answer", "Die Funksuche hat nicht geantwortet"),
+    78: ("Checking the server", "Der Server wird geprüft"),
+    120: ("The token was refused", "Das Token wurde abgelehnt"),
+    121: ("The token could not be made", "Das Token konnte nicht erzeugt werden"),
+    122: ("The token could not be processed", "Das Token konnte nicht verarbeitet werden"),
+    1001: ("Wired network", "Kabelnetz"), 1002: ("Wireless network", "Funknetz"),
+    1005: ("Player name", "Gerätename"), 1009: ("System", "System"),
+})
+# ---- end of the dialogs' messages
 for lang, col in (("EN", 0), ("DE", 1)):
     d = os.path.join(ASSETS, "language", lang)
     os.makedirs(d, exist_ok=True)

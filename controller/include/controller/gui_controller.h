@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 #include <mutex>
@@ -455,6 +457,55 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMuint32 videoRecordCalls = 0;
   // ---- end of browsing ----
 
+  // ---- network, Samba, wireless and download-limit dialogs, on-screen
+  // keyboard (address_fields.cpp, network_dialogs.cpp, samba_mount.cpp,
+  // bt_limits.cpp, wireless_setup.cpp, keyboard_input.cpp) ---------------
+ public:
+  // The named string of a popup: its text set (then the popup shown when
+  // `show`), or copied out within `capacity` (RM_ERROR, empty, when it does
+  // not fit or the string is missing).
+  RMstatus p_SetPopupLabel(RMuint32 popupId, const char* name, const char* text, int show);
+  RMstatus p_GetPopupLabel(RMuint32 popupId, const char* name, char* out, std::size_t capacity);
+  bool check_host(const char* host);
+  bool check_mount_result(const char* path);
+  // The keyboard for the video site: a title and an empty text.
+  RMstatus p_callup_keyboard(const char* title);
+  RMstatus p_DrawOutline(RMuint32 x, RMuint32 y, RMuint32 width, RMuint32 height, RMuint32 colour);
+  // The wireless scan's records, from a device path, into the navigation.
+  void handle_iwpriv_get_site_survey(const char* file);
+  RMstatus kq_ListPopupSet(RMuint32 callerPopupId, const char* fieldName, RMuint32 first, const char* text,
+                           RMuint32 listPopupId);
+  RMstatus p_ReadWirelessSecurityKey(RMuint32 popupId, int n, char* out, std::size_t capacity);
+  RMstatus p_ShowWirelessSecurity(RMuint32 popupId, const char* text);
+  RMbool p_CheckWirelessSecurity(RMuint32 popupId);
+  // The WEP mode chosen on "WepAuthMode" (-1: none).
+  void SetQuickWepMode(RMint32 mode) { wepMode = mode; }
+  RMint32 QuickWepMode() const { return wepMode; }
+  RMuint32 QuickListFirst() const { return quickFirst; }
+  RMint32 QuickChosen() const { return quickChosen; }
+  bool Stopping() const { return m_stopping.load(); }
+  // The secret typed into a password string is forgotten (after use).
+  void ForgetSecrets();
+  char wlanGateway[20] = {};
+  char wlanNetmask[20] = {};
+  char wlanDNS[20] = {};
+  char wlanESSID[33] = {};  // network names reach 32 characters
+
+ private:
+  RMstatus QuickChooseNext(RMuint32 record);
+  RMstatus TypeKey();
+  RMstatus ConfirmKeyboard();
+  void KeepSecret(const char* text);
+  // Stores the checked addresses (four texts), the name and the security.
+  RMstatus QuickStore(RMuint32 popupId, const char* const* addresses, const char* essid);
+  // Password fields' texts by string id: the navigation draws (and keeps)
+  // only a mask in a password string.
+  std::map<RMuint32, std::string> m_secrets;
+  RMint32 wepMode = -1;
+  RMuint32 quickFirst = 0;   // the list popup page's first record
+  RMint32 quickChosen = -1;  // the record chosen from the list popup
+  // ---- end of the dialogs ----
+
   // ---- services of pieces not built yet ----------------------------------
   // Stand-ins in pending_services.cpp: each prints "<name>: not built yet",
   // answers its failure value and changes nothing. The piece that builds
@@ -671,7 +722,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus p_ytManageSearch(const char* text);
   RMstatus p_ytAddFavorite();
   RMstatus p_ytCloseInstantMenu();
-  RMstatus p_callup_keyboard(const char* title);
+  RMstatus p_ytCallupKeyboard(const char* title);
   RMstatus p_ytHandle_downloading_play();
   RMstatus p_ytHandle_play(const char*) { return p_ytHandle_downloading_play(); }
   RMstatus p_ytHandle_save_disk();

@@ -86,6 +86,9 @@ RMstatus LoadSettingsFile(const char* devicePath, typeKelvaroSettings* settings,
 // tool is printed and answers RM_ERROR. `label` ("exec1", "exec3") prints
 // the command once run; null prints nothing.
 RMstatus SetupSetText(const char* key, const std::string& value, const char* label = nullptr);
+// The same for a secret (a key, a password): the printed line ends after
+// the key, and a refusal names only the key.
+RMstatus SetupSetSecret(const char* key, const std::string& value, const char* label = nullptr);
 RMstatus SetupSetNumber(const char* key, RMuint32 value, const char* label = nullptr);
 RMstatus SetupSetNumber(const char* key, RMint32 value, const char* label = nullptr);
 // "/upgrade/setup_save.sh", which makes the changes permanent.

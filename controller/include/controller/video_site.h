@@ -2,6 +2,8 @@
 // its mode, its on-screen keyboard's steps, name checks and the user list.
 #pragma once
 
+#include "controller/keyboard_map.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -40,17 +42,13 @@ struct KeyDecision {
 };
 KeyDecision FilterKey(bool playing, RMremoteKey key);
 
-// The on-screen keyboard layout: 5 rows of 14 cells.
-constexpr RMuint32 kKbRows = 5, kKbColumns = 14;
-constexpr RMuint8 kKbBackspace = 0x10, kKbCapitals = 0x11, kKbEnter = 0x12, kKbNone = 0xff;
-constexpr std::size_t kKbTextChars = 26;
-struct KeyCell {
-  RMuint8 character;
-  RMuint8 capital;
-  RMuint8 reserved[2];
-  RMuint32 x, y, width, height;
-};
-extern const KeyCell KEYBOARD_MAP[kKbRows][kKbColumns];
+// The on-screen keyboard's layout (the one of the setup dialogs).
+constexpr RMuint32 kKbRows = KEYBOARD_ROWS, kKbColumns = KEYBOARD_COLUMNS;
+constexpr RMuint8 kKbBackspace = KEYBOARD_BACKSPACE, kKbCapitals = KEYBOARD_CAPITALS, kKbEnter = KEYBOARD_ENTER,
+                  kKbNone = 0xff;
+constexpr std::size_t kKbTextChars = KEYBOARD_BUFFER;
+using KeyCell = KeyboardCell;
+inline const KeyCell (&KEYBOARD_MAP)[kKbRows][kKbColumns] = ::KEYBOARD_MAP;
 // The cell the arrow key moves to from (x, y); the same cell when the
 // target is off the layout or holds no character.
 void KeyboardMove(RMremoteKey key, RMuint8 capitals, RMuint32* x, RMuint32* y);

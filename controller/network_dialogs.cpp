@@ -1,0 +1,241 @@
+// The wired network dialogs: fixed address or DHCP, the preferred network,
+// the host name, the two token scripts and the host and mount checks.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/device_path.h"
+#include "common/time_scale.h"
+#include "controller/settings.h"
+#include "setup_dialogs.h"
+#include "gui/gui_navigation.h"
+
+namespace {
+
+
+constexpr int kWiredCaption = 1001, kWirelessCaption = 1002, kHostCaption = 1005, kGeneralCaption = 1009;
+constexpr int kSambaCaption = 1007;
+constexpr int kSavedBody = 1, kHostRefused = 61, kHostSet = 62, kHostCheckBody = 78;
+constexpr int kTokenStatusBody = 120, kGetTokenFailed = 121, kProcessTokenFailed = 122;
+constexpr RMuint32 kTokenWaitMessage = 12;
+// Address groups of the dialogs, in reading order; their refusal bodies are
+// kFirstAddressBody + the group's place.
+constexpr const char* kGroups[4] = {"IP", "GW", "NM", "DN"};
+constexpr int kFirstAddressBody = 51;
+constexpr const char* kWiredKeys[4] = {"IP", "GATEWAY", "NETMASK", "DNS"};
+constexpr const char* kSaveScript = "/upgrade/setup_save.sh";
+constexpr const char* kRebootScript = "/upgrade/reboot.sh";
+constexpr const char* kExecute = "execute";
+// Host names: 19 characters at most (the record holds 20 bytes).
+constexpr std::size_t kHostNameMax = 19;
+// The stop of a running script is checked this often (real time).
+constexpr std::int64_t kScriptPollMs = 50;
+
+bool HostNameValid(const char* name) {
+  const std::size_t n = std::strlen(name);
+  if (n == 0 || n > kHostNameMax || name[0] == '-') return false;
+  for (const char* p = name; *p; ++p) {
+    const char c = *p;
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+void CopyText(char* out, std::size_t capacity, const std::string& text) {
+  std::snprintf(out, capacity, "%s", text.c_str());
+}
+
+// The first line of a script's answer file: opened without following a
+// link, a regular file only; false when there is none.
+bool AnswerLine(const char* devicePath, std::string* line) {
+  const int fd = ::open(kv::DevicePath(devicePath).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  char buf[256];
+  ssize_t n = -1;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) n = ::read(fd, buf, sizeof buf);
+  ::close(fd);
+  if (n < 0) return false;
+  line->assign(buf, std::size_t(n));
+  const std::size_t end = line->find('\n');
+  if (end != std::string::npos) line->resize(end);
+  return true;
+}
+
+// A check script with its one argument, then its answer file: true on "OK".
+bool RunCheck(RMkelvaroGui& gui, const char* who, const char* script, const char* answer, const char* text) {
+  if (!text || kv::LooksLikeOption(text)) return false;
+  std::printf("%s() execute %s (%s)\n", who, script, text);
+  setupdlg::RunDialogScript(gui, {script, text}, "");
+  std::string line;
+  if (!AnswerLine(answer, &line)) return false;
+  const std::string head = line.substr(0, 2);
+  std::printf("%s() read %s is %s\n", who, answer, head.c_str());
+  return head == "OK";
+}
+
+}  // namespace
+
+namespace setupdlg {
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+  return text;
+}
+
+kv::ExitStatus RunDialogScript(RMkelvaroGui& gui, const std::vector<std::string>& argv, const std::string& shown) {
+  if (!shown.empty()) std::printf("execute %s\n", shown.c_str());
+  int error = 0;
+  const pid_t pid = kv::Start(argv, {}, &error);
+  kv::ExitStatus status;
+  if (pid < 0) {
+    status.error = error;
+    return status;
+  }
+  const std::uint64_t limitMs = kv::ScaledMicros(std::uint64_t(kScriptLimitSeconds) * 1000000u) / 1000u;
+  const std::uint64_t start = kv::MonotonicMillis();
+  for (;;) {
+    status = kv::Wait(pid, kScriptPollMs);
+    if (status.kind != kv::ExitStatus::Kind::TimedOut) return status;
+    const bool late = kv::MonotonicMillis() - start >= limitMs;
+    if (late || gui.Stopping()) {
+      std::printf("%s: %s, stopped\n", argv[0].c_str(), late ? "no answer in time" : "program stopping");
+      kv::Stop(pid, 2000);
+      status.kind = kv::ExitStatus::Kind::TimedOut;
+      return status;
+    }
+  }
+}
+
+}  // namespace setupdlg
+
+RMstatus RMkelvaroGui::p_VerifyIP() {
+  std::printf("VerifyIP()\n");
+  const RMuint32 popup = setupdlg::DialogPopup(*this);
+  if (!popup) return RM_ERROR;
+  char* texts[4] = {m_settings.netIP, m_settings.netGateway, m_settings.netNetmask, m_settings.netDNS};
+  std::string read[4];
+  for (int g = 0; g < 4; ++g) {
+    const setupdlg::AddressRead a = setupdlg::ReadAddress(*this, popup, kGroups[g]);
+    if (!a.ok) {
+      if (!a.badField.empty())
+        std::printf("VerifyIP() IP input error!!!\n   Label=%s value=%s(%d)error!!!\n", a.badField.c_str(),
+                    a.badText.c_str(), std::atoi(a.badText.c_str()));
+      return setupdlg::RefuseDialog(*this, popup, kWiredCaption, kFirstAddressBody + g);
+    }
+    read[g] = setupdlg::AddressText(a.octet);
+  }
+  for (int g = 0; g < 4; ++g) {
+    CopyText(texts[g], sizeof m_settings.netIP, read[g]);
+    std::printf("VerifyIP() IP-%d (%s)\n", g, texts[g]);
+  }
+  for (int g = 0; g < 4; ++g) SetupSetText(kWiredKeys[g], read[g], kExecute);
+  setupdlg::Message(*this, kWiredCaption, kSavedBody);
+  return p_SetPreferNet("wire");
+}
+
+RMstatus RMkelvaroGui::p_VerifyDHCP() {
+  std::printf("p_VerifyDHCP()\n");
+  CopyText(m_settings.netIP, sizeof m_settings.netIP, "DHCP");
+  m_settings.netGateway[0] = m_settings.netNetmask[0] = m_settings.netDNS[0] = '\0';
+  SetupSetText("IP", "dhcp", kExecute);
+  setupdlg::Message(*this, kWiredCaption, kSavedBody);
+  return p_SetPreferNet("wire");
+}
+
+// The sixteen octet fields of the popup on screen emptied and drawn again.
+RMstatus RMkelvaroGui::p_ClearIPField() {
+  const RMuint32 popup = setupdlg::DialogPopup(*this);
+  if (!popup) return RM_ERROR;
+  for (const char* group : kGroups) {
+    for (int i = 0; i < 4; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%s%d", group, i);
+      p_SetPopupLabel(popup, name, "", 0);
+    }
+  }
+  return ShowPopup(popup, 1);
+}
+
+RMstatus RMkelvaroGui::p_SetPreferNet(const char* value) {
+  const std::string v = value ? value : "";
+  std::printf("p_SetPreferNet(cmd=/etc/SETUP_set PREFERNET %s)\n", v.c_str());
+  int caption = 0;
+  if (v == "wire") caption = kWiredCaption;
+  if (v == "wireless") caption = kWirelessCaption;
+  if (caption == 0) {
+    std::printf("p_SetPreferNet(value=%s)  unknown value\n", v.c_str());
+    return RM_ERROR;
+  }
+  SetupSetText("PREFERNET", v);
+  CopyText(m_settings.preferNet, sizeof m_settings.preferNet, v);
+  setupdlg::Message(*this, caption, kSavedBody);
+  SetupRunScript(kSaveScript);
+  SetupRunScript(kRebootScript);
+  return RM_OK;
+}
+
+RMstatus RMkelvaroGui::p_VerifyHostname() {
+  std::printf("p_VerifyHostname()\n");
+  const RMuint32 popup = setupdlg::DialogPopup(*this);
+  if (!popup) return RM_ERROR;
+  // One byte more than a host name may hold: a longer text is refused.
+  char name[kHostNameMax + 2] = {};
+  const bool present = p_GetPopupLabel(popup, "hostInput", name, sizeof name) == RM_OK;
+  if (!present || !HostNameValid(name)) return setupdlg::RefuseDialog(*this, popup, kHostCaption, kHostRefused);
+  CopyText(m_settings.hostName, sizeof m_settings.hostName, name);
+  // The system's own tool, found on PATH.
+  const std::vector<std::string> argv = {"hostname", name};
+  const kv::ExitStatus status = setupdlg::RunDialogScript(*this, argv, setupdlg::Joined(argv));
+  if (!status.Ok()) std::printf("hostname: %s\n", status.Describe().c_str());
+  SetupSetText("HOSTNAME", name, kExecute);
+  SetupRunScript(kSaveScript);
+  setupdlg::Message(*this, kHostCaption, kHostSet);
+  ShowPopup(popup, 0);
+  setupdlg::Message(*this, kHostCaption, kSavedBody);
+  SetupRunScript(kRebootScript);
+  return RM_OK;
+}
+
+namespace {
+
+RMstatus RunToken(RMkelvaroGui& gui, const char* who, const char* script, int failedBody) {
+  std::printf("%s()\n", who);
+  if (RMkelvaroGuiNavigation* nav = gui.Navigation()) nav->p_GenericEvent(kTokenWaitMessage);
+  const kv::ExitStatus status = setupdlg::RunDialogScript(gui, {script}, "");
+  if (status.Ok()) {
+    if (RMkelvaroGuiNavigation* nav = gui.Navigation()) gui.ShowPopup(nav->FixedPopup(FIXED_MESSAGE_POPUP), 0);
+    return RM_OK;
+  }
+  const int code = status.kind == kv::ExitStatus::Kind::Exited ? status.code : -1;
+  std::printf("exit status=%d\n", code);
+  setupdlg::Message(gui, kGeneralCaption, code == 1 ? kTokenStatusBody : failedBody);
+  return RM_ERROR;
+}
+
+}  // namespace
+
+RMstatus RMkelvaroGui::GetIpToken() {
+  return RunToken(*this, "GetIpToken", "/upgrade/system_getiptoken.sh", kGetTokenFailed);
+}
+
+RMstatus RMkelvaroGui::ProcessIpToken() {
+  return RunToken(*this, "ProcessIpToken", "/upgrade/process_codectoken.sh", kProcessTokenFailed);
+}
+
+bool RMkelvaroGui::check_host(const char* host) {
+  setupdlg::Message(*this, kSambaCaption, kHostCheckBody);
+  return RunCheck(*this, "check_host", "/upgrade/check_host.sh", "/upgrade/check_host.txt", host);
+}
+
+bool RMkelvaroGui::check_mount_result(const char* path) {
+  return RunCheck(*this, "check_mount_result", "/upgrade/check_mount.sh", "/upgrade/check_mount.txt", path);
+}

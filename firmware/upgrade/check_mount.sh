@@ -1,0 +1,8 @@
+#!/bin/sh
+# Stand-in for /upgrade/check_mount.sh TEXT: answers in /upgrade/check_mount.txt ("OK", or
+# what firmware-answer/check_mount.sh says; see lib/check_answer.sh).
+case $0 in */*) standin_here=${0%/*} ;; *) standin_here=. ;; esac
+. "$standin_here/../lib/standin.sh"
+. "$standin_here/../lib/check_answer.sh"
+standin_begin /upgrade/check_mount.sh "$@"
+check_answer check_mount
