@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "dcc.h"
-#include "player/file_player.h"
 #include "rmsampleplayer.h"
 
 namespace {
@@ -38,16 +37,6 @@ RMint32 main_picture1(mono_info* app) {
   }
   if (status != RM_OK) printf("Error while processing key %d\n", static_cast<int>(status));
   // The decoder must not keep this context once the loop is gone.
-  RMDCCInfo(nullptr);
-  return 0;
-}
-
-RMint32 kq_main_picture1(mono_info* app, RMfilePlayer* player) {
-  DCCContextInfo display = DisplayContext(app);
-  RMDCCInfo(&display);
-  while (player->SlideShowState() != 0) {
-    sem_wait(&player->m_playbackSem);
-  }
   RMDCCInfo(nullptr);
   return 0;
 }

@@ -1,0 +1,305 @@
+// The picture model bound to the chip: bitmaps, chip picture memory, the two
+// picture scalers and the mixer; and the playback thread's entry into the
+// model (kq_main_picture1, kq_apply_osd_pictureX1, kq_push_pull_model).
+#include <cstdio>
+
+#include "base/player_host.h"
+#include "dcc.h"
+#include "gui/picture_buffers.h"
+#include "player/decoder_iface.h"
+#include "player/file_player.h"
+#include "player/picture_model.h"
+#include "rmbitmap.h"
+#include "rua.h"
+
+namespace {
+
+enum : RMuint32 {
+  kDisplayBlock = 3,
+  kMixer = 12,
+  kMixerInputStep = 65536,
+  kPropPutPicture = 4028,
+  kPropPalette = 4029,
+  kPropEnable = 6016,
+  kPropValidate = 6018,
+  kPropInputSurface = 6019,
+  kPropAlpha = 6023,
+  kPropAlphaFormat6 = 6024,
+  kPropPaletteCapability = 6032,
+  kPropColourMode = 6034,
+  kPropInputWindow = 6038,
+  kPropNonLinear = 6049,
+  kPropBlackStrip = 6050,
+  kPropCutStrip = 6053,
+  kPropMixerInput = 6067,
+  kPropMixerWindow = 6068,
+  kPropMixerState = 6069,
+  kPropMixerLock = 6070,
+  kKindScalerA = 2,
+  kKindScalerB = 1,
+  kMixerOn = 2,
+  kAttempts = 5,
+  kEventWaitUs = 1000000,
+  kColourFormatWithAlpha = 6,
+};
+
+// Palette bytes of colour modes 1-4.
+constexpr RMuint32 kPaletteBytes[] = {8, 16, 64, 1024};
+
+RUA* Rua(process_data_ex* record) { return record->display ? record->display->pRUA : nullptr; }
+DCC* Dcc(process_data_ex* record) { return record->display ? record->display->pDCC : nullptr; }
+
+// A display property set with the event wait: up to 5 attempts; a pending
+// set waits up to 1 s for the module's display event and is set again.
+RMstatus SetWaited(RUA* rua, RMuint32 module, RMuint32 property, const void* value, RMuint32 size) {
+  const RMuint32 mask = RUADisplayEventMask(module & 0xff);
+  RMstatus status = RM_ERROR;
+  for (RMuint32 attempt = 0; attempt < kAttempts; ++attempt) {
+    RUAEvent event{kDisplayBlock, mask};
+    if (mask && (status = RUAResetEvent(rua, &event)) != RM_OK) return status;
+    status = RUASetProperty(rua, module, property, value, size);
+    if (status != RM_PENDING || !mask) return status;
+    RMuint32 index = 0;
+    const RMstatus wait = RUAWaitForMultipleEvents(rua, &event, 1, kEventWaitUs, &index);
+    if (wait != RM_OK && wait != RM_PENDING) return wait;
+    status = RUASetProperty(rua, module, property, value, size);
+    if (status != RM_PENDING) return status;
+  }
+  return status;
+}
+
+void Labelled(RMstatus status, RMstatus accepted, const char* label) {
+  if (status != RM_OK && status != accepted) std::printf("%s\n", label);
+}
+
+RMstatus SetRepeated(RUA* rua, RMuint32 module, RMuint32 property, const void* value, RMuint32 size) {
+  RMstatus status;
+  while ((status = RUASetProperty(rua, module, property, value, size)) == RM_PENDING) {
+  }
+  return status;
+}
+
+class SdkPictureOps final : public PictureOps {
+ public:
+  explicit SdkPictureOps(process_data_ex* record) : m_record(record) {}
+
+  RMstatus OpenBitmap(pictureItem* item, const char* path) override {
+    return RMOpenBitmapFile(path, &item->bitmap, &item->request, &item->profile);
+  }
+
+  RMstatus LoadPicture(pictureItem* item) override {
+    RUA* rua = Rua(m_record);
+    RMstatus status = init_picture(Dcc(m_record), &item->profile, &item->picture, &item->lumaAddress,
+                                   &item->lumaSize, &item->chromaAddress, &item->chromaSize);
+    if (status != RM_OK) return status;
+    Mapping luma(rua, item->lumaAddress, item->lumaSize);
+    Mapping chroma(rua, item->chromaAddress, item->chromaSize);
+    status = luma.ok && chroma.ok ? RMBitmapToRaw(&item->bitmap, luma.map, item->lumaSize, chroma.map, item->chromaSize)
+                                  : RM_ERROR;
+    item->paletteOwner = item->picture;
+    if (status != RM_OK) uninit_picture(Dcc(m_record), &item->picture);
+    return status;
+  }
+
+  void CloseBitmap(pictureItem* item) override { RMCloseBitmapFile(&item->bitmap); }
+
+  void FreePicture(pictureItem* item) override { uninit_picture(Dcc(m_record), &item->picture); }
+
+  RMstatus SetUpRoute(process_data_ex* record) override {
+    DCC* dcc = Dcc(record);
+    DCCGetScalerModuleID(dcc, record->description.route, 1, kKindScalerA, &record->scalerA);
+    DCCGetScalerModuleID(dcc, record->description.route, 1, kKindScalerB, &record->scalerB);
+    for (RMuint32 scaler : {record->scalerA, record->scalerB}) SetUpMixer(record, scaler);
+    for (RMuint32 scaler : {record->scalerA, record->scalerB}) SetUpScaler(record, scaler);
+    return RM_OK;
+  }
+
+  bool OfferColourMode(process_data_ex* record, pictureItem* item, RMuint32* scaler) override {
+    RUA* rua = Rua(record);
+    const RMuint32 mode = item->profile.colorMode;
+    for (RMuint32 candidate : {record->scalerA, record->scalerB}) {
+      if (candidate == static_cast<RMuint32>(-1)) continue;
+      if (RUASetProperty(rua, candidate, kPropColourMode, &mode, sizeof mode) == RM_OK) {
+        *scaler = candidate;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  RMstatus Display(process_data_ex* record, pictureItem* item, RMuint32 scaler) override {
+    RUA* rua = Rua(record);
+    if (!record->surface) {
+      RMstatus status = init_multiple_picture_surface(Dcc(record), &item->profile, 1, &record->surface);
+      if (status != RM_OK) return status;
+    }
+    const RMuint32 alpha = record->description.alpha;
+    const bool withAlpha = item->profile.colorMode == 7 || item->profile.colorMode == 8 ||
+                           item->profile.colorFormat == kColourFormatWithAlpha;
+    if (withAlpha) Labelled(SetWaited(rua, scaler, kPropAlpha, &alpha, sizeof alpha), RM_OK, "Cannot set the alpha value on the scaler");
+    if (item->profile.colorFormat == kColourFormatWithAlpha) SetWaited(rua, scaler, kPropAlphaFormat6, &alpha, sizeof alpha);
+    const rfp_window& window = record->description.inputWindow;
+    Labelled(SetWaited(rua, scaler, kPropInputWindow, &window, sizeof window), RM_OK,
+             "Cannot set scaler input window on OSD surface");
+    SetPalette(record, item, scaler);
+    const RMuint32 put[4] = {record->surface, item->picture, 0, 0};
+    SetWaited(rua, kDisplayBlock, kPropPutPicture, put, sizeof put);
+    SetWaited(rua, scaler, kPropInputSurface, &record->surface, sizeof record->surface);
+    const RMuint32 other = scaler == record->scalerA ? record->scalerB : record->scalerA;
+    if (other != scaler) {
+      const RMuint32 none = 0;
+      SetWaited(rua, other, kPropInputSurface, &none, sizeof none);
+    }
+    for (RMuint32 s : {scaler, other}) {
+      Labelled(SetWaited(rua, s, kPropValidate, nullptr, 0), RM_OK, "Cannot validate scaler input window");
+    }
+    return RM_OK;
+  }
+
+  void TearDownRoute(process_data_ex* record) override {
+    RUA* rua = Rua(record);
+    DCC* dcc = Dcc(record);
+    const RMuint8 off = 0, on = 1;
+    for (RMuint32 scaler : {record->scalerA, record->scalerB}) {
+      RUASetProperty(rua, scaler, kPropEnable, &off, sizeof off);
+      DCCSetSurfaceSource(dcc, scaler, nullptr);
+    }
+    uninit_multiple_picture_surface(dcc, &record->surface);
+    rfp_window window{};
+    set_default_out_window(&window);
+    for (RMuint32 scaler : {record->scalerA, record->scalerB}) {
+      SetRepeated(rua, scaler, kPropInputWindow, &window, sizeof window);
+      SetRepeated(rua, scaler, kPropValidate, nullptr, 0);
+      RUASetProperty(rua, scaler, kPropEnable, &on, sizeof on);
+    }
+  }
+
+ private:
+  // A chip buffer locked and mapped for the copy, undone on every path.
+  struct Mapping {
+    Mapping(RUA* r, RMuint32 a, RMuint32 s) : rua(r), address(a), size(s) {
+      if (!size) return;
+      locked = RUALock(rua, address, size) == RM_OK;
+      map = locked ? RUAMap(rua, address, size) : nullptr;
+      ok = map != nullptr;
+    }
+    ~Mapping() {
+      if (map) RUAUnMap(rua, map, size);
+      if (locked) RUAUnLock(rua, address, size);
+    }
+    RUA* rua;
+    RMuint32 address, size;
+    bool locked = false, ok = true;
+    RMuint8* map = nullptr;
+  };
+
+  void SetUpMixer(process_data_ex* record, RMuint32 scaler) {
+    RUA* rua = Rua(record);
+    const PictureDescription& d = record->description;
+    RMuint32 input = scaler;
+    RUAExchangeProperty(rua, kMixer, kPropMixerInput, &input, sizeof input, &input, sizeof input);
+    const RMuint32 target = kMixer + input * kMixerInputStep;
+    const RMuint32 state = kMixerOn;
+    Labelled(SetWaited(rua, target, kPropMixerState, &state, sizeof state), RM_OK, "Cannot set scaler's state on mixer");
+    Labelled(SetWaited(rua, target, kPropMixerWindow, &d.outputWindow, sizeof d.outputWindow), RM_OK,
+             "Cannot set scaler input window");
+    Labelled(SetWaited(rua, target, kPropMixerLock, &d.mixerLock, sizeof d.mixerLock), RM_OK, "Cannot set lock scaler");
+    Labelled(SetWaited(rua, target, kPropValidate, nullptr, 0), RM_OK, "Can not validate mixer");
+  }
+
+  void SetUpScaler(process_data_ex* record, RMuint32 scaler) {
+    RUA* rua = Rua(record);
+    const PictureDescription& d = record->description;
+    const RMuint8 off = 0, on = 1;
+    RUASetProperty(rua, scaler, kPropEnable, &off, sizeof off);
+    DCCSetSurfaceSource(Dcc(record), scaler, nullptr);
+    Labelled(SetWaited(rua, scaler, kPropInputWindow, &d.inputWindow, sizeof d.inputWindow), RM_OK,
+             "Cannot set scaler input window on OSD surface");
+    Labelled(SetWaited(rua, scaler, kPropNonLinear, d.nonLinear, sizeof d.nonLinear), RM_OUTPUTS_CHANGED,
+             "Error setting current scaler non-linear selection");
+    Labelled(SetWaited(rua, scaler, kPropBlackStrip, d.blackStrip, sizeof d.blackStrip), RM_OUTPUTS_CHANGED,
+             "Error setting current scaler blackstrip mode");
+    Labelled(SetWaited(rua, scaler, kPropCutStrip, d.cutStrip, sizeof d.cutStrip), RM_OUTPUTS_CHANGED,
+             "Error setting current scaler cutstrip mode");
+    RUASetProperty(rua, scaler, kPropEnable, &on, sizeof on);
+  }
+
+  void SetPalette(process_data_ex* record, pictureItem* item, RMuint32 scaler) {
+    RUA* rua = Rua(record);
+    const RMuint32 mode = item->profile.colorMode;
+    RMuint32 capability = 0;
+    if (mode < 1 || mode > 4) return;
+    if (RUAGetProperty(rua, scaler, kPropPaletteCapability, &capability, sizeof capability) != RM_OK) return;
+    struct {
+      RMuint32 picture;
+      RMuint32 entries[kPaletteEntries];
+      RMuint32 bytes;
+    } palette{};
+    palette.picture = item->picture;
+    for (RMuint32 i = 0; i < kPaletteEntries; ++i) palette.entries[i] = item->palette[i];
+    palette.bytes = kPaletteBytes[mode - 1];
+    SetWaited(rua, kDisplayBlock, kPropPalette, &palette, sizeof palette);
+  }
+
+  process_data_ex* m_record;
+};
+
+PictureDescription DefaultDescription() {
+  PictureDescription d;
+  set_default_out_window(&d.inputWindow);
+  set_default_out_window(&d.outputWindow);
+  return d;
+}
+
+// The kind's scaler back to the default window, validated.
+RMstatus ResetKindScaler(DCCContextInfo* display, RMuint32 kind) {
+  RMuint32 scaler = 0;
+  if (DCCGetScalerModuleID(display->pDCC, display->route, 1, kind, &scaler) != RM_OK) return RM_ERROR;
+  rfp_window window{};
+  set_default_out_window(&window);
+  RMstatus status = SetRepeated(display->pRUA, scaler, kPropInputWindow, &window, sizeof window);
+  if (status != RM_OK) return status;
+  return SetRepeated(display->pRUA, scaler, kPropValidate, nullptr, 0);
+}
+
+RMstatus kq_apply_osd_pictureX1(DCCContextInfo* display, PictureDescription* description, RMfilePlayer* player) {
+  RMDCCInfo(display);
+  player->kq_push_pull_model(display, description);
+  return RM_OK;
+}
+
+}  // namespace
+
+RMint32 RMfilePlayer::kq_push_pull_model(DCCContextInfo* display, PictureDescription* description) {
+  process_data_ex record;
+  record.display = display;
+  record.description = *description;
+  SdkPictureOps ops(&record);
+  record.ops = &ops;
+  record.host = PlayerHost(m_context);
+  record.decoder = m_context->decoder;
+  record.controls.playbackSem = &m_playbackSem;
+  record.controls.pause = &m_slidePause;
+  record.controls.requestMutex = &m_slideMutex;
+  record.controls.request = &m_slideRequest;
+  record.controls.requestWake = &m_requestWake;
+  return picture_model_run(&record);
+}
+
+RMint32 kq_main_picture1(mono_info* app, RMfilePlayer* player) {
+  DCCContextInfo display{};
+  display.pRUA = static_cast<RUA*>(app->rua);
+  display.pDCC = static_cast<DCC*>(app->dcc);
+  PictureDescription description = DefaultDescription();
+  RMstatus status = apply_playback_options(&display);
+  if (status != RM_OK) {
+    std::printf("Cannot set playback options %d\n", static_cast<int>(status));
+    // No OSD source was opened yet: only the kind's scaler is reset.
+    status = ResetKindScaler(&display, app->picture_kind);
+    return status == RM_OK ? 0 : status;
+  }
+  kq_apply_osd_pictureX1(&display, &description, player);
+  // The decoder must not keep this context once the model is gone.
+  RMDCCInfo(nullptr);
+  return 0;
+}
