@@ -67,7 +67,7 @@ void RMkelvaroGuiNavigation::umount_bg() {
 RMstatus RMkelvaroGuiNavigation::load_bg_picture(const char* file, RMuint32* picture, DCCOSDProfile* profile) {
   if (!picture || !profile) return RM_ERROR;
   DCC* dcc = m_owner ? m_owner->GetDCCHandle() : nullptr;
-  RMbitmapFile bitmap{2, nullptr};
+  RMbitmapFile bitmap{2, nullptr, 0, 0, 0};
   const RMbitmapRequest request{0xff, 0, 1};
   RMstatus status = RMOpenBitmapFile(file, &bitmap, &request, profile);
   if (status != RM_OK) {

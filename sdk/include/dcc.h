@@ -145,7 +145,12 @@ RMstatus DCCSetSCART(struct DCC* pDCC, RMuint32 route, RMuint32 connector, RMboo
                      RMuint32 valueA, RMuint32 signalB, RMuint32 valueB, RMuint32 mode);
 /* Sub-picture surface on a route, fed by a video source (null when off). */
 RMstatus DCCEnableSPUSurface(struct DCC* pDCC, RMuint32 route, RMuint32 surface, DCCVideoSource* source, RMbool on);
-/* Scaler module of a route for a picture kind: 6 for kind 0, else 10. */
+/* Scaler module of a route for a picture kind: kind 0 the OSD scaler 6,
+ * kind 1 (bitmaps) the graphics scaler 10, kind 2 (JPEG) the background
+ * scaler 8; RM_NOT_FOUND for any other kind. Colour modes (property 6034)
+ * each scaler takes (others answer RM_NOT_FOUND, so a caller can offer a
+ * picture to another scaler): 6 and 10 the palettes 1-4 and true colour 5;
+ * 8 true colour 5 and luma + chroma 7 and 8. Colour modes: rmbitmap.h. */
 RMstatus DCCGetScalerModuleID(struct DCC* pDCC, RMuint32 route, RMuint32 surface, RMuint32 kind, RMuint32* module);
 
 /* ---- clock ------------------------------------------------------------- */
@@ -205,6 +210,24 @@ RMstatus DCCMultipleAudioSourceGetSingleDecoderHandleForInstance(DCCMultipleAudi
 
 /* ---- OSD video sources and scaler inputs ------------------------------- */
 
+/* A display window (properties 6038 input window, 6068 window on the mixer),
+ * 40 bytes. Positions and sizes are in 1/4096 of the screen (or, for an
+ * input window, of the picture) when their mode is 2, else in pixels.
+ * Position modes: 1 the left / top edge, 2 the right / bottom edge,
+ * 3 the centre. */
+typedef struct rfp_window {
+  RMuint32 x;
+  RMuint32 y;
+  RMuint32 width;
+  RMuint32 height;
+  RMuint32 x_position_mode;
+  RMuint32 y_position_mode;
+  RMuint32 x_mode;
+  RMuint32 y_mode;
+  RMuint32 width_mode;
+  RMuint32 height_mode;
+} rfp_window;
+
 /* The profile of an OSD video source, in the DCC's order. The GUI asks for
  * 1, 5, 4, width, height, 2, 4, 3: 32-bit ARGB at the given size.
  * RMOpenBitmapFile (rmcore.h) fills one from a picture. */
@@ -228,6 +251,46 @@ RMstatus DCCOpenOSDVideoSource(struct DCC* pDCC, const DCCOSDProfile* profile, D
 RMstatus DCCClearOSDVideoSource(DCCVideoSource* source);
 /* The chip address of the source's surface. */
 RMstatus DCCGetOSDVideoSourceInfo(DCCVideoSource* source, RMuint32* surfaceAddress);
+/* A multiple-picture OSD source: a surface of `count` pictures of the
+ * profile (colour mode, size) in the chip's picture memory, of which one is
+ * shown at a time (none until the first insert). RM_INVALID_PARAMETER for a
+ * count of 0 or over 8, a zero or oversize side; RM_INSUFFICIENT_MEMORY when
+ * the picture memory budget (DCCMalloc) cannot hold the pictures; SIM_FAIL
+ * "DCCOpenMultiplePictureOSDVideoSource". Closed by DCCCloseVideoSource,
+ * which frees its pictures. */
+RMstatus DCCOpenMultiplePictureOSDVideoSource(struct DCC* pDCC, const DCCOSDProfile* profile, RMuint32 count,
+                                              DCCVideoSource** source);
+/* Shows picture `index` of a multiple-picture source. SIM_FAIL
+ * "DCCInsertPictureInMultiplePictureOSDVideoSource". */
+RMstatus DCCInsertPictureInMultiplePictureOSDVideoSource(DCCVideoSource* source, RMuint32 index);
+/* The buffers of one picture of a multiple-picture source. Luma holds the
+ * picture's pixels (or its luma plane), chroma the chroma plane of colour
+ * modes 7 and 8 (size 0 otherwise). SIM_FAIL "DCCGetOSDPictureInfo". */
+typedef struct {
+  RMuint32 picture;       /* the picture's chip address */
+  RMuint32 lumaAddress;
+  RMuint32 lumaSize;
+  RMuint32 chromaAddress;
+  RMuint32 chromaSize;
+} DCCOSDPictureInfo;
+RMstatus DCCGetOSDPictureInfo(DCCVideoSource* source, RMuint32 index, DCCOSDPictureInfo* info);
+
+/* ---- picture memory ------------------------------------------------------ */
+/* Blocks of the chip's picture memory (module 3, memory kind 57: pictures
+ * and picture surfaces) come from a budget of its own, DCC_PICTURE_MEMORY
+ * bytes at start: four 12-megapixel pictures of 32 bits a pixel. Settable
+ * with sim_dcc_picture_memory_budget or SIM_PICTURE_MEMORY=<bytes>; SIM_FAIL
+ * "DCCMalloc" (or "DCCMalloc:<n>", n counting the calls from 1) fails one.
+ * Blocks are chip memory (RUALock / RUAMap them); live blocks are counted
+ * (sim_dcc_picture_memory_live). Other kinds come from RUAMalloc. */
+#define DCC_PICTURE_MEMORY (4u * 12000000u * 4u)
+#define DCC_PICTURE_MEMORY_KIND 57u
+/* A block's chip address, or 0 when it does not fit or failed. */
+RMuint32 DCCMalloc(struct DCC* pDCC, RMuint32 moduleID, RMuint32 memoryKind, RMuint32 size);
+/* Frees a block of DCCMalloc; an unknown address is a bad free (counted by
+ * sim_rua_memory_bad_frees). */
+void DCCFree(struct DCC* pDCC, RMuint32 address);
+
 /* Puts a source on a scaler module's input, or takes it off (null).
  * SIM_FAIL "DCCSetSurfaceSource" fails it. */
 RMstatus DCCSetSurfaceSource(struct DCC* pDCC, RMuint32 scalerModuleID, DCCVideoSource* source);

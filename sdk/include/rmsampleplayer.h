@@ -36,14 +36,12 @@ RMint32 rfp_play(mono_info* app, rfp_application application);
  * The display context is a DCCContextInfo: chip instance, DCC, route,
  * video source. */
 RMstatus apply_playback_options(DCCContextInfo* display);
-/* The SDK's default window: the whole screen, {0, 0, 4096, 4096}. */
-typedef struct rfp_window {
-  RMuint32 x;
-  RMuint32 y;
-  RMuint32 width;
-  RMuint32 height;
-} rfp_window;
+/* The SDK's default window (rfp_window, dcc.h): the whole screen,
+ * {0, 0, 4096, 4096, 1, 1, 2, 2, 2, 2}. */
 RMstatus set_default_out_window(rfp_window* window);
+/* Set by the factory test programs: the picture programs then answer their
+ * failures without printing. 0 at start. */
+extern RMbool manutest;
 
 /* Commands process_key reports. */
 #define RFP_COMMAND_NONE 0u

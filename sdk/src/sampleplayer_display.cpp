@@ -4,6 +4,8 @@
 
 extern "C" {
 
+RMbool manutest = 0;
+
 RMstatus apply_playback_options(DCCContextInfo* display) {
   return display && display->pDCC ? RM_OK : RM_ERROR;
 }
@@ -14,6 +16,12 @@ RMstatus set_default_out_window(rfp_window* window) {
   window->y = 0;
   window->width = 4096;
   window->height = 4096;
+  window->x_position_mode = 1;
+  window->y_position_mode = 1;
+  window->x_mode = 2;
+  window->y_mode = 2;
+  window->width_mode = 2;
+  window->height_mode = 2;
   return RM_OK;
 }
 

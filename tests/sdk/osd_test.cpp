@@ -142,7 +142,7 @@ TEST(CoreBitmap, OpensFillsTheProfileAndRefusesFaults) {
   const std::string path = std::string(dir) + "/p.png";
   std::vector<RMuint32> px(6, 0xff102030);
   ASSERT_EQ(sim_png_write(path.c_str(), px.data(), 3, 2), RM_OK);
-  RMbitmapFile b{2, nullptr};
+  RMbitmapFile b{2, nullptr, 0, 0, 0};
   DCCOSDProfile p{};
   const RMbitmapRequest r{0xff, 0, 1};
   ASSERT_EQ(RMOpenBitmapFile(path.c_str(), &b, &r, &p), RM_OK);

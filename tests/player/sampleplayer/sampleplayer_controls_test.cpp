@@ -78,7 +78,7 @@ TEST_F(SamplePlayerTest, DisplayHelpers) {
   display.pDCC = rig.dcc;
   EXPECT_EQ(apply_playback_options(&display), RM_OK);
 
-  rfp_window w{1, 2, 3, 4};
+  rfp_window w{1, 2, 3, 4, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(set_default_out_window(&w), RM_OK);
   EXPECT_EQ(w.x, 0u);
   EXPECT_EQ(w.y, 0u);
