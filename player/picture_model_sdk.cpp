@@ -5,46 +5,30 @@
 
 #include "base/player_host.h"
 #include "dcc.h"
-#include "gui/picture_buffers.h"
+#include "base/picture_memory.h"
 #include "player/decoder_iface.h"
 #include "player/file_player.h"
+#include "player/picture_display.h"
 #include "player/picture_model.h"
 #include "rmbitmap.h"
 #include "rua.h"
 
 namespace {
 
+using namespace picture_props;
+
 enum : RMuint32 {
-  kDisplayBlock = 3,
-  kMixer = 12,
-  kMixerInputStep = 65536,
-  kPropPutPicture = 4028,
-  kPropPalette = 4029,
-  kPropEnable = 6016,
-  kPropValidate = 6018,
-  kPropInputSurface = 6019,
-  kPropAlpha = 6023,
-  kPropAlphaFormat6 = 6024,
-  kPropPaletteCapability = 6032,
-  kPropColourMode = 6034,
-  kPropInputWindow = 6038,
-  kPropNonLinear = 6049,
-  kPropBlackStrip = 6050,
-  kPropCutStrip = 6053,
-  kPropMixerInput = 6067,
-  kPropMixerWindow = 6068,
-  kPropMixerState = 6069,
-  kPropMixerLock = 6070,
   kKindScalerA = 2,
   kKindScalerB = 1,
-  kMixerOn = 2,
   kAttempts = 5,
   kEventWaitUs = 1000000,
   kColourFormatWithAlpha = 6,
 };
 
-// Palette bytes of colour modes 1-4.
-constexpr RMuint32 kPaletteBytes[] = {8, 16, 64, 1024};
+RMuint32 picture_palette_bytes_of(RMuint32 mode) {
+  static constexpr RMuint32 kBytes[] = {8, 16, 64, 1024};
+  return mode >= 1 && mode <= 4 ? kBytes[mode - 1] : 0;
+}
 
 RUA* Rua(process_data_ex* record) { return record->display ? record->display->pRUA : nullptr; }
 DCC* Dcc(process_data_ex* record) { return record->display ? record->display->pDCC : nullptr; }
@@ -119,7 +103,7 @@ class SdkPictureOps final : public PictureOps {
     const RMuint32 mode = item->profile.colorMode;
     for (RMuint32 candidate : {record->scalerA, record->scalerB}) {
       if (candidate == static_cast<RMuint32>(-1)) continue;
-      if (RUASetProperty(rua, candidate, kPropColourMode, &mode, sizeof mode) == RM_OK) {
+      if (RUASetProperty(rua, candidate, kColorMode, &mode, sizeof mode) == RM_OK) {
         *scaler = candidate;
         return true;
       }
@@ -136,22 +120,22 @@ class SdkPictureOps final : public PictureOps {
     const RMuint32 alpha = record->description.alpha;
     const bool withAlpha = item->profile.colorMode == 7 || item->profile.colorMode == 8 ||
                            item->profile.colorFormat == kColourFormatWithAlpha;
-    if (withAlpha) Labelled(SetWaited(rua, scaler, kPropAlpha, &alpha, sizeof alpha), RM_OK, "Cannot set the alpha value on the scaler");
-    if (item->profile.colorFormat == kColourFormatWithAlpha) SetWaited(rua, scaler, kPropAlphaFormat6, &alpha, sizeof alpha);
+    if (withAlpha) Labelled(SetWaited(rua, scaler, kAlphaLow, &alpha, sizeof alpha), RM_OK, "Cannot set the alpha value on the scaler");
+    if (item->profile.colorFormat == kColourFormatWithAlpha) SetWaited(rua, scaler, kAlphaHigh, &alpha, sizeof alpha);
     const rfp_window& window = record->description.inputWindow;
-    Labelled(SetWaited(rua, scaler, kPropInputWindow, &window, sizeof window), RM_OK,
+    Labelled(SetWaited(rua, scaler, kInputWindow, &window, sizeof window), RM_OK,
              "Cannot set scaler input window on OSD surface");
     SetPalette(record, item, scaler);
     const RMuint32 put[4] = {record->surface, item->picture, 0, 0};
-    SetWaited(rua, kDisplayBlock, kPropPutPicture, put, sizeof put);
-    SetWaited(rua, scaler, kPropInputSurface, &record->surface, sizeof record->surface);
+    SetWaited(rua, kDisplayBlock, kPictureToSurface, put, sizeof put);
+    SetWaited(rua, scaler, kInputSurface, &record->surface, sizeof record->surface);
     const RMuint32 other = scaler == record->scalerA ? record->scalerB : record->scalerA;
     if (other != scaler) {
       const RMuint32 none = 0;
-      SetWaited(rua, other, kPropInputSurface, &none, sizeof none);
+      SetWaited(rua, other, kInputSurface, &none, sizeof none);
     }
     for (RMuint32 s : {scaler, other}) {
-      Labelled(SetWaited(rua, s, kPropValidate, nullptr, 0), RM_OK, "Cannot validate scaler input window");
+      Labelled(SetWaited(rua, s, kValidate, nullptr, 0), RM_OK, "Cannot validate scaler input window");
     }
     return RM_OK;
   }
@@ -161,16 +145,16 @@ class SdkPictureOps final : public PictureOps {
     DCC* dcc = Dcc(record);
     const RMuint8 off = 0, on = 1;
     for (RMuint32 scaler : {record->scalerA, record->scalerB}) {
-      RUASetProperty(rua, scaler, kPropEnable, &off, sizeof off);
+      RUASetProperty(rua, scaler, kScalerEnable, &off, sizeof off);
       DCCSetSurfaceSource(dcc, scaler, nullptr);
     }
     uninit_multiple_picture_surface(dcc, &record->surface);
     rfp_window window{};
     set_default_out_window(&window);
     for (RMuint32 scaler : {record->scalerA, record->scalerB}) {
-      SetRepeated(rua, scaler, kPropInputWindow, &window, sizeof window);
-      SetRepeated(rua, scaler, kPropValidate, nullptr, 0);
-      RUASetProperty(rua, scaler, kPropEnable, &on, sizeof on);
+      SetRepeated(rua, scaler, kInputWindow, &window, sizeof window);
+      SetRepeated(rua, scaler, kValidate, nullptr, 0);
+      RUASetProperty(rua, scaler, kScalerEnable, &on, sizeof on);
     }
   }
 
@@ -197,31 +181,31 @@ class SdkPictureOps final : public PictureOps {
     RUA* rua = Rua(record);
     const PictureDescription& d = record->description;
     RMuint32 input = scaler;
-    RUAExchangeProperty(rua, kMixer, kPropMixerInput, &input, sizeof input, &input, sizeof input);
-    const RMuint32 target = kMixer + input * kMixerInputStep;
-    const RMuint32 state = kMixerOn;
-    Labelled(SetWaited(rua, target, kPropMixerState, &state, sizeof state), RM_OK, "Cannot set scaler's state on mixer");
-    Labelled(SetWaited(rua, target, kPropMixerWindow, &d.outputWindow, sizeof d.outputWindow), RM_OK,
+    RUAExchangeProperty(rua, kMixer, kMixerInput, &input, sizeof input, &input, sizeof input);
+    const RMuint32 target = kMixer + input * kMixerInputStride;
+    const RMuint32 state = kMixerStateOn;
+    Labelled(SetWaited(rua, target, kMixerState, &state, sizeof state), RM_OK, "Cannot set scaler's state on mixer");
+    Labelled(SetWaited(rua, target, kMixerWindow, &d.outputWindow, sizeof d.outputWindow), RM_OK,
              "Cannot set scaler input window");
-    Labelled(SetWaited(rua, target, kPropMixerLock, &d.mixerLock, sizeof d.mixerLock), RM_OK, "Cannot set lock scaler");
-    Labelled(SetWaited(rua, target, kPropValidate, nullptr, 0), RM_OK, "Can not validate mixer");
+    Labelled(SetWaited(rua, target, kMixerLock, &d.mixerLock, sizeof d.mixerLock), RM_OK, "Cannot set lock scaler");
+    Labelled(SetWaited(rua, target, kValidate, nullptr, 0), RM_OK, "Can not validate mixer");
   }
 
   void SetUpScaler(process_data_ex* record, RMuint32 scaler) {
     RUA* rua = Rua(record);
     const PictureDescription& d = record->description;
     const RMuint8 off = 0, on = 1;
-    RUASetProperty(rua, scaler, kPropEnable, &off, sizeof off);
+    RUASetProperty(rua, scaler, kScalerEnable, &off, sizeof off);
     DCCSetSurfaceSource(Dcc(record), scaler, nullptr);
-    Labelled(SetWaited(rua, scaler, kPropInputWindow, &d.inputWindow, sizeof d.inputWindow), RM_OK,
+    Labelled(SetWaited(rua, scaler, kInputWindow, &d.inputWindow, sizeof d.inputWindow), RM_OK,
              "Cannot set scaler input window on OSD surface");
-    Labelled(SetWaited(rua, scaler, kPropNonLinear, d.nonLinear, sizeof d.nonLinear), RM_OUTPUTS_CHANGED,
+    Labelled(SetWaited(rua, scaler, kNonLinear, d.nonLinear, sizeof d.nonLinear), RM_OUTPUTS_CHANGED,
              "Error setting current scaler non-linear selection");
-    Labelled(SetWaited(rua, scaler, kPropBlackStrip, d.blackStrip, sizeof d.blackStrip), RM_OUTPUTS_CHANGED,
+    Labelled(SetWaited(rua, scaler, kBlackStrip, d.blackStrip, sizeof d.blackStrip), RM_OUTPUTS_CHANGED,
              "Error setting current scaler blackstrip mode");
-    Labelled(SetWaited(rua, scaler, kPropCutStrip, d.cutStrip, sizeof d.cutStrip), RM_OUTPUTS_CHANGED,
+    Labelled(SetWaited(rua, scaler, kCutStrip, d.cutStrip, sizeof d.cutStrip), RM_OUTPUTS_CHANGED,
              "Error setting current scaler cutstrip mode");
-    RUASetProperty(rua, scaler, kPropEnable, &on, sizeof on);
+    RUASetProperty(rua, scaler, kScalerEnable, &on, sizeof on);
   }
 
   void SetPalette(process_data_ex* record, pictureItem* item, RMuint32 scaler) {
@@ -229,16 +213,12 @@ class SdkPictureOps final : public PictureOps {
     const RMuint32 mode = item->profile.colorMode;
     RMuint32 capability = 0;
     if (mode < 1 || mode > 4) return;
-    if (RUAGetProperty(rua, scaler, kPropPaletteCapability, &capability, sizeof capability) != RM_OK) return;
-    struct {
-      RMuint32 picture;
-      RMuint32 entries[kPaletteEntries];
-      RMuint32 bytes;
-    } palette{};
+    if (RUAGetProperty(rua, scaler, kPaletteCapability, &capability, sizeof capability) != RM_OK) return;
+    osd_palette_record palette{};
     palette.picture = item->picture;
     for (RMuint32 i = 0; i < kPaletteEntries; ++i) palette.entries[i] = item->palette[i];
-    palette.bytes = kPaletteBytes[mode - 1];
-    SetWaited(rua, kDisplayBlock, kPropPalette, &palette, sizeof palette);
+    palette.byteSize = picture_palette_bytes_of(mode);
+    SetWaited(rua, kDisplayBlock, kPicturePalette, &palette, sizeof palette);
   }
 
   process_data_ex* m_record;
@@ -257,9 +237,9 @@ RMstatus ResetKindScaler(DCCContextInfo* display, RMuint32 kind) {
   if (DCCGetScalerModuleID(display->pDCC, display->route, 1, kind, &scaler) != RM_OK) return RM_ERROR;
   rfp_window window{};
   set_default_out_window(&window);
-  RMstatus status = SetRepeated(display->pRUA, scaler, kPropInputWindow, &window, sizeof window);
+  RMstatus status = SetRepeated(display->pRUA, scaler, kInputWindow, &window, sizeof window);
   if (status != RM_OK) return status;
-  return SetRepeated(display->pRUA, scaler, kPropValidate, nullptr, 0);
+  return SetRepeated(display->pRUA, scaler, kValidate, nullptr, 0);
 }
 
 RMstatus kq_apply_osd_pictureX1(DCCContextInfo* display, PictureDescription* description, RMfilePlayer* player) {

@@ -39,14 +39,14 @@ pictureItem* decode_picture(process_data_ex* record, RMuint32 position) {
   item->entry = entry;
   item->bitmap.format = 7;
   item->request = RMbitmapRequest{record->description.alpha, record->request, record->description.word1};
-  if (good && !record->host->p_CheckPicResolution(item->path)) {
+  if (good && !record->host->CheckPicture(item->path)) {
     std::printf("\t\tcheckpicresolution failed\n");
     good = false;
   }
   bool opened = false;
   if (good) {
     opened = record->ops->OpenBitmap(item, item->path) == RM_OK;
-    if (!opened && record->host->t_PicSoftTranscode(item->path) != RM_OK) {
+    if (!opened && record->host->ConvertPicture(item->path) != RM_OK) {
       std::printf("\t\tt_PicSoftTranscode failed\n");
       good = false;
     } else if (!opened) {

@@ -59,12 +59,12 @@ class RMplayerHost {
     return RM_ERROR;
   }
   // 1 when the decoder takes the picture's size.
-  virtual RMuint8 p_CheckPicResolution(const char* path) {
+  virtual RMuint8 CheckPicture(const char* path) {
     (void)path;
     return 0;
   }
   // Converts a picture the bitmap reader refused into "/tmp/pic_transcode.jpg".
-  virtual RMstatus t_PicSoftTranscode(const char* path) {
+  virtual RMstatus ConvertPicture(const char* path) {
     (void)path;
     return RM_ERROR;
   }

@@ -170,11 +170,11 @@ class FakeHost final : public RMplayerHost {
     std::snprintf(out, capacity, "/mnt/%s", paths_[entry - kEntryBase].c_str());
     return RM_OK;
   }
-  RMuint8 p_CheckPicResolution(const char* path) override {
+  RMuint8 CheckPicture(const char* path) override {
     checked++;
     return Starts(NameOf(path), "bad-") ? 0 : 1;
   }
-  RMstatus t_PicSoftTranscode(const char* path) override {
+  RMstatus ConvertPicture(const char* path) override {
     const std::string name = NameOf(path);
     std::lock_guard<std::mutex> lock(mutex_);
     converted.push_back(name);
