@@ -3,6 +3,8 @@
 // step of a hand-over; lists that change or are empty.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 
 #include "common/time_scale.h"
@@ -50,6 +52,21 @@ class PictureModel : public testing::Test {
   FakeHost host{Names(5)};
   ModelRun run{&host, &ops};
 };
+
+// The model's own wait: scaled, on the monotonic clock, ETIMEDOUT.
+TEST_F(PictureModel, SemaphoreWaitIsScaledAndTimesOut) {
+  sem_t s;
+  sem_init(&s, 0, 0);
+  EXPECT_EQ(picture_wait::sem_timedwait(&s, 0), EAGAIN);
+  const auto before = Clock::now();
+  EXPECT_EQ(picture_wait::sem_timedwait(&s, 10), ETIMEDOUT);
+  const auto waited = std::chrono::duration_cast<milliseconds>(Clock::now() - before).count();
+  EXPECT_GE(waited, 90);
+  EXPECT_LT(waited, 1000);
+  sem_post(&s);
+  EXPECT_EQ(picture_wait::sem_timedwait(&s, 10), 0);
+  sem_destroy(&s);
+}
 
 // ---- state 1 -------------------------------------------------------------
 
