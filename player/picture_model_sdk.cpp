@@ -250,6 +250,10 @@ RMstatus kq_apply_osd_pictureX1(DCCContextInfo* display, PictureDescription* des
 
 }  // namespace
 
+std::unique_ptr<PictureOps> MakeSdkPictureOps(process_data_ex* record) {
+  return std::make_unique<SdkPictureOps>(record);
+}
+
 RMint32 RMfilePlayer::kq_push_pull_model(DCCContextInfo* display, PictureDescription* description) {
   process_data_ex record;
   record.display = display;

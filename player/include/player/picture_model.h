@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <deque>
 #include <list>
+#include <memory>
 #include <mutex>
 
 #include "dcc.h"
@@ -193,6 +194,10 @@ void* pull_process_2(void* record);
 // The record's display, description, ops, host, decoder and controls are
 // filled by the caller. Answers 0.
 RMint32 picture_model_run(process_data_ex* record);
+
+// The chip binding of the model (picture_model_sdk.cpp), on the record's
+// display context.
+std::unique_ptr<PictureOps> MakeSdkPictureOps(process_data_ex* record);
 
 // The playback thread's picture model entry (kq_rfp_play).
 RMint32 kq_main_picture1(mono_info* app, RMfilePlayer* player);
