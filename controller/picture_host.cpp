@@ -18,9 +18,13 @@ constexpr const char* kConvertTarget = "/tmp/pic_transcode.jpg";
 
 RMuint32 RMkelvaroGui::SlideTime() { return m_settings.slideTime; }
 
-RMuint32 RMkelvaroGui::PictureListCount() { return playList.entries ? playList.count : 0; }
+RMuint32 RMkelvaroGui::PictureListCount() {
+  std::lock_guard<std::recursive_mutex> lock(playListMutex);
+  return playList.entries ? playList.count : 0;
+}
 
 RMstatus RMkelvaroGui::PictureListEntry(RMuint32 position, RMuint32* entry) {
+  std::lock_guard<std::recursive_mutex> lock(playListMutex);
   if (!entry || !playList.entries || position >= playList.count || position >= playList.capacity) return RM_ERROR;
   *entry = playList.entries[position];
   return RM_OK;

@@ -313,6 +313,9 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
     RMuint8 singleFile = 0;       // only the chosen file plays by itself
     RMuint32 capacity = 0;
   } playList;
+  // Held while the list's arrays are freed or replaced: the picture threads
+  // read the entries under it.
+  std::recursive_mutex playListMutex;
   RMuint8 shuffle = 0;
   RMuint8 menuPictureBusy = 0;
   // The resume offer: the asked path and its stored seconds.
