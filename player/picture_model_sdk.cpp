@@ -224,11 +224,38 @@ class SdkPictureOps final : public PictureOps {
   process_data_ex* m_record;
 };
 
-PictureDescription DefaultDescription() {
-  PictureDescription d;
-  set_default_out_window(&d.inputWindow);
-  set_default_out_window(&d.outputWindow);
+// The picture description main_picture1 fills: show 1, the path, alpha 255,
+// the kind, route 0, both windows the SDK's default, word 1, strips 4096.
+osd_picture_info Description(const mono_info* app) {
+  osd_picture_info d{};
+  d.show = 1;
+  d.path = app->play_opt ? app->play_opt->path : nullptr;
+  d.alpha = 255;
+  d.picture_kind = app->picture_kind;
+  set_default_out_window(&d.input_window);
+  set_default_out_window(&d.output_window);
+  d.word1 = 1;
+  d.black_strip[0] = d.black_strip[1] = 4096;
+  d.cut_strip[0] = d.cut_strip[1] = 4096;
   return d;
+}
+
+// What the model keeps of a description.
+PictureDescription ModelDescription(const osd_picture_info& d) {
+  PictureDescription m;
+  m.alpha = d.alpha;
+  m.route = d.route;
+  m.inputWindow = d.input_window;
+  m.outputWindow = d.output_window;
+  m.word1 = d.word1;
+  m.profileOverride = d.override_word;
+  for (int i = 0; i < 2; ++i) {
+    m.nonLinear[i] = d.non_linear[i];
+    m.blackStrip[i] = d.black_strip[i];
+    m.cutStrip[i] = d.cut_strip[i];
+  }
+  m.mixerLock = d.mixer_lock;
+  return m;
 }
 
 // The kind's scaler back to the default window, validated.
@@ -242,22 +269,20 @@ RMstatus ResetKindScaler(DCCContextInfo* display, RMuint32 kind) {
   return SetRepeated(display->pRUA, scaler, kValidate, nullptr, 0);
 }
 
-RMstatus kq_apply_osd_pictureX1(DCCContextInfo* display, PictureDescription* description, RMfilePlayer* player) {
-  RMDCCInfo(display);
-  player->kq_push_pull_model(display, description);
-  return RM_OK;
-}
-
 }  // namespace
 
 std::unique_ptr<PictureOps> MakeSdkPictureOps(process_data_ex* record) {
   return std::make_unique<SdkPictureOps>(record);
 }
 
-RMint32 RMfilePlayer::kq_push_pull_model(DCCContextInfo* display, PictureDescription* description) {
+RMint32 RMfilePlayer::kq_push_pull_model(dcc_context* display, osd_picture_info* description, DCCOSDProfile* profile,
+                                         DCCVideoSource** source, osd_display_options* options) {
   process_data_ex record;
   record.display = display;
-  record.description = *description;
+  record.description = ModelDescription(*description);
+  if (profile) record.profile = *profile;
+  record.displayOptions = options;
+  (void)source;  // the model opens no OSD source: it shows through picture memory
   SdkPictureOps ops(&record);
   record.ops = &ops;
   record.host = PlayerHost(m_context);
@@ -270,11 +295,18 @@ RMint32 RMfilePlayer::kq_push_pull_model(DCCContextInfo* display, PictureDescrip
   return picture_model_run(&record);
 }
 
+RMstatus kq_apply_osd_pictureX1(dcc_context* context, osd_picture_info* picture, DCCOSDProfile* profile,
+                                DCCVideoSource** source, osd_display_options* options, RMfilePlayer* player) {
+  RMDCCInfo(context);
+  player->kq_push_pull_model(context, picture, profile, source, options);
+  return RM_OK;
+}
+
 RMint32 kq_main_picture1(mono_info* app, RMfilePlayer* player) {
-  DCCContextInfo display{};
+  dcc_context display{};
   display.pRUA = static_cast<RUA*>(app->rua);
   display.pDCC = static_cast<DCC*>(app->dcc);
-  PictureDescription description = DefaultDescription();
+  osd_picture_info description = Description(app);
   RMstatus status = apply_playback_options(&display);
   if (status != RM_OK) {
     std::printf("Cannot set playback options %d\n", static_cast<int>(status));
@@ -282,7 +314,9 @@ RMint32 kq_main_picture1(mono_info* app, RMfilePlayer* player) {
     status = ResetKindScaler(&display, app->picture_kind);
     return status == RM_OK ? 0 : status;
   }
-  kq_apply_osd_pictureX1(&display, &description, player);
+  DCCOSDProfile profile{};
+  DCCVideoSource* source = nullptr;
+  kq_apply_osd_pictureX1(&display, &description, &profile, &source, nullptr, player);
   // The decoder must not keep this context once the model is gone.
   RMDCCInfo(nullptr);
   return 0;

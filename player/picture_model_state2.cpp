@@ -41,15 +41,16 @@ pictureItem* Cached(process_data_ex* record, RMuint32 position) {
   return nullptr;
 }
 
-void Cache(process_data_ex* record, pictureItem* item, Direction d) {
+// A neighbour goes to the front (next) or the back (previous); the first
+// picture of a show goes in without a word.
+void Cache(process_data_ex* record, pictureItem* item, Direction d, bool quiet) {
   Lock lock(record->listMutex);
   if (d == kNext) {
     record->cache.push_front(item);
-    std::printf("\t\tpush_front\n");
   } else {
     record->cache.push_back(item);
-    std::printf("\t\tpush_back\n");
   }
+  if (!quiet) std::printf(d == kNext ? "\t\tpush_front\n" : "\t\tpush_back\n");
 }
 
 // Pictures outside the shown one and its two neighbours leave the cache.
@@ -77,11 +78,11 @@ void HandOver(process_data_ex* record, pictureItem* item) {
 // in direction `d` (at most the whole list); cached pictures are taken as
 // they are. Null when none is good or the model stops. `position` becomes
 // the found picture's.
-pictureItem* FindGood(process_data_ex* record, RMuint32* position, Direction d, RMuint32 count) {
+pictureItem* FindGood(process_data_ex* record, RMuint32* position, Direction d, RMuint32 count, bool quiet) {
   if (pictureItem* cached = Cached(record, *position)) return cached;
   for (RMuint32 tried = 0; tried < count && !record->stopByte; ++tried) {
     if (pictureItem* item = decode_picture(record, *position)) {
-      Cache(record, item, d);
+      Cache(record, item, d, quiet);
       return item;
     }
     *position = Step(*position, d, count);
@@ -102,7 +103,7 @@ void Prefetch(process_data_ex* record, RMuint32 current, Direction d, RMuint32 c
     std::printf("%s", cachedText);
     return;
   }
-  if (pictureItem* item = decode_picture(record, p)) Cache(record, item, d);
+  if (pictureItem* item = decode_picture(record, p)) Cache(record, item, d, false);
 }
 
 // The first picture and its neighbours.
@@ -110,7 +111,7 @@ bool Start(process_data_ex* record, RMuint32* current) {
   const RMuint32 count = picture_count(record);
   if (count == 0) return false;
   *current = record->host->PictureListPosition() % count;
-  pictureItem* item = FindGood(record, current, kNext, count);
+  pictureItem* item = FindGood(record, current, kNext, count, true);
   if (!item) return false;
   std::printf("\t\t%ld %s\n", static_cast<long>(*current), item->path);
   HandOver(record, item);
@@ -124,7 +125,7 @@ void Move(process_data_ex* record, RMuint32* current, Direction d) {
   if (count == 0) return;
   RMuint32 target = Step(*current % count, d, count);
   std::printf("%s", Cached(record, target) ? WalkOf(d).exists : WalkOf(d).missing);
-  pictureItem* item = FindGood(record, &target, d, count);
+  pictureItem* item = FindGood(record, &target, d, count, false);
   if (!item) return;
   *current = target;
   HandOver(record, item);
@@ -156,11 +157,17 @@ void ReleaseCache(process_data_ex* record) {
 void* push_process_2(void* argument) {
   process_data_ex* record = static_cast<process_data_ex*>(argument);
   RMuint32 current = 0;
+  RMuint32 triedCount = picture_count(record);
   bool started = Start(record, &current);
   while (!should_exit(record, kPollSeconds)) {
-    // An empty list (or one of bad pictures only) shows nothing until it fills.
+    // An empty list (or one of bad pictures only) shows nothing; a list of
+    // another length is tried again.
     if (!started) {
-      started = Start(record, &current);
+      const RMuint32 count = picture_count(record);
+      if (count != triedCount) {
+        triedCount = count;
+        started = Start(record, &current);
+      }
       continue;
     }
     const RMuint32 request = TakeRequest(record);

@@ -56,7 +56,8 @@ constexpr size_t kOpenPathMax = 1023;
 // Removes entries until the queue answers other than RM_OK.
 void ClearCoreQueue(RMcoreQueue queue);
 
-struct PictureDescription;
+struct osd_picture_info;
+struct osd_display_options;
 
 class RMfilePlayer : public RMmediaPlayerIface {
  public:
@@ -88,7 +89,8 @@ class RMfilePlayer : public RMmediaPlayerIface {
   void kq_push_pull_model_reset(RMuint32 state) override;
   // Runs the picture model over the controller's play list until the show
   // ends (on the playback thread); 0.
-  RMint32 kq_push_pull_model(DCCContextInfo* display, PictureDescription* description);
+  RMint32 kq_push_pull_model(DCCContextInfo* display, osd_picture_info* description, DCCOSDProfile* profile,
+                             DCCVideoSource** source, osd_display_options* options);
   // The controller's picture show state (0 without a controller).
   RMuint32 SlideShowState() const;
 

@@ -199,5 +199,13 @@ RMint32 picture_model_run(process_data_ex* record);
 // display context.
 std::unique_ptr<PictureOps> MakeSdkPictureOps(process_data_ex* record);
 
+// The picture model's form of apply_osd_pictureX1: reports the decoder
+// set-up (the player goes to PLAY), then runs the model; the description's
+// own picture is not shown. RM_OK.
+struct osd_picture_info;
+struct osd_display_options;
+RMstatus kq_apply_osd_pictureX1(DCCContextInfo* context, osd_picture_info* picture, DCCOSDProfile* profile,
+                                DCCVideoSource** source, osd_display_options* options, RMfilePlayer* player);
+
 // The playback thread's picture model entry (kq_rfp_play).
 RMint32 kq_main_picture1(mono_info* app, RMfilePlayer* player);

@@ -174,7 +174,20 @@ TEST_F(SteppedShow, StartsOnThePositionWithBothNeighboursCached) {
                            "\t\tpush_back"}) {
     EXPECT_NE(out.find(text), std::string::npos) << text;
   }
+  EXPECT_LT(out.find("\t\t2 /mnt/p2.jpg\n"), out.find("\t\tpush_front"));
   run.Stop();
+  ExpectAllFreed();
+}
+
+TEST_F(SteppedShow, AListOfBadPicturesShowsNothingAndIsNotDecodedAgainAndAgain) {
+  host.SetPaths({"bad-0.jpg", "broken-1.jpg", "nomem-2.jpg"});
+  playertest::Stdout([&] {
+    run.Start();
+    std::this_thread::sleep_for(milliseconds(300));
+    run.Stop();
+  });
+  EXPECT_TRUE(ops.ShownList().empty());
+  EXPECT_LE(host.checked.load(), 3 * 2);
   ExpectAllFreed();
 }
 
