@@ -110,6 +110,29 @@ TEST_F(PictureHost, RowsFollowWhileTheListIsRebuilt) {
   follower.join();
 }
 
+// The EXIF script runs before the display lock is taken: the GUI draws
+// meanwhile.
+TEST_F(PictureHost, PhotoInformationHoldsTheDisplayLockOnlyToDraw) {
+  RMkelvaroGui& gui = ShowPhotos();
+  RMplayerHost& host = gui;
+  RMkelvaroGuiNavigation* nav = gui.Navigation();
+  tree_.Write("/tmp/firmware-delay/exif.sh", "500\n");  // 0.5 s at the fast time
+  std::atomic<bool> running{true};
+  std::thread info([&] {
+    host.ShowPhotoInfo("/USB/a.jpg", 100, 500, 800, 180);
+    running = false;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto before = std::chrono::steady_clock::now();
+  nav->kq_enter_screensaver_lock();
+  const auto waited = std::chrono::steady_clock::now() - before;
+  const bool stillRunning = running;
+  nav->kq_leave_screensaver_lock();
+  info.join();
+  EXPECT_TRUE(stillRunning);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 100);
+}
+
 // In the files and servers mode the remembered row and, with the OSD
 // hidden, the page follow the picture.
 TEST_F(PictureHost, TheRowAndPageFollowThePicture) {
