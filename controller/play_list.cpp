@@ -25,6 +25,7 @@ constexpr std::size_t kPathCapacity = 1024;
 // ---- the list's arrays ------------------------------------------------------
 
 RMstatus RMkelvaroGui::ClearIsoPlayList() {
+  std::lock_guard<std::recursive_mutex> lock(playListMutex);
   if (playList.entries) RMFree(playList.entries);
   if (playList.order) RMFree(playList.order);
   playList = PlayListState{};
@@ -40,6 +41,7 @@ RMstatus RMkelvaroGui::ReservePlayList(RMuint32 rows) {
   RMuint32* entries = static_cast<RMuint32*>(RMCalloc(rows, sizeof(RMuint32)));
   if (!entries) return RM_ERROR;
   RMuint32* order = static_cast<RMuint32*>(RMCalloc(rows, sizeof(RMuint32)));
+  std::lock_guard<std::recursive_mutex> lock(playListMutex);
   if (l.entries) RMFree(l.entries);
   if (l.order) RMFree(l.order);
   l.entries = entries;

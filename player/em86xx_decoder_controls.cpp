@@ -100,6 +100,19 @@ RMstatus RMem86xxDecoder::SetTVType(RMTvTypes type, EMhwlibScalingMode mode) {
   return DCCSetRouteDisplayAspectRatio(m_pDCC, 0, 16, 9);
 }
 
+RMstatus RMem86xxDecoder::GetTVType(RMTvTypes* type, EMhwlibScalingMode* mode) {
+  if (!type || !mode) return RM_ERROR;
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  *type = m_tvType;
+  *mode = m_scalingMode;
+  return RM_OK;
+}
+
+void RMem86xxDecoder::SetCurrentScaler(RMuint32 scaler) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  m_displayModule = scaler;
+}
+
 RMstatus RMem86xxDecoder::ScaleDisplay(RMuint32 scalerModule, RMuint16 x16, RMuint16 y16, RMuint16 width16,
                                        RMuint16 height16) {
   if (scalerModule != kMainScaler) return RM_ERROR;

@@ -13,6 +13,7 @@
 #include "base/player_host.h"
 #include "common/mount.h"
 #include "player/decoder_iface.h"
+#include "player/picture_model.h"
 
 std::atomic<RMint32> p_media_type{0};
 
@@ -179,7 +180,9 @@ RMstatus RMfilePlayer::StartRun(char* path, bool model) {
 
 void RMfilePlayer::RequestPicture(RMuint32 request) {
   std::lock_guard<std::recursive_mutex> lock(m_slideMutex);
-  if (!(m_slideRequest & (kPictureRequestPrevious | kPictureRequestNext))) m_slideRequest |= request;
+  if (m_slideRequest & (kSlideRequestPrevious | kSlideRequestNext)) return;
+  m_slideRequest |= request == kPictureRequestPrevious ? kSlideRequestPrevious : kSlideRequestNext;
+  if (sem_t* wake = m_requestWake.load()) sem_post(wake);
 }
 
 void RMfilePlayer::kq_push_pull_model_reset(RMuint32 state) {

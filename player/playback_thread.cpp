@@ -7,7 +7,7 @@
 #include "player/detection.h"
 #include "player/file_player.h"
 #include "player/picture_display.h"
-#include "player/picture_stand_in.h"
+#include "player/picture_model.h"
 #include "base/player_host.h"
 #include "dcc.h"
 #include "rua.h"
@@ -139,7 +139,9 @@ RMstatus RMfilePlayer::PlayDetected(mono_info* app, const RMuint8 options[3], bo
   if (application == RFP_APP_AVI && options[2] == 0) application = RFP_APP_AVI_PULL;
   typeKelvaroFileParameters parameters{};
   bool fallback = false;
-  if (gui && gui->GetFileParameters(&parameters) == RM_OK && info.format == RM_FORMAT_JPEG &&
+  // A slide show always runs the picture model; only a single picture may
+  // go through the video decoder.
+  if (!model && gui && gui->GetFileParameters(&parameters) == RM_OK && info.format == RM_FORMAT_JPEG &&
       parameters.hardwarePictureDecoding) {
     application = RFP_APP_VIDEO;
     app->play_opt->jpeg_through_video = 1;

@@ -41,6 +41,44 @@ class RMplayerHost {
   // Takes the navigation's background picture off the screen.
   virtual void undisplay_bg() = 0;
 
+  // ---- what the picture model's threads ask; none of it takes upnp_mutex.
+  // Seconds a picture stays on screen in an automatic show.
+  virtual RMuint32 SlideTime() { return kDefaultSlideSeconds; }
+  // The picture play list: its count, the browse entry at a position
+  // (RM_ERROR past the count) and the current position.
+  virtual RMuint32 PictureListCount() { return 0; }
+  virtual RMstatus PictureListEntry(RMuint32 position, RMuint32* entry) {
+    (void)position, (void)entry;
+    return RM_ERROR;
+  }
+  virtual RMuint32 PictureListPosition() { return 0; }
+  virtual void SetPictureListPosition(RMuint32 position) { (void)position; }
+  // The path of a browse entry.
+  virtual RMstatus GetFilePath(RMuint32 entry, char* out, RMuint32 capacity) {
+    (void)entry, (void)out, (void)capacity;
+    return RM_ERROR;
+  }
+  // 1 when the decoder takes the picture's size.
+  virtual RMuint8 CheckPicture(const char* path) {
+    (void)path;
+    return 0;
+  }
+  // Converts a picture the bitmap reader refused into "/tmp/pic_transcode.jpg".
+  virtual RMstatus ConvertPicture(const char* path) {
+    (void)path;
+    return RM_ERROR;
+  }
+  // The photo information is shown (the INFO key).
+  virtual RMuint8 InfoShown() { return 0; }
+  // Blanks the area and draws the picture's information; what it reads is
+  // gathered before the display lock, which is held only to draw.
+  virtual void ShowPhotoInfo(const char* path, RMuint16 x, RMuint16 y, RMuint16 width, RMuint16 height) {
+    (void)path, (void)x, (void)y, (void)width, (void)height;
+  }
+  // The file list follows the picture shown (its row and page).
+  virtual void FollowPictureRow(RMuint32 entry, const char* path) { (void)entry, (void)path; }
+  static constexpr RMuint32 kDefaultSlideSeconds = 5;
+
  protected:
   ~RMplayerHost() = default;
 };

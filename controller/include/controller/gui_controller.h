@@ -71,6 +71,18 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
     m_jpegDecode = value;
   }
   void undisplay_bg() override;
+  // ---- what the picture model's threads ask (picture_host.cpp) ----
+  RMuint32 SlideTime() override;
+  RMuint32 PictureListCount() override;
+  RMstatus PictureListEntry(RMuint32 position, RMuint32* entry) override;
+  RMuint32 PictureListPosition() override;
+  void SetPictureListPosition(RMuint32 position) override;
+  RMstatus GetFilePath(RMuint32 entry, char* out, RMuint32 capacity) override;
+  RMuint8 CheckPicture(const char* path) override;
+  RMstatus ConvertPicture(const char* path) override;
+  RMuint8 InfoShown() override;
+  void ShowPhotoInfo(const char* path, RMuint16 x, RMuint16 y, RMuint16 width, RMuint16 height) override;
+  void FollowPictureRow(RMuint32 entry, const char* path) override;
 
   // What the navigation asks of the controller.
   RMstatus CommandHandler(typeCommandInfo* info) override;
@@ -306,6 +318,9 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
     RMuint8 singleFile = 0;       // only the chosen file plays by itself
     RMuint32 capacity = 0;
   } playList;
+  // Held while the list's arrays are freed or replaced: the picture threads
+  // read the entries under it.
+  std::recursive_mutex playListMutex;
   RMuint8 shuffle = 0;
   RMuint8 menuPictureBusy = 0;
   // The resume offer: the asked path and its stored seconds.

@@ -88,6 +88,13 @@ class RMdecoderIface {
   virtual RMstatus SetSpdifMode(OutputSpdif_type mode) = 0;
   virtual RMstatus GetSpdifMode(OutputSpdif_type* mode) = 0;
   virtual RMstatus SetTVType(RMTvTypes type, EMhwlibScalingMode mode) = 0;
+  // The TV type and scaling mode SetTVType stored last.
+  virtual RMstatus GetTVType(RMTvTypes* type, EMhwlibScalingMode* mode) {
+    (void)type, (void)mode;
+    return RM_ERROR;
+  }
+  // The scaler pictures are shown on becomes the decoder's current one.
+  virtual void SetCurrentScaler(RMuint32 scaler) { (void)scaler; }
   virtual RMstatus ScaleDisplay(RMuint32 scalerModule, RMuint16 x, RMuint16 y, RMuint16 width, RMuint16 height) = 0;
   virtual RMstatus EnableSPUSurface(RMuint8 on) = 0;
   virtual RMstatus GetAudioOutputChannels(RMuint8* channels) = 0;

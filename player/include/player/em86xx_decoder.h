@@ -85,6 +85,8 @@ class RMem86xxDecoder : public RMdecoderIface {
   RMstatus SetSpdifMode(OutputSpdif_type mode) override;
   RMstatus GetSpdifMode(OutputSpdif_type* mode) override;
   RMstatus SetTVType(RMTvTypes type, EMhwlibScalingMode mode) override;
+  RMstatus GetTVType(RMTvTypes* type, EMhwlibScalingMode* mode) override;
+  void SetCurrentScaler(RMuint32 scaler) override;
   RMstatus ScaleDisplay(RMuint32 scalerModule, RMuint16 x, RMuint16 y, RMuint16 width, RMuint16 height) override;
   RMstatus EnableSPUSurface(RMuint8 on) override;
   RMstatus GetAudioOutputChannels(RMuint8* channels) override;

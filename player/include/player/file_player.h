@@ -56,6 +56,9 @@ constexpr size_t kOpenPathMax = 1023;
 // Removes entries until the queue answers other than RM_OK.
 void ClearCoreQueue(RMcoreQueue queue);
 
+struct osd_picture_info;
+struct osd_display_options;
+
 class RMfilePlayer : public RMmediaPlayerIface {
  public:
   explicit RMfilePlayer(typeKelvaroContext* ctx);
@@ -84,6 +87,10 @@ class RMfilePlayer : public RMmediaPlayerIface {
   void kq_setPause(RMuint8 value) override { m_slidePause = value; }
   void RequestPicture(RMuint32 request) override;
   void kq_push_pull_model_reset(RMuint32 state) override;
+  // Runs the picture model over the controller's play list until the show
+  // ends (on the playback thread); 0.
+  RMint32 kq_push_pull_model(DCCContextInfo* display, osd_picture_info* description, DCCOSDProfile* profile,
+                             DCCVideoSource** source, osd_display_options* options);
   // The controller's picture show state (0 without a controller).
   RMuint32 SlideShowState() const;
 
@@ -121,6 +128,9 @@ class RMfilePlayer : public RMmediaPlayerIface {
   std::atomic<RMuint8> m_slidePause{0};
   std::recursive_mutex m_slideMutex;
   RMuint32 m_slideRequest = 0;
+  // While a stepped show runs: posted by a request so it is served at once
+  // (set and cleared under m_slideMutex).
+  std::atomic<sem_t*> m_requestWake{nullptr};
   // Ends a picture model run.
   sem_t m_playbackSem{};
 

@@ -72,6 +72,23 @@ TEST_F(FilePlayerMedia, AJpegGoesThroughTheVideoDecoderWhenTheSettingSaysSo) {
   EXPECT_FALSE(Has(playertest::NoticeIds(), KELVARO_MESSAGE_DRIVE_ERROR));
 }
 
+// The setting is for single pictures: a slide show runs the picture model.
+TEST_F(FilePlayerMedia, ASlideShowRunsThePictureModelWhateverTheVideoDecoderSetting) {
+  gui_.SetJpegDecodeSetting(kJpegDecodeOn);
+  gui_.kq_setSlideShow(1);
+  p_media_type = 3;
+  std::string path = Place("jpeg_420.jpg");
+  std::string out = playertest::Stdout([&] { EXPECT_EQ(player_->kq_Open(&path[0]), RM_OK); });
+  ASSERT_TRUE(Playing());
+  EXPECT_EQ(playertest::ThreadsNamed("PicturePush", 1), 1);
+  EXPECT_EQ(playertest::ThreadsNamed("PicturePull", 1), 1);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(Module(kVideoModule).bytes, 0u);
+  StopAndClose();
+  EXPECT_EQ(playertest::ThreadsNamed("PicturePush", 0), 0);
+  EXPECT_FALSE(Has(playertest::NoticeIds(), KELVARO_MESSAGE_DRIVE_ERROR));
+}
+
 TEST_F(FilePlayerMedia, ARefusedJpegFallsBackToTheSdkPictureApplication) {
   gui_.SetJpegDecodeSetting(kJpegDecodeOn);
   sim_sampleplayer_force_result("main_video", -1);

@@ -7,6 +7,7 @@
 
 #include "common/mount.h"
 #include "file_player_fixture.h"
+#include "player/picture_model.h"
 #include "sample_source.h"
 
 namespace {
@@ -122,10 +123,10 @@ TEST_F(FilePlayerRun, PictureRequestsGoThroughTheInterfaceAndTheFirstWaitingOneS
   EXPECT_EQ(player_->m_slidePause.load(), 1);
   player->RequestPicture(RMmediaPlayerIface::kPictureRequestNext);
   player->RequestPicture(RMmediaPlayerIface::kPictureRequestPrevious);
-  EXPECT_EQ(player_->m_slideRequest, RMmediaPlayerIface::kPictureRequestNext);
+  EXPECT_EQ(player_->m_slideRequest, kSlideRequestNext);
   player_->m_slideRequest = 0;
   player->RequestPicture(RMmediaPlayerIface::kPictureRequestPrevious);
-  EXPECT_EQ(player_->m_slideRequest, RMmediaPlayerIface::kPictureRequestPrevious);
+  EXPECT_EQ(player_->m_slideRequest, kSlideRequestPrevious);
   player->kq_setPause(0);
   EXPECT_EQ(player_->m_slidePause.load(), 0);
 }
