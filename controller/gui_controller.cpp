@@ -9,6 +9,7 @@
 #include <new>
 
 #include "common/mount.h"
+#include "controller/bt_downloads.h"
 #include "dcc.h"
 #include "gui/gui_navigation.h"
 #include "player/decoder_iface.h"
@@ -120,6 +121,7 @@ RMstatus RMkelvaroGui::Initialize(RMuint8* xmlPath) {
   }
   DisplaySplash();
   m_pnav->MakeVideoOutCommandList();
+  BT_sys_conf_init(this);
   return RM_OK;
 }
 
@@ -158,6 +160,7 @@ void RMkelvaroGui::BeginStop() { m_stopping.store(true); }
 // The queue pointer is taken out under the lock the timer thread inserts
 // under, and freed once the thread has ended. Safe to call twice.
 RMstatus RMkelvaroGui::Close() {
+  BT_sys_conf_cleanup(this);
   if (initialised) ClearIsoPlayList();
   RMcoreQueue queue;
   {

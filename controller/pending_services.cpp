@@ -136,8 +136,6 @@ RMstatus RMkelvaroGui::p_QuickWirelessPage(RMuint8) { return NotBuilt("p_QuickWi
 // Samba share lists and users.
 RMstatus RMkelvaroGui::p_VerifySambaIP() { return NotBuilt("p_VerifySambaIP"); }
 RMstatus RMkelvaroGui::p_VerifySambaDN() { return NotBuilt("p_VerifySambaDN"); }
-RMstatus RMkelvaroGui::p_HandleAutoSamba() { return NotBuilt("p_HandleAutoSamba"); }
-RMstatus RMkelvaroGui::update_userid_table() { return NotBuilt("update_userid_table"); }
 
 // DVB scan and watch.
 RMstatus RMkelvaroGui::HideWatchDVBTable() { return NotBuilt("HideWatchDVBTable"); }
@@ -148,10 +146,7 @@ RMstatus RMkelvaroGui::ScanDVB(RMint32) { return NotBuilt("ScanDVB"); }
 RMstatus RMkelvaroGui::ScanDVB(const char*) { return NotBuilt("ScanDVB"); }
 
 // BitTorrent downloads.
-RMstatus RMkelvaroGui::BT_stop_entry(RMint32) { return NotBuilt("BT_stop_entry"); }
 RMstatus RMkelvaroGui::p_show_BT_setup() { return NotBuilt("p_show_BT_setup"); }
-RMstatus RMkelvaroGui::BT_stop_all(RMuint8) { return NotBuilt("BT_stop_all"); }
-RMstatus RMkelvaroGui::BT_auto_start_all() { return NotBuilt("BT_auto_start_all"); }
 RMstatus RMkelvaroGui::p_update_BT_setup() { return NotBuilt("p_update_BT_setup"); }
 RMstatus RMkelvaroGui::p_apply_BT_setup() { return NotBuilt("p_apply_BT_setup"); }
 

@@ -129,12 +129,9 @@ TEST_F(CommandServices, RowsHandOnToTheirServices) {
       {809, 0, "us", RM_ERROR, {"ScanDVB"}, "SCANDVB_ATSC_COMMAND us\n"},
       {802, 0, "scan.conf", RM_ERROR, {"ScanDVB"}, nullptr},
       {802, 0, nullptr, RM_ERROR, {}, nullptr},
-      {804, 0, nullptr, RM_OK, {"p_HandleAutoSamba"}, nullptr},
       {807, 0, nullptr, RM_ERROR, {}, nullptr},
       {901, 0, nullptr, RM_ERROR, {"p_VerifyHostname"}, "VERIFY_HOSTNAME_COMMAND\n"},
-      {903, 0, "4", RM_OK, {"BT_stop_entry"}, "STOP_TORRENT_ENTRY_COMMAND idx=4\n"},
       {904, 0, nullptr, RM_ERROR, {}, nullptr},
-      {906, 0, nullptr, RM_OK, {"BT_auto_start_all"}, "AUTO_BT_COMMAND \n"},
       {947, 0, "3", RM_OK, {"p_secret_function"}, "SECRET_POPUP_COMMAND (3)\n"},
       {909, 0, "wire", RM_ERROR, {"p_SetPreferNet"}, "SET_PREFER_NET_COMMAND wire\n"},
       {915, page, "0", RM_OK, {"p_update_BT_setup"}, " value=0\n"},
@@ -340,7 +337,7 @@ TEST_F(CommandServices, DownloadsAndPopups) {
   EXPECT_EQ(gui_->btDownloadMode, 1);
   EXPECT_EQ(Nav().m_currentObject, popup);
   EXPECT_EQ(Command(905, page, nullptr, &out), RM_OK);
-  EXPECT_EQ(NotBuilt(out), (Names{"p_ShowMessage_progress", "BT_stop_all", "p_HideMessage_progress"}));
+  EXPECT_EQ(NotBuilt(out), (Names{"p_ShowMessage_progress", "p_HideMessage_progress"}));
   EXPECT_EQ(gui_->btDownloadMode, 0);
   EXPECT_EQ(Nav().m_currentPage, page);
   EXPECT_EQ(Command(915, page, "1", &out), RM_OK);

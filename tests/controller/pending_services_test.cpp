@@ -103,8 +103,6 @@ const StandIn kStandIns[] = {
     // Samba.
     {"p_VerifySambaIP", [](G& g) { return g.p_VerifySambaIP(); }},
     {"p_VerifySambaDN", [](G& g) { return g.p_VerifySambaDN(); }},
-    {"p_HandleAutoSamba", [](G& g) { return g.p_HandleAutoSamba(); }},
-    {"update_userid_table", [](G& g) { return g.update_userid_table(); }},
     // DVB.
     {"HideWatchDVBTable", [](G& g) { return g.HideWatchDVBTable(); }},
     {"dvb_HandleKeyboard", [](G& g) { return g.dvb_HandleKeyboard(g_key); }},
@@ -113,10 +111,7 @@ const StandIn kStandIns[] = {
     {"ScanDVB", [](G& g) { return g.ScanDVB(8); }},
     {"ScanDVB", [](G& g) { return g.ScanDVB("scan.conf"); }},
     // BitTorrent downloads.
-    {"BT_stop_entry", [](G& g) { return g.BT_stop_entry(4); }},
     {"p_show_BT_setup", [](G& g) { return g.p_show_BT_setup(); }},
-    {"BT_stop_all", [](G& g) { return g.BT_stop_all(0); }},
-    {"BT_auto_start_all", [](G& g) { return g.BT_auto_start_all(); }},
     {"p_update_BT_setup", [](G& g) { return g.p_update_BT_setup(); }},
     {"p_apply_BT_setup", [](G& g) { return g.p_apply_BT_setup(); }},
     // The video site.

@@ -594,6 +594,8 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus ScanDVB(RMint32 bandwidth);
   RMstatus ScanDVB(const char* tableFile);
   RMstatus p_HandleAutoSamba();
+  RMstatus p_ShowReadySamba();
+  RMstatus p_ShowProtectedSamba();
   RMstatus update_userid_table();
   RMstatus p_VerifyHostname();
   RMstatus BT_stop_entry(RMint32 index);
