@@ -2,7 +2,7 @@
 # Stand-in for /upgrade/get_bt_pid.sh PORT PREFIX: writes
 # /upgrade/get_bt_pid.txt, the pid of the download client started with
 # --listen-port=PORT into the tree's /BT/download/PREFIX (found in /proc);
-# no such client: no file.
+# no such client within 5 s: no file.
 case $0 in */*) standin_here=${0%/*} ;; *) standin_here=. ;; esac
 . "$standin_here/../lib/standin.sh"
 standin_begin /upgrade/get_bt_pid.sh "$@"
@@ -10,12 +10,18 @@ standin_begin /upgrade/get_bt_pid.sh "$@"
 out=$(standin_path /upgrade/get_bt_pid.txt)
 rm -f "$out"
 folder=$(standin_path "/BT/download/$2")
-for d in /proc/[0-9]*; do
-  cmd=$(tr '\0' '\n' <"$d/cmdline" 2>/dev/null) || continue
-  printf '%s\n' "$cmd" | grep -qxF -- "--listen-port=$1" || continue
-  printf '%s\n' "$cmd" | grep -qxF -- "$folder" || continue
-  tmp=$(standin_temp_for "$out")
-  printf '%s\n' "${d#/proc/}" >"$tmp"
-  standin_commit "$tmp" "$out"
-  exit 0
+# A client just started may still be becoming aria2c: look for up to 5 s.
+tries=50
+while [ "$tries" -gt 0 ]; do
+  for d in /proc/[0-9]*; do
+    cmd=$(tr '\0' '\n' <"$d/cmdline" 2>/dev/null) || continue
+    printf '%s\n' "$cmd" | grep -qxF -- "--listen-port=$1" || continue
+    printf '%s\n' "$cmd" | grep -qxF -- "$folder" || continue
+    tmp=$(standin_temp_for "$out")
+    printf '%s\n' "${d#/proc/}" >"$tmp"
+    standin_commit "$tmp" "$out"
+    exit 0
+  done
+  tries=$((tries - 1))
+  sleep 0.1
 done
