@@ -14,9 +14,8 @@ folder=$(standin_path "/BT/download/$2")
 tries=50
 while [ "$tries" -gt 0 ]; do
   for d in /proc/[0-9]*; do
-    cmd=$(tr '\0' '\n' <"$d/cmdline" 2>/dev/null) || continue
-    printf '%s\n' "$cmd" | grep -qxF -- "--listen-port=$1" || continue
-    printf '%s\n' "$cmd" | grep -qxF -- "$folder" || continue
+    grep -qzxF -- "--listen-port=$1" "$d/cmdline" 2>/dev/null || continue
+    grep -qzxF -- "$folder" "$d/cmdline" 2>/dev/null || continue
     tmp=$(standin_temp_for "$out")
     printf '%s\n' "${d#/proc/}" >"$tmp"
     standin_commit "$tmp" "$out"
