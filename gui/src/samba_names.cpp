@@ -40,6 +40,7 @@ SambaAccountNames ParseSambaAccounts(const char* data, std::size_t len) {
     const std::size_t n = std::size_t(static_cast<const char*>(colon) - line);
     if (!ShownName(line, n)) continue;
     const std::size_t cut = SambaUtf8Cut(line, n, SAMBA_USER_NAME_MAX);
+    if (cut == 0) continue;  // nothing but continuation bytes before the cut
     std::memcpy(out.name[out.count], line, cut);
     out.name[out.count][cut] = '\0';
     ++out.count;

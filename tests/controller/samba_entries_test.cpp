@@ -57,6 +57,8 @@ TEST(SambaEntries, AccountLinesAreTakenWhole) {
   EXPECT_EQ(Names("a" + accented + ":1:\n"), "a" + accented.substr(0, 22) + "|");
   EXPECT_EQ(Names(std::string(30, 'n') + ":1:\n"), std::string(24, 'n') + "|");
   EXPECT_EQ(Names("last:1:"), "last|");  // no final line end
+  // A cut that would leave nothing but a broken sequence gives no name.
+  EXPECT_EQ(Names(std::string(30, '\x9A') + ":1:\nok:1:\n"), "ok|");
   EXPECT_EQ(Names(""), "");
 }
 
