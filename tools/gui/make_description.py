@@ -534,7 +534,7 @@ bt_strings = [string("BtTitle", 300, 136, 680, 40, text("BT_LIST", "Downloads", 
 for k in range(6):
     y = 190 + k * BT_STEP
     bt_strings.append(string("BT_%d_0" % k, 300, y, 230, 40, "", maxLength=16))
-    for c, (x, w) in enumerate([(535, 70), (610, 70), (685, 70), (760, 50), (815, 60)], start=1):
+    for c, (x, w) in enumerate([(535, 70), (610, 70), (685, 70), (760, 50), (815, 45)], start=1):
         bt_strings.append(string("BT_%d_%d" % (k, c), x, y, w, 40, "", font=SMALL_FONT, maxLength=4))
 bt_buttons = [button("BtStop%d" % k, 864, 186 + k * BT_STEP, text("BT_STOP", "Stop", "Stopp"),
                      [ev("OnActivate", "STOP_TORRENT_ENTRY_COMMAND", None, str(k))], w=120, h=48)
