@@ -1,6 +1,10 @@
 // The download slots with the agent on its UDP port, in a network namespace
 // of their own: seven torrents, hostile names, shared folders, a killed
 // client, malformed and foreign datagrams, unsure pids, discover replies.
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "sim/sim_core.h"
 #include "torrent_fixture.h"
 
 namespace {
@@ -177,6 +181,33 @@ TEST_F(TorrentSlots, DiscoverIsAnsweredOnlyToItsSender) {
   EXPECT_EQ(ask("198.18.0.3"), "");
   EXPECT_EQ(ask(kLan), "reply 0x5000000B 38 IP=198.18.0.1;MASK=24;NAME=kelvaro-box\n");
   EXPECT_TRUE(log_->Has("BT_response_discover(198.18.0.3) is not its sender 198.18.0.2: not answered\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// The agent's thread cannot be made: said, and kelvaro goes on without it.
+class TorrentAgentFails : public torrenttest::TorrentLab {
+ protected:
+  void Prepare() override { sim_fail_set("RMCreateThread:BT_manager"); }
+  void TearDown() override {
+    sim_fail_set(nullptr);
+    TorrentLab::TearDown();
+  }
+};
+
+TEST_F(TorrentAgentFails, WithoutItsThreadTheControllerGoesOn) {
+  EXPECT_NE(startOutput_.find("Cannot create BT_manager thread\n"), std::string::npos) << startOutput_;
+  EXPECT_STREQ(BT_sys_conf.torrent_folder, "/BT/torrent/");
+  EXPECT_EQ(initStatus_, RM_OK);
+  // The port is free again: nothing listens on it.
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(BT_AGENT_PORT);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ::close(fd);
 }
 
 }  // namespace
