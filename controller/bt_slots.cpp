@@ -171,12 +171,11 @@ pid_t start_process(const StartRequest& r, bool* made) {
   return pid;
 }
 
-void deal_bad_torrent_start(int slot, const std::string& name, bool made) {
+void deal_bad_torrent_start(const std::string& name, bool made) {
   if (made) {
     std::error_code ec;
     std::filesystem::remove_all(kv::DevicePath(DownloadFolderOf(name.c_str())), ec);
   }
-  (void)slot;
   change_file_name(BT_sys_conf.torrent_folder, name.c_str(), ".bad");
 }
 
@@ -313,10 +312,11 @@ int BT_start_torrent(const char* name) {
   }
   bool made = false;
   const pid_t pid = start_process(r, &made);
+  bool ours;
   {
     std::lock_guard<std::mutex> lock(BtLock());
     BT_slot_t& s = BT_sys_conf.slot[r.slot];
-    const bool ours = s.state == BT_SLOT_STARTING && r.name == s.name;
+    ours = s.state == BT_SLOT_STARTING && r.name == s.name;
     if (ours) g_madeFolder[r.slot] = made;
     if (ours && pid >= 0) {
       s.pid = pid;
@@ -324,16 +324,15 @@ int BT_start_torrent(const char* name) {
       std::printf("BT_start_torrent(%s,index=%d)....... ok\n", name, r.slot);
       return 1;
     }
-    if (!ours && pid >= 0) {
-      // The slot was stopped while the client started.
-      std::printf("BT_start_torrent(%s,index=%d) stopped while starting\n", name, r.slot);
-    }
   }
-  if (pid >= 0) {
-    kill_pid(pid);
+  if (!ours) {
+    // The slot was stopped (and may be another's now) while the client
+    // started: this start leaves it alone.
+    std::printf("BT_start_torrent(%s,index=%d) stopped while starting\n", name, r.slot);
+    if (pid >= 0) kill_pid(pid);
     return -1;
   }
-  deal_bad_torrent_start(r.slot, r.name, made);
+  deal_bad_torrent_start(r.name, made);
   quick_stop_torrent(r.slot);
   std::printf("BT_start_torrent(%s,index=%d)....... failed\n", name, r.slot);
   return -1;
