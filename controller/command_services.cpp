@@ -474,6 +474,7 @@ RMstatus LaterCommands::StopTorrent(G& g, I& i) {
 
 RMstatus LaterCommands::DownloadSetup(G& g, I& i) {
   if (!HasLink(i)) return RM_ERROR;
+  g.m_pnav->p_clean_BT_table();
   g.p_show_BT_setup();
   ShowObject(g, i.linkId);
   g.btDownloadMode = 1;

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "common/mount.h"
+#include "controller/bt_downloads.h"
 #include "dcc.h"
 #include "gui/gui_navigation.h"
 #include "player/decoder_iface.h"
@@ -122,6 +123,7 @@ RMstatus RMkelvaroGui::Initialize(RMuint8* xmlPath) {
   }
   DisplaySplash();
   m_pnav->MakeVideoOutCommandList();
+  BT_sys_conf_init(this);
   return RM_OK;
 }
 
@@ -163,6 +165,7 @@ void RMkelvaroGui::BeginStop() { m_stopping.store(true); }
 // under, and freed once the thread has ended. Safe to call twice.
 RMstatus RMkelvaroGui::Close() {
   StopPictureServices();
+  BT_sys_conf_cleanup(this);
   if (initialised) ClearIsoPlayList();
   RMcoreQueue queue;
   {

@@ -61,10 +61,5 @@ RMstatus RMkelvaroGui::fipShowSymbol(RMuint32, RMuint8) { return NotBuilt("fipSh
 
 
 // Samba share lists and users.
-RMstatus RMkelvaroGui::p_HandleAutoSamba() { return NotBuilt("p_HandleAutoSamba"); }
-RMstatus RMkelvaroGui::update_userid_table() { return NotBuilt("update_userid_table"); }
 
 // BitTorrent downloads.
-RMstatus RMkelvaroGui::BT_stop_entry(RMint32) { return NotBuilt("BT_stop_entry"); }
-RMstatus RMkelvaroGui::BT_stop_all(RMuint8) { return NotBuilt("BT_stop_all"); }
-RMstatus RMkelvaroGui::BT_auto_start_all() { return NotBuilt("BT_auto_start_all"); }

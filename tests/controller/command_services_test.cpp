@@ -113,11 +113,8 @@ TEST_F(CommandServices, RowsHandOnToTheirServices) {
       {701, 0x80000, nullptr, RM_OK, {}, nullptr},
       {701, 0, "2", RM_OK, {}, nullptr},
       {802, 0, nullptr, RM_ERROR, {}, nullptr},
-      {804, 0, nullptr, RM_OK, {"p_HandleAutoSamba"}, nullptr},
       {807, 0, nullptr, RM_ERROR, {}, nullptr},
-      {903, 0, "4", RM_OK, {"BT_stop_entry"}, "STOP_TORRENT_ENTRY_COMMAND idx=4\n"},
       {904, 0, nullptr, RM_ERROR, {}, nullptr},
-      {906, 0, nullptr, RM_OK, {"BT_auto_start_all"}, "AUTO_BT_COMMAND \n"},
       {915, page, "2", RM_ERROR, {}, nullptr},
       {915, 0, "1", RM_ERROR, {}, nullptr},
       {929, 0, nullptr, RM_OK, {}, "START_BACK_MUSIC_COMMAND \np_StartBGMusicCurrentDir() bad current directory\n"},
@@ -321,7 +318,7 @@ TEST_F(CommandServices, DownloadsAndPopups) {
   EXPECT_EQ(gui_->btDownloadMode, 1);
   EXPECT_EQ(Nav().m_currentObject, popup);
   EXPECT_EQ(Command(905, page, nullptr, &out), RM_OK);
-  EXPECT_EQ(NotBuilt(out), (Names{"BT_stop_all"}));
+  EXPECT_EQ(NotBuilt(out), Names{});
   EXPECT_EQ(gui_->btDownloadMode, 0);
   EXPECT_EQ(Nav().m_currentPage, page);
   // The limits as stored go into the popup's fields, then back to the store.

@@ -30,12 +30,6 @@ const StandIn kStandIns[] = {
     {"fipClear", [](G& g) { return g.fipClear(); }},
     {"fipShowSymbol", [](G& g) { return g.fipShowSymbol(1, 1); }},
     // Samba.
-    {"p_HandleAutoSamba", [](G& g) { return g.p_HandleAutoSamba(); }},
-    {"update_userid_table", [](G& g) { return g.update_userid_table(); }},
-    // BitTorrent downloads.
-    {"BT_stop_entry", [](G& g) { return g.BT_stop_entry(4); }},
-    {"BT_stop_all", [](G& g) { return g.BT_stop_all(0); }},
-    {"BT_auto_start_all", [](G& g) { return g.BT_auto_start_all(); }},
     // The video site.
 };
 

@@ -315,7 +315,11 @@ PAGES.append(page("Serv_general_page", strings(title("SERV_TITLE", "Services", "
                       ("ServYoutubeButton", "SERV_YOUTUBE", "Video site", "Videoportal",
                        [ev("OnActivate", "PLAY_YOUTUBE_COMMAND")]),
                       ("ServBtButton", "SERV_BT", "Downloads", "Downloads",
-                       [ev("OnActivate", "SHOW_BT_SETUP_COMMAND", "Serv_BT_Setup_Popup")]),
+                       [ev("OnActivate", "SHOW_BT_SETUP_COMMAND", "Serv_BT_Popup")]),
+                      ("ServSambaButton", "SERV_SAMBA", "Network shares", "Netzfreigaben",
+                       [ev("OnActivate", "AUTO_SAMBA_COMMAND")]),
+                      ("ServSambaUsersButton", "SERV_SAMBA_USERS", "Share users", "Freigabe-Benutzer",
+                       [ev("OnActivate", "SHOW_SAMBA_USERID_COMMAND", "SAMBA_SERVER_USERID_Popup")]),
                       ("ServInfoButton", "SERV_INFO", "System information", "Systeminformation",
                        [ev("OnActivate", "SHOW_SYS_INFO_VERSION", None, "0")]),
                   ], w=600)) + bitmaps(LOGO), selected="ServTvButton", evs=[BACK]))
@@ -620,11 +624,33 @@ POPUPS.append(popup("Serv_BT_Setup_Popup", strings(
     lists(ok_cancel(400, 470, ok=("BT_SETUP_APPLY", "Serv_general_page"), okValue="1", okUp="input2")),
     x=280, y=130, file="bitmaps/popup_large.png", selected="input0"))
 # ---- end of the download limits
-POPUPS.append(simple_popup("Serv_BT_Popup", "BT_LIST", "Downloads", "Downloads", "BT_LIST_TEXT",
-                           "No download running", "Kein Download aktiv", command="LEAVE_BT_COMMAND",
-                           link="Serv_general_page"))
-POPUPS.append(simple_popup("SAMBA_SERVER_USERID_Popup", "SAMBA_USER", "Share users", "Freigabe-Benutzer",
-                           "SAMBA_USER_TEXT", "Choose a user", "Benutzer wählen"))
+# The download popup: row k is the strings "BT_k_0" ... "BT_k_5" (name,
+# progress, size, speed, peers, time left) and a stop button; start, the
+# limits and leaving below.
+BT_X, BT_Y, BT_STEP = 280, 120, 50
+bt_strings = [string("BtTitle", 300, 136, 680, 40, text("BT_LIST", "Downloads", "Downloads"), font=TITLE_FONT)]
+for k in range(6):
+    y = 190 + k * BT_STEP
+    bt_strings.append(string("BT_%d_0" % k, 300, y, 230, 40, "", maxLength=16))
+    for c, (x, w) in enumerate([(535, 70), (610, 70), (685, 70), (760, 50), (815, 45)], start=1):
+        bt_strings.append(string("BT_%d_%d" % (k, c), x, y, w, 40, "", font=SMALL_FONT, maxLength=4))
+bt_buttons = [button("BtStop%d" % k, 864, 186 + k * BT_STEP, text("BT_STOP", "Stop", "Stopp"),
+                     [ev("OnActivate", "STOP_TORRENT_ENTRY_COMMAND", None, str(k))], w=120, h=48)
+              for k in range(6)]
+bt_buttons += [button("BtStart", 300, 500, text("BT_START", "Start", "Starten"), [ev("OnActivate", "AUTO_BT_COMMAND")],
+                      w=200, h=44),
+               button("BtLimits", 540, 500, text("BT_LIMITS", "Limits", "Grenzen"),
+                      [ev("OnActivate", "BT_SETUP_APPLY", "Serv_BT_Setup_Popup", "0")], w=200, h=44),
+               button("BtLeave", 780, 500, text("CLOSE", "Close", "Schließen"),
+                      [ev("OnActivate", "LEAVE_BT_COMMAND", "Serv_general_page")], w=200, h=44)]
+POPUPS.append(popup("Serv_BT_Popup", strings(*bt_strings) + lists(*bt_buttons), x=BT_X, y=BT_Y,
+                    file="bitmaps/popup_large.png", selected="BtStart"))
+# The box's Samba accounts: strings 1-6 hold up to six user names.
+POPUPS.append(popup("SAMBA_SERVER_USERID_Popup", strings(
+    string("Caption", 300, 150, 680, 40, text("SAMBA_USER", "Share users", "Freigabe-Benutzer"), font=TITLE_FONT),
+    *[string("UserId%d" % k, 320, 200 + (k - 1) * 48, 640, 40, "", maxLength=24) for k in range(1, 7)]) + lists(
+    button("OkButton", 540, 500, text("CLOSE", "Close", "Schließen"), [ev("OnActivate", "HIDE_POPUP_COMMAND")],
+           w=200, h=44)), x=280, y=130, file="bitmaps/popup_large.png", selected="OkButton"))
 # The list popup: its first string is the title; row k is button k (hidden
 # until the list is set up) with string 2k + 1 (the name) and 2k + 2 (the
 # security) beside it; button 7 closes the list with nothing chosen.
@@ -848,8 +874,12 @@ POPUPS.append(simple_popup("ReplayPopup", "REPLAY", "Resume", "Fortsetzen", "REP
                            command="REPLAY_VIDEO_COMMAND", link=None))
 POPUPS.append(popup("SambaPasswordPopup", strings(
     string("SambaCaption", 420, 260, 440, 40, text("SAMBA_PASSWORD", "Password", "Kennwort"), textalign="ALIGN_CENTER"),
-    string("SambaPassword", 440, 310, 400, 40, "", type="STRING_PASSWORD", maxLength=32,
-           backgroundcolor="0xFF000000", outlinecolor=ORANGE, transparent="FALSE")) + lists(ok_cancel(400, 400, ok=("VERIFY_SAMBA_COMMAND", None))),
+    string("SambaPassword", 440, 336, 400, 40, "", type="STRING_PASSWORD", maxLength=32,
+           backgroundcolor="0xFF000000", outlinecolor=ORANGE, transparent="FALSE"),
+    # The server and share of the protected share chosen.
+    string("ServerNameField", 420, 296, 210, 30, "", font=SMALL_FONT, colour=DIM, maxLength=40),
+    string("ShareNameField", 640, 296, 210, 30, "", font=SMALL_FONT, colour=DIM, maxLength=40)) +
+    lists(ok_cancel(400, 400, ok=("VERIFY_SAMBA_COMMAND", None))),
     selected="OkButton"))
 
 # ---- parental control and system information: pages and popups ----
@@ -972,6 +1002,11 @@ MESSAGES = {
     # DVB: the scan's progress, no tuner, no channel table.
     800: ("Scanning for channels...", "Sendersuche läuft..."), 801: ("No TV tuner found", "Kein TV-Empfänger gefunden"),
     802: ("No channels yet: scan first", "Noch keine Sender: bitte zuerst suchen"),
+    28: ("The share is ready: open it under Network shares", "Die Freigabe ist bereit: unter Netzfreigaben öffnen"),
+    65: ("This is not a share (//server/share)", "Das ist keine Freigabe (//Server/Freigabe)"),
+    70: ("Searching for network shares", "Netzfreigaben werden gesucht"),
+    79: ("Stopping the downloads", "Downloads werden beendet"),
+    1015: ("Shares with a password", "Freigaben mit Kennwort"), 1017: ("Ready shares", "Bereite Freigaben"),
     1016: ("The media server reported an error", "Der Medienserver meldet einen Fehler"),
     # The USB eject message, in the files but missing here.
     24: ("USB storage removed", "USB-Speicher entfernt"),

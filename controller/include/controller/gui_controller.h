@@ -670,6 +670,8 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus dvb_tune_step_up();
   RMstatus dvb_tune_step_down();
   RMstatus p_HandleAutoSamba();
+  RMstatus p_ShowReadySamba();
+  RMstatus p_ShowProtectedSamba();
   RMstatus update_userid_table();
   RMstatus p_VerifyHostname();
   RMstatus BT_stop_entry(RMint32 index);

@@ -136,6 +136,7 @@ struct GuiListPaging {
 
 // The general-list popup's items: 50 of a name and a value, six a page.
 enum : unsigned { GUI_GENLIST_ITEMS = 50, GUI_GENLIST_TEXT = 80, GUI_GENLIST_ROWS = 6 };
+enum : unsigned { GUI_BT_ROWS = 6, GUI_BT_ROW_STRINGS = 6, GUI_BT_NAME_CHARS = 16, GUI_BT_VALUE_CHARS = 4 };
 typedef RMstatus (*GenListActivateFunction)(const char* itemName);
 typedef void (*GenListExitFunction)(int);
 struct General_list {
@@ -688,6 +689,18 @@ class RMkelvaroGuiNavigation {
                           std::size_t rowStride, const char* title, RMuint32 listPopupId);
   RMstatus p_ListPopupReturnSecurity(const char* chosen, RMuint32 callerPopupId);
   General_list& GenList() { return m_genList; }
+  // Download rows of "Serv_BT_Popup" (bt_rows.cpp): row `slot` is the six
+  // strings from "BT_<slot>_0" on (name, progress, size, speed, peers, time
+  // left); `texts` gives them (clear 0) or they are emptied. Redrawn while
+  // the popup is shown.
+  RMstatus p_Update_BT_entry(RMuint32 slot, RMuint8 clear, const char* const* texts);
+  RMstatus p_clean_BT_table();
+  // Sets string `index` of a popup and redraws it while the popup is shown.
+  RMstatus p_SetPopupStringAt(RMuint32 popupId, RMuint16 index, const char* text);
+  // The box's Samba accounts in strings 1-6 of "SAMBA_SERVER_USERID_Popup"
+  // (samba_accounts.cpp), and the deletion of a row's account.
+  RMstatus update_userid_table();
+  RMstatus HandleSambaServerDel(RMint32 row);
   // Wireless security of the setup pages (wireless_security.cpp): a scan
   // security text ("AES WPA2PSK") becomes its shown text in place (text
   // holds textCapacity bytes) and the key prompt; the kind is kept.

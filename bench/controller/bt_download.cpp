@@ -1,0 +1,162 @@
+// bt_download: a 64 MiB torrent from one seeder and tracker (a namespace of
+// their own), through kelvaro's start path (the client wrapper, the status
+// helper, the agent, the rows shown) against the plain aria2c with the same
+// options, in alternating rounds; prints the ratio of the medians
+// kelvaro / aria2c (goal <= 1.15). Needs root, aria2c, mktorrent, curl.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../tests/controller/chip_decoder.h"
+#include "../../tests/gui/gui_test_tree.h"
+#include "../../tests/support/netns_lab.h"
+#include "bench_goal.h"
+#include "common/process_runner.h"
+#include "controller/gui_controller.h"
+#include "controller/gui_controller_test.h"
+#include "gui/gui_navigation.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+constexpr int kRounds = 5;
+constexpr int kLimitKBs = 8192;  // both sides: 64 MiB in some 8 s
+constexpr const char* kSeed = "198.18.3.1";
+constexpr const char* kBox = "198.18.3.2";
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+bool Quiet(const std::vector<std::string>& argv) {
+  kv::RunOptions o;
+  o.stdoutPath = o.stderrPath = "/dev/null";
+  o.timeoutMs = 120000;
+  return kv::Run(argv, o).status.Ok();
+}
+
+bool WaitFile(const std::string& path, double seconds) {
+  const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+  while (!fs::exists(path)) {
+    if (Clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: bt_download <assets-dir> <factory-settings-file> <source-dir>\n");
+    return 2;
+  }
+  if (::geteuid() != 0) {
+    std::fprintf(stderr, "bt_download: needs root (network namespaces)\n");
+    return 2;
+  }
+  const std::string assets = fs::absolute(argv[1]).string();
+  const std::string settings = guitest::ReadFile(fs::absolute(argv[2]).string());
+  const fs::path source = fs::absolute(argv[3]);
+  kv_test::NetnsLab lab;
+  const std::string box = lab.Add("box"), seed = lab.Add("seed");
+  if (!lab.ok() || !lab.Link(box, std::string(kBox) + "/24", seed, std::string(kSeed) + "/24")) {
+    std::fprintf(stderr, "bt_download: no namespaces\n");
+    return 2;
+  }
+  kv_test::ScopedNetns inBox(box);
+  guitest::DeviceTree tree;
+  guitest::InstallAssets(tree, assets, "EN");
+  tree.Write("/etc/SETUP", settings + "BTDOWNLOAD=" + std::to_string(kLimitKBs) + "\n");
+  for (const char* dir : {"lib", "upgrade", "etc", "usr", "opt"})
+    fs::copy(source / "firmware" / dir, tree.Host(std::string("/") + dir),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::create_directories(tree.Host("/BT/download"));
+  fs::create_directories(tree.Host("/seeder"));
+  const std::string file = tree.Host("/seeder/big.bin"), torrent = tree.Host("/seeder/big.torrent");
+  const std::string announce = "http://" + std::string(kSeed) + ":6969/announce";
+  if (!Quiet({"sh", "-c", "head -c 67108864 /dev/urandom > \"$1\"", "sh", file}) ||
+      !Quiet({"mktorrent", "-p", "-a", announce, "-o", torrent, file})) {
+    std::fprintf(stderr, "bt_download: cannot make the torrent (mktorrent?)\n");
+    return 2;
+  }
+  std::vector<pid_t> peers;
+  kv::RunOptions quiet;
+  quiet.stdoutPath = quiet.stderrPath = "/dev/null";
+  peers.push_back(kv::Start(lab.In(seed, {"python3", (source / "tests/fixtures/controller/bt_tracker.py").string(),
+                                          kSeed, "6969"}), quiet));
+  const std::vector<std::string> common = {"--enable-dht=false", "--enable-dht6=false", "--bt-enable-lpd=false",
+                                           "--enable-peer-exchange=false", "--summary-interval=0"};
+  std::vector<std::string> seeder = {"aria2c", "-V", "--seed-ratio=0.0", "--listen-port=6991", "-d",
+                                     tree.Host("/seeder")};
+  seeder.insert(seeder.end(), common.begin(), common.end());
+  seeder.push_back(torrent);
+  peers.push_back(kv::Start(lab.In(seed, seeder), quiet));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+
+  std::FILE* out = std::freopen("/dev/null", "w", stdout);
+  (void)out;
+  GuiTimersManualTicks(true);
+  std::vector<double> ours, plain;
+  int rc = 0;
+  {
+    typeKelvaroContext ctx{};
+    InitContext(&ctx);
+    controllertest::ChipDecoder decoder(&ctx);
+    ctx.decoder = &decoder;
+    RMkelvaroGui gui(&ctx);
+    char path[] = "gui/kelvaro.xml";
+    if (gui.Initialize(reinterpret_cast<RMuint8*>(path)) != RM_OK) {
+      std::fprintf(stderr, "bt_download: the controller does not start\n");
+      return 1;
+    }
+    gui.DisplayMainPage();
+    const RMuint32 popup = gui.Navigation()->FixedPopup(FIXED_BT_POPUP);
+    typeCommandInfo show{904, popup, 1, nullptr}, start{906, 0, 0, nullptr};
+    gui.CommandHandler(&show);
+    const std::string limit = std::to_string(kLimitKBs * 1024);
+    for (int round = 0; round < 2 * kRounds && rc == 0; ++round) {
+      fs::remove_all(tree.Host("/BT/download"));
+      fs::remove_all(tree.Host("/plain"));
+      fs::create_directories(tree.Host("/BT/download"));
+      std::error_code ec;
+      fs::remove_all(tree.Host("/BT/torrent"), ec);
+      const bool kelvaroSide = (round % 2 == 0) == (round / 2 % 2 == 0);
+      const auto t0 = Clock::now();
+      if (kelvaroSide) {
+        fs::create_directories(tree.Host("/BT/torrent"));
+        fs::copy_file(torrent, tree.Host("/BT/torrent/big.torrent"));
+        gui.CommandHandler(&start);
+        if (!WaitFile(tree.Host("/BT/torrent/big.torrent.ok"), 300)) rc = 1;
+        ours.push_back(Seconds(Clock::now() - t0));
+      } else {
+        std::vector<std::string> client = {"aria2c", "--listen-port=6895", "-T", torrent,
+                                           "--max-upload-limit=" + std::to_string(gui.Settings().btUpload * 1024),
+                                           "--max-download-limit=" + limit, "-d", tree.Host("/plain"),
+                                           "--max-concurrent-download=" + std::to_string(gui.Settings().btLinks),
+                                           "--allow-overwrite=true", "--file-allocation=none", "--seed-time=0"};
+        client.insert(client.end(), common.begin(), common.end());
+        if (!Quiet(client)) rc = 1;
+        plain.push_back(Seconds(Clock::now() - t0));
+      }
+    }
+  }
+  GuiTimersManualTicks(false);
+  for (pid_t p : peers) kv::Stop(p, 2000);
+  if (!std::freopen("/dev/stderr", "w", stdout)) return 2;
+  if (rc != 0 || ours.empty() || plain.empty()) {
+    std::printf("bt_download: a download did not finish\n");
+    return 1;
+  }
+  const double a = kv_bench::MedianOf(ours), b = kv_bench::MedianOf(plain);
+  std::printf("bt_download: 64 MiB at %d KB/s, medians of %d rounds: kelvaro %.2f s, aria2c %.2f s\n", kLimitKBs,
+              kRounds, a, b);
+  kv_bench::Goals goals;
+  goals.AtMost("kelvaro / aria2c", a / b, 1.15);
+  return goals.ExitCode();
+}
