@@ -50,7 +50,6 @@ class TorrentLab : public controllertest::ControllerTest {
     ASSERT_TRUE(inBox_->ok());
     ControllerTest::SetUp();
     InstallFirmwareAndFastTime();
-    fs::copy(fs::path(KV_SOURCE_DIR) / "firmware/opt", tree_.Host("/opt"), fs::copy_options::recursive);
     // Scaled waits: a client's 3 s start lasts 30 ms.
     ::setenv("SIM_TIME_SCALE", "0.01", 1);
     kv::ReloadTimeScale();
