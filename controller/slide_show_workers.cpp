@@ -55,7 +55,9 @@ struct Workers {
 
 Workers g_sd;
 
-bool Stopping() { return __atomic_load_n(&p_stop_all, __ATOMIC_ACQUIRE) != 0; }
+// p_stop_all: set while no show runs. Named apart from RMkelvaroGui::Stopping
+// (the GUI's own close), which would hide it inside the members below.
+bool WorkersStopped() { return __atomic_load_n(&p_stop_all, __ATOMIC_ACQUIRE) != 0; }
 void SetStopAll(RMuint8 v) { __atomic_store_n(&p_stop_all, v, __ATOMIC_RELEASE); }
 
 void WriteFile(const char* devicePath, const char* text) {
@@ -75,12 +77,12 @@ bool Exists(const char* devicePath) {
 // Sleeps in steps of `stepUs` (nominal) until `done` or a stop.
 template <typename Done>
 void WaitFor(std::uint64_t stepUs, Done done) {
-  while (!Stopping() && !done()) kv::SleepNominalMicros(stepUs);
+  while (!WorkersStopped() && !done()) kv::SleepNominalMicros(stepUs);
 }
 
 void SleepSlideTime() {
   const std::uint64_t end = kv::MonotonicMicros() + kv::ScaledMicros(std::uint64_t(p_sd_slide_time) * 1000000u);
-  while (!Stopping() && kv::MonotonicMicros() < end) ::usleep(kPollMs * 1000);
+  while (!WorkersStopped() && kv::MonotonicMicros() < end) ::usleep(kPollMs * 1000);
 }
 
 // Drops a line feed or carriage return from the last two characters.
@@ -107,7 +109,7 @@ bool p_sd_get_next_file(int n) {
     std::lock_guard<std::mutex> g(g_sd.lock);
     return g_sd.file_pointer % kWorkers == RMuint32(n);
   });
-  if (Stopping()) return false;
+  if (WorkersStopped()) return false;
   std::lock_guard<std::mutex> g(g_sd.lock);
   bool got = ReadPicture(n);
   if (!got && g_sd.list) {
@@ -126,7 +128,7 @@ void p_sd_show_osd(int n) {
     g_sd.currentIndex = g_sd.photoIndex[n];
   }
   WriteFile(kToken[n], "");
-  if (!Stopping() && g_sd.gui) g_sd.gui->p_sd_show_info_local();
+  if (!WorkersStopped() && g_sd.gui) g_sd.gui->p_sd_show_info_local();
 }
 
 // Runs the program for worker n's picture; a stop that it does not see
@@ -143,7 +145,7 @@ bool RunProgram(int n, const char* picture) {
   for (;;) {
     const kv::ExitStatus st = kv::Wait(pid, kPollMs);
     if (st.kind != kv::ExitStatus::Kind::TimedOut) return st.Ok();
-    if (!Stopping()) continue;
+    if (!WorkersStopped()) continue;
     if (!stopSeen) stopSeen = kv::MonotonicMicros();
     if (kv::MonotonicMicros() - stopSeen >= kv::ScaledMicros(kProgramStopWaitUs)) {
       kv::Stop(pid, kProgramStopGraceMs);
@@ -157,9 +159,9 @@ void p_sd_stop_slideshow_by_thread(int n);
 void* p_sd_thread_fun(void* arg) {
   const int n = int(reinterpret_cast<std::intptr_t>(arg));
   char picture[kNameSize];
-  while (!Stopping()) {
+  while (!WorkersStopped()) {
     if (!p_sd_get_next_file(n)) {
-      if (!Stopping()) p_sd_stop_slideshow_by_thread(n);
+      if (!WorkersStopped()) p_sd_stop_slideshow_by_thread(n);
       break;
     }
     {
@@ -167,11 +169,11 @@ void* p_sd_thread_fun(void* arg) {
       std::snprintf(picture, sizeof picture, "%s", g_sd.photoname[n]);
     }
     if (n == 0 && g_sd.initial_run.exchange(0)) p_sd_show_osd(0);
-    if (!Stopping() && !RunProgram(n, picture)) {
+    if (!WorkersStopped() && !RunProgram(n, picture)) {
       std::printf("thread%d show %s failed!\n", n, picture);
       WaitFor(kTokenStepUs, [n] { return Exists(kToken[n]); });
       RemoveFile(kToken[n]);
-      if (!Stopping()) {
+      if (!WorkersStopped()) {
         if (g_sd.gui) g_sd.gui->GenericMessageLocked(kMessageFailed);
         SleepSlideTime();
       }
@@ -209,7 +211,7 @@ void p_sd_stop_slideshow_by_thread(int n) {
 
 }  // namespace
 
-RMbool p_sd_is_slideshow_mode() { return !Stopping(); }
+RMbool p_sd_is_slideshow_mode() { return !WorkersStopped(); }
 
 void RMkelvaroGui::GenericMessageLocked(RMuint32 code) {
   if (!m_pnav) return;
@@ -219,7 +221,7 @@ void RMkelvaroGui::GenericMessageLocked(RMuint32 code) {
 }
 
 RMstatus RMkelvaroGui::p_sd_start_slideshow() {
-  if (!Stopping()) return RM_ERROR;
+  if (!WorkersStopped()) return RM_ERROR;
   JoinWorkers();
   GenericMessage(kMessageWait);
   p_isoDate2file(kListFile);
@@ -270,7 +272,7 @@ RMstatus RMkelvaroGui::p_sd_start_slideshow() {
 }
 
 RMstatus RMkelvaroGui::p_sd_stop_slideshow() {
-  if (Stopping()) {
+  if (WorkersStopped()) {
     JoinWorkers();  // a show its worker ended
     return RM_OK;
   }

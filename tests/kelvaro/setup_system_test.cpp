@@ -89,6 +89,7 @@ TEST_F(SetupKeys, HdmiAudioChoiceIsStoredAndRestarts) {
 }
 
 TEST_F(SetupKeys, SystemInformationSoftwareAndNoWirelessCard) {
+  tree_.WriteFile("/tmp/firmware-answer/wireless_load", "nocard\n");  // the loader finds no card
   Start();
   OpenSetupRow(0);                                  // System
   Expect(kDown2, "InterpretCommand(19)->(19)");

@@ -56,6 +56,13 @@ class Services : public ControllerTest {
     f();
     return testing::internal::GetCapturedStdout();
   }
+  // Starts the worker show with its output captured; the answer is checked
+  // outside the capture so that a failure is seen and ends the test.
+  RMstatus StartShow(RMkelvaroGui& gui) {
+    RMstatus status = RM_ERROR;
+    Quiet([&] { status = gui.p_sd_start_slideshow(); });
+    return status;
+  }
   std::vector<std::string> Lines(const std::string& devicePath) {
     std::vector<std::string> lines;
     std::ifstream in(tree_.Host(devicePath));
@@ -212,7 +219,7 @@ TEST_F(Services, WorkersAlternateAndAFailedStartAnswers9) {
   }
   RMkelvaroGui& gui = List(files, kPhotos, "3.jpg");
   p_sd_slide_time = 1;
-  Quiet([&] { ASSERT_EQ(gui.p_sd_start_slideshow(), RM_OK); });
+  ASSERT_EQ(StartShow(gui), RM_OK);
   EXPECT_TRUE(p_sd_is_slideshow_mode());
   const auto until = Clock::now() + std::chrono::seconds(10);
   while (Lines("/tmp/slide_show-shown.log").size() < 6 && Clock::now() < until)
@@ -404,7 +411,7 @@ TEST_F(Services, WorkerInfoOverHostileNames) {
   RMkelvaroGui& gui = List(names, kPhotos, names[0]);
   gui.infoShown = 1;
   p_sd_slide_time = 1;
-  Quiet([&] { ASSERT_EQ(gui.p_sd_start_slideshow(), RM_OK); });
+  ASSERT_EQ(StartShow(gui), RM_OK);
   const auto until = Clock::now() + std::chrono::seconds(20);
   while (Lines("/tmp/slide_show-shown.log").size() < 5 && Clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -493,8 +500,11 @@ TEST_F(Services, WorkerPauseHoldsAndAnEmptyListEnds) {
   tree_.Write("/USB/song.mp3", "x");
   RMkelvaroGui& gui = List({"1.jpg", "2.jpg", "song.mp3"}, kPhotos);
   p_sd_slide_time = 1;
-  Quiet([&] { ASSERT_EQ(gui.p_sd_start_slideshow(), RM_OK); });
-  while (Lines("/tmp/slide_show-shown.log").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(StartShow(gui), RM_OK);
+  const auto first = Clock::now() + std::chrono::seconds(10);
+  while (Lines("/tmp/slide_show-shown.log").empty() && Clock::now() < first)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_FALSE(Lines("/tmp/slide_show-shown.log").empty()) << "no picture shown";
   Quiet([&] { gui.p_sd_pause_slideshow(); });
   EXPECT_TRUE(fs::exists(tree_.Host("/tmp/.slide_show_token_halt1")));
   EXPECT_TRUE(fs::exists(tree_.Host("/tmp/.slide_show_token_halt3")));
