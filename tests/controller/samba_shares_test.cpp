@@ -37,7 +37,6 @@ class SambaFixture : public controllertest::ControllerTest {
   void SetUpTree() {
     ControllerTest::SetUp();
     InstallFirmwareAndFastTime();
-    fs::copy(fs::path(KV_SOURCE_DIR) / "firmware/opt", tree_.Host("/opt"), fs::copy_options::recursive);
     path_ = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
     ::setenv("PATH", (tree_.Host("/usr/bin") + ":" + path_).c_str(), 1);
     Started();
