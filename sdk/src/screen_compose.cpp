@@ -23,7 +23,9 @@
 //   black borders inside the rectangle; 0 or unset stretches it.
 // - Pictures are mixed by their alpha. The OSD comes last: with the OSD
 //   scaler's alpha mode (6025) at 1 each OSD pixel is mixed by its own
-//   alpha; with 0 it hides what is below and shows as opaque colours.
+//   alpha; with 0 its pixels show as opaque colours, but for the fully
+//   transparent ones a cleared OSD is made of, which show what is below
+//   (a picture or video under the hidden OSD).
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -211,7 +213,11 @@ RMstatus Compose(RMuint32* out, RMuint32 capacity, RMuint32* width, RMuint32* he
   if (!gfx::FindSurface(l.osd, &osd) || osd.width != w || osd.height != h) return RM_OK;
   for (RMuint32 i = 0; i < w * h; ++i) {
     const RMuint32 p = osd.px[i];
-    out[i] = l.alpha ? gfx::Over(out[i], p) : (0xff000000u | (p & 0x00ffffffu));
+    if (l.alpha) {
+      out[i] = gfx::Over(out[i], p);
+    } else if (p >> 24) {
+      out[i] = 0xff000000u | (p & 0x00ffffffu);
+    }
   }
   return RM_OK;
 }

@@ -130,7 +130,10 @@ TEST_F(Osd, TheComposedScreenMixesTheOsdOverTheBackgroundByAlpha) {
   EXPECT_EQ(px[0], 0xff00ff00u);  // a transparent OSD pixel shows the picture
   RUASetProperty(rua, 6, 6025, &alphaOff, 1);
   ASSERT_EQ(sim_screen_compose(px, 8, &w, &h), RM_OK);
-  EXPECT_EQ(px[0], 0xff000000u);  // alpha off: the OSD hides the layer
+  EXPECT_EQ(px[0], 0xff00ff00u);  // alpha off: a cleared OSD still shows what is below
+  sim_surface_fill(osdSurface, 0x80112233);
+  ASSERT_EQ(sim_screen_compose(px, 8, &w, &h), RM_OK);
+  EXPECT_EQ(px[0], 0xff112233u);  // alpha off: a drawn OSD pixel hides the layer, opaque
   EXPECT_EQ(sim_screen_compose(px, 7, &w, &h), RM_ERROR);
   DCCCloseVideoSource(osd);
   DCCCloseVideoSource(pic);
