@@ -21,6 +21,7 @@
 #include "controller/dvb.h"
 #include "controller_fixture.h"
 #include "sim/sim_core.h"
+#include "../support/tree_program.h"
 #include "sim/sim_gfx.h"
 
 #ifndef KV_DVB_SCAN_BIN
@@ -57,8 +58,7 @@ class Dvb : public ControllerTest {
   void SetUp() override {
     ControllerTest::SetUp();
     InstallFirmwareAndFastTime();
-    std::filesystem::copy_file(KV_DVB_SCAN_BIN, tree_.Host("/usr/bin/kv-dvb-scan"),
-                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(kv_test::InstallTreeProgram(KV_DVB_SCAN_BIN, tree_.Host("/usr/bin/kv-dvb-scan"), KV_TEST_EMULATOR));
     tree_.Write("/dev/dvb/adapter0/dvr0", "");
     tree_.Write("/tmp/firmware-answer/rf_channels", kThreeCarriers);
     const char* path = std::getenv("PATH");

@@ -19,6 +19,8 @@ using controllertest::ControllerTest;
 
 constexpr int kRounds = 200;
 constexpr int kMaxKillDelayMicros = 20000;
+constexpr int kStartPolls = 20000;
+constexpr useconds_t kStartPollMicros = 500;
 constexpr unsigned kSeed = 20261224;
 constexpr const char* kRecord = "/etc/video_record";
 
@@ -63,6 +65,11 @@ TEST_F(ResumeStoreKill, FileIsAlwaysOneWholeWrittenTable) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) Writer(firstMark);
+    // The kill comes at a random moment once the child writes (its start
+    // takes long under an emulator); it goes on writing table after table.
+    const std::string before = guitest::ReadFile(tree_.Host(kRecord));
+    for (int i = 0; i < kStartPolls && guitest::ReadFile(tree_.Host(kRecord)) == before; ++i)
+      ::usleep(kStartPollMicros);
     ::usleep(useconds_t(delay(random)));
     ::kill(child, SIGKILL);
     int status = 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "../support/tree_program.h"
 #include "common/process_runner.h"
 #include "key_session.h"
 
@@ -46,6 +47,10 @@ class KelvaroVideoSite : public kelvarotest::KeySession {
     const kv::RunResult install =
         kv::Run({"sh", std::string(KV_SOURCE_DIR) + "/firmware/youtube/install.sh", tree_.Root(), KV_FEEDSMITH_BIN});
     ASSERT_TRUE(install.status.Ok());
+    // Under an emulator the built feed builder is started through it.
+    if (!std::string(KV_EMULATOR_PREFIX).empty()) {
+      ASSERT_TRUE(kv_test::InstallTreeProgram(KV_FEEDSMITH_BIN, tree_.Path("/opt/youtube/feedsmith"), KV_EMULATOR_PREFIX));
+    }
     fs::create_directories(tree_.Path("/YouTube/most_viewed/Japan/today"));
     // HD asked for, the stream played (no cached player).
     std::string setup = tree_.ReadFile("/etc/SETUP");
