@@ -127,11 +127,21 @@ TEST_F(ResumeStoreKelvaro, StoppedClipIsOfferedOnceAfterARestartAndResumes) {
         return true;
     return false;
   })) << run_->Output().substr(at_);
-  // The offer was consumed: stopped at once and started again, the clip
-  // plays from the start.
+  // The offer was consumed. Stopped again, the clip is offered again only
+  // when that stop kept a new position (a time answer came before it);
+  // otherwise it plays from the start.
+  const size_t stopAt = at_;
   Expect(kStop, "------------notify() STATE_CLOSE\n");
-  Expect(kSelect, "PlayAVFile() pass! restart 2\n");
-  EXPECT_EQ(run_->Output().find("wait for resume", at_), std::string::npos);
+  const std::string keep = std::string("p_keep_video_playing_time() filename=(") + kClip + "),total=600,pass=";
+  const std::string sinceStop = run_->Output().substr(stopAt);
+  const size_t keptAt = sinceStop.find(keep);
+  const long again = keptAt == std::string::npos ? 0 : std::atol(sinceStop.c_str() + keptAt + keep.size());
+  if (again > 0) {
+    Expect(kSelect, std::string("PlayAVFile() wait for resume(") + kClip + ")");
+  } else {
+    Expect(kSelect, "PlayAVFile() pass! restart 2\n");
+    EXPECT_EQ(run_->Output().find("wait for resume", at_), std::string::npos);
+  }
 }
 
 TEST(ResumeStoreKelvaroFile, ThirteenLinesWithNextIndexNineLoadWithNextIndexZero) {

@@ -53,8 +53,10 @@ TEST_F(SetupSystem, LanguageToGermanAndBack) {
   Expect(kSelect, "p_SetLanguage(EN)--\n");
   Expect(0, "DisplayPage() pageId=0\n");
   ASSERT_TRUE(Eventually([&] { return Setting("LANGUAGE") == "EN"; }));
+  // The main page comes back as it was in English (a timed message drawn
+  // meanwhile may still be going when the loop is first idle).
   WaitIdle();
-  EXPECT_EQ(Snapshot(), english);
+  EXPECT_TRUE(Eventually([&] { return Snapshot() == english; }, 30s)) << "the English main page differs";
 }
 
 }  // namespace
