@@ -522,12 +522,16 @@ TEST_F(Services, WorkerPauseHoldsAndAnEmptyListEnds) {
   fs::remove(tree_.Host("/USB/1.jpg"));
   fs::remove(tree_.Host("/USB/2.jpg"));
   RMkelvaroGui& empty = List({"song.mp3"}, kPhotos);
-  std::string out = Quiet([&] {
+  // The worker says so after the show's mode is off: the stop, which joins
+  // it, is captured with the wait.
+  bool ended = false;
+  const std::string out = Quiet([&] {
     ASSERT_EQ(empty.p_sd_start_slideshow(), RM_OK);
     for (int i = 0; i < 500 && p_sd_is_slideshow_mode(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ended = !p_sd_is_slideshow_mode();
+    empty.p_sd_stop_slideshow();
   });
-  EXPECT_FALSE(p_sd_is_slideshow_mode());
-  out += Quiet([&] { empty.p_sd_stop_slideshow(); });
+  EXPECT_TRUE(ended);
   EXPECT_NE(out.find("main stop by thread"), std::string::npos) << out;
   EXPECT_TRUE(empty.Navigation()->OsdVisible());
 }
