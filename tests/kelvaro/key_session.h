@@ -21,8 +21,9 @@ using namespace std::chrono_literals;
 
 class KeySession : public testing::Test {
  protected:
-  // Starts kelvaro on the sample folder and waits for the main page and the
-  // folder's check. `env` adds to the trace and time scale.
+  // Starts kelvaro on the sample folder and waits for the main page, the
+  // folder's check and the main loop's next idle wait. `env` adds to the
+  // trace and time scale.
   void Start(std::map<std::string, std::string> env = {}) {
     fifo_ = tree_.Path("/tmp/ir");
     ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
@@ -35,6 +36,9 @@ class KeySession : public testing::Test {
     ASSERT_NE(disc, std::string::npos) << run_->Output();
     at_ = std::max(at_, disc);
     remote_.reset(new RemoteWriter(fifo_));
+    // The page is printed before it is drawn: a snapshot taken now could
+    // catch it half drawn.
+    WaitIdle();
   }
   void TearDown() override {
     remote_.reset();

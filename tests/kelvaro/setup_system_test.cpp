@@ -1,6 +1,7 @@
 // kelvaro's setup pages by remote keys only: the language switched and
 // back, HDMI audio, system information, the upgrade, the hidden service
 // items; each checks the firmware calls it makes.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,14 @@ TEST_F(SetupSystem, LanguageToGermanAndBack) {
   // The main page comes back as it was in English (a timed message drawn
   // meanwhile may still be going when the loop is first idle).
   WaitIdle();
-  EXPECT_TRUE(Eventually([&] { return Snapshot() == english; }, 30s)) << "the English main page differs";
+  std::string last;
+  const bool same = Eventually([&] { return (last = Snapshot()) == english; }, 30s);
+  if (!same) {
+    const std::string kept = testing::TempDir() + "language-";
+    std::ofstream(kept + "before.png", std::ios::binary) << english;
+    std::ofstream(kept + "after.png", std::ios::binary) << last;
+  }
+  EXPECT_TRUE(same) << "the English main page differs: " << testing::TempDir() << "language-{before,after}.png";
 }
 
 }  // namespace
