@@ -4,34 +4,16 @@
 #include <cstdio>
 
 #include "player/picture_display.h"
+#include "sdkutil/property_set.h"
 
 namespace {
 
-constexpr int kEventWaitAttempts = 5;
-constexpr RMuint64 kEventWaitUs = 1000000;
 constexpr int kPendingRepeats = 100;
 
 }  // namespace
 
 RMstatus funDCCSP(struct RUA* rua, RMuint32 module, RMuint32 property, const void* value, RMuint32 size) {
-  const RMuint32 mask = RUADisplayEventMask(module & 0xffu);
-  RMstatus status = RM_PENDING;
-  for (int attempt = 0; attempt < kEventWaitAttempts; ++attempt) {
-    RUAEvent event{picture_props::kDisplayBlock, mask};
-    if (mask) {
-      const RMstatus reset = RUAResetEvent(rua, &event);
-      if (reset != RM_OK) return reset;
-    }
-    status = RUASetProperty(rua, module, property, value, size);
-    if (status == RM_PENDING && mask) {
-      RMuint32 index = 0;
-      const RMstatus wait = RUAWaitForMultipleEvents(rua, &event, 1, kEventWaitUs, &index);
-      if (wait != RM_OK && wait != RM_PENDING) return wait;
-      status = RUASetProperty(rua, module, property, value, size);
-    }
-    if (status != RM_PENDING) break;
-  }
-  return status;
+  return sdkutil::SetPropertyWithEventWait(rua, module, property, value, size);
 }
 
 RMstatus funDCCSPERR(struct RUA* rua, RMuint32 module, RMuint32 property, const void* value, RMuint32 size,

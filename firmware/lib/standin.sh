@@ -151,6 +151,12 @@ standin_setting() {
   fi
 }
 
+# Prints the first IPv4 address of an interface other than loopback with
+# its prefix length ("198.18.0.2/24"); nothing when there is none.
+standin_local_ipv4() {
+  ip -4 -o addr show scope global 2>/dev/null | awk '{ print $4; exit }'
+}
+
 # Files replaced in one step, so a kill at any moment leaves the whole old
 # or the whole new file: the new contents go to a temporary name beside
 # FILE (FILE.tmp.PID), are synced, and are renamed over FILE.

@@ -10,7 +10,8 @@ tmp=$(standin_temp_for "$out")
 if [ -f "$standin_tmp/firmware-answer/local_ip" ]; then
   cat "$standin_tmp/firmware-answer/local_ip" >"$tmp"
 else
-  ip=$(ip -4 -o addr show scope global 2>/dev/null | awk '{ sub(/\/.*/, "", $4); print $4; exit }')
+  net=$(standin_local_ipv4)
+  ip=${net%/*}
   printf '%s\n' "${ip:-127.0.0.1}" >"$tmp"
 fi
 standin_commit "$tmp" "$out"

@@ -11,7 +11,7 @@ tmp=$(standin_temp_for "$out")
 if [ -f "$standin_tmp/firmware-answer/local_net" ]; then
   cat "$standin_tmp/firmware-answer/local_net" >"$tmp"
 else
-  net=$(ip -4 -o addr show scope global 2>/dev/null | awk '{ print $4; exit }')
+  net=$(standin_local_ipv4)
   ip=${net%/*}
   mask=${net#*/}
   printf 'IP=%s;MASK=%s;NAME=%s\n' "${ip:-127.0.0.1}" "${mask:-8}" "$(hostname 2>/dev/null || echo box)" >"$tmp"

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -172,6 +173,66 @@ class ControllerTest : public testing::Test {
   std::unique_ptr<RMkelvaroGui> gui_;
   RMstatus initStatus_ = RM_ERROR;
   std::string startOutput_;
+};
+
+// Selections of the source list page's commands.
+constexpr RMuint32 kVideosCommand = 12, kPhotosCommand = 13;
+
+// The controller over the firmware stand-ins at a thousandth of their
+// time; a player the test sets is dropped before the controller goes.
+class FirmwareControllerTest : public ControllerTest {
+ protected:
+  void SetUp() override {
+    ControllerTest::SetUp();
+    InstallFirmwareAndFastTime();
+  }
+  void TearDown() override {
+    ctx_.player = nullptr;
+    ControllerTest::TearDown();
+    StopFastTime();
+  }
+  // Runs f with its standard output captured; returns that output.
+  std::string Quiet(const std::function<void()>& f) {
+    testing::internal::CaptureStdout();
+    f();
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+// The same with a player that records what it opens, on a folder of the
+// USB disk.
+class UsbFolderTest : public FirmwareControllerTest {
+ protected:
+  // VIDEOS (or another selection), then the "USB" row: the file list of
+  // /USB/ with `files` in it.
+  RMkelvaroGui& ListUsb(const std::vector<std::string>& files, RMuint32 selection = kVideosCommand) {
+    for (const std::string& f : files)
+      if (!std::filesystem::exists(tree_.Host("/USB/" + f))) tree_.Write("/USB/" + f, "x");
+    RMkelvaroGui& gui = Started();
+    ctx_.player = &player_;
+    ctx_.mediaChecked = 1;
+    ctx_.discType = DISC_TYPE_ISO9660;
+    ctx_.discState = 0;
+    typeCommandInfo command{selection, gui.Navigation()->FixedPage(FIXED_SERVER_LIST_PAGE), 1, nullptr};
+    Quiet([&] {
+      gui.CommandHandler(&command);
+      gui.Update();
+      gui.SendKey(RM_HW_DOWN);
+      gui.SendKey(RM_HW_SELECT);
+    });
+    EXPECT_EQ(Page(gui), "LocalFileListPage");
+    return gui;
+  }
+  // The pool entry of a listed name.
+  RMuint32 Entry(RMkelvaroGui& gui, const std::string& name) {
+    const typeIsoData& data = gui.Navigation()->m_isoData;
+    for (RMuint32 e = 0; e < data.numItems; ++e)
+      if (name == data.entries[e].name) return e;
+    ADD_FAILURE() << name << " is not listed";
+    return 0;
+  }
+
+  OpenPlayer player_{&ctx_};
 };
 
 }  // namespace controllertest

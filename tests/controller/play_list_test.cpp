@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,56 +16,13 @@
 
 namespace {
 
-using controllertest::ControllerTest;
-using controllertest::OpenPlayer;
+using controllertest::kPhotosCommand;
+using controllertest::UsbFolderTest;
 
-constexpr RMuint32 kVideosCommand = 12, kPhotosCommand = 13;
 constexpr RMuint32 kReplayCommand = 936;
 
-class PlayList : public ControllerTest {
+class PlayList : public UsbFolderTest {
  protected:
-  void SetUp() override {
-    ControllerTest::SetUp();
-    InstallFirmwareAndFastTime();
-  }
-  void TearDown() override {
-    ctx_.player = nullptr;
-    ControllerTest::TearDown();
-    StopFastTime();
-  }
-  std::string Quiet(const std::function<void()>& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-  }
-  // VIDEOS (or another selection), then the "USB" row: the file list of
-  // /USB/ with `files` in it.
-  RMkelvaroGui& ListUsb(const std::vector<std::string>& files, RMuint32 selection = kVideosCommand) {
-    for (const std::string& f : files)
-      if (!std::filesystem::exists(tree_.Host("/USB/" + f))) tree_.Write("/USB/" + f, "x");
-    RMkelvaroGui& gui = Started();
-    ctx_.player = &player_;
-    ctx_.mediaChecked = 1;
-    ctx_.discType = DISC_TYPE_ISO9660;
-    ctx_.discState = 0;
-    typeCommandInfo videos{selection, gui.Navigation()->FixedPage(FIXED_SERVER_LIST_PAGE), 1, nullptr};
-    Quiet([&] {
-      gui.CommandHandler(&videos);
-      gui.Update();
-      gui.SendKey(RM_HW_DOWN);
-      gui.SendKey(RM_HW_SELECT);
-    });
-    EXPECT_EQ(Page(gui), "LocalFileListPage");
-    return gui;
-  }
-  // The pool entry of a listed name.
-  RMuint32 Entry(RMkelvaroGui& gui, const std::string& name) {
-    const typeIsoData& data = gui.Navigation()->m_isoData;
-    for (RMuint32 e = 0; e < data.numItems; ++e)
-      if (name == data.entries[e].name) return e;
-    ADD_FAILURE() << name << " is not listed";
-    return 0;
-  }
   RMstatus Activate(RMkelvaroGui& gui, const std::string& name) {
     RMstatus r = RM_ERROR;
     const std::string path = "/USB/" + name;
@@ -81,8 +37,6 @@ class PlayList : public ControllerTest {
     for (const std::string& p : player_.opened) names.push_back(p.substr(p.rfind('/') + 1));
     return names;
   }
-
-  OpenPlayer player_{&ctx_};
 };
 
 using Names = std::vector<std::string>;

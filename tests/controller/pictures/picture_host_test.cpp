@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,55 +12,20 @@
 
 namespace {
 
-using controllertest::ControllerTest;
-using controllertest::OpenPlayer;
+using controllertest::kPhotosCommand;
+using controllertest::UsbFolderTest;
 
-constexpr RMuint32 kPhotosCommand = 13;
 const std::vector<std::string> kPhotos = {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"};
 
-class PictureHost : public ControllerTest {
+class PictureHost : public UsbFolderTest {
  protected:
-  void SetUp() override {
-    ControllerTest::SetUp();
-    InstallFirmwareAndFastTime();
-  }
-  void TearDown() override {
-    ctx_.player = nullptr;
-    ControllerTest::TearDown();
-    StopFastTime();
-  }
-  std::string Quiet(const std::function<void()>& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-  }
   // PHOTOS, the "USB" row, then SELECT on c.jpg's play: the picture show
   // over the folder's photos.
   RMkelvaroGui& ShowPhotos() {
-    for (const std::string& f : kPhotos) tree_.Write("/USB/" + f, "x");
-    RMkelvaroGui& gui = Started();
-    ctx_.player = &player_;
-    ctx_.mediaChecked = 1;
-    ctx_.discType = DISC_TYPE_ISO9660;
-    ctx_.discState = 0;
-    typeCommandInfo photos{kPhotosCommand, gui.Navigation()->FixedPage(FIXED_SERVER_LIST_PAGE), 1, nullptr};
-    Quiet([&] {
-      gui.CommandHandler(&photos);
-      gui.Update();
-      gui.SendKey(RM_HW_DOWN);
-      gui.SendKey(RM_HW_SELECT);
-      gui.PlayFiles("/USB/c.jpg", Entry(gui, "c.jpg"));
-    });
+    RMkelvaroGui& gui = ListUsb(kPhotos, kPhotosCommand);
+    Quiet([&] { gui.PlayFiles("/USB/c.jpg", Entry(gui, "c.jpg")); });
     return gui;
   }
-  RMuint32 Entry(RMkelvaroGui& gui, const std::string& name) {
-    const typeIsoData& data = gui.Navigation()->m_isoData;
-    for (RMuint32 e = 0; e < data.numItems; ++e)
-      if (name == data.entries[e].name) return e;
-    ADD_FAILURE() << name << " is not listed";
-    return 0;
-  }
-  OpenPlayer player_{&ctx_};
 };
 
 TEST_F(PictureHost, ThePlayListIsReadWithinItsCount) {

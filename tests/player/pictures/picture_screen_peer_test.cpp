@@ -9,18 +9,15 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/process_runner.h"
-#include "player/em86xx_decoder.h"
-#include "player/file_player.h"
+#include "picture_snapshot.h"
 #include "player_test_support.h"
 #include "sdk_test_support.h"
 #include "rmbitmap.h"
@@ -33,6 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr double kMatch = 0.03;
+constexpr std::chrono::milliseconds kShowLimit = 20s;
 const char* const kConvert = "/usr/bin/convert";
 const char* const kCompare = "/usr/bin/compare";
 
@@ -61,15 +59,6 @@ double Rmse(const std::string& a, const std::string& b, const std::string& scrat
   return open == std::string::npos ? 1.0 : std::strtod(text.c_str() + open + 1, nullptr);
 }
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
-
 class PictureScreen : public testing::Test {
  protected:
   void SetUp() override {
@@ -84,34 +73,10 @@ class PictureScreen : public testing::Test {
   // Opens the picture as the controller opens a photo, writes the screen
   // once it shows, then stops and closes the player.
   bool ShowAndSnapshot(const std::string& name, RMuint32 jpegDecode, const std::string& out) {
-    typeKelvaroContext ctx;
-    InitContext(&ctx);
     playertest::HostDouble host;
     host.SetJpegDecodeSetting(jpegDecode);
-    ctx.playerHost = &host;
     bool written = false;
-    playertest::Stdout([&] {
-      auto decoder = std::make_unique<RMem86xxDecoder>(&ctx, 1);
-      ctx.decoder = decoder.get();
-      decoder->SetTVType(RM_TV_16_9, EMhwlibScalingMode_LetterBox);
-      auto player = std::make_unique<RMfilePlayer>(&ctx);
-      ctx.player = player.get();
-      p_media_type = 3;
-      std::string path = "/m/" + name;
-      const bool shown = player->Open(&path[0]) == RM_OK &&
-                         WaitFor([&] { return player->GetState() == MEDIA_PLAYER_PLAY || player->m_endOfStream; }) &&
-                         player->GetState() == MEDIA_PLAYER_PLAY;
-      written = shown && sim_screen_snapshot_without_osd(out.c_str()) == RM_OK;
-      player->InterpretCommand(RM_HW_STOP, nullptr);
-      WaitFor([&] {
-        player->ProcessData();
-        return player->GetState() == MEDIA_PLAYER_CLOSE;
-      });
-      ctx.player = nullptr;
-      player.reset();
-      ctx.decoder = nullptr;
-      decoder.reset();
-    });
+    playertest::Stdout([&] { written = ShowPictureAndSnapshot(&host, "/m/" + name, out, kShowLimit); });
     return written;
   }
   std::unique_ptr<playertest::DeviceTree> tree;

@@ -1,27 +1,12 @@
 // Retrying property set and decoder commands.
 #include "testtools/protocol.h"
 
+#include "sdkutil/property_set.h"
+
 using namespace testtools;
 
 RMstatus SetPropertyRetry(struct RUA* rua, RMuint32 module, RMuint32 property, const void* value, RMuint32 size) {
-  const RMuint32 mask = EMHWLIB_DISPLAY_EVENT_ID(module);
-  RMstatus status = RM_PENDING;
-  for (int attempt = 0; attempt < kSetAttempts; ++attempt) {
-    RUAEvent event{kDisplayEventModule, mask};
-    if (mask) {
-      const RMstatus reset = RUAResetEvent(rua, &event);
-      if (reset != RM_OK) return reset;
-    }
-    status = RUASetProperty(rua, module, property, value, size);
-    if (status == RM_PENDING && mask) {
-      RMuint32 index = 0;
-      const RMstatus wait = RUAWaitForMultipleEvents(rua, &event, 1, kDisplayEventWaitUs, &index);
-      if (wait != RM_OK && wait != RM_PENDING) return wait;
-      status = RUASetProperty(rua, module, property, value, size);
-    }
-    if (status != RM_PENDING) break;
-  }
-  return status;
+  return sdkutil::SetPropertyWithEventWait(rua, module, property, value, size);
 }
 
 namespace {

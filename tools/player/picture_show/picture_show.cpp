@@ -11,23 +11,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <thread>
 
-#include "base/context.h"
 #include "base/player_host.h"
-#include "player/em86xx_decoder.h"
-#include "player/file_player.h"
-#include "sim/sim_gfx.h"
+#include "picture_snapshot.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr auto kShowLimit = std::chrono::seconds(60);
-constexpr auto kPoll = std::chrono::milliseconds(1);
 constexpr const char* kDevicePicture = "/m/picture";
 
 // The controller as the file player sees it: a single picture, no show,
@@ -67,45 +60,6 @@ bool MakeRoot(const fs::path& source, DeviceRoot* tree, std::string* devicePath)
   return !ec && ::setenv("DEVICE_ROOT", tree->root.c_str(), 1) == 0;
 }
 
-template <typename Done>
-bool WaitUntil(Done done) {
-  const auto end = Clock::now() + kShowLimit;
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(kPoll);
-  }
-  return true;
-}
-
-// Opens the picture, waits for it to show, writes the screen, stops.
-bool Show(const std::string& devicePath, const char* out) {
-  typeKelvaroContext ctx;
-  InitContext(&ctx);
-  ToolHost host;
-  ctx.playerHost = &host;
-  auto decoder = std::make_unique<RMem86xxDecoder>(&ctx, 1);
-  ctx.decoder = decoder.get();
-  decoder->SetTVType(RM_TV_16_9, EMhwlibScalingMode_LetterBox);
-  auto player = std::make_unique<RMfilePlayer>(&ctx);
-  ctx.player = player.get();
-  p_media_type = 3;
-  std::string path = devicePath;
-  bool shown = player->Open(&path[0]) == RM_OK &&
-               WaitUntil([&] { return player->GetState() == MEDIA_PLAYER_PLAY || player->m_endOfStream; }) &&
-               player->GetState() == MEDIA_PLAYER_PLAY;
-  const bool written = shown && sim_screen_snapshot_without_osd(out) == RM_OK;
-  player->InterpretCommand(RM_HW_STOP, nullptr);
-  WaitUntil([&] {
-    player->ProcessData();
-    return player->GetState() == MEDIA_PLAYER_CLOSE;
-  });
-  ctx.player = nullptr;
-  player.reset();
-  ctx.decoder = nullptr;
-  decoder.reset();
-  return written;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,7 +77,8 @@ int main(int argc, char** argv) {
   // The player's trace goes to standard output; the tool keeps it quiet.
   std::fflush(stdout);
   if (!std::freopen("/dev/null", "w", stdout)) return 1;
-  if (!Show(devicePath, argv[2])) {
+  ToolHost host;
+  if (!ShowPictureAndSnapshot(&host, devicePath, argv[2], kShowLimit)) {
     std::fprintf(stderr, "picture_show: %s was not shown\n", argv[1]);
     return 1;
   }

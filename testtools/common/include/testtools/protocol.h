@@ -23,9 +23,7 @@ constexpr RMuint32 kDemuxCommandProperty = 4444;
 constexpr RMuint32 kCommandDoneMask = 1;
 
 // Waits of the protocol, in microseconds.
-constexpr RMuint64 kDisplayEventWaitUs = 1000000;
 constexpr RMuint64 kCommandWaitUs = 1000000;
-constexpr int kSetAttempts = 5;
 
 }  // namespace testtools
 

@@ -1,0 +1,28 @@
+// The property write with a display event wait.
+#include "sdkutil/property_set.h"
+
+namespace sdkutil {
+
+RMstatus SetPropertyWithEventWait(struct RUA* rua, RMuint32 module, RMuint32 property, const void* value,
+                                  RMuint32 size) {
+  const RMuint32 mask = RUADisplayEventMask(module & 0xffu);
+  RMstatus status = RM_PENDING;
+  for (int attempt = 0; attempt < kPendingSetAttempts; ++attempt) {
+    RUAEvent event{kDisplayEventModule, mask};
+    if (mask) {
+      const RMstatus reset = RUAResetEvent(rua, &event);
+      if (reset != RM_OK) return reset;
+    }
+    status = RUASetProperty(rua, module, property, value, size);
+    if (status == RM_PENDING && mask) {
+      RMuint32 index = 0;
+      const RMstatus wait = RUAWaitForMultipleEvents(rua, &event, 1, kDisplayEventWaitUs, &index);
+      if (wait != RM_OK && wait != RM_PENDING) return wait;
+      status = RUASetProperty(rua, module, property, value, size);
+    }
+    if (status != RM_PENDING) break;
+  }
+  return status;
+}
+
+}  // namespace sdkutil
