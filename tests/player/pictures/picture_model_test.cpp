@@ -203,6 +203,8 @@ TEST_F(SteppedShow, NextAndPreviousStepWithWrapAndPreviousWins) {
     EXPECT_EQ(StepTo(kSlideRequestNext), 4u);
     EXPECT_EQ(StepTo(kSlideRequestNext), 0u);
     EXPECT_LE(run.Cached(), kPictureCache);
+    // The show sets the position once the picture is on screen.
+    for (int i = 0; i < 1000 && host.position.load() != 0u; ++i) std::this_thread::sleep_for(milliseconds(5));
     EXPECT_EQ(host.position.load(), 0u);
     run.Stop();
   });
