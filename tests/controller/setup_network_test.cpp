@@ -250,6 +250,10 @@ TEST_F(SetupDialogs, MountScriptIsBoundedInTimeAndByTheStop) {
   EXPECT_EQ(Command(175, 0, "name", &out), RM_ERROR);
   EXPECT_EQ(Messages(out), Names{"1007/59"});
   EXPECT_NE(out.find("no answer in time, stopped"), std::string::npos) << out;
+  // The stop at 50 ms must come well within the bound, on a loaded machine
+  // too: 120 s nominal is 6 s here.
+  ::setenv("SIM_TIME_SCALE", "0.05", 1);
+  kv::ReloadTimeScale();
   Delay("samba_do_mount.sh", "100000");
   Open("Serv_SAMBA_c_Popup", SambaByName("nas", "music", "anna", ""));
   std::thread stopper([&] {

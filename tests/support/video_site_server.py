@@ -40,8 +40,8 @@ def make_fixtures(folder):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if not os.path.exists(clip):
         subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y",
-                        "-f", "lavfi", "-i", "testsrc=d=2:s=320x240",
-                        "-f", "lavfi", "-i", "sine=d=2", "-shortest",
+                        "-f", "lavfi", "-i", "testsrc=d=30:s=160x120",
+                        "-f", "lavfi", "-i", "sine=d=30", "-shortest",
                         "-pix_fmt", "yuv420p", clip], check=True)
     return folder
 
