@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,8 @@ constexpr const char* kNameField = "essidInput";
 constexpr const char* kLabelField = "keyInput";
 constexpr const char* kExecute = "execute";
 constexpr RMuint32 kRows = 7;
+// The buttons under the rows; the first lies straight below them.
+constexpr const char* kBelowRows[] = {"Prev", "Next", "Exit"};
 constexpr std::size_t kNameWord = 1, kSecurityWord = 3;
 // The scan result read at most (far more than any scan gives).
 constexpr std::size_t kScanBytes = 1 << 20;
@@ -101,6 +104,25 @@ bool ReadRow(const char* text, RMuint32* row) {
   return true;
 }
 
+void RowButton(RMuint32 row, char* name, std::size_t capacity) {
+  std::snprintf(name, capacity, "Apply%uButton", unsigned(row));
+}
+
+// The rows shown lead down to each other and from the last to the buttons
+// below, which lead back up to it: a hidden row is never focused.
+void ChainRows(RMkelvaroGuiNavigation* nav, RMuint32 popup, RMuint32 shown) {
+  if (shown == 0) return;
+  char below[16], row[16];
+  for (RMuint32 r = 0; r + 1 < shown; ++r) {
+    RowButton(r, row, sizeof row);
+    RowButton(r + 1, below, sizeof below);
+    nav->p_SetPopupButtonKeyLink(popup, row, GUI_DIR_DOWN, below);
+  }
+  RowButton(shown - 1, row, sizeof row);
+  nav->p_SetPopupButtonKeyLink(popup, row, GUI_DIR_DOWN, kBelowRows[0]);
+  for (const char* button : kBelowRows) nav->p_SetPopupButtonKeyLink(popup, button, GUI_DIR_UP, row);
+}
+
 }  // namespace
 
 const iwpriv_pair* kq_get_iwpriv_pair(const char* security) {
@@ -160,11 +182,12 @@ RMstatus RMkelvaroGui::kq_ListPopupSet(RMuint32 callerPopupId, const char* field
   quickFirst = first;
   const RMuint32 count = m_pnav->SurveyCount();
   std::printf("\t\tsurvey_vector->size(): %d\n", int(count));
+  const RMuint32 shownRows = count > first ? std::min(kRows, count - first) : 0;
   for (RMuint32 r = 0; r < kRows; ++r) {
     char ssid[16], security[16], button[16];
     std::snprintf(ssid, sizeof ssid, "ssid%u", unsigned(r));
     std::snprintf(security, sizeof security, "security%u", unsigned(r));
-    std::snprintf(button, sizeof button, "Apply%uButton", unsigned(r));
+    RowButton(r, button, sizeof button);
     iwpriv_get_site_survey* rec = first + r < count ? m_pnav->kq_GetSurvey(first + r) : nullptr;
     const iwpriv_pair* kind = rec ? kq_get_iwpriv_pair(rec->field[kSecurityWord]) : nullptr;
     if (rec && !kind) std::printf("unsupport wireless encryption!\n");
@@ -175,6 +198,7 @@ RMstatus RMkelvaroGui::kq_ListPopupSet(RMuint32 callerPopupId, const char* field
     m_pnav->p_SetPopupVisible(listPopupId, security, nullptr, shown);
     m_pnav->p_SetPopupButtonVisible(listPopupId, button, shown);
   }
+  ChainRows(m_pnav, listPopupId, shownRows);
   if (text && *text) p_SetPopupLabel(listPopupId, "QuickListTitle", text, 0);
   m_pnav->p_ResetPopupButton(listPopupId);
   return ShowPopup(listPopupId, 1);

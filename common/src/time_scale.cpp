@@ -49,7 +49,13 @@ double TimeScale() {
   return v;
 }
 
-void ReloadTimeScale() { g_slot.store(-1, std::memory_order_release); }
+// Under the read lock: a read in progress (the variable taken, its value not
+// kept yet) ends first, so it cannot keep the old value over this reload.
+void ReloadTimeScale() {
+  pthread_mutex_lock(&g_readLock);
+  g_slot.store(-1, std::memory_order_release);
+  pthread_mutex_unlock(&g_readLock);
+}
 
 std::uint64_t ScaledMicros(std::uint64_t nominal) {
   if (nominal == 0) return 0;

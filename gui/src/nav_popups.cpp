@@ -292,6 +292,19 @@ RMstatus RMkelvaroGuiNavigation::p_SetPopupButtonVisible(RMuint32 popupId, const
   return RM_OK;
 }
 
+RMstatus RMkelvaroGuiNavigation::p_SetPopupButtonKeyLink(RMuint32 popupId, const char* buttonName,
+                                                         RMGuiObjectSelectDirection direction, const char* target) {
+  guiPopupType* popup = PopupById(popupId, nullptr);
+  if (!popup || !buttonName || !target || !m_parser) return RM_ERROR;
+  RMstatus status = RM_ERROR;
+  for (RMuint16 b = 0; b < popup->nbButtons && b < GUI_MAX_BUTTONS; ++b) {
+    guiButtonType* button = popup->buttons[b];
+    if (button && button->name && std::strcmp(button->name, buttonName) == 0)
+      status = m_parser->SetButtonLink(button, direction, target);
+  }
+  return status;
+}
+
 RMstatus RMkelvaroGuiNavigation::p_ResetPopupButton(RMuint32 popupId) {
   guiPopupType* popup = PopupById(popupId, nullptr);
   if (!popup) {

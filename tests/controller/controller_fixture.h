@@ -122,14 +122,14 @@ class ControllerTest : public testing::Test {
     return gui;
   }
   // The firmware stand-ins in their device places, and waits at a
-  // thousandth of their time (undone by StopFastTime).
-  void InstallFirmwareAndFastTime() {
+  // thousandth of their time, or at `scale` (undone by StopFastTime).
+  void InstallFirmwareAndFastTime(const char* scale = "0.001") {
     const std::filesystem::path from = std::filesystem::path(KV_SOURCE_DIR) / "firmware";
     for (const char* dir : {"lib", "upgrade", "etc", "usr", "opt"}) {
       std::filesystem::copy(from / dir, tree_.Host(std::string("/") + dir),
                             std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     }
-    ::setenv("SIM_TIME_SCALE", "0.001", 1);
+    ::setenv("SIM_TIME_SCALE", scale, 1);
     kv::ReloadTimeScale();
   }
   void StopFastTime() {

@@ -30,7 +30,7 @@ class SetupDialogs : public controllertest::ControllerTest {
  protected:
   void SetUp() override {
     ControllerTest::SetUp();
-    InstallFirmwareAndFastTime();
+    InstallFirmwareAndFastTime(timeScale_);
     const char* path = std::getenv("PATH");
     oldPath_ = path ? path : "/usr/bin:/bin";
     ::setenv("PATH", (tree_.Host("/usr/bin") + ":" + oldPath_).c_str(), 1);
@@ -119,6 +119,8 @@ class SetupDialogs : public controllertest::ControllerTest {
     }
   }
   std::string oldPath_;
+  // The waits' scale, set before the controller starts its threads.
+  const char* timeScale_ = "0.001";
 };
 
 }  // namespace setuptest

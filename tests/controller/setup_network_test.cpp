@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "setup_dialogs_fixture.h"
+#include "sim/sim_gfx.h"
 
 namespace {
 
@@ -337,6 +338,31 @@ TEST_F(SetupDialogs, DownloadLimitsAreUnsignedDecimals) {
   EXPECT_EQ(Calls(), Names{});
   EXPECT_EQ(gui_->Settings().btUpload, 100u);
   ExpectNoHarm();
+}
+
+// The download popup shows the limits in force under its buttons.
+TEST_F(SetupDialogs, DownloadPopupShowsTheLimitsInForce) {
+  const RMuint32 popup = Id("Serv_BT_Popup");
+  // Pixels of the label's box that are not the popup's background.
+  auto ink = [] {
+    RMuint32 w = 0, h = 0;
+    const RMuint32 target = sim_gfx_target(&w, &h);
+    const RMuint32 background = sim_surface_pixel(target, 640, 590);
+    size_t n = 0;
+    for (RMuint32 y = 552; y < 588; ++y)
+      for (RMuint32 x = 300; x < 980; ++x) n += sim_surface_pixel(target, x, y) != background;
+    return n;
+  };
+  EXPECT_EQ(gui_->p_show_BT_setup(), RM_OK);
+  EXPECT_EQ(Field("Serv_BT_Popup", "setup_now"), "(L:50, U:20K, D:0K)");  // the factory settings
+  const RMuint32 page = Nav().FixedPage(FIXED_SETUP_PAGE);
+  std::string out;
+  Open("Serv_BT_Setup_Popup", {{"input0", "5"}, {"input1", "100"}, {"input2", "4294967295"}});
+  ASSERT_EQ(Command(915, page, "1", &out), RM_OK) << out;
+  ASSERT_EQ(Command(904, popup, nullptr, &out), RM_OK) << out;
+  EXPECT_EQ(Nav().m_currentObject, popup);
+  EXPECT_EQ(Field("Serv_BT_Popup", "setup_now"), "(L:5, U:100K, D:4294967295K)");
+  EXPECT_GT(ink(), 100u);
 }
 
 }  // namespace

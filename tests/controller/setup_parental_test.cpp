@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "controller/dialog_text.h"
 #include "setup_fixture.h"
@@ -127,6 +129,58 @@ TEST_F(Parental, LevelCommandTakesEffectAfterItsCheck) {
   Typed("1234");
   Out([&] { G().VerifyPassword(); });
   EXPECT_TRUE(Calls().empty());
+}
+
+// The level clearance runs the current page's "OnParentalLevelPasswordRequired"
+// event, whatever the level; before initialisation, or on a page without the
+// event, nothing runs.
+class LevelClearance : public controllertest::ControllerTest {
+ protected:
+  void SetUp() override {
+    ControllerTest::SetUp();
+    const std::string path = tree_.Host("/root/gui/kelvaro.xml");
+    std::string xml = guitest::ReadFile(path);
+    const std::string main = "<osdPage name=\"MainPage\"";
+    const std::size_t at = xml.find('>', xml.find(main));
+    ASSERT_NE(at, std::string::npos);
+    xml.insert(at + 1, "<eventList><event name=\"OnParentalLevelPasswordRequired\" command=\"SHOW_POPUP_COMMAND\" "
+                       "link=\"ParentalPasswordPopup\"/></eventList>");
+    std::ofstream(path, std::ios::trunc) << xml;
+  }
+  RMuint32 Id(const char* name) {
+    RMuint32 id = 0;
+    EXPECT_EQ(gui_->Navigation()->GetObjectIdByName(name, &id), RM_OK) << name;
+    return id;
+  }
+};
+
+TEST_F(LevelClearance, RunsThePagesEventForEveryLevel) {
+  Gui(false);
+  EXPECT_EQ(gui_->GetParentalLevelClearance(1), RM_ERROR);
+  RMkelvaroGui& gui = Started();
+  const RMuint32 popup = Id("ParentalPasswordPopup");
+  const RMuint32 setup = gui.Navigation()->FixedPage(FIXED_SETUP_PAGE);
+  struct Case {
+    RMuint32 level;
+    bool onMain;
+    RMstatus answer;
+    bool shown;
+  } cases[] = {{0, true, RM_OK, true},       {1, true, RM_OK, true},        {8, true, RM_OK, true},
+               {0xFFFFFFFFu, true, RM_OK, true}, {1, false, RM_ERROR, false}, {8, false, RM_ERROR, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.level) + (c.onMain ? " main page" : " setup page"));
+    testing::internal::CaptureStdout();
+    c.onMain ? gui.DisplayMainPage() : gui.ShowPage(setup);
+    const RMuint32 before = gui.Navigation()->m_currentObject;
+    EXPECT_EQ(gui.GetParentalLevelClearance(c.level), c.answer);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(gui.Navigation()->m_currentObject, c.shown ? popup : before);
+    if (c.shown) {
+      testing::internal::CaptureStdout();
+      gui.ShowPopup(popup, 0);
+      testing::internal::GetCapturedStdout();
+    }
+  }
 }
 
 TEST(DialogText, Helpers) {

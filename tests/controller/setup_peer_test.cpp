@@ -138,26 +138,39 @@ TEST_F(NetworkStart, DhcpChosenInTheDialogGetsALease) {
       << guitest::ReadFile(tree_.Host("/tmp/dnsmasq.log"));
 }
 
-// Debian's smbd in a namespace of its own; the mount stand-in's hook lists
-// the share with smbclient from the player's namespace.
+// Debian's smbd and nmbd in a namespace of their own; the mount stand-in's
+// hook lists the share with smbclient from the player's namespace. A server
+// typed by name is found as the box finds the servers it lists: by a NetBIOS
+// name query broadcast on the link, which nmbd answers (the client asks
+// nothing else, so no name query leaves the namespaces).
 class SambaPeer : public SetupDialogs {
  protected:
+  // The mount waits for the real client: its limit (120 s nominal) at a
+  // tenth, not the thousandth of the other dialogs, which a loaded machine
+  // outruns.
+  SambaPeer() { timeScale_ = "0.1"; }
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root";
-    if (access("/usr/sbin/smbd", X_OK) != 0 || access("/usr/bin/smbclient", X_OK) != 0)
-      GTEST_SKIP() << "smbd and smbclient are needed";
+    if (access("/usr/sbin/smbd", X_OK) != 0 || access("/usr/sbin/nmbd", X_OK) != 0 ||
+        access("/usr/bin/smbclient", X_OK) != 0)
+      GTEST_SKIP() << "smbd, nmbd and smbclient are needed";
     SetupDialogs::SetUp();
     srv_ = lab_.Add("srv");
     cli_ = lab_.Add("cli");
     ASSERT_TRUE(lab_.Link(srv_, "198.18.8.1/24", cli_, "198.18.8.2/24"));
+    // Name queries are broadcasts: both ends take the link's broadcast address.
+    for (const auto& [ns, address] : {std::pair{srv_, "198.18.8.1/24"}, std::pair{cli_, "198.18.8.2/24"}})
+      ASSERT_TRUE(kv::Run({"ip", "-n", ns, "addr", "replace", address, "broadcast", "+", "dev", lab_.DeviceIn(ns)})
+                      .status.Ok());
     const std::string d = tree_.Host("/smb");
-    for (const char* sub : {"lock", "state", "cache", "private", "pid", "ncalrpc", "share"})
+    for (const char* sub : {"lock", "state", "cache", "private", "pid", "ncalrpc", "share", "client"})
       fs::create_directories(d + "/" + sub);
     tree_.Write("/smb/share/clip one.mp4", "x");
     ::chmod(d.c_str(), 0755);
     for (const auto& e : fs::recursive_directory_iterator(d)) ::chmod(e.path().c_str(), e.is_directory() ? 0755 : 0644);
     tree_.Write("/smb/smb.conf",
-                "[global]\n workgroup = KV\n server role = standalone server\n map to guest = Bad User\n"
+                "[global]\n workgroup = KV\n netbios name = " + std::string(kServerName) +
+                "\n server role = standalone server\n map to guest = Bad User\n"
                 " interfaces = 198.18.8.1/24\n bind interfaces only = yes\n smb ports = 445\n"
                 " lock directory = " + d + "/lock\n state directory = " + d + "/state\n"
                 " cache directory = " + d + "/cache\n private dir = " + d + "/private\n"
@@ -171,17 +184,31 @@ class SambaPeer : public SetupDialogs {
     o.stderrToStdout = true;
     smbd_ = kv::Start(lab_.In(srv_, {"smbd", "--foreground", "--no-process-group", "--debug-stdout", "-s", d + "/smb.conf"}), o);
     ASSERT_GT(smbd_, 0);
+    o.stdoutPath = "/smb/nmbd.out";
+    nmbd_ = kv::Start(lab_.In(srv_, {"nmbd", "--foreground", "--no-process-group", "--debug-stdout", "-s", d + "/smb.conf"}), o);
+    ASSERT_GT(nmbd_, 0);
+    // The player's client: NetBIOS broadcast only, on its link.
+    tree_.Write("/smb/client.conf", "[global]\n workgroup = KV\n name resolve order = bcast\n"
+                                    " interfaces = 198.18.8.2/24\n bind interfaces only = yes\n"
+                                    " client use kerberos = off\n lock directory = " + d + "/client\n"
+                                    " state directory = " + d + "/client\n cache directory = " + d + "/client\n"
+                                    " private dir = " + d + "/client\n");
     ASSERT_TRUE(Eventually([&] {
       return kv::Run(lab_.In(cli_, {"sh", "-c", "exec 3<>/dev/tcp/198.18.8.1/445"})).status.Ok() ||
              kv::Run(lab_.In(cli_, {"bash", "-c", "exec 3<>/dev/tcp/198.18.8.1/445"})).status.Ok();
     }, 20s)) << guitest::ReadFile(d + "/smbd.out");
+    // nmbd has registered the server's name once a broadcast query finds it.
+    ASSERT_TRUE(Eventually([&] {
+      return Output(lab_.In(cli_, {"nmblookup", "-s", d + "/client.conf", kServerName})).find("198.18.8.1 ") == 0;
+    }, 60s)) << guitest::ReadFile(d + "/nmbd.out");
     tree_.Write("/tmp/firmware-hook/samba_do_mount.sh",
-                "#!/bin/sh\nip netns exec " + cli_ +
-                    " smbclient \"//$3/$4\" -U \"$5%${6:-}\" -c ls >>\"$DEVICE_ROOT/tmp/smbclient.out\" 2>&1 ||"
+                "#!/bin/sh\nip netns exec " + cli_ + " smbclient -s \"$DEVICE_ROOT/smb/client.conf\"" +
+                    " \"//$3/$4\" -U \"$5%${6:-}\" -c ls >>\"$DEVICE_ROOT/tmp/smbclient.out\" 2>&1 ||"
                     " : >\"$DEVICE_ROOT/tmp/samba_mount.failed\"\n");
     ::chmod(tree_.Host("/tmp/firmware-hook/samba_do_mount.sh").c_str(), 0755);
   }
   void TearDown() override {
+    if (nmbd_ > 0) kv::Stop(nmbd_, 3000);
     if (smbd_ > 0) kv::Stop(smbd_, 3000);
     SetupDialogs::TearDown();
   }
@@ -190,9 +217,15 @@ class SambaPeer : public SetupDialogs {
                                  {"shareInput", share}, {"uidInput", "guest"}, {"passwdInput", ""}});
     return Command(175, 0, "IP", out);
   }
+  RMstatus MountByName(const std::string& server, const std::string& share, std::string* out) {
+    Open("Serv_SAMBA_c_Popup", {{"ServerNameField", server}, {"ShareNameField", share}, {"uidInput", "guest"},
+                                {"passwdInput", ""}});
+    return Command(175, 0, "name", out);
+  }
+  static constexpr const char* kServerName = "KVSERVER";
   kv_test::NetnsLab lab_;
   std::string srv_, cli_;
-  pid_t smbd_ = -1;
+  pid_t smbd_ = -1, nmbd_ = -1;
 };
 
 TEST_F(SambaPeer, ShareWithASpaceAndADollarListsAndAWrongOneFails) {
@@ -201,6 +234,20 @@ TEST_F(SambaPeer, ShareWithASpaceAndADollarListsAndAWrongOneFails) {
   EXPECT_NE(guitest::ReadFile(tree_.Host("/tmp/smbclient.out")).find("clip one.mp4"), std::string::npos)
       << guitest::ReadFile(tree_.Host("/tmp/smbclient.out"));
   EXPECT_EQ(Mount("nope", &out), RM_ERROR);
+  EXPECT_EQ(Messages(out), Names{"1007/59"});
+}
+
+TEST_F(SambaPeer, ShareByServerNameListsAndAnUnknownNameFails) {
+  std::string out;
+  fs::remove(tree_.Host("/tmp/smbclient.out"));
+  EXPECT_EQ(MountByName(kServerName, "Kv Media$", &out), RM_OK) << out << guitest::ReadFile(tree_.Host("/tmp/smbclient.out"));
+  EXPECT_NE(guitest::ReadFile(tree_.Host("/tmp/smbclient.out")).find("clip one.mp4"), std::string::npos)
+      << guitest::ReadFile(tree_.Host("/tmp/smbclient.out"));
+  EXPECT_EQ(Calls(), Names{"/upgrade/samba_do_mount.sh 'direct' '1' 'KVSERVER' 'Kv Media$' 'guest'"});
+  // A name nobody answers for: the client fails (no time-out) and the mount
+  // ends with the share message.
+  EXPECT_EQ(MountByName("NOSUCHBOX", "Kv Media$", &out), RM_ERROR);
+  EXPECT_NE(out.find("mount: exit 1\n"), std::string::npos) << out;
   EXPECT_EQ(Messages(out), Names{"1007/59"});
 }
 

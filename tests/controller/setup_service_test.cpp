@@ -272,3 +272,57 @@ TEST_F(SetupTest, CommandValuesNeverRunAsText) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr RMremoteKey kU = RM_HW_UP, kD = RM_HW_DOWN, kL = RM_HW_LEFT, kR = RM_HW_RIGHT;
+
+// The six-key code on the main page: the keys go in runs of six, each run
+// compared whole, so a key out of place spoils the run it falls in and the
+// code counts again once a new run begins.
+TEST_F(SetupTest, SecretCodeComparesEachRunOfSixKeys) {
+  struct Case {
+    const char* what;
+    std::vector<RMremoteKey> keys;
+    std::vector<size_t> matches;  // 1-based positions answering 6
+  } cases[] = {
+      {"the code", {kU, kU, kD, kD, kL, kR}, {6}},
+      {"up and down swapped", {kU, kD, kU, kD, kL, kR}, {}},
+      {"left and right swapped", {kU, kU, kD, kD, kR, kL}, {}},
+      {"five keys of it", {kU, kU, kD, kD, kL}, {}},
+      {"a stray key before it", {kL, kU, kU, kD, kD, kL, kR}, {}},
+      {"a stray key, the run filled, then the code", {kL, kU, kU, kD, kD, kL, kU, kU, kD, kD, kL, kR}, {12}},
+      {"the code twice", {kU, kU, kD, kD, kL, kR, kU, kU, kD, kD, kL, kR}, {6, 12}},
+      {"a stray key inside the second run", {kU, kU, kD, kD, kL, kR, kU, kR, kD, kD, kL, kR}, {6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A fresh controller: the keys of one case do not carry into the next.
+    gui_.reset();
+    Started();
+    std::vector<size_t> matched;
+    for (size_t i = 0; i < c.keys.size(); ++i)
+      if (G().CheckForSecretCode(c.keys[i]) == RM_OK) matched.push_back(i + 1);
+    EXPECT_EQ(matched, c.matches);
+  }
+}
+
+// Keys are kept only on the main page with no popup open.
+TEST_F(SetupTest, SecretCodeIgnoresKeysOffTheMainPageAndUnderAPopup) {
+  RMkelvaroGuiNavigation& nav = Nav();
+  const RMuint32 popup = Id("NewMessagePopup");
+  Out([&] { G().ShowPopup(popup, 1); });
+  ASSERT_EQ(nav.m_currentObject, popup);
+  for (RMremoteKey k : {kL, kL, kL}) EXPECT_EQ(G().CheckForSecretCode(k), RM_ERROR);
+  Out([&] { G().ShowPopup(popup, 0); });
+  Out([&] { G().ShowPage(nav.FixedPage(FIXED_SETUP_PAGE)); });
+  for (RMremoteKey k : {kR, kR}) EXPECT_EQ(G().CheckForSecretCode(k), RM_ERROR);
+  Out([&] { G().DisplayMainPage(); });
+  std::vector<size_t> matched;
+  const RMremoteKey code[] = {kU, kU, kD, kD, kL, kR};
+  for (size_t i = 0; i < 6; ++i)
+    if (G().CheckForSecretCode(code[i]) == RM_OK) matched.push_back(i + 1);
+  EXPECT_EQ(matched, std::vector<size_t>{6});
+}
+
+}  // namespace

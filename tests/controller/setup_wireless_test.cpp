@@ -164,6 +164,46 @@ TEST_F(Wireless, ScanListsSevenThenTwoAndPagesBack) {
   EXPECT_EQ(Nav().SurveyCount(), 0u);
 }
 
+// DOWN goes from the last row shown to the buttons below, never into a
+// hidden row; a full page again leads from row to row.
+TEST_F(Wireless, DownKeyStopsAtTheLastRowShown) {
+  std::string out;
+  ASSERT_EQ(Scan("scan_nine.txt", &out), RM_OK) << out;
+  auto focused = [&] {
+    const RMuint32 id = Nav().PopupObject();
+    RMuint32 named = 0;
+    for (const char* name : {"Apply0Button", "Apply1Button", "Apply2Button", "Apply6Button", "Prev", "Next", "Exit"})
+      if (Nav().GetObjectIdByNameWithinPopup(name, &named) == RM_OK && named == id) return std::string(name);
+    return std::to_string(id);
+  };
+  auto key = [&](RMremoteKey k) { Quiet([&] { gui_->SendKey(k); }); };
+  ASSERT_EQ(Command(1010, 0, nullptr, &out), RM_OK);  // the second page: two rows
+  ASSERT_EQ(Rows().size(), 2u);
+  ASSERT_EQ(focused(), "Apply0Button");
+  struct Step {
+    RMremoteKey key;
+    const char* focus;
+  } second[] = {{RM_HW_DOWN, "Apply1Button"}, {RM_HW_DOWN, "Prev"}, {RM_HW_RIGHT, "Next"}, {RM_HW_UP, "Apply1Button"},
+                {RM_HW_DOWN, "Prev"}, {RM_HW_UP, "Apply1Button"}, {RM_HW_UP, "Apply0Button"}};
+  for (const Step& s : second) {
+    key(s.key);
+    EXPECT_EQ(focused(), s.focus);
+  }
+  // SELECT on the row reached chooses its network.
+  key(RM_HW_DOWN);
+  Calls();
+  key(RM_HW_SELECT);
+  EXPECT_EQ(Field("QuickSetupWirelessPopup", "essidInput"), "Attic");
+  // Back on the first page all seven rows lead down to each other.
+  ASSERT_EQ(Scan("scan_nine.txt", &out), RM_OK) << out;
+  for (int i = 0; i < 6; ++i) key(RM_HW_DOWN);
+  EXPECT_EQ(focused(), "Apply6Button");
+  key(RM_HW_DOWN);
+  EXPECT_EQ(focused(), "Prev");
+  key(RM_HW_UP);
+  EXPECT_EQ(focused(), "Apply6Button");
+}
+
 TEST_F(Wireless, WepNetworkStoresItsModeAndKeyWithoutPrintingIt) {
   Choose("scan_nine.txt", 1, 1);  // "Attic", WEP
   EXPECT_EQ(Field("QuickSetupWirelessPopup", "essidInput"), "Attic");

@@ -3,6 +3,8 @@
 // on-screen keyboard, a Samba share by name and by address, and the quick
 // wireless set-up (scan, page, pick, key). Each compares the firmware calls
 // exactly; then the boot's network start reads what was stored.
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -77,6 +79,50 @@ class KelvaroSetupDialogs : public kelvarotest::KeySession {
     Expect(kSelect, "p_restore_callup_input(");
   }
   static constexpr int kEnterColumn = 12;
+  // From the main page: the wired address 198.18.0.5/24, gateway .1, DNS .2
+  // typed into the wired dialog and stored (the dialog ends in a reboot).
+  void TypeWiredFixedAddress() {
+    NetworkPage();
+    Expect(kSelect, "Command handler: 940\n");  // the wired address
+    Octets("198018000005", false);
+    Octets("198018000001", false);
+    Octets("255255255000", false);
+    Octets("198018000002", true);
+    Key(kDown);  // OK
+    Expect(kSelect, "VerifyIP()");
+    WaitFor("/upgrade/reboot.sh");
+  }
+  // Ends kelvaro as the device's shutdown does and runs the boot's network
+  // start; answers what it started linkwarden with.
+  std::string StopAndStartTheNetwork() {
+    run_->Signal(SIGTERM);
+    EXPECT_EQ(run_->WaitExit(60s), 0) << run_->Output();
+    run_.reset();
+    remote_.reset();
+    ::setenv("DEVICE_ROOT", tree_.Root().c_str(), 1);
+    const kv::RunResult r = kv::Run({"sh", tree_.Path("/etc/init.d/network"), "start"});
+    ::unsetenv("DEVICE_ROOT");
+    EXPECT_TRUE(r.status.Ok()) << r.status.Describe();
+    EXPECT_TRUE(kelvarotest::Eventually([&] { return !tree_.ReadFile("/tmp/linkwarden.args").empty(); }, 10s));
+    return tree_.ReadFile("/tmp/linkwarden.args");
+  }
+  // kelvaro started again on the same device tree, its trace and remote
+  // FIFO new.
+  void StartAgain() {
+    ::unlink(fifo_.c_str());
+    ::unlink(tree_.Path("/tmp/trace.jsonl").c_str());
+    Start();
+  }
+  // The texts of the buttons drawn so far.
+  std::vector<std::string> ButtonTexts() {
+    std::vector<std::string> texts;
+    for (const std::string& line : TraceLines("gfxDrawButton")) {
+      const size_t at = line.find("\"text\":\"");
+      if (at == std::string::npos) continue;
+      texts.push_back(line.substr(at + 8, line.find('"', at + 8) - at - 8));
+    }
+    return texts;
+  }
   void ScanAnswer(const std::string& fixture) {
     tree_.WriteFile("/scan/" + fixture,
                     ReadHostFile(std::string(KV_SOURCE_DIR) + "/tests/fixtures/controller/wireless/" + fixture));
@@ -95,19 +141,26 @@ using CallList = std::vector<std::string>;
 TEST_F(KelvaroSetupDialogs, WiredFixedAddressTypedWithTheDigitKeys) {
   Start();
   ForgetCalls();
-  NetworkPage();
-  Expect(kSelect, "Command handler: 940\n");  // the wired address
-  Octets("198018000005", false);
-  Octets("198018000001", false);
-  Octets("255255255000", false);
-  Octets("198018000002", true);
-  Key(kDown);  // OK
-  Expect(kSelect, "VerifyIP()");
-  WaitFor("/upgrade/reboot.sh");
+  TypeWiredFixedAddress();
   EXPECT_EQ(Calls(), (std::vector<std::string>{
                          "/etc/SETUP_set 'IP' '198.18.0.5'", "/etc/SETUP_set 'GATEWAY' '198.18.0.1'",
                          "/etc/SETUP_set 'NETMASK' '255.255.255.0'", "/etc/SETUP_set 'DNS' '198.18.0.2'",
                          "/etc/SETUP_set 'PREFERNET' 'wire'", "/upgrade/setup_save.sh", "/upgrade/reboot.sh"}));
+}
+
+// The stored address survives the shutdown: the network start takes the
+// fixed one and kelvaro, started again, shows it on the network page.
+TEST_F(KelvaroSetupDialogs, WiredFixedAddressIsShownAfterARestart) {
+  tree_.WriteFile("/sbin/linkwarden", "#!/bin/sh\necho \"$@\" >>\"$DEVICE_ROOT/tmp/linkwarden.args\"\n", true);
+  Start();
+  ForgetCalls();
+  TypeWiredFixedAddress();
+  EXPECT_EQ(StopAndStartTheNetwork(), "eth0\n");
+  StartAgain();
+  NetworkPage();
+  WaitIdle();
+  const std::vector<std::string> drawn = ButtonTexts();
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Wired: (198.18.0.5)"), drawn.end()) << ::testing::PrintToString(drawn);
 }
 
 TEST_F(KelvaroSetupDialogs, WiredDhcpThenTheNetworkStartRunsLinkwardenWithDhcp) {
@@ -123,15 +176,7 @@ TEST_F(KelvaroSetupDialogs, WiredDhcpThenTheNetworkStartRunsLinkwardenWithDhcp) 
   WaitFor("/upgrade/reboot.sh");
   EXPECT_EQ(Calls(), (CallList{"/etc/SETUP_set 'IP' 'dhcp'", "/etc/SETUP_set 'PREFERNET' 'wire'",
                             "/upgrade/setup_save.sh", "/upgrade/reboot.sh"}));
-  run_->Signal(SIGTERM);
-  EXPECT_EQ(run_->WaitExit(60s), 0);
-  run_.reset();
-  ::setenv("DEVICE_ROOT", tree_.Root().c_str(), 1);
-  const kv::RunResult r = kv::Run({"sh", tree_.Path("/etc/init.d/network"), "start"});
-  ::unsetenv("DEVICE_ROOT");
-  EXPECT_TRUE(r.status.Ok()) << r.status.Describe();
-  ASSERT_TRUE(kelvarotest::Eventually([&] { return !tree_.ReadFile("/tmp/linkwarden.args").empty(); }, 10s));
-  EXPECT_EQ(tree_.ReadFile("/tmp/linkwarden.args"), "eth0 -dhcp\n");
+  EXPECT_EQ(StopAndStartTheNetwork(), "eth0 -dhcp\n");
 }
 
 TEST_F(KelvaroSetupDialogs, HostNameTypedOnTheKeyboard) {

@@ -262,7 +262,8 @@ PAGES.append(page("MainPage", lists(*column([
 ], y=190, step=80, w=240)) + strings(
     string("MainTitle", 120, 90, 700, 50, text("MAIN_TITLE", "Kelvaro Media Player", "Kelvaro Mediaplayer"),
            font=TITLE_FONT),
-    string("MainHint", 120, 640, 900, 30, text("MAIN_HINT", "Use the arrow keys to choose, SELECT to open",
+    # On the pages' hint line, below the popups (the keyboard ends at 660).
+    string("MainHint", 120, 660, 900, 30, text("MAIN_HINT", "Use the arrow keys to choose, SELECT to open",
                                                "Mit den Pfeiltasten wählen, mit SELECT öffnen"),
            font=SMALL_FONT, colour=DIM)) + bitmaps(LOGO, USB),
     file="bitmaps/background.jpg", selected="VideoButton"))
@@ -634,6 +635,9 @@ for k in range(6):
     bt_strings.append(string("BT_%d_0" % k, 300, y, 230, 40, "", maxLength=16))
     for c, (x, w) in enumerate([(535, 70), (610, 70), (685, 70), (760, 50), (815, 45)], start=1):
         bt_strings.append(string("BT_%d_%d" % (k, c), x, y, w, 40, "", font=SMALL_FONT, maxLength=4))
+# The limits in force, "(L:links, U:upK, D:downK)", under the buttons.
+bt_strings.append(string("setup_now", 300, 552, 680, 36, "", font=SMALL_FONT, colour=DIM, maxLength=48,
+                         textalign="ALIGN_CENTER"))
 bt_buttons = [button("BtStop%d" % k, 864, 186 + k * BT_STEP, text("BT_STOP", "Stop", "Stopp"),
                      [ev("OnActivate", "STOP_TORRENT_ENTRY_COMMAND", None, str(k))], w=120, h=48)
               for k in range(6)]

@@ -666,6 +666,9 @@ class RMkelvaroGuiNavigation {
   // Popup buttons and labels.
   RMstatus p_SetPopupButtonName(RMuint32 popupIndex, RMuint32 buttonIndex, const char* text);
   RMstatus p_SetPopupButtonVisible(RMuint32 popupId, const char* buttonName, RMuint8 visible);
+  // The key link of the popup's buttons of that name towards a direction.
+  RMstatus p_SetPopupButtonKeyLink(RMuint32 popupId, const char* buttonName, RMGuiObjectSelectDirection direction,
+                                   const char* target);
   RMstatus p_ResetPopupButton(RMuint32 popupId);
   RMstatus p_SetPopupVisible(RMuint32 popupId, const char* stringName, const char* text, RMuint8 visible);
   RMstatus p_SetPopupLabel11(RMuint32 popupId, const char* stringName, const char* text, RMint32 unused,
