@@ -16,7 +16,9 @@ namespace kelvarotest {
 // shifted 8 pixels scores about 0.05.
 constexpr double kSamePicture = 0.03;
 
-class PictureSession : public KeySession {
+// On a key session (KeySession or one built on it).
+template <class Session>
+class PictureScreen : public Session {
  protected:
   // A photo `name` in the host folder `dir`, drawn by ImageMagick from
   // `source` at `size`, and its reference.
@@ -33,7 +35,7 @@ class PictureSession : public KeySession {
                         o)
                     .status.Ok());
   }
-  std::string Reference(const std::string& name) { return tree_.Path("/tmp/reference-" + name + ".png"); }
+  std::string Reference(const std::string& name) { return this->tree_.Path("/tmp/reference-" + name + ".png"); }
   // Normalised RMSE of the screen against a photo's reference (1 when the
   // comparison cannot be made), over the whole screen or an ImageMagick
   // geometry of it (a message box kept on screen left out).
@@ -52,15 +54,15 @@ class PictureSession : public KeySession {
     double d = 1.0;
     EXPECT_TRUE(Eventually([&] { return (d = Distance(name, region)) < kSamePicture; }, std::chrono::seconds(30)))
         << name << " distance " << d << "\n"
-        << run_->Output().substr(at_);
+        << this->run_->Output().substr(this->at_);
   }
 
  private:
   // The screen written to a file of its own.
   std::string ScreenNow() {
-    const std::string screen = Snapshot();
-    tree_.WriteFile("/tmp/screen-now.png", screen);
-    return tree_.Path("/tmp/screen-now.png");
+    const std::string screen = this->Snapshot();
+    this->tree_.WriteFile("/tmp/screen-now.png", screen);
+    return this->tree_.Path("/tmp/screen-now.png");
   }
   double DistanceOf(const std::string& screen, const std::string& name, const std::string& region) {
     kv::RunOptions o;
@@ -75,5 +77,7 @@ class PictureSession : public KeySession {
     return open == std::string::npos ? 1.0 : std::atof(r.firstLine.c_str() + open + 1);
   }
 };
+
+using PictureSession = PictureScreen<KeySession>;
 
 }  // namespace kelvarotest
