@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -135,6 +136,12 @@ class KelvaroPictures : public kelvarotest::PictureSession {
     }
     return false;
   }
+  // Whether a text was drawn on the OSD.
+  bool TextDrawn(const std::string& text) {
+    for (const std::string& line : TraceLines("gfxDrawString"))
+      if (line.find("\"text\":\"" + text + "\"") != std::string::npos) return true;
+    return false;
+  }
   size_t Drawn(const std::string& file) {
     size_t n = 0;
     for (const std::string& line : TraceLines("gfxDrawBitmap"))
@@ -149,6 +156,8 @@ struct Decoding {
   const char* name;
   const char* value;
 };
+
+void PrintTo(const Decoding& d, std::ostream* out) { *out << d.name << " (JPEGDECODE=" << d.value << ")"; }
 
 class KelvaroPicturesDecoding : public KelvaroPictures, public testing::WithParamInterface<Decoding> {};
 
@@ -197,6 +206,7 @@ TEST_F(KelvaroPictures, PlayAdvancesAtTheSlideTimeAndPauseHolds) {
   }
 
   Expect(kPause, "invalid key(37)");
+  EXPECT_TRUE(Eventually([&] { return TextDrawn("Paused"); })) << "the message box kept on screen";
   // A picture being put on screen as the key came may still land.
   std::this_thread::sleep_for(std::chrono::microseconds(kSlideUs / 4));
   const std::string held = ShownPhoto();
@@ -213,6 +223,7 @@ TEST_F(KelvaroPictures, PlayAdvancesAtTheSlideTimeAndPauseHolds) {
   Expect(kPlay, "invalid key(35)");
   const std::string next = held == "a.jpg" ? "b.jpg" : held == "b.jpg" ? "c.jpg" : "a.jpg";
   Shows(next, kBelowMessages);
+  EXPECT_TRUE(TextDrawn("Playing"));
   Expect(kStop, "InterpretCommand(36)->(36)");
   Expect(0, "DisplayPage() pageId=28\n");
 }

@@ -1109,6 +1109,12 @@ MESSAGES.update({
     1005: ("Player name", "Gerätename"), 1009: ("System", "System"),
 })
 # ---- end of the dialogs' messages
+# ---- messages of the slide shows (a picture not shown, stopped, paused, going on)
+MESSAGES.update({
+    30: ("The picture cannot be shown", "Das Bild kann nicht gezeigt werden"),
+    31: ("Slide show stopped", "Diashow beendet"), 32: ("Paused", "Angehalten"), 33: ("Playing", "Wiedergabe"),
+})
+# ---- end of the slide shows' messages
 for lang, col in (("EN", 0), ("DE", 1)):
     d = os.path.join(ASSETS, "language", lang)
     os.makedirs(d, exist_ok=True)
