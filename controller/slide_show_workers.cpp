@@ -306,14 +306,18 @@ RMstatus RMkelvaroGui::p_sd_show_info() { return p_sd_show_info_local(); }
 RMstatus RMkelvaroGui::p_sd_show_info_local() {
   if (!m_pnav) return RM_ERROR;
   char current[kNameSize];
+  RMuint32 entry = 0;
   {
     std::lock_guard<std::mutex> g(g_sd.lock);
     std::snprintf(current, sizeof current, "%s", g_sd.current);
+    entry = g_sd.currentIndex;
   }
   if (!current[0]) return RM_ERROR;
   // The information is gathered first; it takes the display mutex to draw.
   p_DisplayPhotoFileInfo(current, infoShown ? 1 : 0);
-  m_pnav->p_DoSelect_file(current, 0);
+  // The file list remembers the picture's row; on a media server its page
+  // follows too, found by the entry index read from the list.
+  FollowPictureRow(entry, current);
   return RM_OK;
 }
 

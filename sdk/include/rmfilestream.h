@@ -183,8 +183,10 @@ void init_playback_options(playback_options* options);
 void init_video_options(video_options* options);
 void init_audio_options2(audio_options* blocks, RMuint32 count);
 
-/* Opens `path` (a device path) for reading and stores the handle in *slot
- * as well. `flags` must be 0. Null on failure, also when SIM_FAIL lists
+/* Opens `path` (a device path, or a media server's "http://" URL, fetched
+ * whole within the bitmap reader's bounds, RM_BITMAP_URL_MAX_BYTES and
+ * RM_BITMAP_URL_TIMEOUT_MS) for reading and stores the handle in *slot as
+ * well. `flags` must be 0. Null on failure, also when SIM_FAIL lists
  * "open_stream" (see sim/sim_detector.h for the control). */
 RMfile open_stream(const RMascii* path, RMuint32 flags, RMfile* slot);
 

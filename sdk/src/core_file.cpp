@@ -12,6 +12,7 @@
 #include "common/device_path.h"
 #include "rmcore.h"
 #include "sdk_object.h"
+#include "sim_internal.h"
 #include "sim/sim_core.h"
 
 static_assert(sizeof(off_t) == 8, "file offsets must be 64-bit");
@@ -40,6 +41,20 @@ extern "C" {
 
 RMuint32 sim_core_open_files(void) { return g_openFiles.load(); }
 
+}  // extern "C"
+
+RMfile sdk::FileOverDescriptor(int fd) {
+  if (fd < 0) return nullptr;
+  RMfile file = sdk::NewObject<_RMfile>(fd);
+  if (!file)
+    ::close(fd);
+  else
+    g_openFiles++;
+  return file;
+}
+
+extern "C" {
+
 RMfile RMOpenFile(const RMascii* path, RMfileOpenMode mode) {
   const int flags = OpenFlags(mode);
   if (!path || !*path || flags < 0) return nullptr;
@@ -48,13 +63,7 @@ RMfile RMOpenFile(const RMascii* path, RMfileOpenMode mode) {
   do {
     fd = ::open(mapped.c_str(), flags | O_CLOEXEC, 0644);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return nullptr;
-  RMfile file = sdk::NewObject<_RMfile>(fd);
-  if (!file)
-    ::close(fd);
-  else
-    g_openFiles++;
-  return file;
+  return sdk::FileOverDescriptor(fd);
 }
 
 RMstatus RMCloseFile(RMfile file) {

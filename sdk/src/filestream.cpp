@@ -1,7 +1,47 @@
-// Option-block defaults and the opening of a run's file.
+// Option-block defaults and the opening of a run's file: a device path, or
+// a media server's "http://" URL.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "bitmap_internal.h"
 #include "detector_internal.h"
+#include "rmbitmap.h"
 #include "rmfilestream.h"
 #include "sim/sim_core.h"
+#include "sim_internal.h"
+
+namespace {
+
+// A media server's item, fetched whole within the bitmap reader's bounds
+// into an unnamed file that reads and seeks as a local one.
+RMfile OpenUrl(const RMascii* url) {
+  std::vector<std::uint8_t> data;
+  const char* why = "";
+  if (!sdk::HttpGet(url, RM_BITMAP_URL_MAX_BYTES, RM_BITMAP_URL_TIMEOUT_MS, &data, &why)) return nullptr;
+  const int fd = ::memfd_create("open_stream", MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return nullptr;
+    }
+    done += std::size_t(n);
+  }
+  if (::lseek(fd, 0, SEEK_SET) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  return sdk::FileOverDescriptor(fd);
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -47,7 +87,7 @@ RMfile open_stream(const RMascii* path, RMuint32 flags, RMfile* slot) {
     sim_trace("open_stream", "\"status\":%d", RM_ERROR);
     return nullptr;
   }
-  RMfile file = RMOpenFile(path, RM_FILE_OPEN_READ);
+  RMfile file = std::strncmp(path, "http://", 7) == 0 ? OpenUrl(path) : RMOpenFile(path, RM_FILE_OPEN_READ);
   if (file) kv_detect::CountStreamOpened();
   if (slot) *slot = file;
   if (sim_trace_active()) {

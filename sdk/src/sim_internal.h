@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "rmcore.h"
 #include "sim/sim_core.h"
 
 namespace sdk {
@@ -11,6 +12,10 @@ namespace sdk {
 // drawing call ("gfx..." and "p_gfx...").
 void SetDrawTargetProbe(RMuint32 (*probe)());
 
+
+// A core file handle over an open descriptor, which it then owns; null
+// (the descriptor closed) when none can be made.
+RMfile FileOverDescriptor(int fd);
 
 // True when SIM_FAIL (or sim_fail_set) lists nothing: lets hot paths skip
 // building the detail text.

@@ -74,12 +74,8 @@ TEST_F(KelvaroServerBrowse, ServerClipPlaysFromItsUrl) {
   ASSERT_NE(run_->WaitFor("server: kvpeer was ADDED", 60s), std::string::npos) << run_->Output();
   EXPECT_EQ(DeviceListRows(), kFixedDeviceRows + 1);
   EnterServer("kvpeer");
-  // minidlna's root starts with "Browse Folders": the served folder itself.
-  Expect(kDown, "InterpretCommand(19)->(19)");
-  const size_t pages = run_->Count("DisplayPage() pageId=30\n");
-  Expect(kSelect, "LIST_ACTIVATE_ITEM_COMMAND ()\n");
-  ASSERT_TRUE(Eventually([&] { return run_->Count("DisplayPage() pageId=30\n") > pages; }, 60s))
-      << run_->Output().substr(at_);
+  EnterServedFolder();
+  if (HasFatalFailure()) return;
   // The go-up row, "Trips", then the clip.
   Expect(kDown, "InterpretCommand(19)->(19)");
   Expect(kDown, "InterpretCommand(19)->(19)");

@@ -1,78 +1,172 @@
 // kelvaro showing USB photos with remote keys: PICTURES, the folder, SELECT
 // on a photo shows it on the TV scaled into the frame (the screen as the
-// SIGUSR1 snapshot writes it, against ImageMagick's own fit); NEXT shows the
-// next photo, PREVIOUS the one before, and STOP comes back to the list.
+// SIGUSR1 snapshot writes it, against ImageMagick's own fit), with either
+// picture decoding setting; NEXT shows the next photo, PREVIOUS the one
+// before, and STOP comes back to the list. PLAY runs the show at the slide
+// time, PAUSE holds it; the folder's music plays in a loop behind it.
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/process_runner.h"
-#include "key_session.h"
+#include "picture_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using kelvarotest::Eventually;
+using kelvarotest::kSamePicture;
 
-constexpr unsigned kDown = 19, kSelect = 22, kPrevious = 33, kNext = 34, kStop = 36, kPictures = 15;
+constexpr unsigned kDown = 19, kSelect = 22, kInfo = 23, kPrevious = 33, kNext = 34, kPlay = 35, kStop = 36,
+                   kPause = 37, kPictures = 15;
 constexpr const char* kFolder = "/USB/Photos/";
-// Normalised RMSE under which the screen shows the photo; a reference
-// shifted 8 pixels scores about 0.05.
-constexpr double kSame = 0.03;
+// The slide time set for the show (seconds) and the time scale the key
+// session runs kelvaro at.
+constexpr int kSlideSeconds = 4;
+constexpr double kTimeScale = 0.25;
+constexpr long long kSlideUs = static_cast<long long>(kSlideSeconds * kTimeScale * 1000000);
+// The music thread's pause between two files (real ms).
+constexpr long long kMusicGapMs = static_cast<long long>(2000 * kTimeScale);
+// The screen below the message box at its top.
+constexpr const char* kBelowMessages = "1280x600+0+120";
+// The display block's property that puts a picture into the shown surface.
+constexpr const char* kPictureShown = "\"property\":4028,";
 
-class KelvaroPictures : public kelvarotest::KeySession {
+class KelvaroPictures : public kelvarotest::PictureSession {
  protected:
   void SetUp() override {
-    MakePhoto("a.jpg", "gradient:red-blue", "1600x1200");
-    MakePhoto("b.jpg", "plasma:fractal", "1200x1600");
-    MakePhoto("c.jpg", "gradient:yellow-green", "2000x1000");
+    const std::string dir = tree_.Path(kFolder);
+    MakePhoto(dir, "a.jpg", "gradient:red-blue", "1600x1200");
+    MakePhoto(dir, "b.jpg", "plasma:fractal", "1200x1600");
+    MakePhoto(dir, "c.jpg", "gradient:yellow-green", "2000x1000");
   }
-  void MakePhoto(const std::string& name, const std::string& source, const std::string& size) {
-    const std::string path = tree_.Path(std::string(kFolder) + name);
-    tree_.WriteFile(std::string(kFolder) + name, "");
-    kv::RunOptions o;
-    o.timeoutMs = 60000;
-    ASSERT_TRUE(kv::Run({"convert", "-seed", "7", "-size", size, source, path}, o).status.Ok()) << name;
-    // ImageMagick's fit of the photo into the 1280 x 720 screen.
-    ASSERT_TRUE(kv::Run({"convert", path, "-resize", "1280x720", "-background", "black", "-gravity", "center",
-                         "-extent", "1280x720", Reference(name)},
-                        o)
-                    .status.Ok());
+  // Sets one line of the settings file before kelvaro starts.
+  void Setting(const std::string& name, const std::string& value) {
+    std::istringstream in(tree_.ReadFile("/etc/SETUP"));
+    std::string out, line;
+    bool set = false;
+    while (std::getline(in, line)) {
+      if (line.rfind(name + "=", 0) == 0) {
+        line = name + "=" + value;
+        set = true;
+      }
+      out += line + "\n";
+    }
+    if (!set) out += name + "=" + value + "\n";
+    tree_.WriteFile("/etc/SETUP", out);
   }
-  std::string Reference(const std::string& name) { return tree_.Path("/tmp/reference-" + name + ".png"); }
-  // Normalised RMSE of the screen against a photo's reference (1 when the
-  // comparison cannot be made).
-  double Distance(const std::string& name) {
-    const std::string screen = Snapshot();
-    const std::string file = tree_.Path("/tmp/screen-now.png");
-    tree_.WriteFile("/tmp/screen-now.png", screen);
-    kv::RunOptions o;
-    o.timeoutMs = 60000;
-    o.stderrToStdout = true;
-    o.captureFirstLine = true;
-    const kv::RunResult r = kv::Run({"compare", "-metric", "RMSE", file, Reference(name), "null:"}, o);
-    const size_t open = r.firstLine.find('(');
-    return open == std::string::npos ? 1.0 : std::atof(r.firstLine.c_str() + open + 1);
+  // From the main page into the photo folder: go-up, a, b, c.
+  void OpenFolder() {
+    Expect(kPictures, "DisplayPage() pageId=3\n");
+    Expect(kDown, "InterpretCommand(19)->(19)");
+    Expect(kSelect, "DisplayPage() pageId=28\n");  // /USB/: go-up, Photos
+    Expect(kDown, "InterpretCommand(19)->(19)");
+    Expect(kSelect, "LIST_ACTIVATE_ITEM_COMMAND ()\n");
   }
-  // Waits until the screen shows the photo.
-  void Shows(const std::string& name) {
-    double d = 1.0;
-    EXPECT_TRUE(Eventually([&] { return (d = Distance(name)) < kSame; }, 30s))
-        << name << " distance " << d << "\n" << run_->Output().substr(at_);
+  // SELECT on the first photo of the folder shows it.
+  void ShowFirstPhoto() {
+    Expect(kDown, "InterpretCommand(19)->(19)");
+    Expect(kSelect, std::string("PlayFiles(") + kFolder + "a.jpg,");
+    Expect(0, "...............kq_rfp_play()");  // the picture show, whatever the setting
+    Shows("a.jpg");
+  }
+  // The photo on screen below the message box PAUSE and PLAY show.
+  std::string ShownPhoto() { return Shown({"a.jpg", "b.jpg", "c.jpg"}, kBelowMessages); }
+  // Trace times (µs) of the pictures put on screen after `after`.
+  std::vector<long long> PicturesShownAfter(long long after) {
+    std::vector<long long> out;
+    for (const std::string& line : TraceLines("RUASetProperty")) {
+      if (line.find(kPictureShown) == std::string::npos) continue;
+      const long long t = TraceTime(line);
+      if (t > after) out.push_back(t);
+    }
+    return out;
+  }
+  // Trace time of the last read of a key.
+  long long KeyTime(unsigned key) {
+    long long t = -1;
+    const std::string field = "\"key\":" + std::to_string(key);
+    for (const std::string& line : TraceLines("RMFremoteWaitSymbol")) {
+      const size_t at = line.find(field);
+      if (at != std::string::npos && !std::isdigit(static_cast<unsigned char>(line[at + field.size()])))
+        t = TraceTime(line);
+    }
+    return t;
+  }
+  static long long TraceTime(const std::string& line) {
+    const size_t at = line.find("\"t\":");
+    return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + 4);
+  }
+  // Starts of a file by the music player, from its log.
+  size_t MusicStarts(const std::string& file) {
+    std::istringstream lines(tree_.ReadFile("/tmp/test_rmfp-music.log"));
+    size_t n = 0;
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("start " + file + " ", 0) == 0) ++n;
+    return n;
+  }
+  // Real milliseconds from each end of the music player to its next start.
+  std::vector<long long> MusicGapsMs() {
+    std::istringstream lines(tree_.ReadFile("/tmp/test_rmfp-music.log"));
+    std::vector<long long> gaps;
+    long long ended = -1;
+    for (std::string line; std::getline(lines, line);) {
+      const size_t t = line.rfind(" t=");
+      if (t == std::string::npos) continue;
+      const long long at = std::atoll(line.c_str() + t + 3);
+      if (line.rfind("end ", 0) == 0) ended = at;
+      if (line.rfind("start ", 0) == 0 && ended >= 0) gaps.push_back(at - ended);
+    }
+    return gaps;
+  }
+  // A music player of this tree running.
+  bool PlayerRunning() {
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+      std::ifstream cmd(e.path() / "cmdline");
+      std::string text, part;
+      while (std::getline(cmd, part, '\0')) text += part + " ";
+      if (text.find("test_rmfp") != std::string::npos && text.find(tree_.Root()) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // Whether a text was drawn on the OSD.
+  bool TextDrawn(const std::string& text) {
+    for (const std::string& line : TraceLines("gfxDrawString"))
+      if (line.find("\"text\":\"" + text + "\"") != std::string::npos) return true;
+    return false;
+  }
+  size_t Drawn(const std::string& file) {
+    size_t n = 0;
+    for (const std::string& line : TraceLines("gfxDrawBitmap"))
+      if (line.find("/" + file + "\"") != std::string::npos) ++n;
+    return n;
   }
 };
 
-TEST_F(KelvaroPictures, SelectShowsThePhotoNextAndPreviousStepAndStopReturns) {
+// The picture decoding setting: the video decoder (145) or software (144).
+// A photo of a folder always goes through the picture show, which steps.
+struct Decoding {
+  const char* name;
+  const char* value;
+};
+
+void PrintTo(const Decoding& d, std::ostream* out) { *out << d.name << " (JPEGDECODE=" << d.value << ")"; }
+
+class KelvaroPicturesDecoding : public KelvaroPictures, public testing::WithParamInterface<Decoding> {};
+
+TEST_P(KelvaroPicturesDecoding, SelectShowsThePhotoNextAndPreviousStepAndStopReturns) {
+  Setting("JPEGDECODE", GetParam().value);
   Start({{"SIM_SNAPSHOT", tree_.Path("/tmp/screen.png")}});
-  Expect(kPictures, "DisplayPage() pageId=3\n");
-  Expect(kDown, "InterpretCommand(19)->(19)");
-  Expect(kSelect, "DisplayPage() pageId=28\n");  // /USB/: go-up, Photos
-  Expect(kDown, "InterpretCommand(19)->(19)");
-  Expect(kSelect, "LIST_ACTIVATE_ITEM_COMMAND ()\n");  // Photos: go-up, a, b, c
-  Expect(kDown, "InterpretCommand(19)->(19)");
-  Expect(kSelect, std::string("PlayFiles(") + kFolder + "a.jpg,");
-  Shows("a.jpg");
-  EXPECT_GT(Distance("b.jpg"), kSame) << "the other photos differ";
+  OpenFolder();
+  ShowFirstPhoto();
+  EXPECT_GT(Distance("b.jpg"), kSamePicture) << "the other photos differ";
   // The track keys step the shown picture; the GUI's key filter takes them
   // no further.
   Expect(kNext, "invalid key(34)");
@@ -81,6 +175,100 @@ TEST_F(KelvaroPictures, SelectShowsThePhotoNextAndPreviousStepAndStopReturns) {
   Shows("a.jpg");
   Expect(kStop, "InterpretCommand(36)->(36)");
   Expect(0, "DisplayPage() pageId=28\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(JpegDecode, KelvaroPicturesDecoding,
+                         testing::Values(Decoding{"Hardware", "145"}, Decoding{"Software", "144"}),
+                         [](const testing::TestParamInfo<Decoding>& i) { return std::string(i.param.name); });
+
+// PLAY on a shown photo runs the show: the next photos follow one slide
+// time apart, round the folder. PAUSE holds the photo longer than a slide
+// time; PLAY goes on.
+TEST_F(KelvaroPictures, PlayAdvancesAtTheSlideTimeAndPauseHolds) {
+  Setting("SLIDETIME", std::to_string(kSlideSeconds));
+  Start({{"SIM_SNAPSHOT", tree_.Path("/tmp/screen.png")}});
+  OpenFolder();
+  ShowFirstPhoto();
+  Expect(kPlay, "invalid key(35)");
+  const long long played = KeyTime(kPlay);
+  ASSERT_GT(played, 0);
+  Shows("b.jpg");
+  Shows("c.jpg");
+  Shows("a.jpg");  // round the folder
+  // The show starts on the photo shown and then puts one on screen each
+  // slide time, never sooner.
+  const std::vector<long long> shown = PicturesShownAfter(played);
+  ASSERT_GE(shown.size(), 4u);
+  for (size_t i = 1; i < shown.size(); ++i) {
+    const long long gap = shown[i] - shown[i - 1];
+    EXPECT_GE(gap, kSlideUs * 95 / 100) << "picture " << i;
+    EXPECT_LE(gap, kSlideUs * 2) << "picture " << i;
+  }
+
+  Expect(kPause, "invalid key(37)");
+  EXPECT_TRUE(Eventually([&] { return TextDrawn("Paused"); })) << "the message box kept on screen";
+  // A picture being put on screen as the key came may still land.
+  std::this_thread::sleep_for(std::chrono::microseconds(kSlideUs / 4));
+  const std::string held = ShownPhoto();
+  ASSERT_FALSE(held.empty()) << run_->Output().substr(at_);
+  const long long paused = KeyTime(kPause) + kSlideUs / 4;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSlideUs * 5 / 2);
+  std::string seen = held;
+  while (seen == held && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::microseconds(kSlideUs / 5));
+    seen = ShownPhoto();
+  }
+  EXPECT_EQ(seen, held) << "paused";
+  EXPECT_TRUE(PicturesShownAfter(paused).empty()) << "nothing put on screen while paused";
+  Expect(kPlay, "invalid key(35)");
+  const std::string next = held == "a.jpg" ? "b.jpg" : held == "b.jpg" ? "c.jpg" : "a.jpg";
+  Shows(next, kBelowMessages);
+  EXPECT_TRUE(TextDrawn("Playing"));
+  Expect(kStop, "InterpretCommand(36)->(36)");
+  Expect(0, "DisplayPage() pageId=28\n");
+}
+
+// The instant menu's music on the photo folder: the folder's music file
+// plays again and again with its icon lit, and goes on while a photo is
+// shown.
+TEST_F(KelvaroPictures, FolderMusicLoopsBehindThePhotos) {
+  const std::string tone = std::string(kFolder) + "tone.mp3";
+  kv::RunOptions o;
+  o.timeoutMs = 60000;
+  o.stdoutPath = o.stderrPath = "/dev/null";
+  ASSERT_TRUE(kv::Run({"ffmpeg", "-y", "-f", "lavfi", "-i", "sine=d=1", tree_.Path(tone)}, o).status.Ok());
+  Start({{"SIM_SNAPSHOT", tree_.Path("/tmp/screen.png")}});
+  OpenFolder();
+  const size_t litBefore = Drawn("bg_music_logo_f2.png");
+  // INFO opens the folder's instant menu on "Repeat"; "Music" is below it.
+  Expect(kInfo, "InterpretCommand(23)->(23)");
+  Expect(kDown, "InterpretCommand(19)->(19)");
+  Expect(kSelect, "START_BACK_MUSIC_COMMAND");
+  Expect(0, std::string("p_StartBGMusicCurrentDir(") + kFolder + ") \n");
+  Expect(0, "BGMusicThread() start\n");
+  EXPECT_EQ(tree_.ReadFile("/tmp/.bg_music_list"), tone + "\n");
+  // Played in a loop by the music player, the file as one argument.
+  EXPECT_TRUE(Eventually([&] { return MusicStarts(tone) >= 2; })) << tree_.ReadFile("/tmp/test_rmfp-music.log");
+  // The pause between two plays.
+  const std::vector<long long> gaps = MusicGapsMs();
+  EXPECT_FALSE(gaps.empty());
+  for (const long long gap : gaps) EXPECT_GE(gap, kMusicGapMs * 95 / 100);
+  EXPECT_GE(tree_.Calls("test_rmfp '-nosubs' '" + tone + "'").size(), 2u) << tree_.ReadFile("/tmp/firmware-calls.log");
+  EXPECT_TRUE(Eventually([&] { return Drawn("bg_music_logo_f2.png") > litBefore; })) << "the lit icon drawn";
+  EXPECT_TRUE(Eventually([&] { return PlayerRunning(); })) << "seen by its command line";
+  // The photos show while the music goes on.
+  ShowFirstPhoto();
+  const size_t starts = MusicStarts(tone);
+  EXPECT_TRUE(Eventually([&] { return MusicStarts(tone) > starts; })) << tree_.ReadFile("/tmp/test_rmfp-music.log");
+  Expect(kStop, "InterpretCommand(36)->(36)");
+  Expect(0, "DisplayPage() pageId=28\n");
+  // kelvaro ends cleanly with the music playing, and no player is left.
+  remote_.reset();
+  run_->Signal(SIGTERM);
+  EXPECT_EQ(run_->WaitExit(60s), 0);
+  EXPECT_NE(run_->Output().find("interface closed, no error"), std::string::npos) << run_->Output().substr(at_);
+  EXPECT_FALSE(PlayerRunning()) << tree_.ReadFile("/tmp/test_rmfp-music.log");
+  run_.reset();
 }
 
 }  // namespace

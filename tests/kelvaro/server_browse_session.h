@@ -54,6 +54,15 @@ class KelvaroServerBrowse : public KeySession {
     Expect(0, "BrowseMediaServer() set server=(" + name + ")\n");
     Expect(0, "DisplayPage() pageId=30\n", 60s);  // DLNAServerFileList
   }
+  // From the server's root into minidlna's "Browse Folders", its first
+  // row: the served folder itself.
+  void EnterServedFolder() {
+    Expect(kDown, "InterpretCommand(19)->(19)");
+    const size_t pages = run_->Count("DisplayPage() pageId=30\n");
+    Expect(kSelect, "LIST_ACTIVATE_ITEM_COMMAND ()\n");
+    ASSERT_TRUE(Eventually([&] { return run_->Count("DisplayPage() pageId=30\n") > pages; }, 60s))
+        << run_->Output().substr(at_);
+  }
   // The external player's calls naming the server's media.
   size_t ServerUrlPlays() {
     size_t n = 0;

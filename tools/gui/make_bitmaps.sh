@@ -65,6 +65,15 @@ name=usb_logo.png png -size 64x40 xc:none -fill '#506070' -font "$font" -pointsi
   -annotate +0+0 'USB' -stroke '#506070' -strokewidth 2 -fill none -draw 'roundrectangle 1,1 62,38 6,6'
 name=usb_logo_f2.png png -size 64x40 xc:none -fill '#40d070' -font "$font" -pointsize 18 -gravity center \
   -annotate +0+0 'USB' -stroke '#40d070' -strokewidth 2 -fill none -draw 'roundrectangle 1,1 62,38 6,6'
+# Background music: a note in a frame, dim while none plays, lit while it does.
+for state in off:'#506070' on:'#40d070'; do
+  colour=${state#*:}
+  case ${state%%:*} in off) name=bg_music_logo.png ;; *) name=bg_music_logo_f2.png ;; esac
+  png -size 64x40 xc:none -fill "$colour" -stroke "$colour" -strokewidth 1 \
+    -draw 'ellipse 24,28 6,4 0,360' -draw 'ellipse 40,26 6,4 0,360' \
+    -draw 'rectangle 28,10 30,28' -draw 'rectangle 44,8 46,26' -draw 'polygon 28,10 46,6 46,11 28,15' \
+    -strokewidth 2 -fill none -draw 'roundrectangle 1,1 62,38 6,6'
+done
 name=shortmsg.png png -size 250x40 xc:none -fill '#000000c0' -stroke '#f0a030' -draw 'roundrectangle 0,0 249,39 8,8'
 name=saver_logo.png png -size 320x96 xc:none -fill '#f0a030' -font "$font" -pointsize 60 -gravity center \
   -annotate +0+0 'kelvaro'

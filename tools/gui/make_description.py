@@ -186,6 +186,9 @@ def hint():
 LOGO = bitmap("Logo", "bitmaps/logo.png", 1060, 40, transparentcolor="0xFF00FF", usetransparentcolor="TRUE")
 USB = (bitmap("usb_logo", "bitmaps/usb_logo.png", 1170, 650) +
        bitmap("usb_logo_f2", "bitmaps/usb_logo_f2.png", 1170, 650, visible="FALSE"))
+# The background music icons, beside the USB icon on the same five pages.
+MUSIC = (bitmap("bg_music_logo", "bitmaps/bg_music_logo.png", 1090, 650) +
+         bitmap("bg_music_logo_f2", "bitmaps/bg_music_logo_f2.png", 1090, 650, visible="FALSE"))
 BACK = ev("OnReturn", "ACTIVATE_OBJECT_COMMAND", "MainPage")
 
 
@@ -238,7 +241,7 @@ def file_list_page(name, key, en, de, list_name, ltype="LISTTYPE_FILE", list_evs
                    string("FileDate", 880, LIST_TOP + 80, 360, 30, text("FILE_DATE", "Date", "Datum"),
                           evs=[ev("OnUpdate", "SET_FILE_DATE_COMMAND")]),
                    hint())
-    return page(name, body + info + bitmaps(LOGO, USB), file="bitmaps/list.jpg", selected=list_name,
+    return page(name, body + info + bitmaps(LOGO, USB, MUSIC), file="bitmaps/list.jpg", selected=list_name,
                 evs=[BACK])
 
 
@@ -265,7 +268,7 @@ PAGES.append(page("MainPage", lists(*column([
     # On the pages' hint line, below the popups (the keyboard ends at 660).
     string("MainHint", 120, 660, 900, 30, text("MAIN_HINT", "Use the arrow keys to choose, SELECT to open",
                                                "Mit den Pfeiltasten wählen, mit SELECT öffnen"),
-           font=SMALL_FONT, colour=DIM)) + bitmaps(LOGO, USB),
+           font=SMALL_FONT, colour=DIM)) + bitmaps(LOGO, USB, MUSIC),
     file="bitmaps/background.jpg", selected="VideoButton"))
 # The splash picture carries the logo itself.
 PAGES.append(page("SplashPage", "", file="bitmaps/splash.jpg"))
@@ -293,7 +296,7 @@ PAGES.append(page("Server_list_page", strings(title("SERVER_TITLE", "Media serve
                   lists(button("LocalSourceButton", 900, LIST_TOP, text("SOURCE_USB", "USB storage", "USB-Speicher"),
                                [ev("OnActivate", "ACTIVATE_OBJECT_COMMAND", "LocalFileListPage")], w=300, h=44),
                         button("SambaSourceButton", 900, LIST_TOP + 76, text("SOURCE_SAMBA", "Network shares", "Netzfreigaben"),
-                               [ev("OnActivate", "PLAY_SAMBA_COMMAND")], w=300, h=44)) + bitmaps(LOGO, USB),
+                               [ev("OnActivate", "PLAY_SAMBA_COMMAND")], w=300, h=44)) + bitmaps(LOGO, USB, MUSIC),
                   file="bitmaps/list.jpg", selected="ServerList", evs=[BACK]))
 PAGES.append(page("Serv_TV_page", strings(title("SERV_TV_TITLE", "Television", "Fernsehen"), hint()) +
                   lists(*column([
@@ -503,7 +506,7 @@ def youtube_page():
     rates = "".join(bitmap("yt_rate%d" % n, "bitmaps/yt_rate%d.png" % n, 840, 555, visible="FALSE")
                     for n in range(6))
     marks = bitmap("youtube_text", "bitmaps/youtube_text.png", 100, 190)
-    return page("YoutubePage", body + texts + bitmaps(LOGO, USB, marks, rates), file="bitmaps/list.jpg",
+    return page("YoutubePage", body + texts + bitmaps(LOGO, USB, MUSIC, marks, rates), file="bitmaps/list.jpg",
                 selected="YoutubeList", evs=[BACK])
 
 
@@ -1110,6 +1113,12 @@ MESSAGES.update({
     1005: ("Player name", "Gerätename"), 1009: ("System", "System"),
 })
 # ---- end of the dialogs' messages
+# ---- messages of the slide shows (a picture not shown, stopped, paused, going on)
+MESSAGES.update({
+    30: ("The picture cannot be shown", "Das Bild kann nicht gezeigt werden"),
+    31: ("Slide show stopped", "Diashow beendet"), 32: ("Paused", "Angehalten"), 33: ("Playing", "Wiedergabe"),
+})
+# ---- end of the slide shows' messages
 for lang, col in (("EN", 0), ("DE", 1)):
     d = os.path.join(ASSETS, "language", lang)
     os.makedirs(d, exist_ok=True)

@@ -486,6 +486,50 @@ TEST_F(ServerPreviews, ServerListFileHoldsUriAndIndexLines) {
   p_preview_media = 0;
 }
 
+// On a media server the worker show takes the file list with the picture
+// shown: its row is remembered and, the OSD hidden, its page becomes the
+// list's page.
+TEST_F(ServerPreviews, WorkerShowTurnsTheServerListToThePicturesPage) {
+  constexpr int kCount = 30;
+  RMkelvaroGui& gui = ServerFolder(kCount, [](int) { return std::string(); });
+  p_preview_media = 0;
+  RMkelvaroGuiNavigation* nav = gui.Navigation();
+  const std::string one = tree_.Host("/USB/one.jpg");
+  ASSERT_TRUE(kv::Run({"convert", "-size", "8x8", "xc:red", one}).status.Ok());
+  for (int i = 0; i < kCount; ++i) {
+    const std::string uri = "/USB/p" + std::to_string(i) + ".jpg";
+    fs::copy_file(one, tree_.Host(uri), fs::copy_options::overwrite_existing);
+    std::snprintf(nav->m_isoData.entries[i].uri, sizeof nav->m_isoData.entries[i].uri, "%s", uri.c_str());
+  }
+  typeIsoListData& list = nav->m_isoList;
+  ASSERT_GT(list.rowsPerPage, 0);
+  ASSERT_GT(list.numRows, list.rowsPerPage + 1u);
+  // The last row's picture is on a later page than the list shows.
+  const RMuint32 row = list.numRows - 1;
+  const RMuint32 entry = list.isDataIndex[row];
+  ASSERT_GT(row / list.rowsPerPage, 0u);
+  const std::string target = "/USB/p" + std::to_string(entry) + ".jpg";
+  list.currentPage = 0;
+  Scale("0.1");  // a picture stays long enough to be seen
+  p_sd_slide_time = 1;
+  ASSERT_EQ(StartShow(gui), RM_OK);
+  bool followed = false;
+  RMuint32 page = 0, remembered = 0;
+  for (const auto until = Clock::now() + std::chrono::seconds(60); !followed && Clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    {
+      RMkelvaroGuiNavigation::ListLock lock(nav->ListMutex());
+      page = list.currentPage;
+      remembered = nav->m_rememberedRow;
+    }
+    followed = SlideShowCurrentFile() == target && page == row / list.rowsPerPage &&
+               remembered == row % list.rowsPerPage;
+  }
+  Quiet([&] { gui.p_sd_stop_slideshow(); });
+  EXPECT_TRUE(followed) << target << " page " << page << " row " << remembered << "\n"
+                        << guitest::ReadFile(tree_.Host("/tmp/slide_show-shown.log"));
+}
+
 }  // namespace
 
 namespace {
