@@ -158,8 +158,10 @@ TEST_F(TorrentByKeys, StartFillsRisingRowsUntilEachFileIsCompleteAndCloseStopsTh
     for (size_t i = 1; i < values.size(); ++i) EXPECT_GT(values[i], values[i - 1]) << name;
     moved = moved || values.size() >= 2;
   }
+  // A small clip may be complete by the helper's first status: its row is
+  // never filled, so only the big one must be seen rising.
   EXPECT_TRUE(moved) << "no row rose";
-  EXPECT_EQ(seen.size(), swarm_->Names().size());
+  EXPECT_GE(seen.count("clipbig.torrent"), 1u);
   for (const std::string& n : swarm_->Names()) {
     const std::string got = tree_.Path("/BT/download/" + n + ".torrent/" + n + ".avi");
     EXPECT_TRUE(kv::Run({"cmp", "-s", got, swarm_->Clip(n)}).status.Ok()) << n;
