@@ -985,7 +985,8 @@ for cid, name in COMMANDS + ALIASES:
 # ---- the DVB scan-file picker (appended: page ids before it stay)
 # The scan-file picker: a file list from "/mnt/"; a chosen file is scanned.
 PAGES.append(file_list_page("Serv_DVB_scan_page", "DVB_SCAN_FILE_TITLE", "Channel list files", "Frequenzlisten",
-                            "ScanFileList", list_evs=[ev("OnActivate", "SCANDVB_FILE_ITEM_COMMAND")],
+                            "ScanFileList", list_evs=[ev("OnActivate", "SCANDVB_FILE_ITEM_COMMAND"),
+                                                      ev("OnSelect", "LIST_UPDATE_ITEM_INFO_COMMAND")],
                             evs=[ev("OnReturn", "ACTIVATE_OBJECT_COMMAND", "Serv_TV_page")]))
 # ---- end of the DVB scan-file picker
 doc.append("</commandList>\n<osdPageList>\n" + "".join(PAGES) + "</osdPageList>\n")
