@@ -86,20 +86,23 @@ std::string TorrentSwarm::Announce() const {
 
 bool TorrentSwarm::MakeClips(const std::string& media, const std::string& torrents) {
   media_ = media;
-  torrents_ = torrents;
   fs::create_directories(media);
   fs::create_directories(torrents);
   for (const ClipSource& c : kClips) {
     std::vector<std::string> ff = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", c.filter, "-c:v", "mpeg4"};
     if (c.big) ff.insert(ff.end(), {"-q:v", "6"});
     ff.push_back(Clip(c.name));
-    const std::string torrent = torrents + "/" + c.name + ".torrent";
-    if (!Quiet(ff) || !Quiet({"mktorrent", "-p", "-a", Announce(), "-o", torrent, Clip(c.name)})) return false;
-    const std::string hash = InfoHash(torrent);
-    if (hash.empty()) return false;
+    if (!Quiet(ff) || !Add(Clip(c.name), torrents + "/" + c.name + ".torrent")) return false;
     names_.push_back(c.name);
-    hashes_.push_back(hash);
   }
+  return true;
+}
+
+bool TorrentSwarm::Add(const std::string& file, const std::string& torrent) {
+  if (!Quiet({"mktorrent", "-p", "-a", Announce(), "-o", torrent, file})) return false;
+  const std::string hash = InfoHash(torrent);
+  if (hash.empty()) return false;
+  seeded_.push_back({fs::path(file).parent_path().string(), torrent, hash});
   return true;
 }
 
@@ -122,22 +125,21 @@ bool TorrentSwarm::Start() {
   const std::string list = listDir_ + "/whitelist";
   {
     std::ofstream out(list);
-    for (const std::string& h : hashes_) out << h << "\n";
+    for (const Seeded& t : seeded_) out << t.hash << "\n";
   }
   ::chmod(list.c_str(), 0644);
   const std::string port = std::to_string(kTrackerPort);
   if (InNamespace({"opentracker", "-i", address_, "-p", port, "-P", port, "-w", list}) <= 0) return false;
   int seedPort = kFirstSeedPort;
-  for (const std::string& n : names_) {
+  for (const Seeded& t : seeded_) {
     if (InNamespace({"aria2c", "-V", "--seed-ratio=0.0", "--listen-port=" + std::to_string(seedPort++),
                      "--enable-dht=false", "--enable-dht6=false", "--bt-enable-lpd=false",
-                     "--enable-peer-exchange=false", "--summary-interval=0", "-d", media_,
-                     torrents_ + "/" + n + ".torrent"}) <= 0)
+                     "--enable-peer-exchange=false", "--summary-interval=0", "-d", t.folder, t.torrent}) <= 0)
       return false;
   }
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kSeedWaitSeconds);
-  for (const std::string& h : hashes_) {
-    while (!Seeded(h)) {
+  for (const Seeded& t : seeded_) {
+    while (!Counted(t.hash)) {
       if (std::chrono::steady_clock::now() > until) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
@@ -146,7 +148,7 @@ bool TorrentSwarm::Start() {
 }
 
 // The tracker's scrape counts the clip's seeder.
-bool TorrentSwarm::Seeded(const std::string& hash) {
+bool TorrentSwarm::Counted(const std::string& hash) {
   const std::string url =
       "http://" + address_ + ":" + std::to_string(kTrackerPort) + "/scrape?info_hash=" + Escaped(hash);
   kv::RunOptions o;

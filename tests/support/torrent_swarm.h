@@ -1,6 +1,7 @@
 // A BitTorrent swarm in a network namespace of a NetnsLab: three ffmpeg
-// clips (one of some 20 MiB), their torrents, Debian's opentracker with the
-// torrents' hashes on its access list, and a seeding aria2c per clip.
+// clips (one of some 20 MiB) or files of the caller, their torrents,
+// Debian's opentracker with the torrents' hashes on its access list, and a
+// seeding aria2c per torrent.
 #pragma once
 
 #include <sys/types.h>
@@ -25,6 +26,8 @@ class TorrentSwarm {
   // Writes the clips into `media` (host path) and "<name>.torrent" for each
   // into `torrents` (host path).
   bool MakeClips(const std::string& media, const std::string& torrents);
+  // A torrent of an existing file (host paths) to seed as well.
+  bool Add(const std::string& file, const std::string& torrent);
   // The tracker, then one seeder per clip; answers once the tracker counts
   // every clip as seeded.
   bool Start();
@@ -35,11 +38,15 @@ class TorrentSwarm {
 
  private:
   pid_t InNamespace(const std::vector<std::string>& argv);
-  bool Seeded(const std::string& hash);
+  bool Counted(const std::string& hash);
 
   const NetnsLab& lab_;
-  std::string ns_, address_, media_, torrents_, listDir_;
-  std::vector<std::string> names_, hashes_;
+  struct Seeded {
+    std::string folder, torrent, hash;
+  };
+  std::string ns_, address_, media_, listDir_;
+  std::vector<std::string> names_;
+  std::vector<Seeded> seeded_;
   std::vector<pid_t> peers_;
 };
 
