@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -363,44 +364,77 @@ void BT_auto_start_all() {
   g_startGuard = false;
 }
 
+namespace {
+
+std::condition_variable g_slotReleased;  // a stopping slot became free
+
+// Frees a slot (lock held).
+void ReleaseSlot(int slot) {
+  ClearSlot(BT_sys_conf.slot[slot]);
+  g_madeFolder[slot] = false;
+  g_slotReleased.notify_all();
+}
+
+}  // namespace
+
 int quick_stop_torrent(int slot) {
   if (!ValidSlot(slot)) {
     std::printf("quick_stop_torrent(%d) error!!\n", slot);
     return -1;
   }
   pid_t pid;
-  int answer = 1;
   {
     std::lock_guard<std::mutex> lock(BtLock());
     BT_slot_t& s = BT_sys_conf.slot[slot];
-    pid = s.pid;
-    ClearSlot(s);
-    g_madeFolder[slot] = false;
-    if (BT_sys_conf.current_torrent == 0) {
-      std::printf("quick_stop_torrent(%d) error!!!!! (BT_sys_conf.current_torrent==0)\n", slot);
-      answer = -1;
-    } else {
-      --BT_sys_conf.current_torrent;
+    if (s.state == BT_SLOT_FREE || s.state == BT_SLOT_STOPPING) {
+      std::printf("quick_stop_torrent(%d) not in use\n", slot);
+      return -1;
     }
+    pid = s.pid;
+    s.state = BT_SLOT_STOPPING;
   }
   if (pid > 0) kill_pid(pid);
-  return answer;
+  std::lock_guard<std::mutex> lock(BtLock());
+  ReleaseSlot(slot);
+  if (BT_sys_conf.current_torrent == 0) {
+    std::printf("quick_stop_torrent(%d) error!!!!! (BT_sys_conf.current_torrent==0)\n", slot);
+    return -1;
+  }
+  --BT_sys_conf.current_torrent;
+  return 1;
 }
 
 void BT_stop_all(bool keepProcesses) {
-  pid_t pids[DEF_MAX_DL_TORRENT];
-  unsigned n = 0;
+  pid_t kill[DEF_MAX_DL_TORRENT] = {};
+  bool ours[DEF_MAX_DL_TORRENT] = {};
   {
     std::lock_guard<std::mutex> lock(BtLock());
     for (unsigned i = 0; i < DEF_MAX_DL_TORRENT; ++i) {
       BT_slot_t& s = BT_sys_conf.slot[i];
-      if (!keepProcesses && s.pid > 0 && s.state != BT_SLOT_FREE) pids[n++] = s.pid;
-      ClearSlot(s);
-      g_madeFolder[i] = false;
+      // A slot another call is stopping is that call's to free.
+      if (!keepProcesses && s.state == BT_SLOT_STOPPING) continue;
+      ours[i] = true;
+      if (!keepProcesses && s.pid > 0 && s.state != BT_SLOT_FREE) {
+        kill[i] = s.pid;
+        s.state = BT_SLOT_STOPPING;
+      } else {
+        ReleaseSlot(int(i));
+      }
     }
-    BT_sys_conf.current_torrent = 0;
   }
-  for (unsigned i = 0; i < n; ++i) kill_pid(pids[i]);
+  for (pid_t pid : kill)
+    if (pid > 0) kill_pid(pid);
+  std::unique_lock<std::mutex> lock(BtLock());
+  for (unsigned i = 0; i < DEF_MAX_DL_TORRENT; ++i)
+    if (ours[i]) ReleaseSlot(int(i));
+  // Every client has ended when this returns: the ones other calls stop too.
+  g_slotReleased.wait(lock, [] {
+    return std::none_of(std::begin(BT_sys_conf.slot), std::end(BT_sys_conf.slot),
+                        [](const BT_slot_t& s) { return s.state == BT_SLOT_STOPPING; });
+  });
+  std::uint32_t left = 0;
+  for (const BT_slot_t& s : BT_sys_conf.slot) left += s.state != BT_SLOT_FREE;
+  BT_sys_conf.current_torrent = left;
 }
 
 int p_stop_BT_entry(int slot) {

@@ -64,9 +64,12 @@ RMstatus LaterCommands::ShowObject(G& g, RMuint32 id) {
 
 // ---- information displays ----
 
+// The picker opens on its first folder ("/mnt/"), read afresh.
 RMstatus LaterCommands::ScanFilePicker(G& g, I& i) {
   g.CleanupScanDVB();
-  return HasLink(i) ? g.ShowPage(i.linkId) : RM_ERROR;
+  if (!HasLink(i)) return RM_ERROR;
+  g.m_pnav->InitScanDVBReading(nullptr, 0, GUI_FILE_ANY);
+  return g.ShowPage(i.linkId);
 }
 
 RMstatus LaterCommands::DiscInfo(G& g, I& i) {
@@ -462,7 +465,14 @@ RMstatus LaterCommands::ScanDvb(G& g, I& i) {
   return g.ScanDVB(RMint32(kAtscScan));
 }
 
-RMstatus LaterCommands::ScanFileItem(G& g, I& i) { return i.value ? g.ScanDVB(i.value) : RM_ERROR; }
+// A row of the picker: a folder is entered or left, a file is scanned.
+RMstatus LaterCommands::ScanFileItem(G& g, I&) {
+  char path[GUI_ISO_DIRECTORY + GUI_ISO_TEXT];
+  RMuint32 entry = 0;
+  const RMstatus chosen = g.m_pnav->ActivateScanDVBFileListItem(g.m_pnav->m_currentObject, g.playList.active, path,
+                                                                sizeof path, &entry);
+  return chosen == RM_OK ? g.ScanDVB(path) : chosen;
+}
 
 // ---- downloads ----
 

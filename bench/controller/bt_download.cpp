@@ -2,7 +2,7 @@
 // their own), through kelvaro's start path (the client wrapper, the status
 // helper, the agent, the rows shown) against the plain aria2c with the same
 // options, in alternating rounds; prints the ratio of the medians
-// kelvaro / aria2c (goal <= 1.15). Needs root, aria2c, mktorrent, curl.
+// kelvaro / aria2c (goal <= 1.15). Needs root, aria2c, mktorrent, opentracker.
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +16,7 @@
 #include "../../tests/controller/chip_decoder.h"
 #include "../../tests/gui/gui_test_tree.h"
 #include "../../tests/support/netns_lab.h"
+#include "../../tests/support/torrent_swarm.h"
 #include "bench_goal.h"
 #include "common/process_runner.h"
 #include "controller/gui_controller.h"
@@ -79,25 +80,17 @@ int main(int argc, char** argv) {
   fs::create_directories(tree.Host("/BT/download"));
   fs::create_directories(tree.Host("/seeder"));
   const std::string file = tree.Host("/seeder/big.bin"), torrent = tree.Host("/seeder/big.torrent");
-  const std::string announce = "http://" + std::string(kSeed) + ":6969/announce";
-  if (!Quiet({"sh", "-c", "head -c 67108864 /dev/urandom > \"$1\"", "sh", file}) ||
-      !Quiet({"mktorrent", "-p", "-a", announce, "-o", torrent, file})) {
+  kv_test::TorrentSwarm swarm(lab, seed, kSeed);
+  if (!Quiet({"sh", "-c", "head -c 67108864 /dev/urandom > \"$1\"", "sh", file}) || !swarm.Add(file, torrent)) {
     std::fprintf(stderr, "bt_download: cannot make the torrent (mktorrent?)\n");
     return 2;
   }
-  std::vector<pid_t> peers;
-  kv::RunOptions quiet;
-  quiet.stdoutPath = quiet.stderrPath = "/dev/null";
-  peers.push_back(kv::Start(lab.In(seed, {"python3", (source / "tests/fixtures/controller/bt_tracker.py").string(),
-                                          kSeed, "6969"}), quiet));
+  if (!swarm.Start()) {
+    std::fprintf(stderr, "bt_download: the tracker or the seeder does not start (opentracker?)\n");
+    return 2;
+  }
   const std::vector<std::string> common = {"--enable-dht=false", "--enable-dht6=false", "--bt-enable-lpd=false",
                                            "--enable-peer-exchange=false", "--summary-interval=0"};
-  std::vector<std::string> seeder = {"aria2c", "-V", "--seed-ratio=0.0", "--listen-port=6991", "-d",
-                                     tree.Host("/seeder")};
-  seeder.insert(seeder.end(), common.begin(), common.end());
-  seeder.push_back(torrent);
-  peers.push_back(kv::Start(lab.In(seed, seeder), quiet));
-  std::this_thread::sleep_for(std::chrono::seconds(2));
 
   std::FILE* out = std::freopen("/dev/null", "w", stdout);
   (void)out;
@@ -147,7 +140,6 @@ int main(int argc, char** argv) {
     }
   }
   GuiTimersManualTicks(false);
-  for (pid_t p : peers) kv::Stop(p, 2000);
   if (!std::freopen("/dev/stderr", "w", stdout)) return 2;
   if (rc != 0 || ours.empty() || plain.empty()) {
     std::printf("bt_download: a download did not finish\n");

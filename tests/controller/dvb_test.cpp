@@ -234,6 +234,58 @@ TEST_F(Dvb, ScanTableFileKeepsTheChannelsItLists) {
   EXPECT_EQ(File(kDvbt), table);
 }
 
+// The picker by keys: the television page's last row opens "/mnt/", a
+// folder is entered, the go-up row leaves it, a file is scanned.
+TEST_F(Dvb, ScanFilePickerEntersFoldersAndScansTheChosenFile) {
+  tree_.Write("/mnt/scan/de-Berlin", "T 498000000 8MHz 2/3 NONE QAM16 8k 1/4 NONE\nT 746000000 8MHz 2/3 NONE QAM16 8k 1/4 NONE\n");
+  tree_.Write("/mnt/clip.mp4", "x");
+  RMkelvaroGui& gui = Started();
+  RMkelvaroGuiNavigation* nav = gui.Navigation();
+  RMuint32 tv = 0, picker = 0;
+  ASSERT_EQ(nav->GetObjectIdByName("Serv_TV_page", &tv), RM_OK);
+  ASSERT_EQ(nav->GetObjectIdByName("Serv_DVB_scan_page", &picker), RM_OK);
+  // The television page's last row.
+  auto open = [&] {
+    Run([&] { gui.ShowPage(tv); });
+    for (int i = 0; i < 6; ++i) Run([&] { gui.SendKey(RM_HW_DOWN); });
+    Run([&] { gui.SendKey(RM_HW_SELECT); });
+  };
+  // Presses DOWN until the picker's focused row reads `text`, then SELECT;
+  // answers the trace of SELECT.
+  auto choose = [&](const std::string& text) -> std::string {
+    for (int i = 0; i < 8; ++i) {
+      guiListType list;
+      if (nav->GetList(picker, &list) != RM_OK) break;
+      const guiListItemType* item = list.items[list.part.focusRow];
+      if (item && text == item->row.text) return Run([&] { gui.SendKey(RM_HW_SELECT); });
+      Run([&] { gui.SendKey(RM_HW_DOWN); });
+    }
+    ADD_FAILURE() << "no row " << text;
+    return "";
+  };
+  open();
+  ASSERT_EQ(Page(gui), "Serv_DVB_scan_page") << out_;
+  EXPECT_STREQ(nav->m_isoData.directory, "/mnt/");
+  ASSERT_EQ(nav->m_isoData.numItems, 2u);
+  choose("scan");
+  EXPECT_STREQ(nav->m_isoData.directory, "/mnt/scan/");
+  ASSERT_EQ(nav->m_isoData.numItems, 1u);
+  EXPECT_TRUE(Calls("/usr/local/bin/DVBscan").empty());
+  std::string up = nav->p_LocaleMessage(43);  // the go-up row
+  while (!up.empty() && up.back() == '\n') up.pop_back();
+  choose(up);
+  EXPECT_STREQ(nav->m_isoData.directory, "/mnt/");
+  choose("scan");
+  const std::string trace = choose("de-Berlin");
+  EXPECT_EQ(Calls("/usr/local/bin/DVBscan"), (std::vector<std::string>{"/usr/local/bin/DVBscan '-t' '1' '/mnt/scan/de-Berlin'"}));
+  EXPECT_EQ(Lines(File(kDvbt)), 2) << out_;
+  EXPECT_NE(trace.find("\"You get 2 services\""), std::string::npos);
+  // Coming back reads "/mnt/" afresh.
+  open();
+  EXPECT_STREQ(nav->m_isoData.directory, "/mnt/");
+  EXPECT_EQ(nav->m_isoData.numItems, 2u);
+}
+
 TEST_F(Dvb, EachKeyIsOneByteOnItsOwnConnection) {
   Listen();
   RMkelvaroGui& gui = Watching();

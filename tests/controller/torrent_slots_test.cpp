@@ -62,6 +62,35 @@ TEST_F(TorrentSlots, SixClientsRunTheSeventhStartsWhenOneFinishes) {
   for (pid_t p : pids) EXPECT_FALSE(kv::IsOwnChild(p)) << p;
 }
 
+// A finished client that takes its grace to end keeps its slot (and port)
+// meanwhile: a start from the main thread takes the next one.
+TEST_F(TorrentSlots, AStoppingClientKeepsItsSlotUntilItHasEnded) {
+  tree_.Write("/fake/aria2c", "#!/bin/sh\ntrap '' INT TERM\nwhile :; do sleep 1; done\n");
+  fs::permissions(tree_.Host("/fake/aria2c"), fs::perms::owner_all);
+  Torrents({"slow.torrent"});
+  ASSERT_EQ(Command(*gui_, 906, 0), RM_OK);
+  const pid_t first = Slot(0).pid;
+  ASSERT_TRUE(kv::IsOwnChild(first));
+  Status(first, 1000, 1000, 0, BT_STATUS_SEEDING);
+  ASSERT_TRUE(WaitFor([&] { return Exists("/BT/torrent/slow.torrent.ok"); })) << log_->Text();
+  ASSERT_TRUE(WaitFor([&] { return Slot(0).state == BT_SLOT_STOPPING; })) << log_->Text();
+  Torrents({"next.torrent"});
+  ASSERT_EQ(Command(*gui_, 906, 0), RM_OK);
+  ASSERT_TRUE(kv::IsOwnChild(first)) << "the client ended before the second start";
+  EXPECT_EQ(ClientCalls("'--listen-port=6881' '-T' '/BT/torrent/next.torrent'"), 0u);
+  EXPECT_EQ(ClientCalls("'--listen-port=6882' '-T' '/BT/torrent/next.torrent'"), 1u);
+  EXPECT_EQ(Slot(1).state, BT_SLOT_RUNNING);
+  EXPECT_EQ(BT_sys_conf.current_torrent, 2u);
+  // Once it has ended its slot is free; the count holds the other one.
+  ASSERT_TRUE(WaitFor([&] { return Slot(0).state == BT_SLOT_FREE; }, 30)) << log_->Text();
+  EXPECT_FALSE(kv::IsOwnChild(first));
+  EXPECT_EQ(BT_sys_conf.current_torrent, 1u);
+  // Leaving the page stops the other one and frees everything.
+  ASSERT_EQ(Command(*gui_, 905, gui_->Navigation()->FixedPage(FIXED_SETUP_PAGE)), RM_OK);
+  EXPECT_EQ(Slot(1).state, BT_SLOT_FREE);
+  EXPECT_EQ(BT_sys_conf.current_torrent, 0u);
+}
+
 TEST_F(TorrentSlots, HostileNamesAndSharedFoldersNeverLoseData) {
   Torrents({"My Movie.torrent", ".hidden", "long_prefix_name_A.torrent", "long_prefix_name_B.torrent"});
   tree_.Write("/BT/keep", "kept");

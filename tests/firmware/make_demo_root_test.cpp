@@ -188,6 +188,34 @@ TEST_F(MakeDemoRoot, RunsAgainKeepingMediaAndSettings) {
             ReadFile(kSource / "firmware/usr/bin/set_outports"));
 }
 
+// The demo's download: a clip and its torrent to seed, the torrent waiting
+// in the download list; once it finished (".ok") a new run offers it again
+// with its old download gone. A scan table waits for the scan-file picker.
+TEST_F(MakeDemoRoot, OffersTheDemoDownloadAgainAfterItFinished) {
+  if (!HaveProgram("mktorrent")) GTEST_SKIP() << "needs mktorrent";
+  ASSERT_TRUE(Build({target_.string()}).Ok()) << ReadFile(parent_ / "err.txt");
+  const fs::path waiting = target_ / "BT/torrent/DemoClip.torrent", seeded = target_ / "BT/seed/DemoClip.torrent";
+  ASSERT_TRUE(fs::is_regular_file(seeded)) << ReadFile(parent_ / "err.txt");
+  EXPECT_EQ(ReadFile(waiting), ReadFile(seeded));
+  EXPECT_EQ(Probe(target_ / "BT/seed/DemoClip.mp4", "v:0"), "mpeg4");
+  EXPECT_GT(fs::file_size(target_ / "BT/seed/DemoClip.mp4"), 256u << 10);  // rows are seen rising
+  EXPECT_NE(ReadFile(target_ / "mnt/dvb-t/demo-Alpha-Gamma").find("T 498000000 "), std::string::npos);
+  const auto clipTime = fs::last_write_time(target_ / "BT/seed/DemoClip.mp4");
+  fs::rename(waiting, target_ / "BT/torrent/DemoClip.torrent.ok");
+  fs::create_directories(target_ / "BT/download/DemoClip.torrent");
+  std::ofstream(target_ / "BT/download/DemoClip.torrent/DemoClip.mp4") << "old";
+  ASSERT_TRUE(Build({target_.string()}).Ok()) << ReadFile(parent_ / "err.txt");
+  EXPECT_EQ(ReadFile(waiting), ReadFile(seeded));
+  EXPECT_FALSE(fs::exists(target_ / "BT/torrent/DemoClip.torrent.ok"));
+  EXPECT_FALSE(fs::exists(target_ / "BT/download/DemoClip.torrent"));
+  EXPECT_EQ(fs::last_write_time(target_ / "BT/seed/DemoClip.mp4"), clipTime);
+  // While it waits (or runs), a new run leaves it alone.
+  fs::create_directories(target_ / "BT/download/DemoClip.torrent");
+  std::ofstream(target_ / "BT/download/DemoClip.torrent/DemoClip.mp4") << "part";
+  ASSERT_TRUE(Build({target_.string()}).Ok());
+  EXPECT_EQ(ReadFile(target_ / "BT/download/DemoClip.torrent/DemoClip.mp4"), "part");
+}
+
 TEST_F(MakeDemoRoot, WithoutMediaAndRefusals) {
   ASSERT_TRUE(Build({"--no-media", target_.string()}).Ok()) << ReadFile(parent_ / "err.txt");
   EXPECT_TRUE(fs::is_directory(target_ / "media/sample"));

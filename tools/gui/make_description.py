@@ -224,7 +224,7 @@ def setup_page(name, key, en, de, rows):
                 evs=[ev("OnReturn", "ACTIVATE_OBJECT_COMMAND", "Setup_page")])
 
 
-def file_list_page(name, key, en, de, list_name, ltype="LISTTYPE_FILE", list_evs=()):
+def file_list_page(name, key, en, de, list_name, ltype="LISTTYPE_FILE", list_evs=(), evs=None):
     list_attrs = attrs(
         name=list_name, type=ltype, x=80, y=LIST_TOP, width=760, height=LIST_HEIGHT, backgroundcolor="0x90000000",
         foregroundcolor=WHITE, outlinecolor=ORANGE, fontfile=TEXT_FONT, iconWidth=32, iconheight=32,
@@ -242,7 +242,7 @@ def file_list_page(name, key, en, de, list_name, ltype="LISTTYPE_FILE", list_evs
                           evs=[ev("OnUpdate", "SET_FILE_DATE_COMMAND")]),
                    hint())
     return page(name, body + info + bitmaps(LOGO, USB, MUSIC), file="bitmaps/list.jpg", selected=list_name,
-                evs=[BACK])
+                evs=evs or [BACK])
 
 
 # The list pages' background draws its header line at y 150: the boxes and
@@ -310,6 +310,9 @@ PAGES.append(page("Serv_TV_page", strings(title("SERV_TV_TITLE", "Television", "
                       ("ScanAtscButton", "SCAN_ATSC", "Scan ATSC channels", "ATSC-Sender suchen",
                        [ev("OnActivate", "SCANDVB_ATSC_COMMAND")]),
                       ("WatchAtscButton", "WATCH_ATSC", "Watch ATSC", "ATSC ansehen", [ev("OnActivate", "WATCH_ATSC_COMMAND")]),
+                      ("ScanFileButton", "SCAN_DVB_FILE", "Scan from a channel list file",
+                       "Sender nach einer Frequenzliste suchen",
+                       [ev("OnActivate", "SHOW_DVB_SCAN_PAGE_COMMAND", "Serv_DVB_scan_page")]),
                   ], y=172, step=64, w=600)) + bitmaps(LOGO), selected="WatchDvbButton",
                   evs=[ev("OnReturn", "ACTIVATE_OBJECT_COMMAND", "Serv_general_page")]))
 PAGES.append(page("Serv_general_page", strings(title("SERV_TITLE", "Services", "Dienste"), hint()) +
@@ -986,6 +989,13 @@ doc = ['<?xml version="1.0" encoding="UTF-8"?>\n',
        '<screenFormat width="1280" height="720" default="TRUE"/>\n<commandList>\n']
 for cid, name in COMMANDS + ALIASES:
     doc.append('<command %s/>\n' % attrs(name=name, id=cid))
+# ---- the DVB scan-file picker (appended: page ids before it stay)
+# The scan-file picker: a file list from "/mnt/"; a chosen file is scanned.
+PAGES.append(file_list_page("Serv_DVB_scan_page", "DVB_SCAN_FILE_TITLE", "Channel list files", "Frequenzlisten",
+                            "ScanFileList", list_evs=[ev("OnActivate", "SCANDVB_FILE_ITEM_COMMAND"),
+                                                      ev("OnSelect", "LIST_UPDATE_ITEM_INFO_COMMAND")],
+                            evs=[ev("OnReturn", "ACTIVATE_OBJECT_COMMAND", "Serv_TV_page")]))
+# ---- end of the DVB scan-file picker
 doc.append("</commandList>\n<osdPageList>\n" + "".join(PAGES) + "</osdPageList>\n")
 doc.append("<popupList>\n" + "".join(POPUPS) + "</popupList>\n")
 doc.append("<iconList>%s</iconList>\n<eventBitmapList>%s</eventBitmapList>\n" % (ICONS, EVENT_BITMAPS))

@@ -29,7 +29,9 @@ enum : unsigned {
   BT_FIRST_LISTEN_PORT = 6881,
 };
 
-enum : std::uint32_t { BT_SLOT_FREE = 0, BT_SLOT_STARTING = 1, BT_SLOT_RUNNING = 2 };
+// A stopping slot keeps its name, folder and port until its client has
+// ended: no start takes it meanwhile.
+enum : std::uint32_t { BT_SLOT_FREE = 0, BT_SLOT_STARTING = 1, BT_SLOT_RUNNING = 2, BT_SLOT_STOPPING = 3 };
 
 struct BT_slot_t {
   char name[BT_NAME_SIZE];
