@@ -154,7 +154,7 @@ RMstatus RMkelvaroGui::p_ytInstantMenu(RMuint8 item) {
       yt.subscribe = item == 0 ? 1 : 0;
       p_ytCloseInstantMenu();
       m_pnav->p_yt_reset_scroll_data();
-      return p_ytCallupKeyboard(m_pnav->p_LocaleMessage(kMessageUserNameCaption));
+      return p_callup_keyboard(m_pnav->p_LocaleMessage(kMessageUserNameCaption));
     case 2:
       p_ytHandle_save_disk();
       return p_ytCloseInstantMenu();
@@ -172,7 +172,7 @@ RMstatus RMkelvaroGui::p_ytInstantMenu(RMuint8 item) {
       yt.pendingAction = kSearch;
       p_ytCloseInstantMenu();
       m_pnav->p_yt_reset_scroll_data();
-      return p_ytCallupKeyboard(m_pnav->p_LocaleMessage(kMessageSearchCaption));
+      return p_callup_keyboard(m_pnav->p_LocaleMessage(kMessageSearchCaption));
     case 6:
       p_ytAddFavorite();
       return p_ytCloseInstantMenu();
@@ -195,13 +195,13 @@ RMstatus RMkelvaroGui::p_yt_callup_keyboard_callback() {
   switch (action) {
     case kUnsubscribe:
       std::printf("Unsubscribe\n");
-      return p_ytManageUser(yt.keyboardText);
+      return p_ytManageUser(keyboardText);
     case kSearch:
       std::printf("Search\n");
-      return p_ytManageSearch(yt.keyboardText);
+      return p_ytManageSearch(keyboardText);
     case kSubscribe:
       std::printf("Subscribe\n");
-      return p_ytManageUser(yt.keyboardText);
+      return p_ytManageUser(keyboardText);
     default:
       return RM_OK;
   }

@@ -122,17 +122,17 @@ TEST(VideoSiteKeys, KeyboardMovesAndTextLimit) {
   };
   for (const auto& m : moves) {
     RMuint32 x = m.x, y = m.y;
-    yt::KeyboardMove(m.key, 0, &x, &y);
+    KeyboardMove(m.key, &x, &y);
     EXPECT_EQ(x, m.toX) << m.x << "," << m.y << " key " << m.key;
     EXPECT_EQ(y, m.toY) << m.x << "," << m.y << " key " << m.key;
   }
-  EXPECT_EQ(yt::KEYBOARD_MAP[2][12].character, yt::kKbEnter);
-  EXPECT_EQ(yt::KEYBOARD_MAP[0][13].character, yt::kKbBackspace);
-  EXPECT_EQ(yt::KEYBOARD_MAP[2][0].character, yt::kKbCapitals);
-  EXPECT_EQ(yt::KEYBOARD_MAP[1][0].capital, 'Q');
+  EXPECT_EQ(KEYBOARD_MAP[2][12].character, KEYBOARD_ENTER);
+  EXPECT_EQ(KEYBOARD_MAP[0][13].character, KEYBOARD_BACKSPACE);
+  EXPECT_EQ(KEYBOARD_MAP[2][0].character, KEYBOARD_CAPITALS);
+  EXPECT_EQ(KEYBOARD_MAP[1][0].capital, 'Q');
   char buffer[32] = {};
   RMuint32 length = 0;
-  for (int i = 0; i < 27; ++i) yt::KeyboardAppend(buffer, sizeof buffer, &length, RMuint8('a' + i % 26));
+  for (int i = 0; i < 27; ++i) KeyboardAppend(buffer, sizeof buffer, &length, RMuint8('a' + i % 26));
   EXPECT_EQ(length, 26u);
   EXPECT_EQ(std::string(buffer), "abcdefghijklmnopqrstuvwxyz");
 }
@@ -237,10 +237,10 @@ TEST_F(VideoSiteTest, HostileUserNamesChangeOnlyTheirOwnEntries) {
 TEST_F(VideoSiteTest, KeyboardTypesAtMost26CharactersAndConfirms) {
   RMkelvaroGui& gui = Started();
   testing::internal::CaptureStdout();
-  gui.p_ytCallupKeyboard("User name");
+  gui.p_callup_keyboard("User name");
   EXPECT_EQ(p_keyboard_mode, 1);
-  EXPECT_EQ(gui.yt.kbX, 12u);
-  EXPECT_EQ(gui.yt.kbY, 2u);
+  EXPECT_EQ(keyboard_x, 12u);
+  EXPECT_EQ(keyboard_y, 2u);
   gui.p_ytHandleKeyboard(RM_HW_LEFT);  // the ' key
   gui.p_ytHandleKeyboard(RM_HW_LEFT);  // ;
   gui.p_ytHandleKeyboard(RM_HW_LEFT);  // l
@@ -249,7 +249,7 @@ TEST_F(VideoSiteTest, KeyboardTypesAtMost26CharactersAndConfirms) {
   gui.yt.pendingAction = -1;
   gui.p_ytHandleKeyboard(RM_HW_RETURN);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(std::string(gui.yt.keyboardText), std::string(26, 'l'));
+  EXPECT_EQ(std::string(gui.keyboardText), std::string(26, 'l'));
   EXPECT_EQ(p_keyboard_mode, 0);
 }
 
