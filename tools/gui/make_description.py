@@ -869,9 +869,18 @@ POPUPS.append(popup("GenListPopup", strings(string("GenListTitle", 300, 150, 680
     button("GenDown", 540, 500, text("DOWN", "Down", "Ab"), [ev("OnActivate", "GENLIST_DOWN_COMMAND")], w=200, h=44),
     button("GenExit", 780, 500, text("CLOSE", "Close", "Schließen"), [ev("OnActivate", "GENLIST_EXIT_COMMAND")],
            w=200, h=44)), x=280, y=130, file="bitmaps/popup_large.png", selected="GenItem0"))
-POPUPS.append(simple_popup("ReplayPopup", "REPLAY", "Resume", "Fortsetzen", "REPLAY_TEXT",
-                           "Resume where you stopped?", "An der letzten Stelle fortsetzen?",
-                           command="REPLAY_VIDEO_COMMAND", link=None))
+# The resume question: both answers play the file asked about, "0" from the
+# kept position, "1" from its start. While it is open the key filter passes
+# only UP, DOWN and SELECT, so the answers lie one above the other.
+POPUPS.append(popup("ReplayPopup", strings(
+    string("Caption", 420, 260, 440, 40, text("REPLAY", "Resume", "Fortsetzen"), textalign="ALIGN_CENTER"),
+    string("Text", 420, 310, 440, 40, text("REPLAY_TEXT", "Resume where you stopped?",
+                                           "An der letzten Stelle fortsetzen?"), font=SMALL_FONT, colour=DIM,
+           textalign="ALIGN_CENTER")) + lists(
+    button("OkButton", 550, 360, text("REPLAY_RESUME", "Resume", "Fortsetzen"),
+           [ev("OnActivate", "REPLAY_VIDEO_COMMAND", None, "0")], w=180, h=50) +
+    button("RestartButton", 550, 420, text("REPLAY_RESTART", "Restart", "Von vorn"),
+           [ev("OnActivate", "REPLAY_VIDEO_COMMAND", None, "1")], w=180, h=50)), selected="OkButton"))
 POPUPS.append(popup("SambaPasswordPopup", strings(
     string("SambaCaption", 420, 260, 440, 40, text("SAMBA_PASSWORD", "Password", "Kennwort"), textalign="ALIGN_CENTER"),
     string("SambaPassword", 440, 336, 400, 40, "", type="STRING_PASSWORD", maxLength=32,
