@@ -253,6 +253,48 @@ TEST_F(VideoSiteTest, KeyboardTypesAtMost26CharactersAndConfirms) {
   EXPECT_EQ(p_keyboard_mode, 0);
 }
 
+// The menu of a playing video goes with the player, also while the
+// information text is on; the first INFO after the stop opens the list's
+// instant menu, the next one closes it.
+TEST_F(VideoSiteTest, PlayerCloseTakesThePlayingMenuDownAndInfoOpensTheListMenu) {
+  RMkelvaroGui& gui = Started();
+  RMkelvaroGuiNavigation* nav = gui.Navigation();
+  const auto key = [&](RMremoteKey k) {
+    testing::internal::CaptureStdout();
+    gui.SendKey(k);
+    testing::internal::GetCapturedStdout();
+  };
+  testing::internal::CaptureStdout();
+  gui.PlayYoutube("/YouTube/");
+  testing::internal::GetCapturedStdout();
+  const RMuint32 playingMenu = nav->FixedPopup(static_cast<GuiFixedPopup>(FIXED_INSTANT_FUNC_POPUP + 7));
+  const RMuint32 folderMenu = nav->FixedPopup(static_cast<GuiFixedPopup>(FIXED_INSTANT_FUNC_POPUP + 5));
+  const struct {
+    const char* name;
+    RMuint8 infoShown;
+    bool menuWhilePlaying;
+  } cases[] = {{"information text on", 1, false}, {"menu opened while playing", 0, true}, {"both", 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gui.infoShown = c.infoShown;
+    State(gui, MEDIA_PLAYER_PLAY);
+    if (c.menuWhilePlaying) {
+      key(RM_HW_INFO);
+      EXPECT_EQ(gui.p_start_instant_menu, 1);
+      EXPECT_EQ(nav->m_currentObject, playingMenu);
+    }
+    State(gui, MEDIA_PLAYER_CLOSE);
+    EXPECT_EQ(gui.p_start_instant_menu, 0);
+    EXPECT_NE(nav->m_currentObject, playingMenu);
+    key(RM_HW_INFO);
+    EXPECT_EQ(gui.p_start_instant_menu, 1);
+    EXPECT_EQ(nav->m_currentObject, folderMenu);
+    key(RM_HW_INFO);
+    EXPECT_EQ(gui.p_start_instant_menu, 0);
+    EXPECT_NE(nav->m_currentObject, folderMenu);
+  }
+}
+
 TEST_F(VideoSiteTest, DescriptionScrollsOnTheScaledClockInWholeCharacters) {
   ::setenv("SIM_TIME_SCALE", "0.02", 1);  // 10 ms a step
   kv::ReloadTimeScale();
