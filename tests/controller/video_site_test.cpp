@@ -14,6 +14,7 @@
 #include "controller/video_site.h"
 #include "controller_fixture.h"
 #include "gui/video_site_entry.h"
+#include "sim/sim_gfx.h"
 
 namespace controllertest {
 namespace {
@@ -351,6 +352,22 @@ class VideoSiteInfo : public VideoSiteTest {
     }
     return out;
   }
+  // The rating picture as it is on the OSD: its five squares, "+" filled,
+  // "-" empty, "." neither (not drawn). All the pictures share one place.
+  std::string DrawnRate() {
+    guiOsdPageType* page = nav_->Page(nav_->m_currentPage);
+    guiBitmapType* at = nullptr;
+    for (RMuint16 i = 0; page && i < page->nbBitmaps && !at; ++i)
+      if (page->bitmaps[i] && page->bitmaps[i]->name && std::string(page->bitmaps[i]->name) == "yt_rate0")
+        at = page->bitmaps[i];
+    if (!at) return "(none)";
+    std::string squares;
+    for (RMuint32 i = 0; i < 5; ++i) {
+      const RMuint32 px = sim_surface_pixel(nav_->NavigationSurface(), at->bitmap.x + i * 24 + 11, at->bitmap.y + 11);
+      squares += (px & 0xFFFFFFu) == 0xF0A030u ? '+' : (px & 0xFFFFFFu) == 0x405070u ? '-' : '.';
+    }
+    return squares;
+  }
   // Focuses the row of the entry and runs the page's OnUpdate commands.
   void Focus(const std::string& name) {
     guiOsdPageType* page = nav_->Page(nav_->m_currentPage);
@@ -393,16 +410,20 @@ TEST_F(VideoSiteInfo, FocusedVideoStringsRatingPictureAndMissingFile) {
   EXPECT_EQ(Text("YtCategory"), "Music");
   EXPECT_EQ(Text("YtDescription"), std::string(50, 'd'));
   EXPECT_EQ(VisibleRate(), "yt_rate4");
+  std::vector<std::string> drawn{DrawnRate()};
   EXPECT_TRUE(nav_->YtScrollRunning());
   EXPECT_EQ(std::string(nav_->p_yt_get_current_file()), folder + "forty five");
   Focus("wide");
   EXPECT_EQ(Text("YtTitle"), wide.substr(0, 60));
   EXPECT_EQ(Text("YtTitle2"), wide.substr(60, 60));
   EXPECT_EQ(VisibleRate(), "yt_rate3");
+  drawn.push_back(DrawnRate());
   Focus("high");
   EXPECT_EQ(VisibleRate(), "yt_rate5");
+  drawn.push_back(DrawnRate());
   Focus("nan");
   EXPECT_EQ(VisibleRate(), "yt_rate0");
+  drawn.push_back(DrawnRate());
   // A link in place of an entry file: nothing is read through it.
   Focus("gone");
   EXPECT_EQ(Text("YtTitle"), "");
@@ -414,6 +435,9 @@ TEST_F(VideoSiteInfo, FocusedVideoStringsRatingPictureAndMissingFile) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(std::string(nav_->p_yt_get_current_file()), "");
   EXPECT_EQ(VisibleRate(), "");
+  drawn.push_back(DrawnRate());
+  // On the OSD (outside the captured output, which would hide a failure).
+  EXPECT_EQ(drawn, (std::vector<std::string>{"++++-", "+++--", "+++++", "-----", "....."}));
   EXPECT_NE(out.find("p_ytLoadVideoInfo() open (" + folder + "gone) file error"), std::string::npos);
 }
 
