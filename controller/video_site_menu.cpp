@@ -25,7 +25,7 @@
 namespace {
 
 constexpr RMuint32 kBitCached = 1u << 0, kBitHd = 1u << 1, kBitNoPreview = 1u << 2;
-constexpr RMuint32 kMessageInvalid = 7, kMessageBusy = 12;
+constexpr RMuint32 kMessageInvalid = 7;
 constexpr RMuint32 kMessageHdOn = 34, kMessageHdOff = 35, kMessageCachedOn = 36, kMessageCachedOff = 37;
 constexpr RMuint32 kMessagePreviewOn = 40, kMessagePreviewOff = 41;
 constexpr RMuint32 kMessageUserNameCaption = 91, kMessageSearchCaption = 92;
@@ -250,9 +250,9 @@ RMstatus RMkelvaroGui::p_ytManageSearch(const char* text) {
     return RM_ERROR;
   }
   std::printf("p_ytManageSearch() search=(%s)\n", text);
-  if (m_pnav) m_pnav->p_GenericEvent_Keep(kMessageBusy, 1);
+  YtBusy(1);
   kv::Run(yt::SearchCall(text));
-  if (m_pnav) m_pnav->p_GenericEvent_Keep(kMessageBusy, 0);
+  YtBusy(0);
   PlayYoutube(kSearchFolder);
   return RM_OK;
 }

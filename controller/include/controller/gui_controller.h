@@ -772,6 +772,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   // Downloads a link to `target` through a temporary name in its folder.
   bool YtDownload(const char* link, const char* target);
   bool YtCacheName(const char* folder, char* out, std::size_t capacity);
+  void YtBusy(RMuint8 on);
   // ---- end of the video site ----
 
   // ---- visual events, information displays, photo information ----------
