@@ -1004,7 +1004,8 @@ MESSAGES = {
     6: ("Upgrade finished", "Aktualisierung beendet"), 7: ("Upgrade failed", "Aktualisierung fehlgeschlagen"),
     8: ("Settings saved", "Einstellungen gespeichert"), 9: ("No media found", "Keine Medien gefunden"),
     10: ("USB storage removed", "USB-Speicher entfernt"), 11: ("Loading the list", "Liste wird geladen"),
-    12: ("Sorting", "Wird sortiert"), 24: ("USB storage removed", "USB-Speicher entfernt"), 43: ("..", ".."),
+    # 12 is the busy message of every wait: a folder read, the site's programs, a seek, a sort.
+    12: ("Please wait", "Bitte warten"), 24: ("USB storage removed", "USB-Speicher entfernt"), 43: ("..", ".."),
     80: ("Enter the WEP key", "WEP-Schlüssel eingeben"), 81: ("Enter the WPA key", "WPA-Schlüssel eingeben"),
     305: ("This function is not available", "Diese Funktion ist nicht verfügbar"),
     1000: ("Message", "Meldung"), 1007: ("Network shares", "Netzfreigaben"),
