@@ -829,6 +829,9 @@ YT_ITEMS = {0: ("YT_SUBSCRIBE", "Subscribe", "Abonnieren"), 1: ("YT_UNSUBSCRIBE"
             6: ("YT_FAVORITE", "Favourite", "Favorit"), 7: ("YT_SAVE_AFTER", "Save after", "Danach sp."),
             8: ("YT_PREVIEWS", "Previews", "Vorschau")}
 YT_MENUS = {6: [0, 1, 5, 3, 4, 8], 7: [2, 6, 7, 0, 5, 3], 8: [2, 7, 4, 3]}
+# Their captions: on a folder row, on a video row, while a video plays.
+YT_MENU_TITLES = {6: ("Video site", "Videoportal"), 7: ("This video", "Dieses Video"),
+                  8: ("The playing video", "Das laufende Video")}
 
 
 def youtube_menu(i):
@@ -840,7 +843,7 @@ def youtube_menu(i):
     buttons.append(button("Close%d" % i, 540, 240 + ((len(YT_MENUS[i]) + 1) // 2) * 64,
                           text("CLOSE", "Close", "Schließen"), [ev("OnActivate", "HIDE_POPUP_COMMAND")], w=200, h=48))
     return popup("InstantFuncPopup%d" % i, strings(string("InstantTitle", 300, 160, 680, 40,
-                                                          text("INSTANT_%d" % i, "Options %d" % i, "Optionen %d" % i),
+                                                          text("YT_MENU_%d" % i, *YT_MENU_TITLES[i]),
                                                           textalign="ALIGN_CENTER")) + lists(*buttons),
                  x=280, y=130, file="bitmaps/popup_large.png", selected="Yt%d_%d" % (i, YT_MENUS[i][0]))
 
