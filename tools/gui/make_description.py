@@ -880,9 +880,9 @@ POPUPS.append(popup("ReplayPopup", strings(
     string("Text", 420, 310, 440, 40, text("REPLAY_TEXT", "Resume where you stopped?",
                                            "An der letzten Stelle fortsetzen?"), font=SMALL_FONT, colour=DIM,
            textalign="ALIGN_CENTER")) + lists(
-    button("OkButton", 550, 360, text("REPLAY_RESUME", "Resume", "Fortsetzen"),
+    button("OkButton", 550, 356, text("REPLAY_RESUME", "Resume", "Fortsetzen"),
            [ev("OnActivate", "REPLAY_VIDEO_COMMAND", None, "0")], w=180, h=50) +
-    button("RestartButton", 550, 420, text("REPLAY_RESTART", "Restart", "Von vorn"),
+    button("RestartButton", 550, 414, text("REPLAY_RESTART", "Restart", "Von vorn"),
            [ev("OnActivate", "REPLAY_VIDEO_COMMAND", None, "1")], w=180, h=50)), selected="OkButton"))
 POPUPS.append(popup("SambaPasswordPopup", strings(
     string("SambaCaption", 420, 260, 440, 40, text("SAMBA_PASSWORD", "Password", "Kennwort"), textalign="ALIGN_CENTER"),
