@@ -145,7 +145,7 @@ RMstatus DrawCell(RMkelvaroGui& gui, RMuint32 colour) {
 
 RMstatus RMkelvaroGui::p_callup_keyboard(const char* title) {
   if (!m_pnav) return RM_ERROR;
-  m_pnav->p_CallUp_Keyboard(title);
+  m_pnav->p_CallUp_Keyboard(title ? title : "");
   std::memset(g_buffer, 0, sizeof g_buffer);
   g_length = 0;
   keyboard_CapitalPress = 0;
