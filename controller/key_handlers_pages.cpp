@@ -225,6 +225,9 @@ RMstatus RMkelvaroGui::HandleInfo(RMuint8 fromCommand) {
       return RM_OK;
     }
     const RMuint32 menu = m_pnav->FixedPopup(static_cast<GuiFixedPopup>(FIXED_INSTANT_FUNC_POPUP + 7));
+    // The player's close (1) takes the video site's menu down and never
+    // opens it: an open flag would make the next INFO only clear it.
+    if (fromCommand == 1 && !p_start_instant_menu) return RM_OK;
     p_start_instant_menu = p_start_instant_menu ? 0 : 1;
     ShowPopup(menu, p_start_instant_menu);
     return RM_OK;

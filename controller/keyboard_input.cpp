@@ -72,14 +72,14 @@ const KeyboardCell& Cell() { return KEYBOARD_MAP[keyboard_y][keyboard_x]; }
 
 // Moves the cursor one cell in a direction, then on over the cells of the
 // same key (a wide key is one stop).
-void Move(int dx, int dy) {
-  const RMuint8 left = Cell().character;
+void Move(int dx, int dy, RMuint32* cx, RMuint32* cy) {
+  const RMuint8 left = KEYBOARD_MAP[*cy][*cx].character;
   for (;;) {
-    const int x = int(keyboard_x) + dx, y = int(keyboard_y) + dy;
+    const int x = int(*cx) + dx, y = int(*cy) + dy;
     if (x < 0 || x >= int(KEYBOARD_COLUMNS) || y < 0 || y >= int(KEYBOARD_ROWS)) return;
-    keyboard_x = RMuint32(x);
-    keyboard_y = RMuint32(y);
-    if (Cell().character != left) return;
+    *cx = RMuint32(x);
+    *cy = RMuint32(y);
+    if (KEYBOARD_MAP[*cy][*cx].character != left) return;
   }
 }
 
@@ -88,6 +88,33 @@ RMuint32 KeyboardPopup(RMkelvaroGuiNavigation* nav, bool capitals) {
 }
 
 }  // namespace
+
+void KeyboardMove(RMremoteKey key, RMuint32* x, RMuint32* y) {
+  if (*x >= KEYBOARD_COLUMNS || *y >= KEYBOARD_ROWS) return;
+  switch (key) {
+    case RM_HW_UP:
+      if (*y > 0) Move(0, -1, x, y);
+      break;
+    case RM_HW_DOWN:
+      if (*y + 1 < KEYBOARD_ROWS) Move(0, 1, x, y);
+      break;
+    case RM_HW_LEFT:
+      if (*x > 0 && *y != kSpaceRow) Move(-1, 0, x, y);
+      break;
+    case RM_HW_RIGHT:
+      if (*x + 1 < KEYBOARD_COLUMNS && *y != kSpaceRow) Move(1, 0, x, y);
+      break;
+    default:
+      break;
+  }
+}
+
+bool KeyboardAppend(char* buffer, std::size_t capacity, RMuint32* length, RMuint8 c) {
+  if (*length >= KEYBOARD_BUFFER || std::size_t(*length) + 1 >= capacity) return false;
+  buffer[(*length)++] = char(c);
+  buffer[*length] = '\0';
+  return true;
+}
 
 RMstatus RMkelvaroGui::p_DrawOutline(RMuint32 x, RMuint32 y, RMuint32 width, RMuint32 height, RMuint32 colour) {
   if (x == 0 && y == 0 && width == 0 && height == 0 && colour == 0) {
@@ -118,7 +145,7 @@ RMstatus DrawCell(RMkelvaroGui& gui, RMuint32 colour) {
 
 RMstatus RMkelvaroGui::p_callup_keyboard(const char* title) {
   if (!m_pnav) return RM_ERROR;
-  m_pnav->p_CallUp_Keyboard(title);
+  m_pnav->p_CallUp_Keyboard(title ? title : "");
   std::memset(g_buffer, 0, sizeof g_buffer);
   g_length = 0;
   keyboard_CapitalPress = 0;
@@ -155,29 +182,30 @@ RMstatus RMkelvaroGui::p_CloseKeyboard() {
 }
 
 RMstatus RMkelvaroGui::p_HandleKeyboard(RMremoteKey key) {
-  std::printf("p_HandleKeyboard(%d)\n", int(key));
+  return KeyboardKey("p_HandleKeyboard", key, KeyboardTarget::Field);
+}
+
+// One key while the keyboard is open: the arrows move the cursor, SELECT
+// types the key under it, RETURN (and enter) confirms. `name` begins the
+// traces; `target` is where the confirmed text goes.
+RMstatus RMkelvaroGui::KeyboardKey(const char* name, RMremoteKey key, KeyboardTarget target) {
+  std::printf("%s(%d)\n", name, int(key));
   if (!m_pnav) return RM_ERROR;
   DrawCell(*this, kClearColour);
   switch (key) {
     case RM_HW_UP:
-      if (keyboard_y > 0) Move(0, -1);
-      break;
     case RM_HW_DOWN:
-      if (keyboard_y + 1 < KEYBOARD_ROWS) Move(0, 1);
-      break;
     case RM_HW_LEFT:
-      if (keyboard_x > 0 && keyboard_y != kSpaceRow) Move(-1, 0);
-      break;
     case RM_HW_RIGHT:
-      if (keyboard_x + 1 < KEYBOARD_COLUMNS && keyboard_y != kSpaceRow) Move(1, 0);
+      KeyboardMove(key, &keyboard_x, &keyboard_y);
       break;
     case RM_HW_SELECT:
       if (Cell().character != kEnter) return TypeKey();
-      return ConfirmKeyboard();
+      return ConfirmKeyboard(target);
     case RM_HW_RETURN:
-      return ConfirmKeyboard();
+      return ConfirmKeyboard(target);
     default:
-      std::printf("p_HandleKeyboard() unknown\n");
+      std::printf("%s() unknown\n", name);
       return RM_OK;
   }
   DrawCell(*this, kCursorColour);
@@ -192,24 +220,29 @@ RMstatus RMkelvaroGui::TypeKey() {
     keyboard_CapitalPress = was ? 0 : 1;
     m_pnav->p_Sync_kb(KeyboardPopup(m_pnav, !was), KeyboardPopup(m_pnav, was));
     ShowPopup(KeyboardPopup(m_pnav, !was), 1);
-  } else if (c.character == kBack) {
-    if (g_length > 0) g_buffer[--g_length] = '\0';
-    m_pnav->p_Display_Keyin(g_buffer, RMint32(g_length), keyboard_CapitalPress);
-  } else if (g_length < KEYBOARD_BUFFER) {
-    g_buffer[g_length++] = char(keyboard_CapitalPress ? c.capital : c.character);
-    g_buffer[g_length] = '\0';
+  } else {
+    if (c.character == kBack) {
+      if (g_length > 0) g_buffer[--g_length] = '\0';
+    } else {
+      KeyboardAppend(g_buffer, sizeof g_buffer, &g_length, keyboard_CapitalPress ? c.capital : c.character);
+    }
     m_pnav->p_Display_Keyin(g_buffer, RMint32(g_length), keyboard_CapitalPress);
   }
   DrawCell(*this, kCursorColour);
   return RM_ERROR;
 }
 
-// RETURN and enter: the text into the calling field, the keyboard closed,
-// then RETURN's own handling (the keyboard popup's "OnReturn").
-RMstatus RMkelvaroGui::ConfirmKeyboard() {
+// RETURN and enter: the text into the calling field (or the controller's
+// keyboard text), the keyboard closed, then RETURN's own handling (the
+// keyboard popup's "OnReturn").
+RMstatus RMkelvaroGui::ConfirmKeyboard(KeyboardTarget target) {
   DrawCell(*this, kConfirmColour);
-  KeepSecret(g_buffer);
-  m_pnav->p_set_callup_input(g_buffer, RMint32(g_length));
+  if (target == KeyboardTarget::Field) {
+    KeepSecret(g_buffer);
+    m_pnav->p_set_callup_input(g_buffer, RMint32(g_length));
+  } else {
+    std::snprintf(keyboardText, sizeof keyboardText, "%s", g_buffer);
+  }
   p_keyboard_mode = 0;
   std::memset(g_buffer, 0, sizeof g_buffer);
   g_length = 0;

@@ -74,7 +74,9 @@ RMstatus RMkelvaroGui::NotifyStateClose() {
   prePlayWait = 0;
   if (zoomActive) ZoomVideo(0);
   if (m_context->standbyRequest) return RM_OK;
-  if (infoShown) HandleInfo(1);
+  // The video site's menu opened while playing goes with the player.
+  const bool siteMenu = m_playerMode == KELVARO_MODE_YOUTUBE && p_start_instant_menu;
+  if (infoShown || siteMenu) HandleInfo(1);
   if (m_pnav && m_pnav->m_wmvhdMode) return mediaSequence.active ? PlayNextMediaFile(0) : RM_OK;
   if (!playList.active) {
     RestoreOsd(0);

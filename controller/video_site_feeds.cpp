@@ -135,9 +135,20 @@ RMstatus RMkelvaroGui::p_ytReload(const char* folder, const char* name) {
   const std::vector<std::string> argv = yt::ReloadCall(folder, name, &trace);
   std::fputs(trace.c_str(), stdout);
   if (argv.empty()) return RM_ERROR;
-  if (m_pnav) m_pnav->p_GenericEvent_Keep(kMessageBusy, 1);
+  YtBusy(1);
   // Whatever the builder answers, the reader counts the folder again.
   kv::Run(argv);
-  if (m_pnav) m_pnav->p_GenericEvent_Keep(kMessageBusy, 0);
+  YtBusy(0);
   return RM_OK;
+}
+
+// The busy message around a wait for a site program. A kept message with
+// show 0 hides nothing: it goes as the event bitmap.
+void RMkelvaroGui::YtBusy(RMuint8 on) {
+  if (!m_pnav) return;
+  if (on) {
+    m_pnav->p_GenericEvent_Keep(kMessageBusy, 1);
+  } else {
+    m_pnav->RemoveEventBitmap();
+  }
 }

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr RMuint32 kBitCached = 1u << 0, kBitHd = 1u << 1, kBitNoPreview = 1u << 2;
-constexpr RMuint32 kMessageInvalid = 7, kMessageBusy = 12;
+constexpr RMuint32 kMessageInvalid = 7;
 constexpr RMuint32 kMessageHdOn = 34, kMessageHdOff = 35, kMessageCachedOn = 36, kMessageCachedOff = 37;
 constexpr RMuint32 kMessagePreviewOn = 40, kMessagePreviewOff = 41;
 constexpr RMuint32 kMessageUserNameCaption = 91, kMessageSearchCaption = 92;
@@ -154,7 +154,7 @@ RMstatus RMkelvaroGui::p_ytInstantMenu(RMuint8 item) {
       yt.subscribe = item == 0 ? 1 : 0;
       p_ytCloseInstantMenu();
       m_pnav->p_yt_reset_scroll_data();
-      return p_ytCallupKeyboard(m_pnav->p_LocaleMessage(kMessageUserNameCaption));
+      return p_callup_keyboard(m_pnav->p_LocaleMessage(kMessageUserNameCaption));
     case 2:
       p_ytHandle_save_disk();
       return p_ytCloseInstantMenu();
@@ -172,7 +172,7 @@ RMstatus RMkelvaroGui::p_ytInstantMenu(RMuint8 item) {
       yt.pendingAction = kSearch;
       p_ytCloseInstantMenu();
       m_pnav->p_yt_reset_scroll_data();
-      return p_ytCallupKeyboard(m_pnav->p_LocaleMessage(kMessageSearchCaption));
+      return p_callup_keyboard(m_pnav->p_LocaleMessage(kMessageSearchCaption));
     case 6:
       p_ytAddFavorite();
       return p_ytCloseInstantMenu();
@@ -195,13 +195,13 @@ RMstatus RMkelvaroGui::p_yt_callup_keyboard_callback() {
   switch (action) {
     case kUnsubscribe:
       std::printf("Unsubscribe\n");
-      return p_ytManageUser(yt.keyboardText);
+      return p_ytManageUser(keyboardText);
     case kSearch:
       std::printf("Search\n");
-      return p_ytManageSearch(yt.keyboardText);
+      return p_ytManageSearch(keyboardText);
     case kSubscribe:
       std::printf("Subscribe\n");
-      return p_ytManageUser(yt.keyboardText);
+      return p_ytManageUser(keyboardText);
     default:
       return RM_OK;
   }
@@ -250,9 +250,9 @@ RMstatus RMkelvaroGui::p_ytManageSearch(const char* text) {
     return RM_ERROR;
   }
   std::printf("p_ytManageSearch() search=(%s)\n", text);
-  if (m_pnav) m_pnav->p_GenericEvent_Keep(kMessageBusy, 1);
+  YtBusy(1);
   kv::Run(yt::SearchCall(text));
-  if (m_pnav) m_pnav->p_GenericEvent_Keep(kMessageBusy, 0);
+  YtBusy(0);
   PlayYoutube(kSearchFolder);
   return RM_OK;
 }

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr RMuint32 kMessageBusy = 12, kMessageHdMissing = 42;
+constexpr RMuint32 kMessageHdMissing = 42;
 constexpr int kCaption = 1000, kNoDisk = 89, kNotAvailable = 90, kDownloading = 39;
 constexpr int kBoxSeconds = 5;
 constexpr std::uint64_t kNotAvailablePause = 3000000;  // microseconds
@@ -227,9 +227,9 @@ RMstatus RMkelvaroGui::p_ytHandle_downloading_play() {
   if (yt.cached && !haveCache) return p_ytHandle_play_recover();
   m_pnav->p_ytLoadVideoInfo(0);
   char line[kLinkLimit + 1];
-  m_pnav->p_GenericEvent_Keep(kMessageBusy, 1);
+  YtBusy(1);
   const bool linked = YtPageLink(m_pnav->YtVideo().pageUrl, line, sizeof line);
-  m_pnav->p_GenericEvent_Keep(kMessageBusy, 0);
+  YtBusy(0);
   if (!linked) {
     std::printf("p_ytHandle_downloading_play() invalid link of (%s)\n", line);
     return p_ytHandle_play_recover();
@@ -269,9 +269,9 @@ RMstatus RMkelvaroGui::p_ytHandle_save_disk() {
   }
   m_pnav->p_ytLoadVideoInfo(0);
   char line[kLinkLimit + 1];
-  m_pnav->p_GenericEvent_Keep(kMessageBusy, 1);
+  YtBusy(1);
   const bool linked = YtPageLink(m_pnav->YtVideo().pageUrl, line, sizeof line);
-  m_pnav->p_GenericEvent_Keep(kMessageBusy, 0);
+  YtBusy(0);
   if (!linked) return p_ytHandle_play_recover();
   const char* link = p_yt_make_link(line, yt.hd);
   if (!link) return RM_ERROR;

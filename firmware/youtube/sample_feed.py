@@ -66,7 +66,13 @@ def main(kind, args):
         count = int(args[1]) if len(args) > 1 and args[1].isdigit() else 25
         sample("search %s" % (args[0] if args else ""), min(count, 8))
     elif kind == "uri":
+        # /feeds/api/standardfeeds/REGION/FEED?time=SPAN&max-results=50&start-index=01
         path = args[0] if args else ""
         page = 2 if "start-index=51" in path else 1
-        sample("page %d of %s" % (page, path.split("&")[0].rsplit("/", 1)[-1]), 4)
+        where, _, query = path.partition("?")
+        parts = where.rstrip("/").split("/")
+        feed = parts[-1].replace("_", " ") if parts else "feed"
+        region = parts[-2] if len(parts) > 1 else "ALL"
+        span = query.split("&")[0].partition("=")[2].replace("_", " ") or "all time"
+        sample("%s, %s, %s, page %d" % (feed, region, span, page), 4)
     return 0

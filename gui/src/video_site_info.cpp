@@ -86,14 +86,14 @@ void RMkelvaroGuiNavigation::SetPageBitmapsForRate(int shown, bool hideOnScreen)
   char wanted[16];
   std::snprintf(wanted, sizeof wanted, "yt_rate%d", shown);
   std::lock_guard<std::recursive_mutex> lock(m_displayMutex);
+  int visibleIndex = -1;
   for (RMuint16 i = 0; i < page->nbBitmaps && i < GUI_MAX_PAGE_BITMAPS; ++i) {
     guiBitmapType* b = page->bitmaps[i];
     if (!b || Kept(b->name)) continue;
     const bool visible = shown >= 0 && b->name && std::strcmp(b->name, wanted) == 0;
     b->bitmap.visible = visible ? 1 : 0;
     if (visible) {
-      std::printf("bmp file=(%s),bmp name=(%s)\n", b->bitmap.file ? b->bitmap.file : "", b->name);
-      DisplayBitmap(RMuint8(i));
+      visibleIndex = i;
       continue;
     }
     RMuint16 w = 0, h = 0;
@@ -102,6 +102,12 @@ void RMkelvaroGuiNavigation::SetPageBitmapsForRate(int shown, bool hideOnScreen)
       p_gfxPageCleanRegion(m_rua, 0, 0, &page->background, &area);
     }
   }
+  // The rating pictures share one place: the shown one is drawn after the
+  // others were cleared.
+  if (visibleIndex < 0) return;
+  guiBitmapType* b = page->bitmaps[visibleIndex];
+  std::printf("bmp file=(%s),bmp name=(%s)\n", b->bitmap.file ? b->bitmap.file : "", b->name);
+  DisplayBitmap(RMuint8(visibleIndex));
 }
 
 void RMkelvaroGuiNavigation::p_ytShowVideoRate() {

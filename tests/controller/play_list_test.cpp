@@ -221,6 +221,47 @@ TEST_F(PlayList, StoredPositionIsOfferedOnceBeforeTheVideoOpens) {
   EXPECT_EQ(Opened(), (Names{"b.mp4"}));
 }
 
+// The replay popup's two answers by remote keys (the filter passes only UP,
+// DOWN and SELECT while it is open): each names itself, consumes the offer
+// and plays the file asked about; the file chosen next is the one played.
+TEST_F(PlayList, ReplayPopupAnswersResumeOrRestartByKeys) {
+  const struct {
+    const char* name;
+    std::vector<RMremoteKey> keys;
+    const char* printed;
+    RMuint32 resumeTime;
+  } answers[] = {
+      {"resume", {RM_HW_SELECT}, "REPLAY_VIDEO_COMMAND Resume(0)\n", 42},
+      {"restart", {RM_HW_DOWN, RM_HW_SELECT}, "REPLAY_VIDEO_COMMAND Restart(1)\n", 0},
+  };
+  for (const auto& a : answers) {
+    SCOPED_TRACE(a.name);
+    RMkelvaroGui& gui = ListUsb(kClips);
+    ASSERT_EQ(gui.p_save_video_record("/USB/b.mp4", 42), RM_OK);
+    player_.opened.clear();
+    ASSERT_EQ(Activate(gui, "b.mp4"), RM_ERROR);
+    RMkelvaroGuiNavigation* nav = gui.Navigation();
+    ASSERT_EQ(nav->m_currentObject, nav->FixedPopup(FIXED_REPLAY_POPUP));
+    const std::string out = Quiet([&] {
+      for (RMremoteKey k : a.keys) gui.SendKey(k);
+    });
+    EXPECT_NE(out.find(a.printed), std::string::npos) << out;
+    EXPECT_EQ(Opened(), (Names{"b.mp4"}));
+    EXPECT_EQ(gui.resumeTime, a.resumeTime);
+    EXPECT_NE(nav->m_currentObject, nav->FixedPopup(FIXED_REPLAY_POPUP)) << "the popup is closed";
+    // The player runs: a kept position is jumped to, and the offer is over.
+    State(gui, MEDIA_PLAYER_PLAY);
+    RMuint8 times[8] = {};
+    Quiet([&] { gui.Notify(KELVARO_MESSAGE_MEDIA_INFO, times); });
+    EXPECT_EQ(gui.wait_for_user_resume, 0);
+    State(gui, MEDIA_PLAYER_CLOSE);
+    player_.opened.clear();
+    EXPECT_EQ(Activate(gui, "c.mp4"), RM_OK);
+    EXPECT_EQ(Opened(), (Names{"c.mp4"}));
+    State(gui, MEDIA_PLAYER_CLOSE);
+  }
+}
+
 // A PNG of one colour at a device path.
 void WritePng(const std::string& host, RMuint32 w, RMuint32 h) {
   std::vector<RMuint32> px(std::size_t(w) * h, 0xff306090u);

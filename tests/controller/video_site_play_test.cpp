@@ -8,11 +8,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
 #include "common/process_runner.h"
 #include "controller_fixture.h"
+#include "sim/sim_core.h"
 
 namespace controllertest {
 namespace {
@@ -109,6 +111,21 @@ class VideoSitePlay : public ControllerTest, public testing::WithParamInterface<
     return testing::internal::GetCapturedStdout();
   }
   std::string WgetCalls() { return ReadAll(tree_.Host("/tmp/wget.calls")); }
+  // Traces the drawing of `f`; answers whether the first short message (the
+  // busy one around the link script) was taken down before another came.
+  bool BusyMessageHidden(const std::function<void()>& f) {
+    const std::string trace = tree_.Host("/tmp/draw.trace");
+    sim_trace_open(trace.c_str());
+    f();
+    sim_trace_open(nullptr);
+    int draws = 0;
+    std::istringstream lines(ReadAll(trace));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("\"call\":\"gfxDrawEventBitmap\"") != std::string::npos && ++draws > 1) return false;
+      if (line.find("\"call\":\"gfxHideEventBitmap\"") != std::string::npos && draws == 1) return true;
+    }
+    return false;
+  }
   std::unique_ptr<OpenPlayer> player_;
   std::string oldPath_;
 };
@@ -119,7 +136,9 @@ TEST_P(VideoSitePlay, HdFallsBackToSdAndTheStreamPlays) {
   Site(server.Base());
   RMkelvaroGui& gui = Ready();
   gui.yt.hd = 1;
-  const std::string out = Play(gui);
+  std::string out;
+  // The busy message goes before the video plays (message 42 follows).
+  EXPECT_TRUE(BusyMessageHidden([&] { out = Play(gui); }));
   ASSERT_EQ(player_->opened.size(), 1u) << out;
   EXPECT_EQ(player_->opened[0], server.Base() + "/videoplayback?id=abc&fmt=18");
   EXPECT_EQ(gui.PlayerState(), RMuint32(MEDIA_PLAYER_PLAY));
@@ -198,7 +217,7 @@ TEST_P(VideoSitePlay, AFolderAsTheDiskMarkMovesTheSaveToTheNextDisk) {
   fs::create_directories(tree_.Host("/USB/disk2"));
   RMkelvaroGui& gui = Ready();
   testing::internal::CaptureStdout();
-  EXPECT_EQ(gui.p_ytHandle_save_disk(), RM_OK);
+  EXPECT_TRUE(BusyMessageHidden([&] { EXPECT_EQ(gui.p_ytHandle_save_disk(), RM_OK); }));
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("disk (/USB/disk1) is read-only"), std::string::npos) << out;
   EXPECT_TRUE(ReadAll(tree_.Host("/USB/disk2/Youtube/sd/A clip.mp4")) == server.Clip());

@@ -14,6 +14,7 @@
 #include "controller/video_site.h"
 #include "controller_fixture.h"
 #include "gui/video_site_entry.h"
+#include "sim/sim_gfx.h"
 
 namespace controllertest {
 namespace {
@@ -122,17 +123,17 @@ TEST(VideoSiteKeys, KeyboardMovesAndTextLimit) {
   };
   for (const auto& m : moves) {
     RMuint32 x = m.x, y = m.y;
-    yt::KeyboardMove(m.key, 0, &x, &y);
+    KeyboardMove(m.key, &x, &y);
     EXPECT_EQ(x, m.toX) << m.x << "," << m.y << " key " << m.key;
     EXPECT_EQ(y, m.toY) << m.x << "," << m.y << " key " << m.key;
   }
-  EXPECT_EQ(yt::KEYBOARD_MAP[2][12].character, yt::kKbEnter);
-  EXPECT_EQ(yt::KEYBOARD_MAP[0][13].character, yt::kKbBackspace);
-  EXPECT_EQ(yt::KEYBOARD_MAP[2][0].character, yt::kKbCapitals);
-  EXPECT_EQ(yt::KEYBOARD_MAP[1][0].capital, 'Q');
+  EXPECT_EQ(KEYBOARD_MAP[2][12].character, KEYBOARD_ENTER);
+  EXPECT_EQ(KEYBOARD_MAP[0][13].character, KEYBOARD_BACKSPACE);
+  EXPECT_EQ(KEYBOARD_MAP[2][0].character, KEYBOARD_CAPITALS);
+  EXPECT_EQ(KEYBOARD_MAP[1][0].capital, 'Q');
   char buffer[32] = {};
   RMuint32 length = 0;
-  for (int i = 0; i < 27; ++i) yt::KeyboardAppend(buffer, sizeof buffer, &length, RMuint8('a' + i % 26));
+  for (int i = 0; i < 27; ++i) KeyboardAppend(buffer, sizeof buffer, &length, RMuint8('a' + i % 26));
   EXPECT_EQ(length, 26u);
   EXPECT_EQ(std::string(buffer), "abcdefghijklmnopqrstuvwxyz");
 }
@@ -237,10 +238,10 @@ TEST_F(VideoSiteTest, HostileUserNamesChangeOnlyTheirOwnEntries) {
 TEST_F(VideoSiteTest, KeyboardTypesAtMost26CharactersAndConfirms) {
   RMkelvaroGui& gui = Started();
   testing::internal::CaptureStdout();
-  gui.p_ytCallupKeyboard("User name");
+  gui.p_callup_keyboard("User name");
   EXPECT_EQ(p_keyboard_mode, 1);
-  EXPECT_EQ(gui.yt.kbX, 12u);
-  EXPECT_EQ(gui.yt.kbY, 2u);
+  EXPECT_EQ(keyboard_x, 12u);
+  EXPECT_EQ(keyboard_y, 2u);
   gui.p_ytHandleKeyboard(RM_HW_LEFT);  // the ' key
   gui.p_ytHandleKeyboard(RM_HW_LEFT);  // ;
   gui.p_ytHandleKeyboard(RM_HW_LEFT);  // l
@@ -249,8 +250,50 @@ TEST_F(VideoSiteTest, KeyboardTypesAtMost26CharactersAndConfirms) {
   gui.yt.pendingAction = -1;
   gui.p_ytHandleKeyboard(RM_HW_RETURN);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(std::string(gui.yt.keyboardText), std::string(26, 'l'));
+  EXPECT_EQ(std::string(gui.keyboardText), std::string(26, 'l'));
   EXPECT_EQ(p_keyboard_mode, 0);
+}
+
+// The menu of a playing video goes with the player, also while the
+// information text is on; the first INFO after the stop opens the list's
+// instant menu, the next one closes it.
+TEST_F(VideoSiteTest, PlayerCloseTakesThePlayingMenuDownAndInfoOpensTheListMenu) {
+  RMkelvaroGui& gui = Started();
+  RMkelvaroGuiNavigation* nav = gui.Navigation();
+  const auto key = [&](RMremoteKey k) {
+    testing::internal::CaptureStdout();
+    gui.SendKey(k);
+    testing::internal::GetCapturedStdout();
+  };
+  testing::internal::CaptureStdout();
+  gui.PlayYoutube("/YouTube/");
+  testing::internal::GetCapturedStdout();
+  const RMuint32 playingMenu = nav->FixedPopup(static_cast<GuiFixedPopup>(FIXED_INSTANT_FUNC_POPUP + 7));
+  const RMuint32 folderMenu = nav->FixedPopup(static_cast<GuiFixedPopup>(FIXED_INSTANT_FUNC_POPUP + 5));
+  const struct {
+    const char* name;
+    RMuint8 infoShown;
+    bool menuWhilePlaying;
+  } cases[] = {{"information text on", 1, false}, {"menu opened while playing", 0, true}, {"both", 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gui.infoShown = c.infoShown;
+    State(gui, MEDIA_PLAYER_PLAY);
+    if (c.menuWhilePlaying) {
+      key(RM_HW_INFO);
+      EXPECT_EQ(gui.p_start_instant_menu, 1);
+      EXPECT_EQ(nav->m_currentObject, playingMenu);
+    }
+    State(gui, MEDIA_PLAYER_CLOSE);
+    EXPECT_EQ(gui.p_start_instant_menu, 0);
+    EXPECT_NE(nav->m_currentObject, playingMenu);
+    key(RM_HW_INFO);
+    EXPECT_EQ(gui.p_start_instant_menu, 1);
+    EXPECT_EQ(nav->m_currentObject, folderMenu);
+    key(RM_HW_INFO);
+    EXPECT_EQ(gui.p_start_instant_menu, 0);
+    EXPECT_NE(nav->m_currentObject, folderMenu);
+  }
 }
 
 TEST_F(VideoSiteTest, DescriptionScrollsOnTheScaledClockInWholeCharacters) {
@@ -309,6 +352,22 @@ class VideoSiteInfo : public VideoSiteTest {
     }
     return out;
   }
+  // The rating picture as it is on the OSD: its five squares, "+" filled,
+  // "-" empty, "." neither (not drawn). All the pictures share one place.
+  std::string DrawnRate() {
+    guiOsdPageType* page = nav_->Page(nav_->m_currentPage);
+    guiBitmapType* at = nullptr;
+    for (RMuint16 i = 0; page && i < page->nbBitmaps && !at; ++i)
+      if (page->bitmaps[i] && page->bitmaps[i]->name && std::string(page->bitmaps[i]->name) == "yt_rate0")
+        at = page->bitmaps[i];
+    if (!at) return "(none)";
+    std::string squares;
+    for (RMuint32 i = 0; i < 5; ++i) {
+      const RMuint32 px = sim_surface_pixel(nav_->NavigationSurface(), at->bitmap.x + i * 24 + 11, at->bitmap.y + 11);
+      squares += (px & 0xFFFFFFu) == 0xF0A030u ? '+' : (px & 0xFFFFFFu) == 0x405070u ? '-' : '.';
+    }
+    return squares;
+  }
   // Focuses the row of the entry and runs the page's OnUpdate commands.
   void Focus(const std::string& name) {
     guiOsdPageType* page = nav_->Page(nav_->m_currentPage);
@@ -351,16 +410,20 @@ TEST_F(VideoSiteInfo, FocusedVideoStringsRatingPictureAndMissingFile) {
   EXPECT_EQ(Text("YtCategory"), "Music");
   EXPECT_EQ(Text("YtDescription"), std::string(50, 'd'));
   EXPECT_EQ(VisibleRate(), "yt_rate4");
+  std::vector<std::string> drawn{DrawnRate()};
   EXPECT_TRUE(nav_->YtScrollRunning());
   EXPECT_EQ(std::string(nav_->p_yt_get_current_file()), folder + "forty five");
   Focus("wide");
   EXPECT_EQ(Text("YtTitle"), wide.substr(0, 60));
   EXPECT_EQ(Text("YtTitle2"), wide.substr(60, 60));
   EXPECT_EQ(VisibleRate(), "yt_rate3");
+  drawn.push_back(DrawnRate());
   Focus("high");
   EXPECT_EQ(VisibleRate(), "yt_rate5");
+  drawn.push_back(DrawnRate());
   Focus("nan");
   EXPECT_EQ(VisibleRate(), "yt_rate0");
+  drawn.push_back(DrawnRate());
   // A link in place of an entry file: nothing is read through it.
   Focus("gone");
   EXPECT_EQ(Text("YtTitle"), "");
@@ -372,6 +435,9 @@ TEST_F(VideoSiteInfo, FocusedVideoStringsRatingPictureAndMissingFile) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(std::string(nav_->p_yt_get_current_file()), "");
   EXPECT_EQ(VisibleRate(), "");
+  drawn.push_back(DrawnRate());
+  // On the OSD (outside the captured output, which would hide a failure).
+  EXPECT_EQ(drawn, (std::vector<std::string>{"++++-", "+++--", "+++++", "-----", "....."}));
   EXPECT_NE(out.find("p_ytLoadVideoInfo() open (" + folder + "gone) file error"), std::string::npos);
 }
 

@@ -1,6 +1,6 @@
 // kelvaro keeping a video's position on STOP: the file "/etc/video_record"
 // after 31 periodic updates, read again by a restarted kelvaro, the clip
-// offered in the replay popup, OK jumps to the kept position, and a second
+// offered in the replay popup, Resume jumps to the kept position, and a second
 // start of the same clip offers nothing.
 #include <unistd.h>
 
@@ -114,7 +114,7 @@ TEST_F(ResumeStoreKelvaro, StoppedClipIsOfferedOnceAfterARestartAndResumes) {
   WaitIdle();
   Snapshot("/tmp/replay_popup.png");
   EXPECT_LT(PopupBandError("/tmp/replay_popup.png"), 0.05) << "the replay popup is not on the screen";
-  // OK resumes: the clip opens and the player is told to jump by the kept
+  // Resume (the focused answer): the clip opens and the player is told to jump by the kept
   // seconds.
   const size_t commands = TraceLines("test_rmfp.command").size();
   Expect(kSelect, "PlayAVFile() resume(" + std::string(kClip) + ")(" + std::to_string(kept) + ")\n");

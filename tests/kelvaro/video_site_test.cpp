@@ -2,7 +2,8 @@
 // fills from the site stand-ins, which point at video_site_server.py.
 // Services -> Video site lists the feeds, an empty feed folder is filled by
 // the builder, the focused video's strings and thumbnail are drawn, SELECT
-// plays the SD link when HD is refused (saving is tested in process).
+// plays the SD link when HD is refused, and after the stop the instant menu
+// saves the video to the USB disk, once.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../support/tree_program.h"
 #include "common/process_runner.h"
@@ -23,7 +26,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using kelvarotest::Eventually;
 
-constexpr unsigned kDown = 19, kSelect = 22, kStop = 36;
+constexpr unsigned kDown = 19, kSelect = 22, kInfo = 23, kStop = 36;
 
 class KelvaroVideoSite : public kelvarotest::KeySession {
  protected:
@@ -52,6 +55,7 @@ class KelvaroVideoSite : public kelvarotest::KeySession {
       ASSERT_TRUE(kv_test::InstallTreeProgram(KV_FEEDSMITH_BIN, tree_.Path("/opt/youtube/feedsmith"), KV_EMULATOR_PREFIX));
     }
     fs::create_directories(tree_.Path("/YouTube/most_viewed/Japan/today"));
+    fs::create_directories(tree_.Path("/USB/disk1"));  // the save disk
     // HD asked for, the stream played (no cached player).
     std::string setup = tree_.ReadFile("/etc/SETUP");
     const size_t at = setup.find("YOUTUBE=");
@@ -75,6 +79,21 @@ class KelvaroVideoSite : public kelvarotest::KeySession {
       return TraceLines("sim_screen_signal_snapshot").size() + TraceLines("sim_gfx_signal_snapshot").size() > before;
     }));
     return tree_.Path("/tmp/screen.png");
+  }
+  // The site's request lines so far for pages and clips (the thumbnail is
+  // fetched again whenever the page draws the focused video).
+  size_t Requests() {
+    std::istringstream log(tree_.ReadFile("/tmp/site.log"));
+    size_t n = 0;
+    for (std::string line; std::getline(log, line);) n += line.find(" /vi/") == std::string::npos ? 1 : 0;
+    return n;
+  }
+  // The videos saved under a disk's folder (hidden partial downloads too).
+  std::vector<fs::path> Saved(const std::string& folder) {
+    std::vector<fs::path> files;
+    if (!fs::is_directory(tree_.Path(folder))) return files;
+    for (const auto& e : fs::directory_iterator(tree_.Path(folder))) files.push_back(e.path());
+    return files;
   }
   pid_t server_ = -1;
   std::string base_, netns_;
@@ -149,6 +168,30 @@ TEST_F(KelvaroVideoSite, FeedsVideosThumbnailAndPlay) {
   }, 30s));
   Expect(kStop, "InterpretCommand(36)->(36)");
   Expect(0, "p_ytHandle_stop_jobs()", 30s);
+  // Stopped, the list comes back on its go-up row; DOWN focuses the video
+  // again, and INFO opens the video's instant menu, whose first item saves
+  // it. HD is asked for, so it goes to "hd", fetched by the SD link the site
+  // answers.
+  Expect(kDown, "p_ytShowVideoRate(rate=");
+  Expect(kInfo, "InterpretCommand(23)->(23)");
+  Expect(kSelect, "YT_USER_MANAGE_COMMAND(2)\n");
+  Expect(0, "p_ytHandle_save_disk_find() disk (/USB/disk1) is available\n");
+  Expect(0, "fmt=18) is available\n", 60s);
+  WaitIdle();
+  const std::vector<fs::path> saved = Saved("/USB/disk1/Youtube/hd");
+  ASSERT_EQ(saved.size(), 1u) << run_->Output().substr(at_);
+  EXPECT_EQ(saved[0].extension(), ".mp4");
+  EXPECT_NE(saved[0].filename().string()[0], '.') << "a partial download is left";
+  EXPECT_TRUE(Saved("/USB/disk1/Youtube/sd").empty());
+  EXPECT_TRUE(kv::Run({"cmp", saved[0].string(), tree_.Path("/tmp/site/clip.mp4")}).status.Ok());
+  // A second save finds the file and asks the site for nothing.
+  const size_t requests = Requests();
+  Expect(kInfo, "InterpretCommand(23)->(23)");
+  Expect(kSelect, "YT_USER_MANAGE_COMMAND(2)\n");
+  Expect(0, "p_ytHandle_save_disk() (" + saved[0].string().substr(tree_.Root().size()) + ") is existed\n");
+  WaitIdle();
+  EXPECT_EQ(Requests(), requests) << tree_.ReadFile("/tmp/site.log");
+  EXPECT_EQ(Saved("/USB/disk1/Youtube/hd"), saved);
 }
 
 }  // namespace

@@ -839,6 +839,9 @@ YT_ITEMS = {0: ("YT_SUBSCRIBE", "Subscribe", "Abonnieren"), 1: ("YT_UNSUBSCRIBE"
             6: ("YT_FAVORITE", "Favourite", "Favorit"), 7: ("YT_SAVE_AFTER", "Save after", "Danach sp."),
             8: ("YT_PREVIEWS", "Previews", "Vorschau")}
 YT_MENUS = {6: [0, 1, 5, 3, 4, 8], 7: [2, 6, 7, 0, 5, 3], 8: [2, 7, 4, 3]}
+# Their captions: on a folder row, on a video row, while a video plays.
+YT_MENU_TITLES = {6: ("Video site", "Videoportal"), 7: ("This video", "Dieses Video"),
+                  8: ("The playing video", "Das laufende Video")}
 
 
 def youtube_menu(i):
@@ -850,7 +853,7 @@ def youtube_menu(i):
     buttons.append(button("Close%d" % i, 540, 240 + ((len(YT_MENUS[i]) + 1) // 2) * 64,
                           text("CLOSE", "Close", "Schließen"), [ev("OnActivate", "HIDE_POPUP_COMMAND")], w=200, h=48))
     return popup("InstantFuncPopup%d" % i, strings(string("InstantTitle", 300, 160, 680, 40,
-                                                          text("INSTANT_%d" % i, "Options %d" % i, "Optionen %d" % i),
+                                                          text("YT_MENU_%d" % i, *YT_MENU_TITLES[i]),
                                                           textalign="ALIGN_CENTER")) + lists(*buttons),
                  x=280, y=130, file="bitmaps/popup_large.png", selected="Yt%d_%d" % (i, YT_MENUS[i][0]))
 
@@ -879,9 +882,18 @@ POPUPS.append(popup("GenListPopup", strings(string("GenListTitle", 300, 150, 680
     button("GenDown", 540, 500, text("DOWN", "Down", "Ab"), [ev("OnActivate", "GENLIST_DOWN_COMMAND")], w=200, h=44),
     button("GenExit", 780, 500, text("CLOSE", "Close", "Schließen"), [ev("OnActivate", "GENLIST_EXIT_COMMAND")],
            w=200, h=44)), x=280, y=130, file="bitmaps/popup_large.png", selected="GenItem0"))
-POPUPS.append(simple_popup("ReplayPopup", "REPLAY", "Resume", "Fortsetzen", "REPLAY_TEXT",
-                           "Resume where you stopped?", "An der letzten Stelle fortsetzen?",
-                           command="REPLAY_VIDEO_COMMAND", link=None))
+# The resume question: both answers play the file asked about, "0" from the
+# kept position, "1" from its start. While it is open the key filter passes
+# only UP, DOWN and SELECT, so the answers lie one above the other.
+POPUPS.append(popup("ReplayPopup", strings(
+    string("Caption", 420, 260, 440, 40, text("REPLAY", "Resume", "Fortsetzen"), textalign="ALIGN_CENTER"),
+    string("Text", 420, 310, 440, 40, text("REPLAY_TEXT", "Resume where you stopped?",
+                                           "An der letzten Stelle fortsetzen?"), font=SMALL_FONT, colour=DIM,
+           textalign="ALIGN_CENTER")) + lists(
+    button("OkButton", 550, 356, text("REPLAY_RESUME", "Resume", "Fortsetzen"),
+           [ev("OnActivate", "REPLAY_VIDEO_COMMAND", None, "0")], w=180, h=50) +
+    button("RestartButton", 550, 414, text("REPLAY_RESTART", "Restart", "Von vorn"),
+           [ev("OnActivate", "REPLAY_VIDEO_COMMAND", None, "1")], w=180, h=50)), selected="OkButton"))
 POPUPS.append(popup("SambaPasswordPopup", strings(
     string("SambaCaption", 420, 260, 440, 40, text("SAMBA_PASSWORD", "Password", "Kennwort"), textalign="ALIGN_CENTER"),
     string("SambaPassword", 440, 336, 400, 40, "", type="STRING_PASSWORD", maxLength=32,
@@ -1012,7 +1024,8 @@ MESSAGES = {
     6: ("Upgrade finished", "Aktualisierung beendet"), 7: ("Upgrade failed", "Aktualisierung fehlgeschlagen"),
     8: ("Settings saved", "Einstellungen gespeichert"), 9: ("No media found", "Keine Medien gefunden"),
     10: ("USB storage removed", "USB-Speicher entfernt"), 11: ("Loading the list", "Liste wird geladen"),
-    12: ("Sorting", "Wird sortiert"), 24: ("USB storage removed", "USB-Speicher entfernt"), 43: ("..", ".."),
+    # 12 is the busy message of every wait: a folder read, the site's programs, a seek, a sort.
+    12: ("Please wait", "Bitte warten"), 24: ("USB storage removed", "USB-Speicher entfernt"), 43: ("..", ".."),
     80: ("Enter the WEP key", "WEP-Schlüssel eingeben"), 81: ("Enter the WPA key", "WPA-Schlüssel eingeben"),
     305: ("This function is not available", "Diese Funktion ist nicht verfügbar"),
     1000: ("Message", "Meldung"), 1007: ("Network shares", "Netzfreigaben"),

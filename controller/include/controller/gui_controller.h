@@ -17,6 +17,7 @@
 #include "base/context.h"
 #include "base/player_host.h"
 #include "controller/disc_info.h"
+#include "controller/keyboard_map.h"
 #include "dcc.h"
 #include "controller/led_blinker.h"
 #include "controller/settings.h"
@@ -485,6 +486,9 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   bool check_mount_result(const char* path);
   // The keyboard for the video site: a title and an empty text.
   RMstatus p_callup_keyboard(const char* title);
+  // The text confirmed last on a keyboard called up without a field (the
+  // video site's user name or search).
+  char keyboardText[KEYBOARD_BUFFER + 1] = {};
   RMstatus p_DrawOutline(RMuint32 x, RMuint32 y, RMuint32 width, RMuint32 height, RMuint32 colour);
   // The wireless scan's records, from a device path, into the navigation.
   void handle_iwpriv_get_site_survey(const char* file);
@@ -508,8 +512,11 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
 
  private:
   RMstatus QuickChooseNext(RMuint32 record);
+  // Where a confirmed text goes: the calling popup's field, or keyboardText.
+  enum class KeyboardTarget { Field, Text };
+  RMstatus KeyboardKey(const char* name, RMremoteKey key, KeyboardTarget target);
   RMstatus TypeKey();
-  RMstatus ConfirmKeyboard();
+  RMstatus ConfirmKeyboard(KeyboardTarget target);
   void KeepSecret(const char* text);
   // Stores the checked addresses (four texts), the name and the security.
   RMstatus QuickStore(RMuint32 popupId, const char* const* addresses, const char* essid);
@@ -739,7 +746,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus p_ytManageSearch(const char* text);
   RMstatus p_ytAddFavorite();
   RMstatus p_ytCloseInstantMenu();
-  RMstatus p_ytCallupKeyboard(const char* title);
   RMstatus p_ytHandle_downloading_play();
   RMstatus p_ytHandle_play(const char*) { return p_ytHandle_downloading_play(); }
   RMstatus p_ytHandle_save_disk();
@@ -756,12 +762,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
     RMuint8 saveAfterPlaying = 0;
     RMint32 pendingAction = -1;    // 0 subscribe, 1 unsubscribe, 5 search
     RMuint8 subscribe = 0;
-    char keyboardText[1024] = {};
-    // The keyboard: cursor cell, capitals, the typed text.
-    RMuint32 kbX = 0, kbY = 0;
-    RMuint8 kbCapitals = 0;
-    char kbBuffer[32] = {};
-    RMuint32 kbLength = 0;
   } yt;
   char ytLink[1024] = {};
 
@@ -772,8 +772,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   // Downloads a link to `target` through a temporary name in its folder.
   bool YtDownload(const char* link, const char* target);
   bool YtCacheName(const char* folder, char* out, std::size_t capacity);
-  void YtKeyboardOutline(RMuint32 colour);
-  RMstatus YtKeyboardReturn();
+  void YtBusy(RMuint8 on);
   // ---- end of the video site ----
 
   // ---- visual events, information displays, photo information ----------

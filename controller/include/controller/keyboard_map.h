@@ -3,6 +3,9 @@
 // neighbouring cells with the same content.
 #pragma once
 
+#include <cstddef>
+
+#include "base/remote_keys.h"
 #include "rmdef.h"
 
 struct KeyboardCell {
@@ -25,3 +28,11 @@ extern const KeyboardCell KEYBOARD_MAP[KEYBOARD_ROWS][KEYBOARD_COLUMNS];
 // The keyboard's state (the key filter reads p_keyboard_mode).
 extern RMuint32 keyboard_x, keyboard_y;
 extern RMuint8 keyboard_CapitalPress;
+
+// The cell an arrow key moves the cursor to: one cell, and on over the
+// cells of the same key (a wide key is one stop); LEFT and RIGHT stay on the
+// space bar's row, and a move off the layout leaves the cursor where it is.
+void KeyboardMove(RMremoteKey key, RMuint32* x, RMuint32* y);
+// Appends a typed character while the text holds fewer than 26 characters
+// (and `capacity` has room for it and the terminator).
+bool KeyboardAppend(char* buffer, std::size_t capacity, RMuint32* length, RMuint8 c);

@@ -1,8 +1,6 @@
 // The video site's pure parts: the feed builder's calls, the key filter of
-// its mode, its on-screen keyboard's steps, name checks and the user list.
+// its mode, name checks and the user list.
 #pragma once
-
-#include "controller/keyboard_map.h"
 
 #include <cstddef>
 #include <string>
@@ -41,19 +39,6 @@ struct KeyDecision {
   bool leaveSite = false;   // the page keys: back to player mode 300
 };
 KeyDecision FilterKey(bool playing, RMremoteKey key);
-
-// The on-screen keyboard's layout (the one of the setup dialogs).
-constexpr RMuint32 kKbRows = KEYBOARD_ROWS, kKbColumns = KEYBOARD_COLUMNS;
-constexpr RMuint8 kKbBackspace = KEYBOARD_BACKSPACE, kKbCapitals = KEYBOARD_CAPITALS, kKbEnter = KEYBOARD_ENTER,
-                  kKbNone = 0xff;
-constexpr std::size_t kKbTextChars = KEYBOARD_BUFFER;
-using KeyCell = KeyboardCell;
-inline const KeyCell (&KEYBOARD_MAP)[kKbRows][kKbColumns] = ::KEYBOARD_MAP;
-// The cell the arrow key moves to from (x, y); the same cell when the
-// target is off the layout or holds no character.
-void KeyboardMove(RMremoteKey key, RMuint8 capitals, RMuint32* x, RMuint32* y);
-// Appends a typed character while the text holds fewer than 26 characters.
-bool KeyboardAppend(char* buffer, std::size_t capacity, RMuint32* length, RMuint8 c);
 
 // A user or folder name that is one path component: not empty, no "/", not
 // "." or "..", no control bytes, not beginning with a blank.
