@@ -88,8 +88,8 @@ TEST_F(PageDisplay, KeptEventOfAMutedOrPausedPlayer) {
   EXPECT_EQ(gui_->RestoreNonTimedEvent(), RM_OK);
   sim_trace_open(nullptr);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(guitest::ReadFile(tree_.Host("/tmp/pause.json")).find("Loading the list"), std::string::npos);
-  EXPECT_NE(Trace().find("Loading the list"), std::string::npos) << Trace();
+  EXPECT_EQ(guitest::ReadFile(tree_.Host("/tmp/pause.json")).find("Sound off"), std::string::npos);
+  EXPECT_NE(Trace().find("Sound off"), std::string::npos) << Trace();
 }
 
 TEST_F(PageDisplay, ServerDownMessageEndsTheBrowsing) {
