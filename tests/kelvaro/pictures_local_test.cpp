@@ -126,6 +126,15 @@ class KelvaroPictures : public kelvarotest::PictureSession {
     }
     return gaps;
   }
+  // INFO opens the folder's instant menu on "Repeat"; "Sort", "Music" and
+  // "Stop music" follow it down.
+  void StartFolderMusic() {
+    Expect(kInfo, "InterpretCommand(23)->(23)");
+    for (int i = 0; i < 2; ++i) Expect(kDown, "InterpretCommand(19)->(19)");
+    Expect(kSelect, "START_BACK_MUSIC_COMMAND");
+    Expect(0, std::string("p_StartBGMusicCurrentDir(") + kFolder + ") \n");
+    Expect(0, "BGMusicThread() start\n");
+  }
   // A music player of this tree running.
   bool PlayerRunning() {
     for (const auto& e : std::filesystem::directory_iterator("/proc")) {
@@ -231,21 +240,22 @@ TEST_F(KelvaroPictures, PlayAdvancesAtTheSlideTimeAndPauseHolds) {
 // The instant menu's music on the photo folder: the folder's music file
 // plays again and again with its icon lit, and goes on while a photo is
 // shown.
-TEST_F(KelvaroPictures, FolderMusicLoopsBehindThePhotos) {
+// A second of tone in the folder.
+std::string MakeTone(DeviceTree& tree) {
   const std::string tone = std::string(kFolder) + "tone.mp3";
   kv::RunOptions o;
   o.timeoutMs = 60000;
   o.stdoutPath = o.stderrPath = "/dev/null";
-  ASSERT_TRUE(kv::Run({"ffmpeg", "-y", "-f", "lavfi", "-i", "sine=d=1", tree_.Path(tone)}, o).status.Ok());
+  EXPECT_TRUE(kv::Run({"ffmpeg", "-y", "-f", "lavfi", "-i", "sine=d=1", tree.Path(tone)}, o).status.Ok());
+  return tone;
+}
+
+TEST_F(KelvaroPictures, FolderMusicLoopsBehindThePhotos) {
+  const std::string tone = MakeTone(tree_);
   Start({{"SIM_SNAPSHOT", tree_.Path("/tmp/screen.png")}});
   OpenFolder();
   const size_t litBefore = Drawn("bg_music_logo_f2.png");
-  // INFO opens the folder's instant menu on "Repeat"; "Music" is below it.
-  Expect(kInfo, "InterpretCommand(23)->(23)");
-  Expect(kDown, "InterpretCommand(19)->(19)");
-  Expect(kSelect, "START_BACK_MUSIC_COMMAND");
-  Expect(0, std::string("p_StartBGMusicCurrentDir(") + kFolder + ") \n");
-  Expect(0, "BGMusicThread() start\n");
+  StartFolderMusic();
   EXPECT_EQ(tree_.ReadFile("/tmp/.bg_music_list"), tone + "\n");
   // Played in a loop by the music player, the file as one argument.
   EXPECT_TRUE(Eventually([&] { return MusicStarts(tone) >= 2; })) << tree_.ReadFile("/tmp/test_rmfp-music.log");
@@ -269,6 +279,24 @@ TEST_F(KelvaroPictures, FolderMusicLoopsBehindThePhotos) {
   EXPECT_NE(run_->Output().find("interface closed, no error"), std::string::npos) << run_->Output().substr(at_);
   EXPECT_FALSE(PlayerRunning()) << tree_.ReadFile("/tmp/test_rmfp-music.log");
   run_.reset();
+}
+
+// "Stop music", below "Music", ends the player and the loop.
+TEST_F(KelvaroPictures, StopMusicInTheFolderMenuEndsThePlayer) {
+  const std::string tone = MakeTone(tree_);
+  Start();
+  OpenFolder();
+  StartFolderMusic();
+  ASSERT_TRUE(Eventually([&] { return MusicStarts(tone) >= 1 && PlayerRunning(); }))
+      << tree_.ReadFile("/tmp/test_rmfp-music.log");
+  Expect(kInfo, "InterpretCommand(23)->(23)");
+  for (int i = 0; i < 3; ++i) Expect(kDown, "InterpretCommand(19)->(19)");
+  Expect(kSelect, "STOP_BACK_MUSIC_COMMAND");
+  EXPECT_TRUE(Eventually([&] { return !PlayerRunning(); })) << tree_.ReadFile("/tmp/test_rmfp-music.log");
+  // No further start: the gap between two plays is 2 s nominal.
+  const size_t starts = MusicStarts(tone);
+  std::this_thread::sleep_for(std::chrono::milliseconds(3 * kMusicGapMs));
+  EXPECT_EQ(MusicStarts(tone), starts) << tree_.ReadFile("/tmp/test_rmfp-music.log");
 }
 
 }  // namespace

@@ -863,17 +863,19 @@ for i in range(1, 9):
     if i in YT_MENUS:
         POPUPS.append(youtube_menu(i))
         continue
-    POPUPS.append(popup(name, strings(string("InstantTitle", 420, 260, 440, 40,
+    # One column: while an instant menu is open only UP, DOWN and SELECT move.
+    items = [("Repeat", text("REPEAT", "Repeat", "Wiederh."), ev("OnActivate", "SET_REPEAT_COMMAND")),
+             ("Sort", text("SORT", "Sort", "Sortieren"), ev("OnActivate", "SET_SORT_COMMAND", None, "0")),
+             ("BgMusic", text("BG_MUSIC", "Music", "Musik"), ev("OnActivate", "START_BACK_MUSIC_COMMAND")),
+             ("BgMusicStop", text("BG_MUSIC_STOP", "Stop music", "Musik aus"),
+              ev("OnActivate", "STOP_BACK_MUSIC_COMMAND")),
+             ("Close", text("CLOSE", "Close", "Schließen"), ev("OnActivate", "HIDE_POPUP_COMMAND"))]
+    POPUPS.append(popup(name, strings(string("InstantTitle", 300, 160, 680, 40,
                                              text("INSTANT_%d" % i, "Options %d" % i, "Optionen %d" % i),
                                              textalign="ALIGN_CENTER")) + lists(
-        button("Repeat%d" % i, 440, 320, text("REPEAT", "Repeat", "Wiederh."),
-               [ev("OnActivate", "SET_REPEAT_COMMAND")], w=200, h=48),
-        button("Sort%d" % i, 660, 320, text("SORT", "Sort", "Sortieren"),
-               [ev("OnActivate", "SET_SORT_COMMAND", None, "0")], w=200, h=48),
-        button("BgMusic%d" % i, 440, 380, text("BG_MUSIC", "Music", "Musik"),
-               [ev("OnActivate", "START_BACK_MUSIC_COMMAND")], w=200, h=48),
-        button("Close%d" % i, 660, 380, text("CLOSE", "Close", "Schließen"),
-               [ev("OnActivate", "HIDE_POPUP_COMMAND")], w=200, h=48)), selected="Repeat%d" % i))
+        *[button("%s%d" % (key, i), 540, 230 + n * 56, label, [event], w=200, h=44)
+          for n, (key, label, event) in enumerate(items)]),
+        x=280, y=130, file="bitmaps/popup_large.png", selected="Repeat%d" % i))
 POPUPS.append(popup("GenListPopup", strings(string("GenListTitle", 300, 150, 680, 40,
                                                    text("GENLIST", "Choose", "Auswählen"), font=TITLE_FONT)) + lists(
     *[button("GenItem%d" % i, 300, 200 + i * 48, "", [ev("OnActivate", "GENLIST_ACT_COMMAND", None, str(i))],
