@@ -49,6 +49,16 @@ class NestingLinker {
     node->OpeningNode = open;
     closed_ = open;
   }
+  // The innermost open element while no fault was met, else NULL.
+  ILibXMLNode* Open() const { return result_ ? nullptr : top_; }
+  // End() for the end node of Open(), its name already compared.
+  void EndOpen(ILibXMLNode* node) {
+    ILibXMLNode* open = top_;
+    top_ = open->Parent;
+    open->ClosingNode = node;
+    node->OpeningNode = open;
+    closed_ = open;
+  }
   // 0 when every element was closed in order, else the first fault's code.
   int Result() const { return result_ ? result_ : (top_ ? -3 : 0); }
 
