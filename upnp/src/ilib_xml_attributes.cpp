@@ -132,7 +132,9 @@ void Fill(ILibXMLAttribute* a, ILibXMLNode* parent, const Word& w) {
 template <typename F>
 void ForEachWord(const char* lo, char* p, char* end, F f) {
   while (p < end) {
-    while (p < end && Blank(*p)) *p++ = ' ';
+    for (; p < end && Blank(*p); ++p) {
+      if (*p != ' ') *p = ' ';
+    }
     if (p >= end) break;
     Word w{p, nullptr, nullptr, nullptr, false};
     while (p < end) {

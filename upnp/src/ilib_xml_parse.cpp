@@ -37,7 +37,7 @@ class ListBuilder {
     const char* qualified = open->Prefix ? open->Prefix : open->Name;
     const auto length = static_cast<std::size_t>(open->Name + open->NameLength - qualified);
     if (static_cast<std::size_t>(end - nameStart) <= length || nameStart[length] != '>' ||
-        std::memcmp(nameStart, qualified, length) != 0) {
+        !ilib_xml::SameBytes(nameStart, qualified, length)) {
       return nullptr;
     }
     ILibXMLNode* node = nodes_.Append(nameStart + (open->Name - qualified), open->NameLength,
