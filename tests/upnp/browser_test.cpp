@@ -289,6 +289,55 @@ TEST_F(Browser, AServerThatNeverAnswersIsRemoved) {
   EXPECT_EQ(Run([] { return RMupnpGetCurrentContainerContents(); }), -1);
 }
 
+// A connection that closes before any answer fails its request (-1) and the
+// client sends the listing's other pages on a new one: a server that answers
+// them is kept; one that answers none is removed once, when the last failed.
+TEST_F(Browser, ADroppedConnectionRemovesOnlyAServerThatAnswersNoPage) {
+  struct Case {
+    const char* what;
+    int dropped;  // requests closed without an answer, from the first on
+    std::vector<int> codes;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"first request dropped", 1, {-1, 0, 0}, false},
+      {"every request dropped", 3, {-1, -1, -1}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!a) {
+      a = std::make_unique<CdServer>("cd-a", "Server A");
+      ASSERT_TRUE(rig->Announce(*a));
+    }
+    rig->controller.Clear();
+    auto seen = std::make_shared<std::atomic<int>>(0);
+    const int dropped = c.dropped;
+    a->script = [seen, dropped](const CdRequest& r) {
+      return (*seen)++ < dropped ? std::string() : ItemsAnswer(r, 600);
+    };
+    ASSERT_EQ(Select("Server A"), 0);
+    ASSERT_EQ(Run([] { return kq_RMupnpChangeFolder(const_cast<char*>("f"), 600); }), 0);
+    ASSERT_TRUE(rig->WaitCodes(3, 60000));
+    EXPECT_EQ(rig->controller.Codes(), c.codes);
+    auto changes = rig->controller.Of(RMUPNP_MSG_SERVER_CHANGED);
+    ASSERT_EQ(changes.size(), c.removed ? 1u : 0u);
+    if (c.removed) {
+      EXPECT_EQ(changes[0].added, 0);
+      EXPECT_EQ(Run([] { return RMupnpGetCurrentContainerContents(); }), -1);
+      a->Release();
+      a.reset();
+      continue;
+    }
+    EXPECT_EQ(rig->controller.Of(RMUPNP_MSG_ITEMS_PAGE).size(), 2u);
+    // The folder listed again goes to it as before.
+    rig->controller.Clear();
+    ASSERT_EQ(Run([] { return RMupnpGetCurrentContainerContents(); }), 0);
+    ASSERT_TRUE(rig->WaitCodes(3, 60000));
+    EXPECT_EQ(rig->controller.Codes(), (std::vector<int>{0, 0, 0}));
+    rig->Locked([] { p_UPNP_lock = 0; });
+  }
+}
+
 TEST_F(Browser, ASwitchOfServerDropsThePagesAsStale) {
   b = std::make_unique<CdServer>("cd-b", "Server B");
   ASSERT_TRUE(rig->Announce(*b));
