@@ -368,13 +368,14 @@ TEST_F(Browser, AnAbortInsideThePageMessageAnswersEveryRequestOnce) {
   };
   int drains = RMupnpDrainTimeouts();
   ASSERT_EQ(Run([] { return kq_RMupnpChangeFolder(const_cast<char*>("f"), 700); }), 0);
-  // Three pages of the folder, then the root listing sent from inside the first.
-  ASSERT_TRUE(rig->WaitCodes(4, 30000)) << "deadlock or a lost answer";
+  // Three pages of the folder, then the folder listed again (three pages)
+  // from inside the first.
+  ASSERT_TRUE(rig->WaitCodes(6, 30000)) << "deadlock or a lost answer";
   rig->Locked([] {});
   auto codes = rig->controller.Codes();
   // The two pages behind the first are dropped inside its handler; the
   // first page's own code follows, then the new listing's.
-  EXPECT_EQ(codes, (std::vector<int>{6, 6, 0, 0}));
+  EXPECT_EQ(codes, (std::vector<int>{6, 6, 0, 0, 0, 0}));
   EXPECT_EQ(RMupnpDrainTimeouts(), drains);
   rig->controller.reaction = nullptr;
 }
