@@ -8,8 +8,10 @@
 // GUPnP-AV's DIDL-Lite parser). minidlna, gerbera and rygel serve the folder
 // in one network namespace, one after the other (each server that is
 // installed); per server the sides take turns after a warm-up, the one that
-// goes first moving on every run, and the medians of 7 runs give both
-// ratios: ours at most 1.05 times the bare fetch, and below GUPnP's.
+// goes first moving on every run, and the medians of 15 runs give both
+// ratios: ours at most 1.05 times the bare fetch, and below GUPnP's. The
+// quartiles of each run's ours / bare fetch show how far the runs spread.
+// A second argument names the one server to measure (its program).
 // Needs root, minidlna, ffmpeg and python3; without them it says so.
 #include <unistd.h>
 
@@ -40,7 +42,7 @@ namespace {
 
 constexpr int kItems = 9999;
 constexpr int kPages = 40;
-constexpr int kRuns = 7;
+constexpr int kRuns = 15;
 constexpr double kFetchGoal = 1.05;  // ours / the bare fetch
 constexpr double kGupnpGoal = 1.0;   // ours / GUPnP, below it
 
@@ -172,10 +174,20 @@ bool Select(const char* name) {
   return false;
 }
 
+// The lower quartile, median and upper quartile of `v`, sorted in place.
+void PrintQuartiles(const char* what, std::vector<double> v) {
+  if (v.empty()) return;
+  std::sort(v.begin(), v.end());
+  const std::size_t last = v.size() - 1;
+  std::printf("%s: quartiles %.3f, %.3f, %.3f (lowest %.3f, highest %.3f)\n", what, v[last / 4],
+              kv_bench::Median(v), v[last - last / 4], v.front(), v.back());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string script = argc > 1 ? argv[1] : KV_BENCH_SOAP_PEER;
+  std::string script = argc > 1 && *argv[1] ? argv[1] : KV_BENCH_SOAP_PEER;
+  const std::string only = argc > 2 ? argv[2] : "";
   if (geteuid() != 0) {
     std::printf("paged_browse: needs root for network namespaces, skipped\n");
     return 0;
@@ -223,6 +235,7 @@ int main(int argc, char** argv) {
     // One server at a time, so that none scans or serves beside another's
     // measurement (rygel announces itself only once its scan is done).
     for (int i = 0; i < kCount; ++i) {
+      if (!only.empty() && only != kServers[i].program) continue;
       if (!kv_bench::OnPath(kServers[i].program)) {
         std::printf("paged_browse: %s missing, not measured\n", kServers[i].program);
         continue;
@@ -282,6 +295,11 @@ int main(int argc, char** argv) {
                   fetch * 1000, fetchBytes);
       std::printf("  GUPnP control point + DIDL-Lite parser                %8.1f ms  %zu objects\n",
                   gup * 1000, gupnpObjects);
+      std::vector<double> perRun;
+      for (std::size_t k = 0; k < sides[0].size() && k < sides[1].size(); ++k) {
+        if (sides[1][k] > 0) perRun.push_back(sides[0][k] / sides[1][k]);
+      }
+      PrintQuartiles("  ours / bare fetch, each run", perRun);
       std::string what = std::string("  ") + kServers[i].program + ": ours / bare fetch";
       goals.AtMost(what.c_str(), fetch > 0 ? ours / fetch : 1e9, kFetchGoal);
       if (gup > 0) {

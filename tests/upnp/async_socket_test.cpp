@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -289,6 +290,15 @@ TEST_F(Connecting, RefusedConnectGivesExactlyOneFailure) {
   });
 }
 
+// Whether the connection's segments go out as they are written: a request
+// is a header and a body, and with Nagle's algorithm the body would wait for
+// the header's ACK, which a kept-alive server delays by some 40 ms.
+bool SegmentsGoOutAtOnce(AsyncSocketModule* s) {
+  int on = 0;
+  socklen_t length = sizeof on;
+  return getsockopt(s->Socket, IPPROTO_TCP, TCP_NODELAY, &on, &length) == 0 && on != 0;
+}
+
 TEST_F(Connecting, SuccessfulConnectThenReuseForASecondConnection) {
   Start();
   unsigned short port = 0;
@@ -298,12 +308,14 @@ TEST_F(Connecting, SuccessfulConnectThenReuseForASecondConnection) {
   ASSERT_TRUE(WaitFor([&] { return rec.connects == std::vector<int>{-1}; }));
   runner->Locked([&] {
     EXPECT_EQ(ILibAsyncSocket_GetLocalInterface(socket_), Loopback());
+    EXPECT_TRUE(SegmentsGoOutAtOnce(socket_));
     ILibAsyncSocket_Disconnect(socket_);
   });
   EXPECT_EQ(rec.disconnects, 1);
   ConnectTo(port);
   kv::UniqueFd second(accept(listener.Get(), nullptr, nullptr));
   ASSERT_TRUE(WaitFor([&] { return rec.connects == std::vector<int>{-1, -1}; }));
+  runner->Locked([&] { EXPECT_TRUE(SegmentsGoOutAtOnce(socket_)); });
   ASSERT_EQ(write(second.Get(), "hi", 2), 2);
   ASSERT_TRUE(WaitFor([&] { return rec.received == "hi"; }));
 }

@@ -273,8 +273,10 @@ TEST_P(BigFolder, FortyPages) {
   const std::vector<int> codes = c.Codes();
   const auto lost = std::count(codes.begin(), codes.end(), int(RMUPNP_CODE_STOPPED));
   if (IsRygel() && lost > 0 && pages.size() < 40u) {
-    // The answers in order tell why it went: a socket error (-1) on a page
-    // removes the server; without one it said goodbye or expired.
+    // The answers in order tell why it went: pages that got no answer (-1)
+    // remove the server when no page of the listing was answered; without
+    // one it said goodbye (rygel's announcement starts with a bye-bye of
+    // every type it offers) or expired.
     std::string order;
     for (int code : codes) order += (order.empty() ? "" : " ") + std::to_string(code);
     GTEST_SKIP() << "rygel left and came back while its pages were out (" << pages.size() << " of 40 came, "

@@ -289,6 +289,55 @@ TEST_F(Browser, AServerThatNeverAnswersIsRemoved) {
   EXPECT_EQ(Run([] { return RMupnpGetCurrentContainerContents(); }), -1);
 }
 
+// A connection that closes before any answer fails its request (-1) and the
+// client sends the listing's other pages on a new one: a server that answers
+// them is kept; one that answers none is removed once, when the last failed.
+TEST_F(Browser, ADroppedConnectionRemovesOnlyAServerThatAnswersNoPage) {
+  struct Case {
+    const char* what;
+    int dropped;  // requests closed without an answer, from the first on
+    std::vector<int> codes;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"first request dropped", 1, {-1, 0, 0}, false},
+      {"every request dropped", 3, {-1, -1, -1}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!a) {
+      a = std::make_unique<CdServer>("cd-a", "Server A");
+      ASSERT_TRUE(rig->Announce(*a));
+    }
+    rig->controller.Clear();
+    auto seen = std::make_shared<std::atomic<int>>(0);
+    const int dropped = c.dropped;
+    a->script = [seen, dropped](const CdRequest& r) {
+      return (*seen)++ < dropped ? std::string() : ItemsAnswer(r, 600);
+    };
+    ASSERT_EQ(Select("Server A"), 0);
+    ASSERT_EQ(Run([] { return kq_RMupnpChangeFolder(const_cast<char*>("f"), 600); }), 0);
+    ASSERT_TRUE(rig->WaitCodes(3, 60000));
+    EXPECT_EQ(rig->controller.Codes(), c.codes);
+    auto changes = rig->controller.Of(RMUPNP_MSG_SERVER_CHANGED);
+    ASSERT_EQ(changes.size(), c.removed ? 1u : 0u);
+    if (c.removed) {
+      EXPECT_EQ(changes[0].added, 0);
+      EXPECT_EQ(Run([] { return RMupnpGetCurrentContainerContents(); }), -1);
+      a->Release();
+      a.reset();
+      continue;
+    }
+    EXPECT_EQ(rig->controller.Of(RMUPNP_MSG_ITEMS_PAGE).size(), 2u);
+    // The folder listed again goes to it as before.
+    rig->controller.Clear();
+    ASSERT_EQ(Run([] { return RMupnpGetCurrentContainerContents(); }), 0);
+    ASSERT_TRUE(rig->WaitCodes(3, 60000));
+    EXPECT_EQ(rig->controller.Codes(), (std::vector<int>{0, 0, 0}));
+    rig->Locked([] { p_UPNP_lock = 0; });
+  }
+}
+
 TEST_F(Browser, ASwitchOfServerDropsThePagesAsStale) {
   b = std::make_unique<CdServer>("cd-b", "Server B");
   ASSERT_TRUE(rig->Announce(*b));
@@ -319,13 +368,14 @@ TEST_F(Browser, AnAbortInsideThePageMessageAnswersEveryRequestOnce) {
   };
   int drains = RMupnpDrainTimeouts();
   ASSERT_EQ(Run([] { return kq_RMupnpChangeFolder(const_cast<char*>("f"), 700); }), 0);
-  // Three pages of the folder, then the root listing sent from inside the first.
-  ASSERT_TRUE(rig->WaitCodes(4, 30000)) << "deadlock or a lost answer";
+  // Three pages of the folder, then the folder listed again (three pages)
+  // from inside the first.
+  ASSERT_TRUE(rig->WaitCodes(6, 30000)) << "deadlock or a lost answer";
   rig->Locked([] {});
   auto codes = rig->controller.Codes();
   // The two pages behind the first are dropped inside its handler; the
   // first page's own code follows, then the new listing's.
-  EXPECT_EQ(codes, (std::vector<int>{6, 6, 0, 0}));
+  EXPECT_EQ(codes, (std::vector<int>{6, 6, 0, 0, 0, 0}));
   EXPECT_EQ(RMupnpDrainTimeouts(), drains);
   rig->controller.reaction = nullptr;
 }

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,6 +46,14 @@ void SetNonBlocking(int fd) {
 }
 
 namespace {
+
+// Segments go out as they are written. A request is written as a header and
+// a body: with Nagle's algorithm the body waited for the ACK of the header,
+// which a server on a kept-alive connection delays (some 40 ms on Linux).
+void SendSegmentsAtOnce(int fd) {
+  int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+}
 
 // Reports a connect attempt that failed before it reached the kernel.
 void ConnectFailedSink(void* data) {
@@ -163,6 +172,7 @@ void ILibAsyncSocket_ConnectTo(AsyncSocketModule* s, std::uint32_t localInterfac
     return;
   }
   SetNonBlocking(fd);
+  SendSegmentsAtOnce(fd);
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_addr.s_addr = remoteInterface;

@@ -12,12 +12,12 @@
 
 namespace {
 
-// A list lies in one allocation of attribute slots after a header. The
-// pointer-sized bytes right before the list's first attribute (the header,
-// or an unused slot) hold the allocation's start.
+// A list lies in one allocation of attribute slots after a header that
+// holds the slot count. The pointer-sized bytes right before the list's first
+// attribute (the header's end, or an unused slot) hold the allocation's start.
 constexpr std::size_t kAttributesOffset =
-    (sizeof(void*) + alignof(ILibXMLAttribute) - 1) / alignof(ILibXMLAttribute) *
-    alignof(ILibXMLAttribute);
+    (sizeof(std::size_t) + sizeof(void*) + alignof(ILibXMLAttribute) - 1) /
+    alignof(ILibXMLAttribute) * alignof(ILibXMLAttribute);
 
 // Slots of the first allocation: most tags have fewer attributes, and a tag
 // with more is read a second time into an allocation of its size.
@@ -26,14 +26,54 @@ constexpr int kFirstSlots = 16;
 // How far ahead of a tag its document text is asked for (a hint only).
 constexpr std::size_t kTextAhead = 1024;
 
+// The last freed first allocation of this thread, handed to the next tag:
+// tags are read one after another. Under the address sanitizer every list
+// has an allocation of its own, so that a use after free is seen.
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_XML_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_XML_ASAN 1
+#endif
+#endif
+#ifdef KV_XML_ASAN
+constexpr bool kKeepSpare = false;
+#else
+constexpr bool kKeepSpare = true;
+#endif
+struct Spare {
+  char* block = nullptr;
+  ~Spare() { std::free(block); }
+};
+thread_local Spare t_spare;
+
 ILibXMLAttribute* NewSlots(int count) {
-  auto* block = static_cast<char*>(
-      std::malloc(kAttributesOffset + sizeof(ILibXMLAttribute) * static_cast<std::size_t>(count)));
-  return block ? static_cast<ILibXMLAttribute*>(static_cast<void*>(block + kAttributesOffset))
-               : nullptr;
+  char* block = nullptr;
+  if (kKeepSpare && count == kFirstSlots && t_spare.block) {
+    block = t_spare.block;
+    t_spare.block = nullptr;
+  } else {
+    block = static_cast<char*>(std::malloc(kAttributesOffset + sizeof(ILibXMLAttribute) *
+                                                                   static_cast<std::size_t>(count)));
+    if (!block) return nullptr;
+    const auto slots = static_cast<std::size_t>(count);
+    std::memcpy(block, &slots, sizeof slots);
+  }
+  return static_cast<ILibXMLAttribute*>(static_cast<void*>(block + kAttributesOffset));
 }
 
 char* BlockStart(ILibXMLAttribute* slots) { return reinterpret_cast<char*>(slots) - kAttributesOffset; }
+
+// Frees an allocation of NewSlots, or keeps a first one as the spare.
+void ReleaseSlots(char* block) {
+  std::size_t slots;
+  std::memcpy(&slots, block, sizeof slots);
+  if (kKeepSpare && slots == kFirstSlots && !t_spare.block) {
+    t_spare.block = block;
+    return;
+  }
+  std::free(block);
+}
 
 // Notes the allocation's start before `first`, the list's first attribute.
 ILibXMLAttribute* Seal(ILibXMLAttribute* slots, ILibXMLAttribute* first) {
@@ -90,18 +130,20 @@ void Fill(ILibXMLAttribute* a, ILibXMLNode* parent, const Word& w) {
 // Cuts the tag text into words at blanks; a quoted run ends at its own quote
 // kind only. Calls f(word) for each word.
 template <typename F>
-void ForEachWord(char* p, char* end, F f) {
+void ForEachWord(const char* lo, char* p, char* end, F f) {
   while (p < end) {
-    while (p < end && Blank(*p)) *p++ = ' ';
+    for (; p < end && Blank(*p); ++p) {
+      if (*p != ' ') *p = ' ';
+    }
     if (p >= end) break;
     Word w{p, nullptr, nullptr, nullptr, false};
     while (p < end) {
-      p = ilib_xml::ScanWord(p, end, &w.colon);
+      p = ilib_xml::ScanWord(p, end, &w.colon, lo);
       if (p >= end) break;
       char c = *p;
       if (Blank(c)) break;
       if (c == '"' || c == '\'') {
-        char* close = ilib_xml::ScanQuoteFlattening(p + 1, end, c);
+        char* close = ilib_xml::ScanQuoteFlattening(p + 1, end, c, lo);
         char* runEnd = close ? close : end;
         if (!w.eq) {
           w.unsure = true;
@@ -113,7 +155,7 @@ void ForEachWord(char* p, char* end, F f) {
       if (c == '=' && !w.eq) {
         w.eq = p;
         if (p + 1 < end && (p[1] == '"' || p[1] == '\'')) {  // the usual name="value"
-          char* close = ilib_xml::ScanQuoteFlattening(p + 2, end, p[1]);
+          char* close = ilib_xml::ScanQuoteFlattening(p + 2, end, p[1], lo);
           p = close ? close + 1 : end;
           if (p >= end || Blank(*p)) break;  // the word ends with its value
           continue;
@@ -150,7 +192,7 @@ ILibXMLAttribute* ILibGetXMLAttributes(ILibXMLNode* node) {
   // Calls f(word) for each attribute's word.
   auto forEachAttribute = [&](auto f) {
     bool elementName = !afterName;
-    ForEachWord(wordsStart, tagEnd, [&](const Word& w) {
+    ForEachWord(tagStart, wordsStart, tagEnd, [&](const Word& w) {
       if (elementName) {
         elementName = false;
         return;
@@ -180,7 +222,7 @@ ILibXMLAttribute* ILibGetXMLAttributes(ILibXMLNode* node) {
   if (count > 0 && count <= kFirstSlots) {
     first = Seal(slots, &slots[kFirstSlots - count]);
   } else if (count > kFirstSlots) {
-    std::free(BlockStart(slots));
+    ReleaseSlots(BlockStart(slots));
     slots = NewSlots(count);
     int k = 0;
     if (slots) {
@@ -202,5 +244,5 @@ void ILibDestructXMLAttributeList(ILibXMLAttribute* first) {
   if (!first) return;
   char* block;
   std::memcpy(&block, reinterpret_cast<char*>(first) - sizeof block, sizeof block);
-  std::free(block);
+  ReleaseSlots(block);
 }

@@ -142,6 +142,28 @@ inline std::uint64_t AmpersandMarks(std::uint64_t word) {
   return (x - kOnes) & ~x & kHighs;
 }
 
+inline std::uint64_t Load64(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Whether one of the `n` (1-7) bytes at `in` is "&", reading none outside
+// them: two overlapping words for four or more, the bytes themselves below.
+inline bool ShortHasAmpersand(const char* in, std::size_t n) {
+  if (n >= 4) {
+    constexpr std::uint32_t kOnes32 = 0x01010101u;
+    constexpr std::uint32_t kAmps32 = kOnes32 * static_cast<unsigned char>('&');
+    std::uint32_t a, b;
+    std::memcpy(&a, in, 4);
+    std::memcpy(&b, in + n - 4, 4);
+    a ^= kAmps32;
+    b ^= kAmps32;
+    return (((a - kOnes32) & ~a) | ((b - kOnes32) & ~b)) & (kOnes32 * 0x80u);
+  }
+  return in[0] == '&' || in[n - 1] == '&' || (n == 3 && in[1] == '&');
+}
+
 // Copies the `n` (0-7) bytes at `in` with no loop, overlapping moves.
 inline void CopyShort(char* out, const char* in, std::size_t n) {
   if (n >= 4) {
@@ -168,7 +190,8 @@ inline void CopyShort(char* out, const char* in, std::size_t n) {
 // bytes, which the wide stores use (what they write past the copy is
 // overwritten or lies past the terminator). Values are mostly short: where
 // SSE2 exists, sixteen bytes at a time, then eight, then the last few read
-// with the bytes before them; elsewhere byte by byte.
+// with the bytes before them (in a value shorter than eight, as two
+// overlapping words of their own); elsewhere byte by byte.
 const char* CopyToAmpersand(const char* begin, const char* in, const char* end, char** o) {
   char* out = *o;
 #if defined(__SSE2__)
@@ -199,14 +222,11 @@ const char* CopyToAmpersand(const char* begin, const char* in, const char* end, 
     out += 8;
   }
   const std::size_t left = static_cast<std::size_t>(end - in);
-  if (left > 0 && end - begin >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, end - 8, sizeof word);
-    if ((AmpersandMarks(word) >> (8 * (8 - left))) == 0) {
-      CopyShort(out, in, left);
-      *o = out + left;
-      return end;
-    }
+  if (left > 0 && (end - begin >= 8 ? (AmpersandMarks(Load64(end - 8)) >> (8 * (8 - left))) == 0
+                                    : !ShortHasAmpersand(in, left))) {
+    CopyShort(out, in, left);
+    *o = out + left;
+    return end;
   }
 #else
   (void)begin;

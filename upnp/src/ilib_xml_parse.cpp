@@ -27,6 +27,26 @@ class ListBuilder {
     }
     return true;
   }
+  // The end tag whose name starts at `nameStart` when it closes the
+  // innermost open element, as most do: the same bytes from prefix to name's
+  // end, then ">". Appends its end node and answers the ">"; NULL (nothing
+  // appended) for any other end tag, which is then read in full.
+  char* AppendEndOfOpen(char* nameStart, char* end) {
+    ILibXMLNode* open = nesting_.Open();
+    if (!open) return nullptr;
+    const char* qualified = open->Prefix ? open->Prefix : open->Name;
+    const auto length = static_cast<std::size_t>(open->Name + open->NameLength - qualified);
+    if (static_cast<std::size_t>(end - nameStart) <= length || nameStart[length] != '>' ||
+        !ilib_xml::SameBytes(nameStart, qualified, length)) {
+      return nullptr;
+    }
+    ILibXMLNode* node = nodes_.Append(nameStart + (open->Name - qualified), open->NameLength,
+                                      open->Prefix ? nameStart : nullptr, open->PrefixLength, 0,
+                                      0, nameStart - 1);
+    if (!node) return nullptr;
+    nesting_.EndOpen(node);
+    return nameStart + length;
+  }
   bool Failed() const { return nodes_.Failed(); }
   // The first node with the nesting result kept beside the list; NULL
   // (everything freed) when no node was appended or memory ran out.
@@ -93,6 +113,10 @@ void AppendUnclosed(ListBuilder* nodes, char* nameStart, char* end) {
 inline char* Tag(ListBuilder* nodes, char* lt, char* end) {
   const bool endTag = lt + 1 < end && lt[1] == '/';
   char* nameStart = lt + (endTag ? 2 : 1);
+  if (endTag) {
+    if (char* gt = nodes->AppendEndOfOpen(nameStart, end)) return gt + 1;
+    if (nodes->Failed()) return nullptr;
+  }
   char* colon = nullptr;
   char* second = nullptr;
   char* wordEnd = ilib_xml::ScanTagName(nameStart, end, &colon, &second);

@@ -213,10 +213,12 @@ int SendListing(MMSCP_ResultHandler handler, const char* sort, const char* lockF
       r->PagedRequest = 1;
       r->Listing = listing;
       ++listing->references;
+      ++listing->outstanding;
       if (MMSCP_Invoke_Browse(service, r) == 0) {
         ++sent;
       } else {
         --listing->references;
+        --listing->outstanding;
         std::free(r);
       }
     }
@@ -308,6 +310,15 @@ bool CopyObject(const MMSCP_MediaObject* o, typeRMupnpContainerItem* e) {
   }
 }
 
+// A Browse that got no answer at all shows the server unusable, unless
+// another request of its listing is still out (the client sends it on a new
+// connection) or was answered: a server that answers those is kept, and the
+// last of them to fail so decides.
+bool ServerGaveNoAnswer(const MMSCP_BrowseRequest* request) {
+  const RMupnpListing* listing = request ? request->Listing : nullptr;
+  return !listing || (listing->outstanding <= 1 && !listing->answered);
+}
+
 void ReleaseHeld() {
   MMSCP_DestroyResultsList(mostRecentBrowseResults);
   mostRecentBrowseResults = nullptr;
@@ -317,6 +328,7 @@ void ReleaseHeld() {
 void FinishRequest(MMSCP_BrowseRequest* request) {
   if (!request) return;
   if (request->Listing) {
+    --request->Listing->outstanding;
     sem_post(&request->Listing->semaphore);
     ReleaseListing(request->Listing);
     request->Listing = nullptr;
@@ -459,13 +471,14 @@ void MSCP_BrowseResponded(UPnPService* service, MMSCP_BrowseRequest* request, in
     p_waitForResponse_wakeup(RMUPNP_CODE_STOPPED);
     MMSCP_DestroyResultsList(result);
   } else if (errorCode == 0) {
+    if (request && request->Listing) request->Listing->answered = 1;
     ReleaseHeld();
     mostRecentBrowseResults = result;
     if (request && request->ResultHandler) request->ResultHandler(request);
     p_waitForResponse_wakeup(RMUPNP_CODE_OK);
   } else {
     MMSCP_DestroyResultsList(result);
-    if (errorCode == -1) kq_RMupnp_remove_server();
+    if (errorCode == -1 && ServerGaveNoAnswer(request)) kq_RMupnp_remove_server();
     p_waitForResponse_wakeup(errorCode);
   }
   g_inHandler = outer;

@@ -131,23 +131,45 @@ inline char* ScanByte(char* p, char* end, char c) {
   return static_cast<char*>(std::memchr(p, c, static_cast<std::size_t>(end - p)));
 }
 
+// Tabs, line ends and zero bytes become spaces; other bytes stay.
+inline void Flatten(char* p) {
+  if (*p == '\t' || *p == '\r' || *p == '\n' || *p == '\0') *p = ' ';
+}
+
 // The first byte in [p, end) that is a control byte or space (0x00-0x20), a
 // quote or "="; `end` when none. The first ":" before it, if any, is noted in
-// *colon (left alone when there is none).
-inline char* ScanWord(char* p, char* end, char** colon) {
+// *colon (left alone when there is none). [lo, end) may be read whole: the
+// last bytes are looked at in the sixteen that end at `end`.
+[[gnu::always_inline]] inline char* ScanWord(char* p, char* end, char** colon, const char* lo) {
 #if defined(__SSE2__)
   const __m128i space = _mm_set1_epi8(0x20);
-  while (end - p >= 16) {
-    __m128i v = Load16(p);
+  auto marks = [&](const char* at, unsigned* colons) {
+    __m128i v = Load16(at);
     __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(v, space), space);
-    unsigned mask = Mask(_mm_or_si128(_mm_or_si128(low, Eq(v, '=')),
-                                      _mm_or_si128(Eq(v, '"'), Eq(v, '\''))));
-    unsigned colons = Mask(Eq(v, ':'));
+    *colons = Mask(Eq(v, ':'));
+    return Mask(_mm_or_si128(_mm_or_si128(low, Eq(v, '=')), _mm_or_si128(Eq(v, '"'), Eq(v, '\''))));
+  };
+  auto take = [&](char* at, unsigned mask, unsigned colons) {
     if (mask) colons &= (mask & (0u - mask)) - 1;
-    if (colons && !*colon) *colon = p + Lowest(colons);
-    if (mask) return p + Lowest(mask);
+    if (colons && !*colon) *colon = at + Lowest(colons);
+    return mask ? at + Lowest(mask) : nullptr;
+  };
+  while (end - p >= 16) {
+    unsigned colons;
+    unsigned mask = marks(p, &colons);
+    if (char* hit = take(p, mask, colons)) return hit;
     p += 16;
   }
+  if (p < end && end - lo >= 16) {
+    char* at = end - 16;
+    const unsigned keep = ~0u << (p - at);  // the bytes from p on
+    unsigned colons;
+    unsigned mask = marks(at, &colons) & keep;
+    char* hit = take(at, mask, colons & keep);
+    return hit ? hit : end;
+  }
+#else
+  (void)lo;
 #endif
   for (; p < end; ++p) {
     unsigned char c = static_cast<unsigned char>(*p);
@@ -158,28 +180,46 @@ inline char* ScanWord(char* p, char* end, char** colon) {
 }
 
 // The closing `quote` of a quoted value in [p, end), or NULL; on the way
-// tabs, line ends and zero bytes inside the value become spaces.
-inline char* ScanQuoteFlattening(char* p, char* end, char quote) {
+// tabs, line ends and zero bytes inside the value become spaces. [lo, end)
+// may be read whole, as for ScanWord.
+[[gnu::always_inline]] inline char* ScanQuoteFlattening(char* p, char* end, char quote, const char* lo) {
 #if defined(__SSE2__)
   const __m128i q = _mm_set1_epi8(quote);
   const __m128i low = _mm_set1_epi8(0x1f);
-  while (end - p >= 16) {
-    __m128i v = Load16(p);
+  auto marks = [&](const char* at) {
+    __m128i v = Load16(at);
     __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, low), v);  // v <= 0x1f
-    unsigned mask = Mask(_mm_or_si128(_mm_cmpeq_epi8(v, q), control));
+    return Mask(_mm_or_si128(_mm_cmpeq_epi8(v, q), control));
+  };
+  // The quote at the first mark, or the control byte there flattened.
+  auto at = [&](char* hit) { return *hit == quote ? hit : (Flatten(hit), nullptr); };
+  while (end - p >= 16) {
+    unsigned mask = marks(p);
     if (!mask) {
       p += 16;
       continue;
     }
     p += Lowest(mask);
-    if (*p == quote) return p;
-    if (*p == '\t' || *p == '\r' || *p == '\n' || *p == '\0') *p = ' ';
+    if (char* close = at(p)) return close;
     ++p;
   }
+  if (end - lo >= 16) {
+    char* window = end - 16;
+    while (p < end) {
+      unsigned mask = marks(window) & (~0u << (p - window));
+      if (!mask) return nullptr;
+      p = window + Lowest(mask);
+      if (char* close = at(p)) return close;
+      ++p;
+    }
+    return nullptr;
+  }
+#else
+  (void)lo;
 #endif
   for (; p < end; ++p) {
     if (*p == quote) return p;
-    if (*p == '\t' || *p == '\r' || *p == '\n' || *p == '\0') *p = ' ';
+    Flatten(p);
   }
   return nullptr;
 }

@@ -41,6 +41,8 @@ struct DirectoryStackEntry {
 struct RMupnpListing {
   sem_t semaphore;
   int references;
+  int outstanding;  // requests sent and not finished
+  int answered;     // 1 once one of its requests was answered
 };
 
 constexpr std::uint32_t kRMupnpPageSize = 256;
