@@ -718,6 +718,12 @@ class RMkelvaroGuiNavigation {
   // ---- USB status icon (nav_usb.cpp) --------------------------------------
   RMstatus p_CheckUSB(RMuint8 mode);
   void p_CheckUSBNoUpdate(RMuint8 mode);
+  // p_CheckUSB in its steps, so that a caller runs the script without its
+  // locks: whether the current page shows the icon, the script's answer
+  // (no navigation state), and an answer taken as p_CheckUSB takes it.
+  bool UsbCheckDue() const;
+  bool CheckUsbPresent() const;
+  RMstatus ApplyUsbCheck(RMuint8 mode, bool present);
   RMuint16 UsbState(bool withRedraw) const { return withRedraw ? m_usbConnect : m_usbConnectNoUpdate; }
 
   // ---- for the controller's page display --------------------------------
@@ -890,7 +896,7 @@ class RMkelvaroGuiNavigation {
   RMstatus HidePopupForBox(RMuint32 popupId);
   bool OsdReady() const;
   RMstatus SetScalerProperty(RMuint32 module, RMuint32 property, const void* value, RMuint32 size, bool retryPending);
-  bool CheckUsbPresent();
+  void ApplyUsbCheckNoUpdate(bool present);
   void SetUsbIcons(bool present, bool redraw);
 
   // Media information, keyboard and setup labels.
