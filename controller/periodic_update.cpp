@@ -47,13 +47,7 @@ bool PopupOpen(RMuint32 id) { return (id & 0x10000u) != 0 && id < 0x20000u; }
 
 RMstatus RMkelvaroGui::Update() {
   RunExpiredTimers();
-  if (m_pnav) {
-    // The eject resets the browse pool, which the UPnP thread fills under
-    // upnp_mutex.
-    pthread_mutex_lock(&upnp_mutex);
-    m_pnav->p_CheckUSB(playerState == MEDIA_PLAYER_CLOSE ? 1 : 0);
-    pthread_mutex_unlock(&upnp_mutex);
-  }
+  if (m_pnav) CheckUsb();
   p_flush_video_record();
   if (m_context->mediaChecked != lastMediaChecked || RMuint32(m_context->discType) != lastDiscType) {
     SetCDROMVolumeName();
@@ -66,6 +60,20 @@ RMstatus RMkelvaroGui::Update() {
   if (updateFlags & kRebuildDevices) UpdateDevices();
   if (updateFlags & kRedrawServerItems) UpdateMediaServerItems();
   return RM_OK;
+}
+
+// The eject resets the browse pool and the icons change the page, both of
+// which the UPnP thread draws and fills under upnp_mutex; the script runs
+// without it, so that a media server's answer is not held for it.
+void RMkelvaroGui::CheckUsb() {
+  pthread_mutex_lock(&upnp_mutex);
+  const bool due = m_pnav->UsbCheckDue();
+  pthread_mutex_unlock(&upnp_mutex);
+  if (!due) return;
+  const bool present = m_pnav->CheckUsbPresent();
+  pthread_mutex_lock(&upnp_mutex);
+  m_pnav->ApplyUsbCheck(playerState == MEDIA_PLAYER_CLOSE ? 1 : 0, present);
+  pthread_mutex_unlock(&upnp_mutex);
 }
 
 RMstatus RMkelvaroGui::UpdateDevices() {

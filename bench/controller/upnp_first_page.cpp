@@ -7,7 +7,10 @@
 // drawing of the folder's first page, from the SDK's draw trace (the trace's
 // times are the monotonic clock this program reads). The tool's figure is
 // its own time from the request that enters the folder to its first page,
-// one whole run of `kv-upnp-browse ls` per round. Rounds alternate the side
+// one whole run of `kv-upnp-browse -i ls` per round: like kelvaro it enters
+// the folder by the object id and child count of its parent's listing, so
+// both send the same requests (by title the tool would first ask for the
+// parent's entries once more). Rounds alternate the side
 // that goes first; kelvaro goes back up between its rounds. The medians give
 // kelvaro / tool, held to at most 1.2.
 //
@@ -245,7 +248,7 @@ struct Run {
   double Tool(const std::vector<std::string>& folders, std::string* out = nullptr, double* lastMs = nullptr,
               double* topMs = nullptr) {
     std::vector<std::string> argv = kvbench::Words(KV_EMULATOR_WORDS);
-    argv.insert(argv.end(), {tool.string(), "-w", "30", "ls", kServer});
+    argv.insert(argv.end(), {tool.string(), "-w", "30", "-i", "ls", kServer});
     argv.insert(argv.end(), folders.begin(), folders.end());
     kv::RunOptions ro;
     ro.stdoutPath = "/tmp/upnp_first_page-tool.out";

@@ -236,6 +236,7 @@ bool RMkelvaroGuiNavigation::StoreListed(const char* name, bool isDir) {
   StoreIsoName(e, name);
   e.isDir = isDir ? 1 : 0;
   ++m_isoData.readIndex;
+  NotePoolFilled(m_isoData.readIndex);
   return true;
 }
 
@@ -334,6 +335,7 @@ RMstatus RMkelvaroGuiNavigation::GetIsoFilesData() {
     e.isDir = entry.isDirectory ? 1 : 0;
     ++m_isoData.readIndex;
   }
+  NotePoolFilled(m_isoData.readIndex);
   RMCloseDirectory(dir);
   return RM_OK;
 }

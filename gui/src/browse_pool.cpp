@@ -33,6 +33,8 @@ void RMkelvaroGuiNavigation::DropIsoList() {
 
 void RMkelvaroGuiNavigation::ClearIsoData() {
   ListLock lock(m_listMutex);
+  // Entries written through the folder's pointer count as filled.
+  if (m_isoData.entries == m_isoPool.get()) NotePoolFilled(m_isoData.numItems);
   if (m_isoData.entries) {
     // The DVB scan-file picker's entries are its own array.
     if (m_isoData.entries != m_isoPool.get()) RMFree(m_isoData.entries);
@@ -49,8 +51,18 @@ void RMkelvaroGuiNavigation::OpenPool(RMuint32 items) {
   m_isoData.numItems = items;
   m_isoData.readIndex = 0;
   if (items == 0) return;
-  std::memset(m_isoPool.get(), 0, sizeof(typeIsoFile) * GUI_ISO_POOL_SIZE);
+  // Past m_poolUsed the pool is zero already.
+  std::memset(m_isoPool.get(), 0, sizeof(typeIsoFile) * m_poolUsed);
+  m_poolUsed = 0;
   m_isoData.entries = m_isoPool.get();
+}
+
+RMuint32 RMkelvaroGuiNavigation::FilledEntries() const {
+  if (!m_isoData.entries) return 0;
+  RMuint32 n = m_isoData.numItems < GUI_ISO_POOL_SIZE ? m_isoData.numItems : RMuint32(GUI_ISO_POOL_SIZE);
+  // The entries past the filled ones are zero: they list nothing.
+  if (m_isoData.entries == m_isoPool.get() && m_poolUsed < n) n = m_poolUsed;
+  return n;
 }
 
 RMstatus RMkelvaroGuiNavigation::AllocateIsoList(RMuint32 rows) {

@@ -149,6 +149,7 @@ RMuint32 RMkelvaroGuiNavigation::FillUpnpEntries(const typeRMupnpContainerData* 
     }
     ++stored;
   }
+  NotePoolFilled(first + stored);
   return stored;
 }
 

@@ -29,9 +29,9 @@ RMstatus RMkelvaroGuiNavigation::DisplayFileList(RMuint8 index, RMuint8 redrawAl
   if (listChanged == 1) {
     ListLock rowsLock(m_listMutex);  // the rows change; no draw inside
     const bool serverMode = m_owner && m_owner->PlayerMode() == GUI_PLAYER_MODE_SERVER_LIST;
-    const RMuint32 entries = m_isoData.entries ? (m_isoData.numItems < GUI_ISO_POOL_SIZE ? m_isoData.numItems
-                                                                                          : RMuint32(GUI_ISO_POOL_SIZE))
-                                               : 0;
+    // Entries not filled yet (a media server's later pages) are zero and
+    // would list nothing: their rows come as they arrive.
+    const RMuint32 entries = FilledEntries();
     // One row more than entries: the go-up row comes first.
     if (AllocateIsoList(entries + 1) != RM_OK) {
       listChanged = 0;

@@ -12,7 +12,7 @@ constexpr RMuint16 kUnknown = 0, kPresent = 1, kAbsent = 2;
 constexpr const char* kMarker = "/tmp/_usb_mount_";
 }  // namespace
 
-bool RMkelvaroGuiNavigation::CheckUsbPresent() {
+bool RMkelvaroGuiNavigation::CheckUsbPresent() const {
   if (!kv::Run({"/upgrade/check_usb.sh"}).status.Ok()) return false;
   return access(kv::DevicePath(kMarker).c_str(), R_OK) == 0;
 }
@@ -38,13 +38,19 @@ void RMkelvaroGuiNavigation::SetUsbIcons(bool present, bool redraw) {
   }
 }
 
+bool RMkelvaroGuiNavigation::UsbCheckDue() const { return IsStatusPage(m_fixedPages, m_currentPage); }
+
 RMstatus RMkelvaroGuiNavigation::p_CheckUSB(RMuint8 mode) {
-  if (!IsStatusPage(m_fixedPages, m_currentPage)) return 1;
+  if (!UsbCheckDue()) return 1;
+  return ApplyUsbCheck(mode, CheckUsbPresent());
+}
+
+RMstatus RMkelvaroGuiNavigation::ApplyUsbCheck(RMuint8 mode, bool present) {
+  if (!UsbCheckDue()) return 1;
   if (mode != 1) {
-    p_CheckUSBNoUpdate(mode);
+    ApplyUsbCheckNoUpdate(present);
     return RM_OK;
   }
-  const bool present = CheckUsbPresent();
   if (present && (m_usbConnect == kUnknown || m_usbConnect == kAbsent)) {
     m_usbConnect = kPresent;
     SetUsbIcons(true, true);
@@ -58,8 +64,10 @@ RMstatus RMkelvaroGuiNavigation::p_CheckUSB(RMuint8 mode) {
 }
 
 void RMkelvaroGuiNavigation::p_CheckUSBNoUpdate(RMuint8) {
-  if (!IsStatusPage(m_fixedPages, m_currentPage)) return;
-  const bool present = CheckUsbPresent();
+  if (UsbCheckDue()) ApplyUsbCheckNoUpdate(CheckUsbPresent());
+}
+
+void RMkelvaroGuiNavigation::ApplyUsbCheckNoUpdate(bool present) {
   if (present && (m_usbConnectNoUpdate == kUnknown || m_usbConnectNoUpdate == kAbsent)) {
     m_usbConnectNoUpdate = kPresent;
     SetUsbIcons(true, false);

@@ -26,6 +26,18 @@ ContainerHead ReadContainer(const RMgfxContainer* container) {
   return head;
 }
 
+RMstatus RepaintStatus(const Canvas& c, const RMgfxContainer* container, const Rect& r) {
+  if (Intersect(c.clip, r).Empty() || !container) return RM_OK;
+  const ContainerHead head = ReadContainer(container);
+  if (!head.file) return RM_OK;
+  return LoadPicture(head.file) ? RM_OK : RM_ERROR;
+}
+
+bool Covers(const Rect& outer, const Rect& inner) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+         inner.y + inner.h <= outer.y + outer.h;
+}
+
 RMstatus Repaint(const Canvas& c, const RMgfxContainer* container, const Rect& r) {
   const Canvas k = c.Clipped(r);
   if (k.clip.Empty()) return RM_OK;

@@ -87,13 +87,15 @@ extern "C" RMstatus gfxDrawPageWithBitmaps(struct RUA*, const tagRMPageBackgroun
     status = RM_OK;
     gfx::NotePageChange();
     gfx::DropPopupPicture();
-    gfx::Fill(c, c.clip, 0);
+    gfx::PicturePtr p;
     if (page->visible && page->file) {
-      if (gfx::PicturePtr p = gfx::LoadPicture(page->file))
-        gfx::Blit(c, *p, page->x, page->y);
-      else
-        status = RM_ERROR;
+      p = gfx::LoadPicture(page->file);
+      if (!p) status = RM_ERROR;
     }
+    // Cleared first, unless an opaque page picture covers the whole page.
+    if (!p || !p->opaque || !gfx::Covers(gfx::Rect{page->x, page->y, int(p->width), int(p->height)}, c.clip))
+      gfx::Fill(c, c.clip, 0);
+    if (p) gfx::Blit(c, *p, page->x, page->y);
     const RMstatus s = gfx::DrawLayers(c, bitmaps, nb, buttons, nbt);
     if (s != RM_OK) status = s;
     gfx::KeepPagePicture(c);

@@ -115,7 +115,9 @@ RMstatus DrawListRows(const Canvas& c, const RMgfxContainer* container, const ta
                       tagRMListItemRow* const* rows, RMuint8 count) {
   if (!l.visible) return RM_OK;
   const Rect r = PartRect(l.x, l.y, l.width, l.height);
-  RMstatus status = Repaint(c, container, r);
+  // A background colour replaces every pixel of the list's area: what lies
+  // under it needs no repainting (its picture is still looked up).
+  RMstatus status = Alpha(l.backgroundcolor) ? RepaintStatus(c, container, r) : Repaint(c, container, r);
   PaintBackground(c, r, 0, l.backgroundcolor);
   const int rowH = ListRowHeight(l);
   const int perPage = std::max(1, int(l.height) / rowH);

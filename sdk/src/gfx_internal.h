@@ -155,6 +155,10 @@ ContainerHead ReadContainer(const RMgfxContainer* container);
 // Repaints r from the container's picture (0 outside it, and everywhere
 // without a container). RM_ERROR when the container's picture does not load.
 RMstatus Repaint(const Canvas& c, const RMgfxContainer* container, const Rect& r);
+// What Repaint answers, without drawing.
+RMstatus RepaintStatus(const Canvas& c, const RMgfxContainer* container, const Rect& r);
+// Whether `outer` holds all of `inner`.
+bool Covers(const Rect& outer, const Rect& inner);
 
 // The area a picture object covers; empty when its picture does not load.
 Rect PictureArea(const tagRMBitmapObject& b);

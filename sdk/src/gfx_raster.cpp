@@ -1,6 +1,7 @@
 // Raster primitives: fills, frames, rounded corners, picture blits and
 // scaling, all clipped to the canvas.
 #include <algorithm>
+#include <cstring>
 
 #include "gfx_internal.h"
 
@@ -31,10 +32,17 @@ std::uint32_t ScaleAlpha(std::uint32_t c, unsigned a) {
 void Fill(const Canvas& c, const Rect& r, std::uint32_t colour) {
   const Rect k = Intersect(c.clip, r);
   if (k.Empty()) return;
-  for (int y = k.y; y < k.y + k.h; ++y) {
-    std::uint32_t* row = c.px + std::size_t(y) * c.stride + k.x;
-    std::fill(row, row + k.w, colour);
+  const std::size_t bytes = std::size_t(k.w) * sizeof(std::uint32_t);
+  std::uint32_t* first = c.px + std::size_t(k.y) * c.stride + k.x;
+  const std::uint8_t low = std::uint8_t(colour);
+  if (colour == std::uint32_t(low) * 0x01010101u) {
+    // Four equal bytes (clear, opaque white): a byte fill.
+    for (int y = 0; y < k.h; ++y) std::memset(first + std::size_t(y) * c.stride, low, bytes);
+    return;
   }
+  // One row, copied into the others.
+  std::fill(first, first + k.w, colour);
+  for (int y = 1; y < k.h; ++y) std::memcpy(first + std::size_t(y) * c.stride, first, bytes);
 }
 
 namespace {

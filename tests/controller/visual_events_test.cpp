@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -181,6 +184,32 @@ TEST_F(VisualEvents, UsbIconFollowsTheCheckAndTheEjectHoldsTheUpnpLock) {
   }
   EXPECT_EQ(seen.busy, seen.ejects);
   gui.Navigation()->SetUsbEjectHook(nullptr, nullptr);
+}
+
+// The script itself runs without upnp_mutex: a media server's answer is
+// handled on the UPnP thread while it runs.
+TEST_F(VisualEvents, UsbScriptRunsWithoutTheUpnpLock) {
+  RMkelvaroGui& gui = Started();
+  const std::string hook = "/tmp/firmware-hook/check_usb.sh";
+  tree_.Write(hook,
+              "#!/bin/sh\n: > \"$DEVICE_ROOT/tmp/usb.running\"\n"
+              "n=0; while [ ! -e \"$DEVICE_ROOT/tmp/usb.go\" ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done\n");
+  ASSERT_EQ(::chmod(tree_.Host(hook).c_str(), 0755), 0);
+  UsbAnswer(false);
+  testing::internal::CaptureStdout();
+  std::thread pass([&] { gui.Update(); });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (access(tree_.Host("/tmp/usb.running").c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool running = access(tree_.Host("/tmp/usb.running").c_str(), F_OK) == 0;
+  const int locked = pthread_mutex_trylock(&upnp_mutex);
+  if (locked == 0) pthread_mutex_unlock(&upnp_mutex);
+  tree_.Write("/tmp/usb.go", "");
+  pass.join();
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(running);
+  EXPECT_EQ(locked, 0);
+  EXPECT_EQ(BitmapVisible(gui, FIXED_MAIN_PAGE, "usb_logo"), 1);
 }
 
 // One saver step after the delay with the navigation OSD on, then one

@@ -145,6 +145,43 @@ TEST_F(ServerReading, APoolPastItsEndIsNeverWritten) {
   EXPECT_EQ(nav->m_isoData.entries, nullptr);
 }
 
+// Each reading starts from a zeroed pool, whatever the one before filled;
+// rows come only for the entries that arrived, once each, for every kind.
+TEST_F(ServerReading, EveryFolderStartsFromAZeroPoolAndListsOnlyWhatArrived) {
+  const typeIsoFile zero{};
+  auto zeroFrom = [&](RMuint32 first) -> RMuint32 {
+    for (RMuint32 e = first; e < GUI_ISO_POOL_SIZE; ++e)
+      if (std::memcmp(&nav->IsoPool()[e], &zero, sizeof zero) != 0) return e;
+    return GUI_ISO_POOL_SIZE;
+  };
+  for (RMguiFileType kind : {GUI_FILE_ANY, GUI_FILE_VIDEO}) {
+    SCOPED_TRACE(int(kind));
+    nav->m_readingKind = kind;
+    Show(ServerPage());
+    for (RMuint32 start = 0; start < 600; start += 256) Copy(Answer(start, start == 512 ? 88 : 256, 600));
+    // A small folder after it: nothing of the big one is left.
+    ASSERT_EQ(Copy(Answer(0, 5, 5)), RM_OK);
+    EXPECT_EQ(zeroFrom(5), GUI_ISO_POOL_SIZE);
+    // An entry written from outside a reading is zeroed by the next one.
+    std::snprintf(nav->IsoPool()[700].name, sizeof zero.name, "stale");
+    ASSERT_EQ(Copy(Answer(0, 3, 3)), RM_OK);
+    EXPECT_EQ(zeroFrom(3), GUI_ISO_POOL_SIZE);
+
+    // The first page of 600: its 256 rows (folders every third; files of
+    // the video kind), none for the entries still to come.
+    ASSERT_EQ(Copy(Answer(0, 256, 600)), RM_OK);
+    Show(ServerPage());
+    const RMuint32 firstRows = kind == GUI_FILE_ANY ? 86u : 256u;  // "title n" has no extension
+    EXPECT_EQ(nav->m_isoList.numRows, 1 + firstRows);
+    Copy(Answer(256, 256, 600));
+    Copy(Answer(512, 88, 600));
+    const RMuint32 allRows = kind == GUI_FILE_ANY ? 200u : 600u;
+    ASSERT_EQ(nav->m_isoList.numRows, 1 + allRows);
+    for (RMuint32 r = 2; r < nav->m_isoList.numRows; ++r)
+      EXPECT_LT(nav->m_isoList.isDataIndex[r - 1], nav->m_isoList.isDataIndex[r]) << r;
+  }
+}
+
 TEST_F(ServerReading, EnteringAndGoingUpKeepTheTraceOfTheFolderLeft) {
   ASSERT_EQ(Copy(Answer(0, 10, 10, 1)), RM_OK);
   // Going up at the root sends nothing.

@@ -154,6 +154,46 @@ TEST_F(OsdFiles, HideRepaintsFromTheContainer) {
   EXPECT_EQ(gfxHideButton(nullptr, &page, &b), RM_ERROR);
 }
 
+// A page starts from a cleared screen wherever its picture is not opaque
+// over it; a list's area starts from its container's picture, or from its
+// background colour, which replaces it. A container picture that does not
+// load answers an error either way.
+TEST_F(OsdFiles, PagesAndListsStartFromAClearScreenOrTheirPicture) {
+  gfxtest::WritePng(Host("/bg.png"), 200, 100, [](unsigned x, unsigned y) { return 0xff000000u | (x << 8) | y; });
+  gfxtest::WriteSolidPng(Host("/veil.png"), 1280, 720, 0x80ff0000);
+  char bg[] = "/bg.png", veil[] = "/veil.png", missing[] = "/missing.png";
+  tagRMPageBackground page{bg, 10, 20, 0, 1};
+  ASSERT_EQ(gfxDrawRect(nullptr, 0, 0, 1280, 720, 0xffffffff), RM_OK);
+  ASSERT_EQ(gfxDrawPageWithBitmaps(nullptr, &page, nullptr, 0, nullptr, 0), RM_OK);
+  EXPECT_EQ(Px(5, 5), 0u);
+  EXPECT_EQ(Px(60, 60), 0xff000000u | (50u << 8) | 40u);
+  tagRMPageBackground veiled{veil, 0, 0, 0, 1};
+  ASSERT_EQ(gfxDrawRect(nullptr, 0, 0, 1280, 720, 0xffffffff), RM_OK);
+  ASSERT_EQ(gfxDrawPageWithBitmaps(nullptr, &veiled, nullptr, 0, nullptr, 0), RM_OK);
+  EXPECT_EQ(Px(600, 300), 0x80ff0000u);  // over a cleared screen, not over white
+
+  ASSERT_EQ(gfxDrawPageWithBitmaps(nullptr, &page, nullptr, 0, nullptr, 0), RM_OK);
+  char font[] = "KelvaroOSD118x23";
+  tagRMListObject l{};
+  l.x = 0;
+  l.y = 0;
+  l.width = 100;
+  l.height = 60;
+  l.fontfile = font;
+  l.visible = 1;
+  for (RMuint32 background : {0x00000000u, 0xff202020u}) {
+    SCOPED_TRACE(background);
+    l.backgroundcolor = background;
+    ASSERT_EQ(gfxDrawRect(nullptr, 0, 0, 100, 60, 0xffffffff), RM_OK);
+    ASSERT_EQ(gfxDrawList(nullptr, &page, &l, nullptr, 0, 1), RM_OK);
+    EXPECT_EQ(Px(5, 5), background);
+    EXPECT_EQ(Px(60, 50), background ? background : 0xff000000u | (50u << 8) | 30u);
+    page.file = missing;
+    EXPECT_EQ(gfxDrawList(nullptr, &page, &l, nullptr, 0, 1), RM_ERROR);
+    page.file = bg;
+  }
+}
+
 TEST_F(OsdFiles, PopupObjectsDrawnAgainStartFromWhatLayUnderThem) {
   // A page of a gradient, a translucent popup over it, a translucent button
   // and a string in the popup: drawn again in another state and back, they

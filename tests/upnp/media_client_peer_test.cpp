@@ -752,6 +752,39 @@ TEST_F(ControlPointPeers, TheBrowseToolWalksFoldersThroughTheBrowser) {
   std::string folder = upnp_test::ReadFile(dir.File("ls_folder.txt"));
   EXPECT_NE(folder.find("0\t"), std::string::npos) << folder;
   EXPECT_NE(folder.find("code\t0\n"), std::string::npos) << folder;
+  // A folder of "Music" (minidlna's tree by kind) entered by title, and by
+  // the id and child count of its parent's listing (-i): the same entries,
+  // without the by-title answer.
+  ASSERT_NE(root.find("\tcontainer\tMusic\t"), std::string::npos) << root;
+  ASSERT_TRUE(RunTool(lab->In(client, {KV_UPNP_BROWSE_TOOL, "-w", "10", "ls", "kvtest", "Music"}),
+                      dir.File("ls_music.txt"), 60000));
+  const std::string music = upnp_test::ReadFile(dir.File("ls_music.txt"));
+  at = music.find("\tcontainer\t");
+  ASSERT_NE(at, std::string::npos) << music;
+  from = at + std::strlen("\tcontainer\t");
+  const std::string path = "Music/" + music.substr(from, music.find('\t', from) - from);
+  std::string listed[2];
+  for (int byId = 0; byId < 2; ++byId) {
+    std::vector<std::string> argv = {KV_UPNP_BROWSE_TOOL, "-w", "10"};
+    if (byId) argv.push_back("-i");
+    argv.insert(argv.end(), {"ls", "kvtest", path});
+    ASSERT_TRUE(RunTool(lab->In(client, argv), dir.File("ls_sub.txt"), 60000)) << byId;
+    listed[byId] = upnp_test::ReadFile(dir.File("ls_sub.txt"));
+  }
+  auto entries = [](const std::string& text, std::size_t* codes) {
+    std::string kept;
+    *codes = 0;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+      const std::string line = text.substr(start, end - start + 1);
+      if (line.compare(0, 5, "code\t") == 0) ++*codes;
+      if (line.find("Ms\t") == std::string::npos && line.compare(0, 5, "code\t") != 0) kept += line;
+    }
+    return kept;
+  };
+  std::size_t codes[2];
+  EXPECT_EQ(entries(listed[1], &codes[1]), entries(listed[0], &codes[0])) << path;
+  EXPECT_EQ(codes[1] + 1, codes[0]) << listed[0] << listed[1];
   EXPECT_FALSE(RunTool(lab->In(client, {KV_UPNP_BROWSE_TOOL, "-w", "3", "ls", "nobody"}),
                        dir.File("ls_none.txt"), 30000));
 #endif

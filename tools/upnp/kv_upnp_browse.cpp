@@ -3,10 +3,12 @@
 //
 //   kv-upnp-browse [-w SECONDS] servers
 //   kv-upnp-browse [-w SECONDS] soap NAME OBJECTID [START COUNT]
-//   kv-upnp-browse [-w SECONDS] [-s title|date] ls NAME [FOLDER/...]
+//   kv-upnp-browse [-w SECONDS] [-s title|date] [-i] ls NAME [FOLDER/...]
 //
 // "ls" walks by title through the browsing interface the controller uses
-// and prints one tab-separated line per entry of the last folder (index,
+// (with -i the last folder is entered by the object id and child count its
+// parent's listing gave, as the player enters a row, when that parent was
+// listed) and prints one tab-separated line per entry of the last folder (index,
 // type, title, size or child count, duration, id or URI), each return code,
 // "N of M shown" when the folder has more children than were listed, and
 // the times to the first and the last page and to the page of its first
@@ -116,7 +118,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: kv-upnp-browse [-w SECONDS] servers\n"
                "       kv-upnp-browse [-w SECONDS] soap NAME OBJECTID [START COUNT]\n"
-               "       kv-upnp-browse [-w SECONDS] [-s title|date] ls NAME [FOLDER/...]\n");
+               "       kv-upnp-browse [-w SECONDS] [-s title|date] [-i] ls NAME [FOLDER/...]\n");
   return kExitUsage;
 }
 
@@ -203,10 +205,23 @@ struct Listing {
   bool firstPage = false;
   bool topPage = false;     // the page that starts at index 0 came
   Clock::time_point sent, first, last, top;
+  // The containers of the folder listed last without printing (for -i).
+  struct Folder {
+    std::string title, id;
+    RMuint32 children;
+  };
+  std::vector<Folder> folders;
 } g_ls;
 
 bool LsNotify(void*, RMuint32 message, void* data) {
-  if (message == RMUPNP_MSG_ITEMS_PAGE && data && g_ls.print) {
+  if (message == RMUPNP_MSG_ITEMS_PAGE && data && !g_ls.print) {
+    auto* d = static_cast<typeRMupnpContainerData*>(data);
+    if (d->kq_StartingIndex == 0) g_ls.folders.clear();
+    for (RMuint32 i = 0; i < d->count && i < RMUPNP_MAX_ITEMS; ++i) {
+      const typeRMupnpContainerItem& e = d->items[i];
+      if (e.type == 1) g_ls.folders.push_back({e.title, e.idOrUri, e.size > 0 ? static_cast<RMuint32>(e.size) : 0});
+    }
+  } else if (message == RMUPNP_MSG_ITEMS_PAGE && data && g_ls.print) {
     auto* d = static_cast<typeRMupnpContainerData*>(data);
     for (RMuint32 i = 0; i < d->count; ++i) {
       const typeRMupnpContainerItem& e = d->items[i];
@@ -261,8 +276,16 @@ bool Step(const std::function<int()>& op, const std::function<std::size_t()>& ex
                     kBrowseTimeoutMs) && !g_ls.failure;
 }
 
+// The last folder's entry in its parent's listing, when that was listed.
+const Listing::Folder* ListedFolder(const std::string& title) {
+  for (const Listing::Folder& f : g_ls.folders) {
+    if (f.title == title && !f.id.empty()) return &f;
+  }
+  return nullptr;
+}
+
 int ListFolder(const std::string& name, const std::vector<std::string>& folders, int sortMode,
-               int waitMs) {
+               bool byId, int waitMs) {
   static const RMupnpControllerHooks hooks = {LsNotify, LsSetTimer, LsKillTimer};
   RMupnpSetControllerHooks(&hooks, nullptr);
   std::thread upnp([] { RMupnpStart(); });
@@ -276,7 +299,16 @@ int ListFolder(const std::string& name, const std::vector<std::string>& folders,
   std::vector<std::string> titles = folders;
   for (std::size_t k = 0; status == 0 && k < titles.size(); ++k) {
     bool last = k + 1 == titles.size() && sortMode == 0;
+    const Listing::Folder* entry = byId && k > 0 && k + 1 == titles.size() ? ListedFolder(titles[k]) : nullptr;
     g_ls.print = last;
+    if (entry) {
+      std::string id = entry->id;
+      const RMuint32 children = entry->children;
+      if (!Step([&] { return kq_RMupnpChangeFolder(&id[0], children); }, [] { return PagesOfTop(); })) {
+        status = kExitBrowseFailed;
+      }
+      continue;
+    }
     // The by-title answer, then the listing of the folder it entered.
     if (!Step([&] { return RMupnpChangeFolder(&titles[k][0]); },
               [] { return static_cast<std::size_t>(1) + PagesOfTop(); })) {
@@ -343,15 +375,20 @@ int main(int argc, char** argv) {
     }
     i += 2;
   }
+  bool byId = false;
+  if (i < argc && std::strcmp(argv[i], "-i") == 0) {
+    byId = true;
+    ++i;
+  }
   if (i >= argc) return Usage();
   std::string command = argv[i++];
   if (command == "ls") {
     if (argc - i != 1 && argc - i != 2) return Usage();
     upnp_mutex_init();
-    return ListFolder(argv[i], SplitFolders(argc - i == 2 ? argv[i + 1] : ""), sortMode,
+    return ListFolder(argv[i], SplitFolders(argc - i == 2 ? argv[i + 1] : ""), sortMode, byId,
                       waitSeconds * 1000);
   }
-  if (sortMode) return Usage();
+  if (sortMode || byId) return Usage();
   unsigned start = 0, count = 0;
   if (command == "soap") {
     if (argc - i != 2 && argc - i != 4) return Usage();

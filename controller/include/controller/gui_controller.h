@@ -444,6 +444,8 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   // redraw of the current page's list for new media-server items (bit 1).
   RMstatus UpdateDevices();
   RMstatus UpdateMediaServerItems();
+  // Update's USB check: the script without upnp_mutex, its answer under it.
+  void CheckUsb();
   // Player mode and first listing of a source.
   RMstatus ActivateMediaServer(RMuint32 value);
   RMstatus BrowseMediaServer(RMuint32 pageId, RMguiFileType kind);

@@ -503,7 +503,11 @@ class RMkelvaroGuiNavigation {
   RMstatus GetFilePath(RMuint32 index, char* out, std::size_t capacity);
   RMstatus GetFileSize(RMuint32 index, char* out, std::size_t capacity);
   RMstatus GetFileTimestamp(RMuint32 index, char* out, std::size_t capacity);
-  typeIsoFile* IsoPool() { return m_isoPool.get(); }
+  // The caller may write any entry: the next reading zeroes the whole pool.
+  typeIsoFile* IsoPool() {
+    m_poolUsed = GUI_ISO_POOL_SIZE;
+    return m_isoPool.get();
+  }
   typeIsoData m_isoData{};
   typeIsoListData m_isoList{};
   RMuint8 listChanged = 1;
@@ -643,6 +647,15 @@ class RMkelvaroGuiNavigation {
   void DropIsoList();
   // Zeroes the pool and makes it the folder's, `items` entries to fill.
   void OpenPool(RMuint32 items);
+  // The pool's entries from m_poolUsed on are zero: a reading raises it to
+  // the end of what it filled, so that the next one zeroes only that much
+  // and a file list walks only those entries.
+  void NotePoolFilled(RMuint32 end) {
+    if (end > m_poolUsed) m_poolUsed = end < GUI_ISO_POOL_SIZE ? end : GUI_ISO_POOL_SIZE;
+  }
+  // Entries of the loaded folder that may be filled (a file list's walk).
+  RMuint32 FilledEntries() const;
+  RMuint32 m_poolUsed = 0;
   std::recursive_mutex m_listMutex;
   RMuint32 m_browseMessage = 0;
   char m_ytCurrentPath[GUI_ISO_TEXT] = {};
@@ -721,6 +734,12 @@ class RMkelvaroGuiNavigation {
   // ---- USB status icon (nav_usb.cpp) --------------------------------------
   RMstatus p_CheckUSB(RMuint8 mode);
   void p_CheckUSBNoUpdate(RMuint8 mode);
+  // p_CheckUSB in its steps, so that a caller runs the script without its
+  // locks: whether the current page shows the icon, the script's answer
+  // (no navigation state), and an answer taken as p_CheckUSB takes it.
+  bool UsbCheckDue() const;
+  bool CheckUsbPresent() const;
+  RMstatus ApplyUsbCheck(RMuint8 mode, bool present);
   RMuint16 UsbState(bool withRedraw) const { return withRedraw ? m_usbConnect : m_usbConnectNoUpdate; }
 
   // ---- for the controller's page display --------------------------------
@@ -893,7 +912,7 @@ class RMkelvaroGuiNavigation {
   RMstatus HidePopupForBox(RMuint32 popupId);
   bool OsdReady() const;
   RMstatus SetScalerProperty(RMuint32 module, RMuint32 property, const void* value, RMuint32 size, bool retryPending);
-  bool CheckUsbPresent();
+  void ApplyUsbCheckNoUpdate(bool present);
   void SetUsbIcons(bool present, bool redraw);
 
   // Media information, keyboard and setup labels.
