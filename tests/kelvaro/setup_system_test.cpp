@@ -34,8 +34,6 @@ class SetupSystem : public kelvarotest::KeySession {
 
 TEST_F(SetupSystem, LanguageToGermanAndBack) {
   Start({{"SIM_SNAPSHOT", tree_.Path("/tmp/screen.png")}});
-  // Start sees the main page begin; it is whole once the loop is idle.
-  WaitIdle();
   const std::string english = Snapshot();
   OpenSetupRow(0);                                // System
   Expect(kSelect, "DisplayPage() pageId=");       // Language choices
