@@ -198,6 +198,29 @@ TEST_P(AssetsOnNavigation, EveryPopupObjectLiesOnItsPopup) {
   }
 }
 
+// While an instant menu is open only UP, DOWN and SELECT move the focus, so
+// DOWN from its first button must reach every button of it.
+TEST_P(AssetsOnNavigation, EveryInstantMenuButtonIsReachedByDown) {
+  ASSERT_EQ(status, RM_OK);
+  unsigned menus = 0;
+  for (RMuint32 p = 0; p < nav->PopupCount(); ++p) {
+    const guiPopupType* popup = nav->PopupAt(p);
+    if (std::strncmp(popup->name, "InstantFuncPopup", 16) != 0) continue;
+    ++menus;
+    auto find = [&](const char* name) -> const guiButtonType* {
+      for (RMuint16 b = 0; name && b < popup->nbButtons; ++b)
+        if (std::strcmp(popup->buttons[b]->name, name) == 0) return popup->buttons[b];
+      return nullptr;
+    };
+    std::set<std::string> reached;
+    for (const guiButtonType* b = find(popup->selectedObject); b && reached.insert(b->name).second;
+         b = find(b->keydown)) {
+    }
+    EXPECT_EQ(reached.size(), popup->nbButtons) << popup->name;
+  }
+  EXPECT_EQ(menus, 8u);
+}
+
 // The OSD's pixels as they stand.
 std::vector<RMuint32> Osd() {
   RMuint32 w = 0, h = 0;

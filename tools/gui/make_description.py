@@ -845,13 +845,14 @@ YT_MENU_TITLES = {6: ("Video site", "Videoportal"), 7: ("This video", "Dieses Vi
 
 
 def youtube_menu(i):
+    # One column: while an instant menu is open only UP, DOWN and SELECT move.
     buttons = []
     for n, item in enumerate(YT_MENUS[i]):
         key, en, de = YT_ITEMS[item]
-        buttons.append(button("Yt%d_%d" % (i, item), 410 + (n % 2) * 260, 240 + (n // 2) * 64, text(key, en, de),
-                              [ev("OnActivate", "YT_USER_MANAGE_COMMAND", None, str(item))], w=200, h=48))
-    buttons.append(button("Close%d" % i, 540, 240 + ((len(YT_MENUS[i]) + 1) // 2) * 64,
-                          text("CLOSE", "Close", "Schließen"), [ev("OnActivate", "HIDE_POPUP_COMMAND")], w=200, h=48))
+        buttons.append(button("Yt%d_%d" % (i, item), 540, 220 + n * 52, text(key, en, de),
+                              [ev("OnActivate", "YT_USER_MANAGE_COMMAND", None, str(item))], w=200, h=44))
+    buttons.append(button("Close%d" % i, 540, 220 + len(YT_MENUS[i]) * 52,
+                          text("CLOSE", "Close", "Schließen"), [ev("OnActivate", "HIDE_POPUP_COMMAND")], w=200, h=44))
     return popup("InstantFuncPopup%d" % i, strings(string("InstantTitle", 300, 160, 680, 40,
                                                           text("YT_MENU_%d" % i, *YT_MENU_TITLES[i]),
                                                           textalign="ALIGN_CENTER")) + lists(*buttons),
