@@ -4,6 +4,8 @@
 #if KV_SIM_X11_EXIT_HANDLER
 #include <X11/Xlib.h>
 #endif
+#include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
 #include <cstdio>
@@ -39,6 +41,15 @@ void SurviveDisplayLoss(SDL_Window* window) {
 void SurviveDisplayLoss(SDL_Window*) {}
 #endif
 
+// Writes to a display that went away answer EPIPE on the window's thread
+// instead of ending the program.
+void KeepBrokenPipesFromEndingTheProgram() {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
+
 }  // namespace
 
 struct ScreenWindow::Impl {
@@ -61,6 +72,7 @@ ScreenWindow::~ScreenWindow() {
 
 bool ScreenWindow::Open(std::uint32_t width, std::uint32_t height) {
   if (impl_) return true;
+  KeepBrokenPipesFromEndingTheProgram();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "screen window: %s\n", SDL_GetError());
     return false;
