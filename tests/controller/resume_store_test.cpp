@@ -96,17 +96,8 @@ class TimedPlayer : public OpenPlayer {
   RMuint32 total = 3600;
 };
 
-class ResumeStore : public ControllerTest {
+class ResumeStore : public controllertest::FirmwareControllerTest {
  protected:
-  void SetUp() override {
-    ControllerTest::SetUp();
-    InstallFirmwareAndFastTime();
-  }
-  void TearDown() override {
-    ctx_.player = nullptr;
-    ControllerTest::TearDown();
-    StopFastTime();
-  }
   RMkelvaroGui& Video() {
     RMkelvaroGui& gui = Started();
     ctx_.player = &player_;

@@ -23,21 +23,11 @@ namespace {
 using controllertest::ControllerTest;
 namespace fs = std::filesystem;
 
-class Pictures : public ControllerTest {
+class Pictures : public controllertest::FirmwareControllerTest {
  protected:
-  void SetUp() override {
-    ControllerTest::SetUp();
-    InstallFirmwareAndFastTime();
-  }
   void TearDown() override {
     pictures::SetConversionTimeoutMs(0);
-    ControllerTest::TearDown();
-    StopFastTime();
-  }
-  std::string Quiet(const std::function<void()>& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
+    controllertest::FirmwareControllerTest::TearDown();
   }
   // Makes a picture at a device path with convert's arguments.
   void Make(const std::string& path, std::vector<std::string> args) {
