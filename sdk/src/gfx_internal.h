@@ -58,8 +58,27 @@ bool FindSurface(std::uint32_t address, SurfaceView* view);
 // ---- raster primitives (gfx_raster.cpp) -----------------------------------
 
 inline std::uint32_t Alpha(std::uint32_t c) { return c >> 24; }
+// Source-over of straight-alpha ARGB where both alphas lie strictly between
+// 0 and 255 (or the destination's is 255: OverOpaque gives the same).
+std::uint32_t OverBlend(std::uint32_t dst, std::uint32_t src);
+// The blend over an opaque destination: the weights add up to 255 * 255,
+// so the division is by a constant.
+inline std::uint32_t OverOpaque(std::uint32_t d, std::uint32_t s) {
+  const std::uint32_t sa = s >> 24, inv = 255 - sa;
+  auto ch = [&](int shift) {
+    const std::uint32_t sc = (s >> shift) & 0xff, dc = (d >> shift) & 0xff;
+    return ((sc * sa + dc * inv) * 255u + 65025u / 2) / 65025u;
+  };
+  return 0xff000000u | (ch(16) << 16) | (ch(8) << 8) | ch(0);
+}
 // Source-over of straight-alpha ARGB.
-std::uint32_t Over(std::uint32_t dst, std::uint32_t src);
+inline std::uint32_t Over(std::uint32_t d, std::uint32_t s) {
+  const std::uint32_t sa = s >> 24, da = d >> 24;
+  if (sa == 255) return s;
+  if (sa == 0) return d;
+  if (da == 0) return s;
+  return da == 255 ? OverOpaque(d, s) : OverBlend(d, s);
+}
 // Colour with its alpha multiplied by a/255.
 std::uint32_t ScaleAlpha(std::uint32_t c, unsigned a);
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <list>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -78,6 +79,11 @@ struct Cache {
   }
 };
 
+Key KeyOf(const struct stat& st) {
+  return Key{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),
+             std::int64_t(st.st_mtim.tv_sec), std::int64_t(st.st_mtim.tv_nsec)};
+}
+
 Cache& TheCache() {
   static Cache c;
   return c;
@@ -127,8 +133,18 @@ PicturePtr LoadPicture(const char* file) {
     TraceLoad(file, RM_ERROR, nullptr, false, "injected");
     return nullptr;
   }
-  kv::UniqueFd fd(::open(kv::DevicePath(file).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  const std::string path = kv::DevicePath(file);
+  Cache& cache = TheCache();
   struct stat st;
+  // A picture already read needs only the file's identity.
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (PicturePtr hit = cache.Find(KeyOf(st))) {
+      ++cache.hits;
+      TraceLoad(file, RM_OK, hit.get(), true, nullptr);
+      return hit;
+    }
+  }
+  kv::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     TraceLoad(file, RM_ERROR, nullptr, false, "cannot open");
     return nullptr;
@@ -137,9 +153,7 @@ PicturePtr LoadPicture(const char* file) {
     TraceLoad(file, RM_ERROR, nullptr, false, "file size");
     return nullptr;
   }
-  Cache& cache = TheCache();
-  const Key key{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),
-                std::int64_t(st.st_mtim.tv_sec), std::int64_t(st.st_mtim.tv_nsec)};
+  const Key key = KeyOf(st);
   if (PicturePtr hit = cache.Find(key)) {
     ++cache.hits;
     TraceLoad(file, RM_OK, hit.get(), true, nullptr);

@@ -7,12 +7,8 @@
 
 namespace gfx {
 
-std::uint32_t Over(std::uint32_t d, std::uint32_t s) {
-  const std::uint32_t sa = s >> 24;
-  if (sa == 255) return s;
-  if (sa == 0) return d;
-  const std::uint32_t da = d >> 24;
-  if (da == 0) return s;
+std::uint32_t OverBlend(std::uint32_t d, std::uint32_t s) {
+  const std::uint32_t sa = s >> 24, da = d >> 24;
   const std::uint32_t inv = 255 - sa;
   // Weights scaled by 255: source sa*255, destination da*inv.
   const std::uint32_t ws = sa * 255, wd = da * inv, wt = ws + wd;
