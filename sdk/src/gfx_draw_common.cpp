@@ -59,10 +59,12 @@ Rect PictureArea(const tagRMBitmapObject& b) {
   return Rect{b.x, b.y, int(p->width), int(p->height)};
 }
 
-RMstatus DrawBitmapPart(const Canvas& c, const tagRMBitmapObject& b, int dx, int dy) {
+RMstatus DrawBitmapPart(const Canvas& c, const tagRMBitmapObject& b, int dx, int dy, Rect* drawn) {
+  if (drawn) *drawn = Rect{};
   if (!b.visible) return RM_OK;
   PicturePtr p = LoadPicture(b.file);
   if (!p) return RM_ERROR;
+  if (drawn) *drawn = Intersect(c.clip, Rect{int(b.x) + dx, int(b.y) + dy, int(p->width), int(p->height)});
   BlitOptions o;
   o.useTransparent = b.usetransparentcolor != 0;
   o.transparent = b.transparentcolor;

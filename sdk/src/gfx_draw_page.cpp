@@ -19,8 +19,9 @@ struct Layer {
 };
 
 // Bitmaps and buttons by zIndex; stable, bitmaps first on equal zIndex.
+// With `areas` every area drawn on is added to it.
 RMstatus DrawLayers(const Canvas& c, tagRMBitmapObject* const* bitmaps, RMuint32 nb,
-                    tagRMButtonObject* const* buttons, RMuint32 nbt) {
+                    tagRMButtonObject* const* buttons, RMuint32 nbt, std::vector<Rect>* areas = nullptr) {
   std::vector<Layer> layers;
   layers.reserve(nb + nbt);
   for (RMuint32 i = 0; bitmaps && i < nb; ++i)
@@ -30,8 +31,10 @@ RMstatus DrawLayers(const Canvas& c, tagRMBitmapObject* const* bitmaps, RMuint32
   std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) { return a.zIndex < b.zIndex; });
   RMstatus status = RM_OK;
   for (const Layer& l : layers) {
-    const RMstatus s = l.bitmap ? DrawBitmapPart(c, *l.bitmap, 0, 0) : DrawButtonAt(c, *l.button, 0, 0);
+    Rect drawn;
+    const RMstatus s = l.bitmap ? DrawBitmapPart(c, *l.bitmap, 0, 0, &drawn) : DrawButtonAt(c, *l.button, 0, 0, &drawn);
     if (s != RM_OK) status = s;
+    if (areas && !drawn.Empty()) areas->push_back(drawn);
   }
   return status;
 }
@@ -87,18 +90,22 @@ extern "C" RMstatus gfxDrawPageWithBitmaps(struct RUA*, const tagRMPageBackgroun
     status = RM_OK;
     gfx::NotePageChange();
     gfx::DropPopupPicture();
-    gfx::PicturePtr p;
+    gfx::PageBase base;
+    base.x = page->x;
+    base.y = page->y;
     if (page->visible && page->file) {
-      p = gfx::LoadPicture(page->file);
-      if (!p) status = RM_ERROR;
+      base.picture = gfx::LoadPicture(page->file);
+      if (!base.picture) status = RM_ERROR;
     }
+    const gfx::PicturePtr& p = base.picture;
     // Cleared first, unless an opaque page picture covers the whole page.
-    if (!p || !p->opaque || !gfx::Covers(gfx::Rect{page->x, page->y, int(p->width), int(p->height)}, c.clip))
-      gfx::Fill(c, c.clip, 0);
+    base.cleared = !p || !p->opaque || !gfx::Covers(gfx::Rect{page->x, page->y, int(p->width), int(p->height)}, c.clip);
+    if (base.cleared) gfx::Fill(c, c.clip, 0);
     if (p) gfx::Blit(c, *p, page->x, page->y);
-    const RMstatus s = gfx::DrawLayers(c, bitmaps, nb, buttons, nbt);
+    std::vector<gfx::Rect> layers;
+    const RMstatus s = gfx::DrawLayers(c, bitmaps, nb, buttons, nbt, &layers);
     if (s != RM_OK) status = s;
-    gfx::KeepPagePicture(c);
+    gfx::KeepPagePicture(c, base, layers);
   }
   if (gfx::Tracing()) {
     sdk::JsonText name(page && page->file ? page->file : "");
@@ -183,8 +190,9 @@ RMstatus DrawBitmapCall(const char* call, const tagRMBitmapObject* b) {
   Canvas c;
   RMstatus status = RM_ERROR;
   if (b && gfx::TargetCanvas(&c)) {
-    status = gfx::DrawBitmapPart(c, *b, 0, 0);
-    gfx::UpdatePagePicture(c, gfx::PictureArea(*b));  // part of what strings lie on
+    gfx::Rect drawn;
+    status = gfx::DrawBitmapPart(c, *b, 0, 0, &drawn);
+    gfx::UpdatePagePicture(c, drawn);  // part of what strings lie on
   }
   gfx::TraceFile(call, b ? b->file : nullptr, b ? b->x : 0, b ? b->y : 0, status);
   return status;

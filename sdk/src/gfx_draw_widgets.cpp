@@ -42,14 +42,28 @@ void TraceObject(const char* call, const Rect& r, const char* text, RMstatus sta
             t.c_str(), status);
 }
 
+const char* ButtonPicture(const tagRMButtonObject& b) {
+  return (b.state == GFX_STATE_SELECTED && b.selectedFile) ? b.selectedFile : b.file;
+}
+
+// The smallest rectangle holding both.
+Rect Bound(const Rect& a, const Rect& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  const int right = std::max(a.x + a.w, b.x + b.w), bottom = std::max(a.y + a.h, b.y + b.h);
+  const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+  return Rect{x, y, right - x, bottom - y};
+}
 
 }  // namespace
 
-RMstatus DrawButtonAt(const Canvas& c, const tagRMButtonObject& b, int dx, int dy) {
+RMstatus DrawButtonAt(const Canvas& c, const tagRMButtonObject& b, int dx, int dy, Rect* drawn) {
+  if (drawn) *drawn = Rect{};
   if (!b.visible) return RM_OK;
   const Rect r = PartRect(int(b.x) + dx, int(b.y) + dy, b.width, b.height);
+  if (drawn) *drawn = Intersect(c.clip, r);
   RMstatus status = RM_OK;
-  const char* pic = (b.state == GFX_STATE_SELECTED && b.selectedFile) ? b.selectedFile : b.file;
+  const char* pic = ButtonPicture(b);
   bool pictured = false;
   if (pic) {
     if (PicturePtr p = LoadPicture(pic)) {
@@ -57,6 +71,8 @@ RMstatus DrawButtonAt(const Canvas& c, const tagRMButtonObject& b, int dx, int d
       o.useTransparent = b.usetransparentcolor != 0;
       o.transparent = b.transparentcolor;
       Blit(c, *p, r.x, r.y, o);
+      // The picture is drawn whole from the button's corner.
+      if (drawn) *drawn = Bound(*drawn, Intersect(c.clip, Rect{r.x, r.y, int(p->width), int(p->height)}));
       pictured = true;
     } else {
       status = RM_ERROR;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "gfx_parts.h"
 #include "rmdef.h"
@@ -191,9 +192,10 @@ RMstatus HideObject(const char* call, const RMgfxContainer* container, const Obj
 }
 
 // Object drawing shared by several calls (gfx_draw_widgets.cpp).
-RMstatus DrawButtonAt(const Canvas& c, const tagRMButtonObject& b, int dx, int dy);
+// With `drawn`, the area drawn on (empty when nothing was) is stored there.
+RMstatus DrawButtonAt(const Canvas& c, const tagRMButtonObject& b, int dx, int dy, Rect* drawn = nullptr);
 RMstatus DrawStringAt(const Canvas& c, const tagRMStringObject& s, int dx, int dy, const char* text);
-RMstatus DrawBitmapPart(const Canvas& c, const tagRMBitmapObject& b, int dx, int dy);
+RMstatus DrawBitmapPart(const Canvas& c, const tagRMBitmapObject& b, int dx, int dy, Rect* drawn = nullptr);
 int ListRowHeight(const tagRMListObject& list);
 
 // The open popup's picture (gfx_popup_picture.cpp): the screen under its
@@ -207,11 +209,19 @@ bool RestorePopupPicture(const Canvas& c, const Rect& r);
 // The popup is gone or painted over.
 void DropPopupPicture();
 
-// The page's picture: the page as its drawing left it (background, bitmaps,
-// buttons), kept up to date by the bitmaps drawn or hidden on it later. A
-// string drawn again starts from it, so anti-aliased text never blends over
-// its own previous look. Under the lock.
-void KeepPagePicture(const Canvas& c);
+// The page's picture (gfx_page_picture.cpp): the page as its drawing left it
+// (background, bitmaps, buttons), kept up to date by the bitmaps drawn or
+// hidden on it later. A string drawn again starts from it, so anti-aliased
+// text never blends over its own previous look. Under the lock.
+//
+// How the page was started: cleared, then its picture drawn at (x, y).
+struct PageBase {
+  PicturePtr picture;  // none when null
+  int x = 0, y = 0;
+  bool cleared = false;
+};
+// Taken once the layers are drawn; `layers` holds every area they drew on.
+void KeepPagePicture(const Canvas& c, const PageBase& base, const std::vector<Rect>& layers);
 void UpdatePagePicture(const Canvas& c, const Rect& r);
 bool RestorePagePicture(const Canvas& c, const Rect& r);
 

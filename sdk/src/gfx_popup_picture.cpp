@@ -1,5 +1,4 @@
-// The pictures under objects that are drawn again: the open popup's and the
-// page's (see gfx_internal.h).
+// The picture under the open popup's objects (see gfx_internal.h).
 #include <cstring>
 #include <vector>
 
@@ -17,11 +16,6 @@ struct KeptPicture {
 };
 
 KeptPicture& Kept() {
-  static KeptPicture kept;
-  return kept;
-}
-
-KeptPicture& KeptPage() {
   static KeptPicture kept;
   return kept;
 }
@@ -61,23 +55,10 @@ bool Restore(const KeptPicture& k, const Canvas& c, const Rect& r) {
   return true;
 }
 
-// Copies r of the target into the kept picture (where both hold it).
-void Update(KeptPicture& k, const Canvas& c, const Rect& r) {
-  if (!k.surface || k.surface != c.px || k.stride != c.stride) return;
-  const Rect d = Intersect(Intersect(c.clip, r), k.area);
-  for (int row = 0; row < d.h; ++row)
-    std::memcpy(&k.px[std::size_t(d.y - k.area.y + row) * std::size_t(k.area.w) + std::size_t(d.x - k.area.x)],
-                c.px + std::size_t(d.y + row) * std::size_t(c.stride) + d.x, std::size_t(d.w) * sizeof(std::uint32_t));
-}
-
 }  // namespace
 
 void KeepPopupPicture(const Canvas& c, const Rect& area) { Keep(Kept(), c, area); }
 bool RestorePopupPicture(const Canvas& c, const Rect& r) { return Restore(Kept(), c, r); }
 void DropPopupPicture() { Drop(Kept()); }
-
-void KeepPagePicture(const Canvas& c) { Keep(KeptPage(), c, c.clip); }
-void UpdatePagePicture(const Canvas& c, const Rect& r) { Update(KeptPage(), c, r); }
-bool RestorePagePicture(const Canvas& c, const Rect& r) { return Restore(KeptPage(), c, r); }
 
 }  // namespace gfx

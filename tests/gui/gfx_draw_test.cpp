@@ -467,3 +467,93 @@ TEST_F(OsdFiles, ScrollIndicatorMarksWhereMoreRowsAre) {
 }
 
 }  // namespace
+
+// A string drawn and then emptied leaves the page as its drawing and the
+// bitmaps drawn or hidden on it since left it: over the page's picture, a
+// translucent page picture over the cleared screen, a layer bitmap, a
+// button's picture wider than the button, and after more bitmap draws than
+// the kept page holds apart.
+TEST_F(OsdFiles, EmptiedStringsLeaveThePageAsItsBitmapsLeftIt) {
+  gfxtest::WritePng(Host("/bg.png"), 600, 400, [](unsigned x, unsigned y) { return 0xff000000u | (x << 8) | y; });
+  gfxtest::WritePng(Host("/glass.png"), 600, 400, [](unsigned x, unsigned y) { return 0x80000000u | (y << 16) | x; });
+  gfxtest::WriteSolidPng(Host("/layer.png"), 80, 40, 0xc0ff8000);
+  gfxtest::WriteSolidPng(Host("/wide.png"), 200, 60, 0xff2040c0);
+  gfxtest::WriteSolidPng(Host("/dot.png"), 12, 12, 0x8000ff00);
+  char bgFile[] = "/bg.png", glassFile[] = "/glass.png", layerFile[] = "/layer.png", wideFile[] = "/wide.png",
+       dotFile[] = "/dot.png";
+  tagRMPageBackground page{};
+  page.x = 20;
+  page.y = 10;
+  page.visible = 1;
+  tagRMBitmapObject layer{};
+  layer.file = layerFile;
+  layer.x = 100;
+  layer.y = 100;
+  layer.visible = 1;
+  tagRMButtonObject button{};
+  button.file = wideFile;
+  button.x = 300;
+  button.y = 200;
+  button.width = 50;  // the picture reaches 150 pixels further
+  button.height = 20;
+  button.visible = 1;
+  tagRMBitmapObject* bitmaps[] = {&layer};
+  tagRMButtonObject* buttons[] = {&button};
+  char text[] = "Wg", none[] = "";
+  tagRMStringObject s{};
+  s.fontfile = const_cast<char*>("KelvaroOSD127x36");
+  s.visible = 1;
+  s.transparentbackground = 1;
+  s.foregroundcolor = 0xffffffff;
+  // Strings over the background alone, the layer, the button's picture
+  // beyond the button and across all of them.
+  int fields[][4] = {{40, 40, 60, 40}, {110, 105, 60, 30}, {380, 210, 60, 30}, {90, 90, 400, 150}, {90, 90, 60, 30}};
+  auto stringsLeave = [&](const std::vector<std::uint32_t>& before, const char* what) {
+    for (const auto& f : fields) {
+      s.x = RMuint16(f[0]);
+      s.y = RMuint16(f[1]);
+      s.width = RMuint16(f[2]);
+      s.height = RMuint16(f[3]);
+      s.text = text;
+      ASSERT_EQ(gfxDrawString(nullptr, 0, 0, &s), RM_OK);
+      ASSERT_FALSE(All() == before) << what << ": the string drew nothing";
+      s.text = none;
+      ASSERT_EQ(gfxDrawString(nullptr, 0, 0, &s), RM_OK);
+      EXPECT_TRUE(All() == before) << what << ": field at " << f[0] << "," << f[1];
+    }
+  };
+  for (char* file : {bgFile, glassFile}) {
+    page.file = file;
+    ASSERT_EQ(gfxDrawPageWithBitmaps(nullptr, &page, bitmaps, 1, buttons, 1), RM_OK);
+    stringsLeave(All(), file);
+    // A bitmap drawn on the page, then hidden, is part of it each time.
+    tagRMBitmapObject over = layer;
+    over.x = 380;
+    over.y = 215;
+    ASSERT_EQ(gfxDrawBitmap(nullptr, &over), RM_OK);
+    stringsLeave(All(), "a bitmap drawn");
+    ASSERT_EQ(gfxHideBitmap(nullptr, &page, &over), RM_OK);
+    stringsLeave(All(), "a bitmap hidden");
+    // A bitmap over one that holds it and one that it crosses.
+    tagRMBitmapObject dot{};
+    dot.file = dotFile;
+    dot.visible = 1;
+    over.x = 200;
+    over.y = 300;
+    ASSERT_EQ(gfxDrawBitmap(nullptr, &over), RM_OK);
+    for (RMuint16 x : {275, 268}) {
+      dot.x = x;
+      dot.y = 312;
+      ASSERT_EQ(gfxDrawBitmap(nullptr, &dot), RM_OK);
+    }
+    fields[4][0] = 260, fields[4][1] = 300;
+    stringsLeave(All(), "a bitmap over two");
+    // Many small bitmaps, overlapping each other and the layers.
+    for (int i = 0; i < 150; ++i) {
+      dot.x = RMuint16(90 + (i * 37) % 400);
+      dot.y = RMuint16(90 + (i * 23) % 150);
+      ASSERT_EQ(gfxDrawBitmap(nullptr, &dot), RM_OK);
+    }
+    stringsLeave(All(), "many bitmaps");
+  }
+}

@@ -1,0 +1,136 @@
+// The page's picture (see gfx_internal.h), kept as what it is made of: the
+// page's clearing and background picture, drawn again wherever a string is
+// restored, and copies of the areas its layers and later bitmaps cover. A
+// copy of the whole screen on every page would cost as much as drawing it.
+//
+// Every patch holds the page picture's pixels where it lies: an update writes
+// into each patch it meets, so patches may overlap in any order.
+#include <vector>
+
+#include "gfx_internal.h"
+
+namespace gfx {
+
+namespace {
+
+// More patches than this are folded into one copy of the whole page.
+constexpr std::size_t kMaxPatches = 64;
+
+struct Patch {
+  Rect area;
+  std::vector<std::uint32_t> px;  // area.w x area.h
+};
+
+struct PagePicture {
+  const std::uint32_t* surface = nullptr;  // the target the picture was taken of
+  int stride = 0;
+  Rect area;
+  PageBase base;
+  std::vector<Patch> patches;
+};
+
+PagePicture& Kept() {
+  static PagePicture kept;
+  return kept;
+}
+
+bool SameTarget(const PagePicture& k, const Canvas& c) { return k.surface && k.surface == c.px && k.stride == c.stride; }
+
+std::uint32_t* At(const Canvas& c, int x, int y) { return c.px + std::size_t(y) * std::size_t(c.stride) + x; }
+
+std::uint32_t* At(Patch& p, int x, int y) {
+  return &p.px[std::size_t(y - p.area.y) * std::size_t(p.area.w) + std::size_t(x - p.area.x)];
+}
+
+// Copies r (inside both) from the canvas into the patch, or back.
+void CopyIn(Patch& p, const Canvas& c, const Rect& r) {
+  for (int row = r.y; row < r.y + r.h; ++row)
+    std::memcpy(At(p, r.x, row), At(c, r.x, row), std::size_t(r.w) * sizeof(std::uint32_t));
+}
+void CopyOut(Patch& p, const Canvas& c, const Rect& r) {
+  for (int row = r.y; row < r.y + r.h; ++row)
+    std::memcpy(At(c, r.x, row), At(p, r.x, row), std::size_t(r.w) * sizeof(std::uint32_t));
+}
+
+Patch Take(const Canvas& c, const Rect& r) {
+  Patch p;
+  p.area = r;
+  p.px.resize(std::size_t(r.w) * std::size_t(r.h));
+  CopyIn(p, c, r);
+  return p;
+}
+
+// Draws the page picture's pixels in r (inside the kept area) onto c.
+void Compose(PagePicture& k, const Canvas& c, const Rect& r) {
+  const Canvas in = c.Clipped(r);
+  if (k.base.cleared) Fill(in, r, 0);
+  if (k.base.picture) Blit(in, *k.base.picture, k.base.x, k.base.y);
+  for (Patch& p : k.patches) {
+    const Rect d = Intersect(in.clip, p.area);
+    if (!d.Empty()) CopyOut(p, in, d);
+  }
+}
+
+// One patch of the whole area, composed aside.
+void Fold(PagePicture& k) {
+  std::vector<std::uint32_t> page(std::size_t(k.stride) * std::size_t(k.area.y + k.area.h));
+  Canvas aside;
+  aside.px = page.data();
+  aside.stride = k.stride;
+  aside.clip = k.area;
+  Compose(k, aside, k.area);
+  Patch whole = Take(aside, k.area);
+  k.patches.clear();
+  k.patches.push_back(std::move(whole));
+  k.base = PageBase{};
+}
+
+bool Inside(const Rect& r, const Rect& area) { return Covers(area, r); }
+
+}  // namespace
+
+void KeepPagePicture(const Canvas& c, const PageBase& base, const std::vector<Rect>& layers) {
+  PagePicture& k = Kept();
+  k.surface = c.px;
+  k.stride = c.stride;
+  k.area = c.clip;
+  k.base = base;
+  k.patches.clear();
+  for (const Rect& layer : layers) UpdatePagePicture(c, layer);
+}
+
+void UpdatePagePicture(const Canvas& c, const Rect& r) {
+  PagePicture& k = Kept();
+  if (!SameTarget(k, c)) return;
+  const Rect d = Intersect(Intersect(c.clip, r), k.area);
+  if (d.Empty()) return;
+  bool covered = false;
+  for (Patch& p : k.patches) {
+    const Rect both = Intersect(p.area, d);
+    if (both.Empty()) continue;
+    CopyIn(p, c, both);
+    covered = covered || Inside(d, p.area);
+  }
+  if (covered) return;
+  // Patches wholly under the new one are no longer needed.
+  std::vector<Patch> kept;
+  for (Patch& p : k.patches)
+    if (!Inside(p.area, d)) kept.push_back(std::move(p));
+  k.patches = std::move(kept);
+  if (k.patches.size() >= kMaxPatches) {
+    Fold(k);
+    CopyIn(k.patches.front(), c, d);
+    return;
+  }
+  k.patches.push_back(Take(c, d));
+}
+
+bool RestorePagePicture(const Canvas& c, const Rect& r) {
+  PagePicture& k = Kept();
+  if (!SameTarget(k, c) || r.Empty() || !Inside(r, k.area)) return false;
+  const Rect d = Intersect(c.clip, r);
+  if (!d.Empty()) Compose(k, c, d);
+  return true;
+}
+
+}  // namespace gfx
