@@ -3,6 +3,7 @@
 // frame.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -89,10 +90,44 @@ class Screen : public testing::Test {
     return px;
   }
 
+  // The first page shown in the window; `window` is its program's pid.
+  void ShowFirstPage(unsigned w, unsigned h, pid_t* window) {
+    ASSERT_NO_FATAL_FAILURE(Start(w, h));
+    ASSERT_NO_FATAL_FAILURE(Page("bg1.png"));
+    ASSERT_TRUE(WaitFor([] { return sim_screen_window_open() && sim_screen_frames_presented() >= 1; }))
+        << "the window did not show the frame";
+    *window = pid_t(sim_screen_window_pid());
+    ASSERT_GT(*window, 0);
+  }
+  // Until the X screen (the window on a screen of the frame's size) equals
+  // snapshot `n`: the X server draws a presented frame asynchronously.
+  ::testing::AssertionResult XScreenShows(unsigned n) {
+    const std::string shot = tree_.Root() + "/window.png";
+    double rmse = 1.0;
+    const bool same = WaitFor([&] {
+      if (!kv::Run({"import", "-window", "root", shot}).status.Ok()) return false;
+      kv::RunOptions toFile;
+      toFile.stderrPath = "/compare.txt";  // a device path: in the tree
+      kv::Run({"compare", "-metric", "RMSE", shot, Snapshot(n), "null:"}, toFile);
+      const std::string text = guitest::ReadFile(tree_.Host("/compare.txt"));
+      const std::size_t open = text.find('(');
+      if (open == std::string::npos) return false;
+      rmse = std::atof(text.c_str() + open + 1);
+      return rmse < 0.01;
+    });
+    if (same) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "X screen against page " << n << ": normalised RMSE " << rmse;
+  }
+
   guitest::DeviceTree tree_;
   std::string dir_;
   RMuint32 surface_ = 0;
 };
+
+bool NeedsXDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return !display || !*display;
+}
 
 TEST_F(Screen, OnePngPerPageChangeOfTheFinishedFrame) {
   setenv("SIM_WINDOW", "off", 1);
@@ -123,29 +158,57 @@ TEST_F(Screen, OnePngPerPageChangeOfTheFinishedFrame) {
 // Run by its own CTest entry under xvfb-run (a 1280 x 720 screen): the
 // window's pixels on the X screen equal the page's PNG.
 TEST_F(Screen, WindowShowsThePageSnapshot) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  if (NeedsXDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
   Start(1280, 720);
   Page("bg1.png");
   ASSERT_EQ(gfxDrawRect(nullptr, 600, 300, 200, 100, 0xffff8000), RM_OK);
   ASSERT_TRUE(WaitFor([] { return sim_screen_page_snapshots() >= 1; }));
   ASSERT_TRUE(WaitFor([] { return sim_screen_window_open() && sim_screen_frames_presented() >= 1; }))
       << "the window did not show the frame";
-  const std::string shot = tree_.Root() + "/window.png";
-  // The X server draws the presented frame asynchronously: compare until it
-  // matches or the time is up.
-  double rmse = 1.0;
-  ASSERT_TRUE(WaitFor([&] {
-    if (!kv::Run({"import", "-window", "root", shot}).status.Ok()) return false;
-    kv::RunOptions toFile;
-    toFile.stderrPath = "/compare.txt";  // a device path: in the tree
-    kv::Run({"compare", "-metric", "RMSE", shot, Snapshot(1), "null:"}, toFile);
-    const std::string text = guitest::ReadFile(tree_.Host("/compare.txt"));
-    const std::size_t open = text.find('(');
-    if (open == std::string::npos) return false;
-    rmse = std::atof(text.c_str() + open + 1);
-    return rmse < 0.01;
-  })) << "window against snapshot: normalised RMSE " << rmse;
+  EXPECT_TRUE(XScreenShows(1));
+}
+
+// Run by its own CTest entry under xvfb-run: the window's program is
+// killed; the window is lost, its program reaped, and the screen and its
+// snapshots go on as before.
+TEST_F(Screen, KilledWindowProgramLeavesTheScreenAndSnapshots) {
+  if (NeedsXDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  pid_t window = 0;
+  ASSERT_NO_FATAL_FAILURE(ShowFirstPage(320, 180, &window));
+  ASSERT_TRUE(kv::Signal(window, SIGKILL, false));
+  ASSERT_EQ(gfxDrawRect(nullptr, 10, 10, 40, 20, 0xffffff00), RM_OK);
+  EXPECT_TRUE(WaitFor([] { return !sim_screen_window_open(); })) << "the window was not given up";
+  EXPECT_EQ(sim_screen_window_pid(), 0u);
+  EXPECT_FALSE(kv::IsOwnChild(window));
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(window))) << "left a zombie";
+  Page("bg2.png");
+  ASSERT_EQ(gfxDrawRect(nullptr, 100, 100, 10, 10, 0xff00ffff), RM_OK);
+  ASSERT_TRUE(WaitFor([] { return sim_screen_page_snapshots() >= 2; })) << "snapshots stopped";
+  RMuint32 w = 0, h = 0;
+  // The page file ends as the page ends (it is written again while drawn on).
+  EXPECT_TRUE(WaitFor([&] { return DecodeFile(Snapshot(2), &w, &h) == Expected(); }));
+  EXPECT_FALSE(sim_screen_window_open());
+}
+
+// Run by its own CTest entry under xvfb-run: a window that takes no frames
+// (stopped) holds up neither drawing nor snapshots; once it goes on it shows
+// the latest frame, the ones between dropped.
+TEST_F(Screen, StalledWindowHoldsNothingUpAndShowsTheLatestFrame) {
+  if (NeedsXDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  pid_t window = 0;
+  ASSERT_NO_FATAL_FAILURE(ShowFirstPage(1280, 720, &window));
+  ASSERT_TRUE(kv::Signal(window, SIGSTOP, false));
+  const char* pages[] = {"bg2.png", "bg1.png", "bg2.png"};
+  unsigned page = 1;
+  for (const char* file : pages) {
+    Page(file);
+    ASSERT_EQ(gfxDrawRect(nullptr, 100 * page, 50, 80, 80, 0xffff8000), RM_OK);
+    ++page;
+    ASSERT_TRUE(WaitFor([page] { return sim_screen_page_snapshots() >= page; })) << "page " << page;
+  }
+  EXPECT_TRUE(sim_screen_window_open());
+  EXPECT_TRUE(kv::Signal(window, SIGCONT, false));
+  EXPECT_TRUE(XScreenShows(page));
 }
 
 }  // namespace
