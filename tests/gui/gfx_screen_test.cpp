@@ -3,7 +3,9 @@
 // frame.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -209,6 +211,40 @@ TEST_F(Screen, StalledWindowHoldsNothingUpAndShowsTheLatestFrame) {
   EXPECT_TRUE(sim_screen_window_open());
   EXPECT_TRUE(kv::Signal(window, SIGCONT, false));
   EXPECT_TRUE(XScreenShows(page));
+}
+
+// Run by its own CTest entry under xvfb-run: a program that shows the
+// window and is killed takes the window's program with it.
+TEST_F(Screen, WindowProgramEndsWithTheProgramThatShowsIt) {
+  if (NeedsXDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t shower = fork();
+  ASSERT_GE(shower, 0);
+  if (shower == 0) {
+    // The program that shows the window: it tells the window's pid, then
+    // waits to be killed.
+    close(report[0]);
+    pid_t window = 0;
+    ShowFirstPage(320, 180, &window);
+    (void)!write(report[1], &window, sizeof window);
+    for (;;) pause();
+  }
+  close(report[1]);
+  pid_t window = 0;
+  pollfd p{report[0], POLLIN, 0};
+  const bool told = poll(&p, 1, 30000) == 1 && read(report[0], &window, sizeof window) == ssize_t(sizeof window);
+  close(report[0]);
+  kill(shower, SIGKILL);
+  waitpid(shower, nullptr, 0);
+  ASSERT_TRUE(told && window > 0) << "the window did not open";
+  // Gone, or a zombie that is its new parent's to reap.
+  const std::string stat = "/proc/" + std::to_string(window) + "/stat";
+  EXPECT_TRUE(WaitFor([&] {
+    const std::string text = guitest::ReadFile(stat);
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos || text.compare(close, 3, ") Z") == 0;
+  })) << "the window's program outlived its parent";
 }
 
 }  // namespace

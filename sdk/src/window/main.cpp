@@ -26,7 +26,7 @@ namespace proto = gfx::window;
 // How long the program waits for a message before it looks at the window's
 // events anyway (events already read into the library's queue do not wake
 // the wait).
-constexpr int kEventWaitMs = 50;
+constexpr int kEventWaitMs = 100;
 
 void Tell(proto::Say say) {
   const Message m{say, 0, 0};
