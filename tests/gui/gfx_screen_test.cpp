@@ -3,6 +3,7 @@
 // frame.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -47,6 +48,20 @@ RMuint32 OverBlack(RMuint32 p) {
   const RMuint32 a = p >> 24;
   auto ch = [a](RMuint32 v) { return (v * a + 127) / 255; };
   return 0xff000000u | ch((p >> 16) & 0xff) << 16 | ch((p >> 8) & 0xff) << 8 | ch(p & 0xff);
+}
+
+// The first line `fd` gives within `seconds`, without its end ("" if none).
+std::string ReadLine(int fd, int seconds = 20) {
+  std::string line;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    char c = 0;
+    if (left.count() <= 0 || poll(&p, 1, int(left.count())) != 1 || read(fd, &c, 1) != 1) return "";
+    if (c == '\n') return line;
+    line += c;
+  }
 }
 
 class Screen : public testing::Test {
@@ -126,6 +141,9 @@ class Screen : public testing::Test {
   RMuint32 surface_ = 0;
 };
 
+// A display number no X server here uses.
+constexpr int kUnusedDisplay = 4093;
+
 bool NeedsXDisplay() {
   const char* display = std::getenv("DISPLAY");
   return !display || !*display;
@@ -155,6 +173,21 @@ TEST_F(Screen, OnePngPerPageChangeOfTheFinishedFrame) {
   EXPECT_EQ(sim_screen_page_snapshots(), 2u);
   EXPECT_FALSE(std::filesystem::exists(Snapshot(3)));
   EXPECT_FALSE(sim_screen_window_open());
+}
+
+// A display that cannot be reached opens no window (none off screen
+// either), and the page is written all the same.
+TEST_F(Screen, UnreachableDisplayOpensNoWindow) {
+  const std::string display = ":" + std::to_string(kUnusedDisplay);
+  ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(kUnusedDisplay)));
+  setenv("DISPLAY", display.c_str(), 1);
+  Start(320, 180);
+  Page("bg1.png");
+  // The window is tried before the page is written.
+  EXPECT_TRUE(WaitFor([] { return sim_screen_page_snapshots() >= 1; }));
+  unsetenv("DISPLAY");
+  EXPECT_FALSE(sim_screen_window_open());
+  EXPECT_EQ(sim_screen_window_pid(), 0u);
 }
 
 // Run by its own CTest entry under xvfb-run (a 1280 x 720 screen): the
@@ -257,22 +290,32 @@ namespace {
 TEST_F(Screen, WindowGoesWithItsDisplayAndSnapshotsGoOn) {
   const char* xvfb = std::getenv("KV_TEST_XVFB");
   if (!xvfb || !*xvfb) GTEST_SKIP() << "KV_TEST_XVFB names no Xvfb";
-  const std::string display = ":" + std::to_string(90 + getpid() % 400);
+  // The server picks a free display and writes its number once clients
+  // can connect.
+  int ready[2];
+  ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
   kv::RunOptions background;
   background.stdoutPath = "/xvfb.log";  // device paths: in the tree
   background.stderrPath = "/xvfb.log";
-  // By name on PATH: the runner maps absolute paths into the device tree.
-  const pid_t server = kv::Start({"Xvfb", display, "-screen", "0", "640x360x24", "-nolisten", "tcp"}, background);
+  background.program = xvfb;
+  background.programOnHost = true;
+  background.passFds = {ready[1]};
+  const pid_t server = kv::Start({"Xvfb", "-displayfd", "3", "-screen", "0", "640x360x24", "-nolisten", "tcp"},
+                                 background);
+  close(ready[1]);
+  const std::string number = ReadLine(ready[0]);
+  close(ready[0]);
   ASSERT_GT(server, 0);
-  // The server is up once a client can connect: the window's opening tries.
-  setenv("DISPLAY", display.c_str(), 1);
+  if (number.empty()) {
+    kv::Stop(server, 2000);
+    GTEST_SKIP() << "the test's X server did not start: " << guitest::ReadFile(tree_.Host("/xvfb.log"));
+  }
+  setenv("DISPLAY", (":" + number).c_str(), 1);
   Start(320, 180);
   Page("bg1.png");
   const bool shown = WaitFor([] { return sim_screen_window_open() && sim_screen_frames_presented() >= 1; });
-  if (!shown) {
-    kv::Stop(server, 2000);
-    GTEST_SKIP() << "the window did not open on the test's X server: " << guitest::ReadFile(tree_.Host("/xvfb.log"));
-  }
+  if (!shown) kv::Stop(server, 2000);
+  ASSERT_TRUE(shown) << "the window did not open on the test's X server";
   kv::Stop(server, 2000);  // the display goes away
   ASSERT_EQ(gfxDrawRect(nullptr, 10, 10, 40, 20, 0xffffff00), RM_OK);  // a frame for the window
   EXPECT_TRUE(WaitFor([] { return !sim_screen_window_open(); })) << "the window was not closed";

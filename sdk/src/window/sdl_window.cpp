@@ -9,10 +9,13 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace kvwindow {
 
 namespace {
+
+constexpr const char* kXDriver = "x11";
 
 #ifdef KV_WINDOW_X11
 LostHook g_onLost = nullptr;
@@ -39,6 +42,10 @@ int WatchDisplay(SDL_Window*, LostHook) { return -1; }
 }  // namespace
 
 bool SdlWindow::Open(std::uint32_t width, std::uint32_t height, LostHook onLost) {
+  // The window belongs on the X display: when that cannot be reached, SDL
+  // would fall back on an off-screen driver and show nothing, the window
+  // counted open all the same. A driver the user names is kept.
+  ::setenv("SDL_VIDEODRIVER", kXDriver, 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "screen window: %s\n", SDL_GetError());
     return false;
