@@ -39,9 +39,10 @@ void Forget(pid_t pid) {
   g_children.erase(pid);
 }
 
-// A bare name is searched on PATH; anything with a "/" is a device path.
-std::string ResolveProgram(const std::string& name) {
-  if (name.find('/') != std::string::npos) return DevicePath(name);
+// A bare name is searched on PATH; anything with a "/" is a device path,
+// or a host path where the program is the host's.
+std::string ResolveProgram(const std::string& name, bool onHost) {
+  if (name.find('/') != std::string::npos) return onHost ? name : DevicePath(name);
   const char* env = std::getenv("PATH");
   std::string path = env ? env : "/usr/local/bin:/usr/bin:/bin";
   std::size_t start = 0;
@@ -139,12 +140,19 @@ void ExecFailureNotice(int error, int fd) {
   (void)!write(fd, text, len);
 }
 
-// Moves a descriptor out of the way of 0-2 (async-signal-safe).
-int Lift(int fd, int flags) { return fd < 0 ? -1 : fcntl(fd, flags, 10); }
+// Moves a descriptor out of the way of 0-2 and the handed-on ones
+// (async-signal-safe).
+int Lift(int fd, int flags, int low) { return fd < 0 ? -1 : fcntl(fd, flags, low); }
+
+// The descriptors a child is handed, as 3, 4, ...
+struct PassedFds {
+  const int* fds;
+  int count;
+};
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void ExecChild(const char* file, char* const* argv, int in, int out,
-                            int err, bool errToOut, int statusFd, int noticeFd) {
+                            int err, bool errToOut, int statusFd, int noticeFd, PassedFds passed) {
   setsid();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
@@ -155,17 +163,24 @@ int Lift(int fd, int flags) { return fd < 0 ? -1 : fcntl(fd, flags, 10); }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  // The parent may run with 0-2 closed: lift every source above them first.
-  statusFd = Lift(statusFd, F_DUPFD_CLOEXEC);
-  in = Lift(in, F_DUPFD);
-  out = Lift(out, F_DUPFD);
-  err = Lift(err, F_DUPFD);
+  // The parent may run with 0-2 closed: lift every source above them and
+  // the handed-on places first.
+  const int firstFree = 3 + passed.count;
+  const int low = firstFree > 10 ? firstFree : 10;
+  statusFd = Lift(statusFd, F_DUPFD_CLOEXEC, low);
+  in = Lift(in, F_DUPFD, low);
+  out = Lift(out, F_DUPFD, low);
+  err = Lift(err, F_DUPFD, low);
+  int lifted[kMaxPassedFds];
+  for (int i = 0; i < passed.count; ++i) lifted[i] = Lift(passed.fds[i], F_DUPFD, low);
   if (in >= 0) dup2(in, 0);
   if (out >= 0) dup2(out, 1);
   if (err >= 0) dup2(err, 2);
   if (errToOut) dup2(1, 2);
-  // Keep only 0-2 and the status pipe, which closes itself on exec.
-  CloseRange(3, statusFd - 1);
+  for (int i = 0; i < passed.count; ++i) dup2(lifted[i], 3 + i);
+  // Keep only 0-2, the handed-on ones and the status pipe, which closes
+  // itself on exec.
+  CloseRange(firstFree, statusFd - 1);
   CloseRange(statusFd + 1, 0x7fffffff);
   char ok = 0;
   (void)!write(statusFd, &ok, 1);  // session made: the parent may go on
@@ -223,8 +238,11 @@ pid_t StartWithPipe(const std::vector<std::string>& argv, const RunOptions& o,
     if (error) *error = e;
     return static_cast<pid_t>(-1);
   };
-  if (argv.empty()) return fail(EINVAL);
-  std::string file = ResolveProgram(o.program.empty() ? argv[0] : o.program);
+  if (argv.empty() || o.passFds.size() > kMaxPassedFds) return fail(EINVAL);
+  for (int fd : o.passFds) {
+    if (fd < 0 || fcntl(fd, F_GETFD) < 0) return fail(EBADF);
+  }
+  std::string file = ResolveProgram(o.program.empty() ? argv[0] : o.program, o.programOnHost);
 
   UniqueFd in(OpenRedirect(o.stdinPath.empty() ? "/dev/null" : o.stdinPath, O_RDONLY));
   if (!in) return fail(errno);
@@ -265,7 +283,8 @@ pid_t StartWithPipe(const std::vector<std::string>& argv, const RunOptions& o,
   pid_t pid = vfork();
   if (pid == 0) {
     ExecChild(file.c_str(), cargv.data(), in.Get(), out.Get(), err.Get(),
-              o.stderrToStdout, statusWrite.Get(), o.execFailureNotice ? o.execFailureNoticeFd : -1);
+              o.stderrToStdout, statusWrite.Get(), o.execFailureNotice ? o.execFailureNoticeFd : -1,
+              PassedFds{o.passFds.data(), static_cast<int>(o.passFds.size())});
   }
   const int forkError = errno;
   pthread_sigmask(SIG_SETMASK, &before, nullptr);

@@ -26,8 +26,8 @@ void NotePageChange();
 // Black while the outputs are off (the box in standby).
 bool ComposeScreen(std::vector<std::uint32_t>* px, std::uint32_t* width, std::uint32_t* height);
 
-// A window that shows frames; Open fails where there is no display or the
-// build has no SDL2.
+// A window that shows frames, run by a program of its own; Open fails where
+// there is no display or the build has no SDL2.
 class ScreenWindow {
  public:
   ScreenWindow() = default;
@@ -35,11 +35,14 @@ class ScreenWindow {
   ScreenWindow(const ScreenWindow&) = delete;
   ScreenWindow& operator=(const ScreenWindow&) = delete;
   bool Open(std::uint32_t width, std::uint32_t height);
-  // Shows ARGB pixels (rows top down), resizing the window to them.
+  // Shows ARGB pixels (rows top down), resizing the window to them. Never
+  // waits: while the window is still on a frame, the latest one waits.
   void Present(const std::uint32_t* px, std::uint32_t width, std::uint32_t height);
-  // Handles the window's events; call regularly on the opening thread.
+  // Hears from the window and hands it a frame that waited; call regularly
+  // on the opening thread.
   void Pump();
-  // True once the display went away: the window is gone, the program goes on.
+  // True once the display went away (or the window's program ended): the
+  // window is gone, the program goes on.
   bool Lost() const;
 
  private:

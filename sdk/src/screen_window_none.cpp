@@ -1,5 +1,6 @@
 // The screen window of a build without SDL2: there is none.
 #include "screen_watch.h"
+#include "sim/sim_gfx.h"
 
 namespace gfx {
 
@@ -12,3 +13,5 @@ void ScreenWindow::Pump() {}
 bool ScreenWindow::Lost() const { return false; }
 
 }  // namespace gfx
+
+extern "C" RMuint32 sim_screen_window_pid(void) { return 0; }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -43,6 +44,17 @@ std::vector<std::string> StatFields(pid_t pid) {
   std::string f;
   while (in >> f) fields.push_back(f);
   return fields;  // [0] state, [1] ppid, [2] pgrp, [3] session
+}
+
+// The descriptors a process has open, sorted as text.
+std::vector<std::string> OpenFds(pid_t pid) {
+  std::vector<std::string> fds;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    fds.push_back(e.path().filename());
+  }
+  std::sort(fds.begin(), fds.end());
+  return fds;
 }
 
 TEST_F(ProcessRunnerTest, OutsideTextStaysOneArgument) {
@@ -138,10 +150,7 @@ TEST_F(ProcessRunnerTest, ChildHasOwnSessionNullInputAndOnlyThreeDescriptors) {
   // descriptor stays.
   std::vector<std::string> fds;
   auto onlyThree = [&] {
-    fds.clear();
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(fdDir, ec)) fds.push_back(e.path().filename());
-    std::sort(fds.begin(), fds.end());
+    fds = OpenFds(pid);
     return fds == std::vector<std::string>{"0", "1", "2"};
   };
   EXPECT_TRUE(kvtest::WaitFor(onlyThree, std::chrono::seconds(3))) << ::testing::PrintToString(fds);
@@ -285,6 +294,55 @@ TEST_F(ProcessRunnerTest, ProgramIsMappedOrLookedUpOnPath) {
   kvtest::ScopedEnv path("PATH", root_ / "bin" + ":" + getenv("PATH"));
   ASSERT_TRUE(kv::Run({"tool", "y"}, o).status.Ok());
   EXPECT_EQ(Out(), root_ / "bin/tool|y|");
+}
+
+// A helper of the host gets the descriptors it is handed as 3, 4, ... and
+// nothing more; its absolute path is not taken into the device tree.
+TEST_F(ProcessRunnerTest, HostHelperGetsItsHandedDescriptorsAsThreeOnwards) {
+  int request[2], answer[2];
+  ASSERT_EQ(pipe2(request, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(answer, O_CLOEXEC), 0);
+  kv::RunOptions o;
+  o.passFds = {request[0], answer[1]};
+  o.programOnHost = true;
+  pid_t pid = kv::Start({"/bin/sleep", "5"}, o);
+  ASSERT_GT(pid, 0);
+  const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+  ASSERT_TRUE(kvtest::WaitFor([&] { return ReadFile("/proc/" + std::to_string(pid) + "/comm") == "sleep\n"; },
+                              std::chrono::seconds(10)));
+  std::vector<std::string> fds;
+  auto handedOnly = [&] {
+    fds = OpenFds(pid);
+    return fds == std::vector<std::string>{"0", "1", "2", "3", "4"};
+  };
+  EXPECT_TRUE(kvtest::WaitFor(handedOnly, std::chrono::seconds(3))) << ::testing::PrintToString(fds);
+  auto link = [](const std::string& path) { return std::filesystem::read_symlink(path).string(); };
+  EXPECT_EQ(link(fdDir + "/3"), link("/proc/self/fd/" + std::to_string(request[0])));
+  EXPECT_EQ(link(fdDir + "/4"), link("/proc/self/fd/" + std::to_string(answer[1])));
+  kv::Stop(pid, 2000);
+
+  ASSERT_EQ(write(request[1], "ping", 4), 4);
+  close(request[1]);
+  kv::RunResult r = kv::Run({"/bin/sh", "-c", "cat <&3 >&4"}, o);
+  close(request[0]);
+  close(answer[1]);
+  EXPECT_TRUE(r.status.Ok()) << r.status.Describe();
+  char buf[16] = {};
+  EXPECT_EQ(read(answer[0], buf, sizeof buf - 1), 4);
+  close(answer[0]);
+  EXPECT_STREQ(buf, "ping");
+  // Without the flag the same path is the device tree's (there is none).
+  o.passFds.clear();
+  o.programOnHost = false;
+  EXPECT_EQ(kv::Run({"/bin/sh", "-c", "exit 0"}, o).status.code, 127);
+
+  int error = 0;
+  o.passFds.assign(kv::kMaxPassedFds + 1, 0);
+  EXPECT_EQ(kv::Start({"sh", "-c", "exit 0"}, o, &error), -1);
+  EXPECT_EQ(error, EINVAL);
+  o.passFds = {answer[0]};  // closed above
+  EXPECT_EQ(kv::Start({"sh", "-c", "exit 0"}, o, &error), -1);
+  EXPECT_EQ(error, EBADF);
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 // frame.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -44,6 +48,20 @@ RMuint32 OverBlack(RMuint32 p) {
   const RMuint32 a = p >> 24;
   auto ch = [a](RMuint32 v) { return (v * a + 127) / 255; };
   return 0xff000000u | ch((p >> 16) & 0xff) << 16 | ch((p >> 8) & 0xff) << 8 | ch(p & 0xff);
+}
+
+// The first line `fd` gives within `seconds`, without its end ("" if none).
+std::string ReadLine(int fd, int seconds = 20) {
+  std::string line;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    char c = 0;
+    if (left.count() <= 0 || poll(&p, 1, int(left.count())) != 1 || read(fd, &c, 1) != 1) return "";
+    if (c == '\n') return line;
+    line += c;
+  }
 }
 
 class Screen : public testing::Test {
@@ -89,10 +107,47 @@ class Screen : public testing::Test {
     return px;
   }
 
+  // The first page shown in the window; `window` is its program's pid.
+  void ShowFirstPage(unsigned w, unsigned h, pid_t* window) {
+    ASSERT_NO_FATAL_FAILURE(Start(w, h));
+    ASSERT_NO_FATAL_FAILURE(Page("bg1.png"));
+    ASSERT_TRUE(WaitFor([] { return sim_screen_window_open() && sim_screen_frames_presented() >= 1; }))
+        << "the window did not show the frame";
+    *window = pid_t(sim_screen_window_pid());
+    ASSERT_GT(*window, 0);
+  }
+  // Until the X screen (the window on a screen of the frame's size) equals
+  // snapshot `n`: the X server draws a presented frame asynchronously.
+  ::testing::AssertionResult XScreenShows(unsigned n) {
+    const std::string shot = tree_.Root() + "/window.png";
+    double rmse = 1.0;
+    const bool same = WaitFor([&] {
+      if (!kv::Run({"import", "-window", "root", shot}).status.Ok()) return false;
+      kv::RunOptions toFile;
+      toFile.stderrPath = "/compare.txt";  // a device path: in the tree
+      kv::Run({"compare", "-metric", "RMSE", shot, Snapshot(n), "null:"}, toFile);
+      const std::string text = guitest::ReadFile(tree_.Host("/compare.txt"));
+      const std::size_t open = text.find('(');
+      if (open == std::string::npos) return false;
+      rmse = std::atof(text.c_str() + open + 1);
+      return rmse < 0.01;
+    });
+    if (same) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "X screen against page " << n << ": normalised RMSE " << rmse;
+  }
+
   guitest::DeviceTree tree_;
   std::string dir_;
   RMuint32 surface_ = 0;
 };
+
+// A display number no X server here uses.
+constexpr int kUnusedDisplay = 4093;
+
+bool NeedsXDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return !display || !*display;
+}
 
 TEST_F(Screen, OnePngPerPageChangeOfTheFinishedFrame) {
   setenv("SIM_WINDOW", "off", 1);
@@ -120,32 +175,109 @@ TEST_F(Screen, OnePngPerPageChangeOfTheFinishedFrame) {
   EXPECT_FALSE(sim_screen_window_open());
 }
 
+// A display that cannot be reached opens no window (none off screen
+// either), and the page is written all the same.
+TEST_F(Screen, UnreachableDisplayOpensNoWindow) {
+  const std::string display = ":" + std::to_string(kUnusedDisplay);
+  ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(kUnusedDisplay)));
+  setenv("DISPLAY", display.c_str(), 1);
+  Start(320, 180);
+  Page("bg1.png");
+  // The window is tried before the page is written.
+  EXPECT_TRUE(WaitFor([] { return sim_screen_page_snapshots() >= 1; }));
+  unsetenv("DISPLAY");
+  EXPECT_FALSE(sim_screen_window_open());
+  EXPECT_EQ(sim_screen_window_pid(), 0u);
+}
+
 // Run by its own CTest entry under xvfb-run (a 1280 x 720 screen): the
 // window's pixels on the X screen equal the page's PNG.
 TEST_F(Screen, WindowShowsThePageSnapshot) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  if (NeedsXDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
   Start(1280, 720);
   Page("bg1.png");
   ASSERT_EQ(gfxDrawRect(nullptr, 600, 300, 200, 100, 0xffff8000), RM_OK);
   ASSERT_TRUE(WaitFor([] { return sim_screen_page_snapshots() >= 1; }));
   ASSERT_TRUE(WaitFor([] { return sim_screen_window_open() && sim_screen_frames_presented() >= 1; }))
       << "the window did not show the frame";
-  const std::string shot = tree_.Root() + "/window.png";
-  // The X server draws the presented frame asynchronously: compare until it
-  // matches or the time is up.
-  double rmse = 1.0;
-  ASSERT_TRUE(WaitFor([&] {
-    if (!kv::Run({"import", "-window", "root", shot}).status.Ok()) return false;
-    kv::RunOptions toFile;
-    toFile.stderrPath = "/compare.txt";  // a device path: in the tree
-    kv::Run({"compare", "-metric", "RMSE", shot, Snapshot(1), "null:"}, toFile);
-    const std::string text = guitest::ReadFile(tree_.Host("/compare.txt"));
-    const std::size_t open = text.find('(');
-    if (open == std::string::npos) return false;
-    rmse = std::atof(text.c_str() + open + 1);
-    return rmse < 0.01;
-  })) << "window against snapshot: normalised RMSE " << rmse;
+  EXPECT_TRUE(XScreenShows(1));
+}
+
+// Run by its own CTest entry under xvfb-run: the window's program is
+// killed; the window is lost, its program reaped, and the screen and its
+// snapshots go on as before.
+TEST_F(Screen, KilledWindowProgramLeavesTheScreenAndSnapshots) {
+  if (NeedsXDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  pid_t window = 0;
+  ASSERT_NO_FATAL_FAILURE(ShowFirstPage(320, 180, &window));
+  ASSERT_TRUE(kv::Signal(window, SIGKILL, false));
+  ASSERT_EQ(gfxDrawRect(nullptr, 10, 10, 40, 20, 0xffffff00), RM_OK);
+  EXPECT_TRUE(WaitFor([] { return !sim_screen_window_open(); })) << "the window was not given up";
+  EXPECT_EQ(sim_screen_window_pid(), 0u);
+  EXPECT_FALSE(kv::IsOwnChild(window));
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(window))) << "left a zombie";
+  Page("bg2.png");
+  ASSERT_EQ(gfxDrawRect(nullptr, 100, 100, 10, 10, 0xff00ffff), RM_OK);
+  ASSERT_TRUE(WaitFor([] { return sim_screen_page_snapshots() >= 2; })) << "snapshots stopped";
+  RMuint32 w = 0, h = 0;
+  // The page file ends as the page ends (it is written again while drawn on).
+  EXPECT_TRUE(WaitFor([&] { return DecodeFile(Snapshot(2), &w, &h) == Expected(); }));
+  EXPECT_FALSE(sim_screen_window_open());
+}
+
+// Run by its own CTest entry under xvfb-run: a window that takes no frames
+// (stopped) holds up neither drawing nor snapshots; once it goes on it shows
+// the latest frame, the ones between dropped.
+TEST_F(Screen, StalledWindowHoldsNothingUpAndShowsTheLatestFrame) {
+  if (NeedsXDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  pid_t window = 0;
+  ASSERT_NO_FATAL_FAILURE(ShowFirstPage(1280, 720, &window));
+  ASSERT_TRUE(kv::Signal(window, SIGSTOP, false));
+  const char* pages[] = {"bg2.png", "bg1.png", "bg2.png"};
+  unsigned page = 1;
+  for (const char* file : pages) {
+    Page(file);
+    ASSERT_EQ(gfxDrawRect(nullptr, 100 * page, 50, 80, 80, 0xffff8000), RM_OK);
+    ++page;
+    ASSERT_TRUE(WaitFor([page] { return sim_screen_page_snapshots() >= page; })) << "page " << page;
+  }
+  EXPECT_TRUE(sim_screen_window_open());
+  EXPECT_TRUE(kv::Signal(window, SIGCONT, false));
+  EXPECT_TRUE(XScreenShows(page));
+}
+
+// Run by its own CTest entry under xvfb-run: a program that shows the
+// window and is killed takes the window's program with it.
+TEST_F(Screen, WindowProgramEndsWithTheProgramThatShowsIt) {
+  if (NeedsXDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t shower = fork();
+  ASSERT_GE(shower, 0);
+  if (shower == 0) {
+    // The program that shows the window: it tells the window's pid, then
+    // waits to be killed.
+    close(report[0]);
+    pid_t window = 0;
+    ShowFirstPage(320, 180, &window);
+    (void)!write(report[1], &window, sizeof window);
+    for (;;) pause();
+  }
+  close(report[1]);
+  pid_t window = 0;
+  pollfd p{report[0], POLLIN, 0};
+  const bool told = poll(&p, 1, 30000) == 1 && read(report[0], &window, sizeof window) == ssize_t(sizeof window);
+  close(report[0]);
+  kill(shower, SIGKILL);
+  waitpid(shower, nullptr, 0);
+  ASSERT_TRUE(told && window > 0) << "the window did not open";
+  // Gone, or a zombie that is its new parent's to reap.
+  const std::string stat = "/proc/" + std::to_string(window) + "/stat";
+  EXPECT_TRUE(WaitFor([&] {
+    const std::string text = guitest::ReadFile(stat);
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos || text.compare(close, 3, ") Z") == 0;
+  })) << "the window's program outlived its parent";
 }
 
 }  // namespace
@@ -158,22 +290,32 @@ namespace {
 TEST_F(Screen, WindowGoesWithItsDisplayAndSnapshotsGoOn) {
   const char* xvfb = std::getenv("KV_TEST_XVFB");
   if (!xvfb || !*xvfb) GTEST_SKIP() << "KV_TEST_XVFB names no Xvfb";
-  const std::string display = ":" + std::to_string(90 + getpid() % 400);
+  // The server picks a free display and writes its number once clients
+  // can connect.
+  int ready[2];
+  ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
   kv::RunOptions background;
   background.stdoutPath = "/xvfb.log";  // device paths: in the tree
   background.stderrPath = "/xvfb.log";
-  // By name on PATH: the runner maps absolute paths into the device tree.
-  const pid_t server = kv::Start({"Xvfb", display, "-screen", "0", "640x360x24", "-nolisten", "tcp"}, background);
+  background.program = xvfb;
+  background.programOnHost = true;
+  background.passFds = {ready[1]};
+  const pid_t server = kv::Start({"Xvfb", "-displayfd", "3", "-screen", "0", "640x360x24", "-nolisten", "tcp"},
+                                 background);
+  close(ready[1]);
+  const std::string number = ReadLine(ready[0]);
+  close(ready[0]);
   ASSERT_GT(server, 0);
-  // The server is up once a client can connect: the window's opening tries.
-  setenv("DISPLAY", display.c_str(), 1);
+  if (number.empty()) {
+    kv::Stop(server, 2000);
+    GTEST_SKIP() << "the test's X server did not start: " << guitest::ReadFile(tree_.Host("/xvfb.log"));
+  }
+  setenv("DISPLAY", (":" + number).c_str(), 1);
   Start(320, 180);
   Page("bg1.png");
   const bool shown = WaitFor([] { return sim_screen_window_open() && sim_screen_frames_presented() >= 1; });
-  if (!shown) {
-    kv::Stop(server, 2000);
-    GTEST_SKIP() << "the window did not open on the test's X server: " << guitest::ReadFile(tree_.Host("/xvfb.log"));
-  }
+  if (!shown) kv::Stop(server, 2000);
+  ASSERT_TRUE(shown) << "the window did not open on the test's X server";
   kv::Stop(server, 2000);  // the display goes away
   ASSERT_EQ(gfxDrawRect(nullptr, 10, 10, 40, 20, 0xffffff00), RM_OK);  // a frame for the window
   EXPECT_TRUE(WaitFor([] { return !sim_screen_window_open(); })) << "the window was not closed";

@@ -14,6 +14,10 @@ cmake --install "$build" --component sdk --prefix "$tree" >/dev/null
 for f in include/rmdef.h lib/libkvsdk_sim.a lib/libllad.so lib/libnxpbsl.a lib/cmake/ChipSDK/ChipSDKConfig.cmake; do
   test -f "$tree/$f" || { echo "the tree lacks $f"; exit 1; }
 done
+# The screen window's program, where the build has one.
+if [ -x "$build/sdk/kv-screen-window" ] && [ ! -x "$tree/bin/kv-screen-window" ]; then
+  echo "the tree lacks bin/kv-screen-window"; exit 1
+fi
 
 cmake -S "$source" -B "$work/build" -G "$generator" -DCMAKE_BUILD_TYPE=Release \
   -DKV_CHIP_SDK="$tree" -DKV_TESTS=OFF >"$work/configure.log" || { cat "$work/configure.log"; exit 1; }

@@ -1,8 +1,8 @@
 // The one way the programs start other programs: fork and exec with an
 // argument vector, never a shell. Redirections are opened by the runner
 // (O_NOFOLLOW), the child gets a session of its own, /dev/null as standard
-// input, default signal handling and no descriptor beyond 0-2. Only pids
-// this process started can be waited on or signalled.
+// input, default signal handling and no descriptor beyond 0-2 (and those it
+// is handed). Only pids this process started can be waited on or signalled.
 #pragma once
 
 #include <sys/types.h>
@@ -38,7 +38,15 @@ struct RunOptions {
   // executed (it still ends with exit code 127).
   bool execFailureNotice = false;
   int execFailureNoticeFd = 1;
+  // Descriptors of the caller the child gets as 3, 4, ... in this order (at
+  // most kMaxPassedFds), for a helper that talks to its parent over them.
+  std::vector<int> passFds;
+  // The program is a file of the host (the simulation's own helpers), not of
+  // the device: an absolute path is used as it stands.
+  bool programOnHost = false;
 };
+
+constexpr std::size_t kMaxPassedFds = 8;
 
 struct ExitStatus {
   enum class Kind { NotStarted, Exited, Signaled, TimedOut };

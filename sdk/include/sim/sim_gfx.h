@@ -72,6 +72,8 @@ RMuint32 sim_gfx_signal_snapshots(void);
 RMuint32 sim_screen_frames_presented(void);
 RMuint32 sim_screen_page_snapshots(void);
 RMbool sim_screen_window_open(void);
+/* The pid of the window's program (kv-screen-window) while it runs, else 0. */
+RMuint32 sim_screen_window_pid(void);
 
 /* ---- pictures ------------------------------------------------------------ */
 /* Decodes a picture file (device path) into ARGB, as the drawing does.
