@@ -138,7 +138,11 @@ struct CommandActions {
     return g.m_pnav->SetMainPage(id);
   }
   static RMstatus ShowLinkPage(G& g, I& i) { return HasLink(i) ? g.ShowPage(i.linkId) : RM_ERROR; }
-  static RMstatus ShowLinkPopup(G& g, I& i) { return HasLink(i) ? g.ShowPopup(i.linkId, 1) : RM_ERROR; }
+  static RMstatus ShowLinkPopup(G& g, I& i) {
+    if (!HasLink(i)) return RM_ERROR;
+    g.p_ShowStoredWiredAddress(i.linkId);
+    return g.ShowPopup(i.linkId, 1);
+  }
   static RMstatus RefreshLabels(G& g, I&) {
     g.p_UpdateSettings();
     return RM_OK;

@@ -29,6 +29,7 @@ constexpr RMuint32 kTokenWaitMessage = 12;
 constexpr const char* kGroups[4] = {"IP", "GW", "NM", "DN"};
 constexpr int kFirstAddressBody = 51;
 constexpr const char* kWiredKeys[4] = {"IP", "GATEWAY", "NETMASK", "DNS"};
+constexpr const char* kWiredPopup = "SetupIPPopup";
 constexpr const char* kSaveScript = "/upgrade/setup_save.sh";
 constexpr const char* kRebootScript = "/upgrade/reboot.sh";
 constexpr const char* kExecute = "execute";
@@ -79,6 +80,19 @@ bool RunCheck(RMkelvaroGui& gui, const char* who, const char* script, const char
   const std::string head = line.substr(0, 2);
   std::printf("%s() read %s is %s\n", who, answer, head.c_str());
   return head == "OK";
+}
+
+// A stored dotted address split into its octets; false for "DHCP", an
+// empty text or anything else that is no address.
+bool StoredOctets(const char* text, unsigned octet[4]) {
+  const std::string s = text ? text : "";
+  std::size_t from = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t dot = i < 3 ? s.find('.', from) : s.size();
+    if (dot == std::string::npos || !setupdlg::ReadOctet(s.substr(from, dot - from).c_str(), &octet[i])) return false;
+    from = dot + 1;
+  }
+  return true;
 }
 
 }  // namespace
@@ -163,6 +177,24 @@ RMstatus RMkelvaroGui::p_ClearIPField() {
     }
   }
   return ShowPopup(popup, 1);
+}
+
+void RMkelvaroGui::p_ShowStoredWiredAddress(RMuint32 popupId) {
+  RMuint32 wired = 0;
+  if (!m_pnav || m_pnav->GetObjectIdByName(kWiredPopup, &wired) != RM_OK || wired != popupId) return;
+  const char* stored[4] = {m_settings.netIP, m_settings.netGateway, m_settings.netNetmask, m_settings.netDNS};
+  unsigned first[4] = {};
+  // Without a fixed address (DHCP) the fields open empty.
+  const bool fixed = StoredOctets(stored[0], first);
+  for (int g = 0; g < 4; ++g) {
+    unsigned octet[4] = {};
+    const bool shown = fixed && StoredOctets(stored[g], octet);
+    for (int i = 0; i < 4; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%s%d", kGroups[g], i);
+      p_SetPopupLabel(popupId, name, shown ? std::to_string(octet[i]).c_str() : "", 0);
+    }
+  }
 }
 
 RMstatus RMkelvaroGui::p_SetPreferNet(const char* value) {

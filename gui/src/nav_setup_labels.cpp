@@ -311,6 +311,22 @@ void RMkelvaroGuiNavigation::p_UpdateSettings_wireless_network(const char* addre
   else p_CleanPageButton(RMuint16(setup), "setup_network_wireless");
 }
 
+void RMkelvaroGuiNavigation::p_UpdateSettings_prefer_network(const char* value) {
+  const RMuint32 setup = p_pagename2pageindex("Setup_n");
+  const RMuint32 choice = p_pagename2pageindex("Setup_n_prefer");
+  if (setup == kNoPage) return (void)std::printf("find (%s) page error\n", "Setup_n");
+  if (choice == kNoPage) return (void)std::printf("find (%s) page error\n", "Setup_n_prefer");
+  char text[GUI_TEXT_FIELD];
+  if (value && p_seting2string_value(RMuint16(choice), value, text, sizeof text)) {
+    p_AppendPageLabel(RMuint16(choice), kLabel, text);
+    p_AppendPageButton(RMuint16(setup), "setup_network_prefer", text);
+    return;
+  }
+  // An unknown value shows none rather than an old one.
+  p_CleanPageLabel(RMuint16(choice), kLabel);
+  p_CleanPageButton(RMuint16(setup), "setup_network_prefer");
+}
+
 RMstatus RMkelvaroGuiNavigation::p_UpdateSettings() {
   const RMuint32 none = kNoPage;
   p_UpdateSettings_NTSC_HDMI(none);
@@ -336,6 +352,7 @@ RMstatus RMkelvaroGuiNavigation::p_UpdateSettings() {
     p_UpdateSettings_wireless_network(v.wlanIP);
     p_UpdateSettings_wire_network(nullptr);
   }
+  p_UpdateSettings_prefer_network(v.preferNet);
   p_UpdateSettings_tv_std(v.tvStandard);
   p_UpdateSettings_tv_format(v.tvType);
   switch (v.activeVideoOutput) {

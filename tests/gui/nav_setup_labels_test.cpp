@@ -96,6 +96,12 @@ TEST_F(SetupLabels, EveryRowOfTheTableFindsItsText) {
       {[&] { nav->p_UpdateSettings_wire_network(nullptr); }, "Setup_n", "setup_network_wire", "Wired: "},
       {[&] { nav->p_UpdateSettings_wireless_network("DHCP"); }, "Setup_n", "setup_network_wireless",
        "Wireless: (DHCP)"},
+      {[&] { nav->p_UpdateSettings_prefer_network("wire"); }, "Setup_n", "setup_network_prefer",
+       "Preferred network: (Wired)"},
+      {[&] { nav->p_UpdateSettings_prefer_network("wireless"); }, "Setup_n_prefer", "Label1", "Current: (Wireless)"},
+      {[&] { nav->p_UpdateSettings_prefer_network("wlan"); }, "Setup_n", "setup_network_prefer",
+       "Preferred network: "},
+      {[&] { nav->p_UpdateSettings_prefer_network(nullptr); }, "Setup_n_prefer", "Label1", "Current: "},
   };
   for (const Row& r : rows) {
     Quiet(r.set);
@@ -121,6 +127,8 @@ TEST_F(SetupLabels, RefreshingTwiceLeavesOneValueOnEachButtonAndLabel) {
       {"Setup_a", "setup_audio_hdmi", "HDMI audio: (48 kHz)"},
       {"Setup_n", "setup_network_wire", "Wired: (198.18.0.5)"},
       {"Setup_n", "setup_network_wireless", "Wireless: "},
+      {"Setup_n", "setup_network_prefer", "Preferred network: (Wired)"},
+      {"Setup_n_prefer", "Label1", "Current: (Wired)"},
       {"Setup_t", "setup_tv_standard", "Standard: (PAL)"},
       {"Setup_t", "setup_tv_format", "Picture: (16:9)"},
       {"Setup_c_pal", "Setup_c_conn_pal_hdmi", "HDMI: (720p)"},
@@ -137,6 +145,7 @@ TEST_F(SetupLabels, RefreshingTwiceLeavesOneValueOnEachButtonAndLabel) {
   Quiet([&] { nav->p_UpdateSettings(); });
   EXPECT_EQ(TextOn("Setup_n", "setup_network_wireless"), "Wireless: (DHCP)");
   EXPECT_EQ(TextOn("Setup_n", "setup_network_wire"), "Wired: ");
+  EXPECT_EQ(TextOn("Setup_n", "setup_network_prefer"), "Preferred network: ");
   EXPECT_EQ(TextOn("Setup_c_ntsc", "Setup_c_conn_ntsc_comp"), "Component: (1080i)");
   EXPECT_EQ(TextOn("Setup_c_pal", "Setup_c_conn_pal_hdmi"), "HDMI: ");
 }

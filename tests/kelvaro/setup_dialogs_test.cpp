@@ -113,10 +113,10 @@ class KelvaroSetupDialogs : public kelvarotest::KeySession {
     ::unlink(tree_.Path("/tmp/trace.jsonl").c_str());
     Start();
   }
-  // The texts of the buttons drawn so far.
-  std::vector<std::string> ButtonTexts() {
+  // The texts of the buttons (or strings) drawn so far.
+  std::vector<std::string> DrawnTexts(const std::string& call = "gfxDrawButton") {
     std::vector<std::string> texts;
-    for (const std::string& line : TraceLines("gfxDrawButton")) {
+    for (const std::string& line : TraceLines(call)) {
       const size_t at = line.find("\"text\":\"");
       if (at == std::string::npos) continue;
       texts.push_back(line.substr(at + 8, line.find('"', at + 8) - at - 8));
@@ -138,14 +138,17 @@ class KelvaroSetupDialogs : public kelvarotest::KeySession {
 
 using CallList = std::vector<std::string>;
 
+// What storing the fixed address of TypeWiredFixedAddress calls.
+const CallList kFixedAddressCalls = {
+    "/etc/SETUP_set 'IP' '198.18.0.5'", "/etc/SETUP_set 'GATEWAY' '198.18.0.1'",
+    "/etc/SETUP_set 'NETMASK' '255.255.255.0'", "/etc/SETUP_set 'DNS' '198.18.0.2'",
+    "/etc/SETUP_set 'PREFERNET' 'wire'", "/upgrade/setup_save.sh", "/upgrade/reboot.sh"};
+
 TEST_F(KelvaroSetupDialogs, WiredFixedAddressTypedWithTheDigitKeys) {
   Start();
   ForgetCalls();
   TypeWiredFixedAddress();
-  EXPECT_EQ(Calls(), (std::vector<std::string>{
-                         "/etc/SETUP_set 'IP' '198.18.0.5'", "/etc/SETUP_set 'GATEWAY' '198.18.0.1'",
-                         "/etc/SETUP_set 'NETMASK' '255.255.255.0'", "/etc/SETUP_set 'DNS' '198.18.0.2'",
-                         "/etc/SETUP_set 'PREFERNET' 'wire'", "/upgrade/setup_save.sh", "/upgrade/reboot.sh"}));
+  EXPECT_EQ(Calls(), kFixedAddressCalls);
 }
 
 // The stored address survives the shutdown: the network start takes the
@@ -158,9 +161,31 @@ TEST_F(KelvaroSetupDialogs, WiredFixedAddressIsShownAfterARestart) {
   EXPECT_EQ(StopAndStartTheNetwork(), "eth0\n");
   StartAgain();
   NetworkPage();
+  Key(kDown);  // a focused button is drawn with its text
+  Key(kDown);
   WaitIdle();
-  const std::vector<std::string> drawn = ButtonTexts();
+  const std::vector<std::string> drawn = DrawnTexts();
   EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Wired: (198.18.0.5)"), drawn.end()) << ::testing::PrintToString(drawn);
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Preferred network: (Wired)"), drawn.end())
+      << ::testing::PrintToString(drawn);
+  // The wired dialog opens on the stored address, gateway, mask and DNS.
+  Key(kUp);
+  Key(kUp);
+  const size_t before = DrawnTexts("gfxDrawString").size();
+  Expect(kSelect, "Command handler: 940\n");
+  WaitIdle();
+  std::vector<std::string> strings = DrawnTexts("gfxDrawString");
+  strings.erase(strings.begin(), strings.begin() + std::ptrdiff_t(before));
+  std::string octets;
+  for (const std::string& s : strings)
+    if (!s.empty() && s.find_first_not_of("0123456789") == std::string::npos) octets += (octets.empty() ? "" : " ") + s;
+  EXPECT_EQ(octets, "198 18 0 5 198 18 0 1 255 255 255 0 198 18 0 2");
+  // OK alone stores the shown address again.
+  ForgetCalls();
+  for (int i = 0; i < 4; ++i) Key(kDown);  // OK
+  Expect(kSelect, "VerifyIP()");
+  WaitFor("/upgrade/reboot.sh");
+  EXPECT_EQ(Calls(), kFixedAddressCalls);
 }
 
 TEST_F(KelvaroSetupDialogs, WiredDhcpThenTheNetworkStartRunsLinkwardenWithDhcp) {

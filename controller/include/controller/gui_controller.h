@@ -661,6 +661,9 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus p_VerifyIP();
   RMstatus p_VerifyDHCP();
   RMstatus p_ClearIPField();
+  // The wired dialog's octet fields filled from the stored address, gateway,
+  // netmask and DNS before it opens (other popups: nothing).
+  void p_ShowStoredWiredAddress(RMuint32 popupId);
   RMstatus p_SystemUpgrade();
   RMstatus p_OpenKeyboard();
   RMstatus p_CloseKeyboard();

@@ -825,6 +825,8 @@ class RMkelvaroGuiNavigation {
   void p_UpdateSettings_PAL_SD(RMuint32 value);
   void p_UpdateSettings_wire_network(const char* address);
   void p_UpdateSettings_wireless_network(const char* address);
+  // The preferred network ("wire" or "wireless"); any other value cleans it.
+  void p_UpdateSettings_prefer_network(const char* value);
   RMstatus p_UpdateSettings();
 
   // ---- what the controller's key handlers read -----------------------
