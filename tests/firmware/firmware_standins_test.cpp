@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -357,15 +358,22 @@ TEST(FirmwareStandIns, UsbCheckNeedsNoOtherProgram) {
   struct Case {
     const char* answer;  // null: no answer file
     bool markerBefore, markerAfter;
+    bool usbEntry = false;  // the mount point /USB holds an entry
   };
-  const Case cases[] = {{"present\n", false, true}, {"present\n", true, true}, {nullptr, false, false},
-                        {"absent\n", false, false}};
+  // Without an answer the mount point decides; an answer overrides it.
+  const Case cases[] = {{"present\n", false, true},        {"present\n", true, true},
+                        {nullptr, false, false},            {"absent\n", false, false},
+                        {nullptr, false, true, true},       {nullptr, true, true, true},
+                        {"absent\n", false, false, true}};
   for (const Case& c : cases) {
     std::error_code ec;
     fs::remove(tree.Path("/tmp/check_usb.answer"), ec);
     fs::remove(tree.Path("/tmp/_usb_mount_"), ec);
+    fs::remove_all(tree.Path("/USB"), ec);
+    fs::create_directories(tree.Path("/USB"));
     if (c.answer) tree.Write("/tmp/check_usb.answer", c.answer);
     if (c.markerBefore) tree.Write("/tmp/_usb_mount_", "");
+    if (c.usbEntry) fs::create_directories(tree.Path("/USB/disk1"));
     kv::RunOptions o;
     o.stderrPath = "/tmp/check_usb.err";  // a device path, as every path the runner opens
     EXPECT_TRUE(tree.Run(Find("/upgrade/check_usb.sh"), {}, {}, o).status.Ok()) << (c.answer ? c.answer : "none");
@@ -373,5 +381,5 @@ TEST(FirmwareStandIns, UsbCheckNeedsNoOtherProgram) {
     EXPECT_EQ(tree.Read("/tmp/check_usb.err"), "");
   }
   setenv("PATH", path.c_str(), 1);
-  EXPECT_EQ(tree.Calls().size(), 4u);
+  EXPECT_EQ(tree.Calls().size(), std::size(cases));
 }

@@ -3,6 +3,7 @@
 // than a page pages through, and going up comes back to the folder's row.
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "key_session.h"
@@ -49,6 +50,16 @@ class KelvaroBrowse : public kelvarotest::KeySession {
     const size_t at = line.find("\"" + name + "\":");
     return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + name.size() + 3);
   }
+  // The USB status icon drawn last: "usb_logo.png" (no storage) or
+  // "usb_logo_f2.png" (storage present).
+  std::string UsbIconDrawn() {
+    std::string icon;
+    for (const std::string& line : TraceLines("gfxDrawBitmap")) {
+      for (const char* file : {"/usb_logo.png\"", "/usb_logo_f2.png\""})
+        if (line.find(file) != std::string::npos) icon = std::string(file + 1, std::strlen(file) - 2);
+    }
+    return icon;
+  }
   // Presses a key and answers the list drawn for it.
   Drawn Press(unsigned key, const std::string& text) {
     WaitIdle();
@@ -66,6 +77,8 @@ TEST_F(KelvaroBrowse, UsbRowListsTheFolderWhoseBigFolderPagesThroughAndGoUpComes
   Drawn d = Press(kDown, "InterpretCommand(19)->(19)");
   EXPECT_EQ(d.rows, 3);
   EXPECT_EQ(d.focus, 1);
+  // The stick's folder is there: the status icon says storage is present.
+  EXPECT_EQ(UsbIconDrawn(), "usb_logo_f2.png");
   Expect(kSelect, "GetSelectedListItemData() ID=8193,text=(USB)\n");
   Expect(0, "LIST_ACTIVATE_MAIN_COMMAND list type=4\n");
   Expect(0, "PLAY_DISC_COMMAND\nPlayDisc() MainSelectType=161\n");
