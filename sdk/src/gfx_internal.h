@@ -63,14 +63,19 @@ inline std::uint32_t Alpha(std::uint32_t c) { return c >> 24; }
 // 0 and 255 (or the destination's is 255: OverOpaque gives the same).
 std::uint32_t OverBlend(std::uint32_t dst, std::uint32_t src);
 // The blend over an opaque destination: the weights add up to 255 * 255,
-// so the division is by a constant.
+// and each channel is sc * sa + dc * (255 - sa) divided by 255, rounded to
+// nearest, which (t + (t >> 8)) >> 8 with t = x + 128 gives exactly for
+// every x up to 255 * 255. The three channels go in 16-bit lanes of one
+// 64-bit word: no lane exceeds 16 bits at any step.
+inline std::uint64_t ColourLanes(std::uint32_t c) {
+  return (std::uint64_t(c) & 0xff) | (std::uint64_t(c) & 0xff00) << 8 | (std::uint64_t(c) & 0xff0000) << 16;
+}
 inline std::uint32_t OverOpaque(std::uint32_t d, std::uint32_t s) {
-  const std::uint32_t sa = s >> 24, inv = 255 - sa;
-  auto ch = [&](int shift) {
-    const std::uint32_t sc = (s >> shift) & 0xff, dc = (d >> shift) & 0xff;
-    return ((sc * sa + dc * inv) * 255u + 65025u / 2) / 65025u;
-  };
-  return 0xff000000u | (ch(16) << 16) | (ch(8) << 8) | ch(0);
+  constexpr std::uint64_t kLow = 0x000000ff00ff00ffull, kHalf = 0x0000008000800080ull;
+  const std::uint64_t sa = s >> 24;
+  const std::uint64_t t = ColourLanes(s) * sa + ColourLanes(d) * (255 - sa) + kHalf;
+  const std::uint64_t q = ((t + ((t >> 8) & kLow)) >> 8) & kLow;
+  return 0xff000000u | std::uint32_t(q & 0xff) | std::uint32_t(q >> 8 & 0xff00) | std::uint32_t(q >> 16 & 0xff0000);
 }
 // Source-over of straight-alpha ARGB.
 inline std::uint32_t Over(std::uint32_t d, std::uint32_t s) {

@@ -117,9 +117,13 @@ void Blit(const Canvas& c, const Picture& p, int x, int y, const BlitOptions& o)
   for (int row = k.y; row < k.y + k.h; ++row) {
     const std::uint32_t* src = sourceRow(row);
     std::uint32_t* dst = c.px + std::size_t(row) * c.stride + k.x;
+    if (!o.useTransparent) {
+      for (int i = 0; i < k.w; ++i) dst[i] = Over(dst[i], src[i]);
+      continue;
+    }
     for (int i = 0; i < k.w; ++i) {
       const std::uint32_t s = src[i];
-      if (o.useTransparent && (s & 0xffffffu) == key) continue;
+      if ((s & 0xffffffu) == key) continue;
       dst[i] = o.replace ? s : Over(dst[i], s);
     }
   }
