@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "../controller_fixture.h"
-#include "http_server.h"
+#include "../../support/http_server.h"
 #include "common/process_runner.h"
 #include "sim/sim_core.h"
 
@@ -347,7 +347,7 @@ class ServerPreviews : public Services {
 TEST_F(ServerPreviews, AlbumArtFromAnHttpServer) {
   fs::create_directories(tree_.Host("/art"));
   ASSERT_TRUE(kv::Run({"convert", "-size", "200x150", "xc:blue", tree_.Host("/art/cover.jpg")}).status.Ok());
-  picturestest::HttpServer server(tree_, "/art");
+  kv_test::HttpServer server(tree_.Host("/art"), tree_.Host("/tmp/http-server.log"));
   const std::string base = server.Base();
   ASSERT_FALSE(base.empty());
   RMkelvaroGui& gui = ServerFolder(3, [&](int i) {
