@@ -20,7 +20,7 @@
 
 namespace {
 
-using controllertest::ControllerTest;
+using controllertest::FirmwareControllerTest;
 
 struct Row {
   std::string text;
@@ -33,20 +33,17 @@ std::ostream& operator<<(std::ostream& os, const Row& r) {
   return os << "{" << r.text << ", " << (r.icon ? "icon" : "-") << ", " << r.tag << "}";
 }
 
-class BrowseTest : public ControllerTest {
+class BrowseTest : public FirmwareControllerTest {
  protected:
   void SetUp() override {
-    ControllerTest::SetUp();
-    InstallFirmwareAndFastTime();
+    FirmwareControllerTest::SetUp();
     servers_ = ILibInitHashTree();
     MS_KnownDevicesTable = servers_;
   }
   void TearDown() override {
-    ctx_.player = nullptr;
-    ControllerTest::TearDown();
+    FirmwareControllerTest::TearDown();
     MS_KnownDevicesTable = nullptr;
     ILibDestroyHashTree(servers_);
-    StopFastTime();
   }
   // A known media server; a null name is a server without one.
   void AddServer(const std::string& udn, const char* name) {
@@ -57,11 +54,6 @@ class BrowseTest : public ControllerTest {
     ctx_.mediaChecked = 1;
     ctx_.discType = DISC_TYPE_ISO9660;
     ctx_.discState = 0;
-  }
-  std::string Quiet(const std::function<void()>& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
   }
   std::string Keys(RMkelvaroGui& gui, std::initializer_list<RMremoteKey> keys) {
     return Quiet([&] {

@@ -69,11 +69,10 @@ class SiteServer {
   int port_ = 0;
 };
 
-class VideoSitePlay : public ControllerTest, public testing::WithParamInterface<bool> {
+class VideoSitePlay : public FirmwareControllerTest, public testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
-    ControllerTest::SetUp();
-    InstallFirmwareAndFastTime();
+    FirmwareControllerTest::SetUp();
     fs::create_directories(tree_.Host("/opt/youtube"));
     fs::copy_file(std::string(KV_SOURCE_DIR) + "/firmware/youtube/c.py", tree_.Host("/opt/youtube/c.py"));
     fs::create_directories(tree_.Host("/USB/disk1"));
@@ -88,10 +87,8 @@ class VideoSitePlay : public ControllerTest, public testing::WithParamInterface<
     ctx_.player = player_.get();
   }
   void TearDown() override {
-    ctx_.player = nullptr;
     ::setenv("PATH", oldPath_.c_str(), 1);
-    StopFastTime();
-    ControllerTest::TearDown();
+    FirmwareControllerTest::TearDown();
   }
   // The site's answer file and one entry file whose page is on `base`.
   void Site(const std::string& base) {

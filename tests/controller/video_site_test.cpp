@@ -149,17 +149,12 @@ TEST(VideoSiteNames, OneComponentAndExactLines) {
   EXPECT_FALSE(yt::HasLine("a\nbobby\n", "bob"));
 }
 
-class VideoSiteTest : public ControllerTest {
+class VideoSiteTest : public FirmwareControllerTest {
  protected:
   void SetUp() override {
-    ControllerTest::SetUp();
-    InstallFirmwareAndFastTime();
+    FirmwareControllerTest::SetUp();
     for (const char* d : {"/YouTube/users", "/YouTube/search", "/YouTube/my_favorites", "/YouTube/most_viewed/All/today"})
       fs::create_directories(tree_.Host(d));
-  }
-  void TearDown() override {
-    StopFastTime();
-    ControllerTest::TearDown();
   }
   std::string Calls() { return ReadAll(tree_.Host("/tmp/firmware-calls.log")); }
 };

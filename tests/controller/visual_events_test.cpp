@@ -22,26 +22,19 @@
 
 namespace {
 
-using controllertest::ControllerTest;
+using controllertest::FirmwareControllerTest;
 
-class VisualEvents : public ControllerTest {
+class VisualEvents : public FirmwareControllerTest {
  protected:
   void SetUp() override {
-    ControllerTest::SetUp();
-    InstallFirmwareAndFastTime();
+    FirmwareControllerTest::SetUp();
     servers_ = ILibInitHashTree();
     MS_KnownDevicesTable = servers_;
   }
   void TearDown() override {
-    ControllerTest::TearDown();
+    FirmwareControllerTest::TearDown();
     MS_KnownDevicesTable = nullptr;
     ILibDestroyHashTree(servers_);
-    StopFastTime();
-  }
-  std::string Quiet(const std::function<void()>& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
   }
   // The settings file with the screen saver's delay in seconds.
   void SaverDelaySetting(unsigned seconds) {

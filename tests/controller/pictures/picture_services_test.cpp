@@ -24,15 +24,14 @@
 
 namespace {
 
-using controllertest::ControllerTest;
+using controllertest::FirmwareControllerTest;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-class Services : public ControllerTest {
+class Services : public FirmwareControllerTest {
  protected:
   void SetUp() override {
-    ControllerTest::SetUp();
-    InstallFirmwareAndFastTime();
+    FirmwareControllerTest::SetUp();
     Scale("0.01");
     // The player and the slide-show program are found on PATH.
     const char* path = std::getenv("PATH");
@@ -42,19 +41,13 @@ class Services : public ControllerTest {
   void TearDown() override {
     if (gui_) Quiet([&] { gui_->StopPictureServices(); });
     sim_fail_set("");
-    ControllerTest::TearDown();
-    StopFastTime();
+    FirmwareControllerTest::TearDown();
     ::setenv("PATH", path_.c_str(), 1);
   }
   std::string path_;
   void Scale(const char* s) {
     ::setenv("SIM_TIME_SCALE", s, 1);
     kv::ReloadTimeScale();
-  }
-  std::string Quiet(const std::function<void()>& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
   }
   // Starts the worker show with its output captured; the answer is checked
   // outside the capture so that a failure is seen and ends the test.
@@ -294,7 +287,6 @@ TEST_F(Services, MusicSelectionMakesNoPreviews) {
 
 namespace {
 
-using controllertest::ControllerTest;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
