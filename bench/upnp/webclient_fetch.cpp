@@ -33,14 +33,12 @@
 #include "upnp/upnp_mutex.h"
 #include "upnp/web_client.h"
 
-pthread_mutex_t upnp_mutex;
-void upnp_mutex_init() {}
-
 namespace {
 
 using kv_bench::InNetns;
 using kv_bench::OnPath;
 using kv_bench::RunQuiet;
+using kv_bench::TempTree;
 
 constexpr int kItems = 10240;
 constexpr int kPages = 40;
@@ -73,32 +71,13 @@ struct Namespaces {
   std::string client = "kvbench" + std::to_string(getpid()) + "c";
   bool ok = false;
   Namespaces() {
-    ok = RunQuiet({"ip", "netns", "add", server}) && RunQuiet({"ip", "netns", "add", client}) &&
-         RunQuiet({"ip", "-n", server, "link", "set", "lo", "up"}) &&
-         RunQuiet({"ip", "-n", client, "link", "set", "lo", "up"}) &&
-         RunQuiet({"ip", "-n", server, "link", "add", "kvba", "type", "veth", "peer", "name",
-                   "kvbb", "netns", client}) &&
-         RunQuiet(
-             {"ip", "-n", server, "addr", "add", std::string(kServer) + "/24", "dev", "kvba"}) &&
-         RunQuiet(
-             {"ip", "-n", client, "addr", "add", std::string(kClient) + "/24", "dev", "kvbb"}) &&
-         RunQuiet({"ip", "-n", server, "link", "set", "kvba", "up"}) &&
-         RunQuiet({"ip", "-n", client, "link", "set", "kvbb", "up"});
+    ok = kv_bench::AddNamespace(server) && kv_bench::AddNamespace(client) &&
+         kv_bench::LinkNamespaces(server, "kvba", std::string(kServer) + "/24", client, "kvbb",
+                                  std::string(kClient) + "/24");
   }
   ~Namespaces() {
     RunQuiet({"ip", "netns", "del", server});
     RunQuiet({"ip", "netns", "del", client});
-  }
-};
-
-struct TempTree {
-  std::string path;
-  TempTree() {
-    char tmpl[] = "/tmp/kvbench-XXXXXX";
-    path = mkdtemp(tmpl) ? tmpl : "";
-  }
-  ~TempTree() {
-    if (!path.empty()) RunQuiet({"rm", "-rf", path});
   }
 };
 
@@ -426,30 +405,17 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  pthread_mutexattr_t attr;
-  pthread_mutexattr_init(&attr);
-  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-  pthread_mutex_init(&upnp_mutex, &attr);
-  pthread_mutex_init(&sem_response, &attr);
+  upnp_mutex_init();
+  kv_bench::InitRecursiveMutex(&sem_response);
 
   TempTree tmp;
   const std::string media = tmp.path + "/media";
   const std::string items = media + "/items";
   RunQuiet({"mkdir", "-p", items});
-  if (!RunQuiet({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                 "sine=frequency=440:duration=0.1", "-metadata", "title=Tone",
-                 tmp.path + "/tone.mp3"})) {
-    std::printf("webclient_fetch: ffmpeg failed\n");
+  const std::string failed = kv_bench::MakeToneItems(tmp.path + "/tone.mp3", items, kItems);
+  if (!failed.empty()) {
+    std::printf("webclient_fetch: %s\n", failed.c_str());
     return 1;
-  }
-  // One file under 10,240 names: the servers list every path.
-  for (int i = 0; i < kItems; ++i) {
-    char name[64];
-    std::snprintf(name, sizeof(name), "/item%05d.mp3", i);
-    if (link((tmp.path + "/tone.mp3").c_str(), (items + name).c_str()) != 0) {
-      std::printf("webclient_fetch: cannot link the items\n");
-      return 1;
-    }
   }
   Namespaces ns;
   if (!ns.ok) {
