@@ -35,7 +35,6 @@ namespace {
 using kv_bench::InNetns;
 using kv_bench::OnPath;
 using kv_bench::RunQuiet;
-using kv_bench::TempTree;
 
 constexpr int kItems = 10240;
 constexpr int kPages = 40;
@@ -142,7 +141,7 @@ class ClientChain : public kv_bench::NetnsWebClient {
   }
 };
 
-pid_t StartServer(int i, const Lab& lab, const TempTree& tmp) {
+pid_t StartServer(int i, const Lab& lab, const kv_bench::TempTree& tmp) {
   kv::RunOptions po;
   po.stdoutPath = tmp.path + "/" + kServers[i].name + ".log";
   po.stderrToStdout = true;
@@ -192,7 +191,7 @@ int main(int argc, char** argv) {
   upnp_mutex_init();
   kv_bench::InitRecursiveMutex(&sem_response);
 
-  TempTree tmp;
+  kv_bench::TempTree tmp;
   const std::string items = tmp.path + "/media/items";
   RunQuiet({"mkdir", "-p", items, tmp.path + "/db", tmp.path + "/gerbera"});
   const std::string failed = kv_bench::MakeToneItems(tmp.path + "/tone.mp3", items, kItems);

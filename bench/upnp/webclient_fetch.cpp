@@ -38,7 +38,6 @@ namespace {
 using kv_bench::InNetns;
 using kv_bench::OnPath;
 using kv_bench::RunQuiet;
-using kv_bench::TempTree;
 
 constexpr int kItems = 10240;
 constexpr int kPages = 40;
@@ -83,14 +82,14 @@ struct Namespaces {
 
 std::string ReadAll(const std::string& path) { return kv_bench::ReadFile(path); }
 
-std::string Curl(const Namespaces& ns, const TempTree& tmp, const std::vector<std::string>& args) {
+std::string Curl(const Namespaces& ns, const kv_bench::TempTree& tmp, const std::vector<std::string>& args) {
   std::vector<std::string> argv{"curl", "-s", "--max-time", "30"};
   argv.insert(argv.end(), args.begin(), args.end());
   RunQuiet(InNetns(ns.client, argv), tmp.path + "/curl.out");
   return ReadAll(tmp.path + "/curl.out");
 }
 
-std::string CurlBrowse(const Namespaces& ns, const TempTree& tmp, const std::string& path,
+std::string CurlBrowse(const Namespaces& ns, const kv_bench::TempTree& tmp, const std::string& path,
                        const std::string& object, int page) {
   return Curl(
       ns, tmp,
@@ -204,10 +203,10 @@ struct Server {
   const char* path;
   const char* browseRoot;
   const char* reuse;  // what the server does with the connection
-  std::function<pid_t(const Namespaces&, const TempTree&, const std::string& media)> start;
+  std::function<pid_t(const Namespaces&, const kv_bench::TempTree&, const std::string& media)> start;
 };
 
-pid_t StartMiniDlna(const Namespaces& ns, const TempTree& tmp, const std::string& media) {
+pid_t StartMiniDlna(const Namespaces& ns, const kv_bench::TempTree& tmp, const std::string& media) {
   const std::string dir = tmp.path + "/minidlna";
   RunQuiet({"mkdir", "-p", dir});
   const std::string conf = dir + "/minidlna.conf";
@@ -228,7 +227,7 @@ pid_t StartMiniDlna(const Namespaces& ns, const TempTree& tmp, const std::string
 
 // rygel reads its settings from $XDG_CONFIG_HOME/rygel.conf; media-export
 // only, without metadata extraction or monitoring.
-pid_t StartRygel(const Namespaces& ns, const TempTree& tmp, const std::string& media) {
+pid_t StartRygel(const Namespaces& ns, const kv_bench::TempTree& tmp, const std::string& media) {
   const std::string home = tmp.path + "/rygel";
   RunQuiet({"mkdir", "-p", home + "/config", home + "/cache"});
   FILE* f = std::fopen((home + "/config/rygel.conf").c_str(), "w");
@@ -252,7 +251,7 @@ pid_t StartRygel(const Namespaces& ns, const TempTree& tmp, const std::string& m
 }
 
 // TCP connections opened so far from the namespace (its ActiveOpens).
-long ActiveOpens(const Namespaces& ns, const TempTree& tmp) {
+long ActiveOpens(const Namespaces& ns, const kv_bench::TempTree& tmp) {
   const std::string out = tmp.path + "/snmp";
   if (!RunQuiet(InNetns(ns.client, {"cat", "/proc/net/snmp"}), out)) return -1;
   std::istringstream text(ReadAll(out));
@@ -279,7 +278,7 @@ struct Medians {
 };
 
 // The three sides taking turns against the running server.
-int Measure(const Server& server, const Namespaces& ns, const TempTree& tmp,
+int Measure(const Server& server, const Namespaces& ns, const kv_bench::TempTree& tmp,
             const std::string& script, const std::string& folder, ClientChain* chain) {
   int result = 0;
   std::size_t bytes = 0;
@@ -356,7 +355,7 @@ int Measure(const Server& server, const Namespaces& ns, const TempTree& tmp,
 }
 
 // Starts the server, waits until it lists the whole folder, measures, stops it.
-int AgainstServer(const Server& server, const Namespaces& ns, const TempTree& tmp,
+int AgainstServer(const Server& server, const Namespaces& ns, const kv_bench::TempTree& tmp,
                   const std::string& script, const std::string& media) {
   if (!OnPath(server.program)) {
     std::printf("webclient_fetch: %s missing, %s skipped\n", server.program, server.name);
@@ -408,7 +407,7 @@ int main(int argc, char** argv) {
   upnp_mutex_init();
   kv_bench::InitRecursiveMutex(&sem_response);
 
-  TempTree tmp;
+  kv_bench::TempTree tmp;
   const std::string media = tmp.path + "/media";
   const std::string items = media + "/items";
   RunQuiet({"mkdir", "-p", items});
