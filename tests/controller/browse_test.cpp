@@ -20,7 +20,7 @@
 
 namespace {
 
-using controllertest::FirmwareControllerTest;
+using controllertest::KnownServersTest;
 
 struct Row {
   std::string text;
@@ -33,22 +33,8 @@ std::ostream& operator<<(std::ostream& os, const Row& r) {
   return os << "{" << r.text << ", " << (r.icon ? "icon" : "-") << ", " << r.tag << "}";
 }
 
-class BrowseTest : public FirmwareControllerTest {
+class BrowseTest : public KnownServersTest {
  protected:
-  void SetUp() override {
-    FirmwareControllerTest::SetUp();
-    servers_ = ILibInitHashTree();
-    MS_KnownDevicesTable = servers_;
-  }
-  void TearDown() override {
-    FirmwareControllerTest::TearDown();
-    MS_KnownDevicesTable = nullptr;
-    ILibDestroyHashTree(servers_);
-  }
-  // A known media server; a null name is a server without one.
-  void AddServer(const std::string& udn, const char* name) {
-    ILibAddEntry(servers_, udn.c_str(), int(udn.size()), const_cast<char*>(name));
-  }
   // A folder medium, as the main loop's first pass finds it.
   void FolderMedium() {
     ctx_.mediaChecked = 1;
@@ -92,8 +78,6 @@ class BrowseTest : public FirmwareControllerTest {
     Quiet([&] { gui.Update(); });
     return Keys(gui, {RM_HW_DOWN, RM_HW_SELECT});
   }
-
-  HashTree* servers_ = nullptr;
 };
 
 TEST_F(BrowseTest, DeviceListHasTheFixedRowsThenEveryNamedServer) {
