@@ -29,11 +29,7 @@ RMstatus funDCCSPERROK(RMstatus accepted, struct RUA* rua, RMuint32 module, RMui
 
 RMstatus set_property_while_pending(struct RUA* rua, RMuint32 module, RMuint32 property, const void* value,
                                     RMuint32 size) {
-  RMstatus status = RM_PENDING;
-  for (int i = 0; i < kPendingRepeats && status == RM_PENDING; ++i) {
-    status = RUASetProperty(rua, module, property, value, size);
-  }
-  return status;
+  return sdkutil::SetPropertyWhilePending(rua, module, property, value, size, kPendingRepeats);
 }
 
 RMstatus picture_mixer_input(struct RUA* rua, RMuint32 scaler, RMuint32* input) {

@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "../../tests/controller/chip_decoder.h"
 #include "../../tests/gui/gui_test_tree.h"
 #include "../../tests/support/netns_lab.h"
 #include "../../tests/support/torrent_swarm.h"
 #include "bench_goal.h"
 #include "common/process_runner.h"
+#include "controller_in_process.h"
 #include "controller/gui_controller.h"
 #include "controller/gui_controller_test.h"
 #include "gui/gui_navigation.h"
@@ -98,17 +98,12 @@ int main(int argc, char** argv) {
   std::vector<double> ours, plain;
   int rc = 0;
   {
-    typeKelvaroContext ctx{};
-    InitContext(&ctx);
-    controllertest::ChipDecoder decoder(&ctx);
-    ctx.decoder = &decoder;
-    RMkelvaroGui gui(&ctx);
-    char path[] = "gui/kelvaro.xml";
-    if (gui.Initialize(reinterpret_cast<RMuint8*>(path)) != RM_OK) {
+    kv_bench::ControllerInProcess controller;
+    if (!controller.Start()) {
       std::fprintf(stderr, "bt_download: the controller does not start\n");
       return 1;
     }
-    gui.DisplayMainPage();
+    RMkelvaroGui& gui = controller.Gui();
     const RMuint32 popup = gui.Navigation()->FixedPopup(FIXED_BT_POPUP);
     typeCommandInfo show{904, popup, 1, nullptr}, start{906, 0, 0, nullptr};
     gui.CommandHandler(&show);

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/controller/chip_decoder.h"
 #include "../../tests/gui/gui_test_tree.h"
 #include "bench_goal.h"
+#include "controller_in_process.h"
 #include "controller/gui_controller.h"
 #include "controller/gui_controller_test.h"
 #include "dcc.h"
@@ -60,17 +60,12 @@ int main(int argc, char** argv) {
 
   int rc = 0;
   {
-    typeKelvaroContext ctx{};
-    InitContext(&ctx);
-    controllertest::ChipDecoder decoder(&ctx);
-    ctx.decoder = &decoder;
-    RMkelvaroGui gui(&ctx);
-    char path[] = "gui/kelvaro.xml";
-    if (gui.Initialize(reinterpret_cast<RMuint8*>(path)) != RM_OK) {
+    kv_bench::ControllerInProcess controller;
+    if (!controller.Start()) {
       std::fprintf(stderr, "key_to_screen: the controller does not start\n");
       return 1;
     }
-    gui.DisplayMainPage();
+    RMkelvaroGui& gui = controller.Gui();
     RMkelvaroGuiNavigation* nav = gui.Navigation();
     const RMuint32 mainPage = nav->FixedPage(FIXED_MAIN_PAGE);
     const RMuint32 servicePage = nav->FixedPage(FIXED_SERV_GENERAL_PAGE);

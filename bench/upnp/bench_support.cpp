@@ -73,4 +73,46 @@ bool OnPath(const char* program) {
   return false;
 }
 
+TempTree::TempTree() {
+  char tmpl[] = "/tmp/kvbench-XXXXXX";
+  path = mkdtemp(tmpl) ? tmpl : "";
+}
+
+TempTree::~TempTree() {
+  if (!path.empty()) RunQuiet({"rm", "-rf", path});
+}
+
+bool AddNamespace(const std::string& ns) {
+  return RunQuiet({"ip", "netns", "add", ns}) && RunQuiet({"ip", "-n", ns, "link", "set", "lo", "up"});
+}
+
+bool LinkNamespaces(const std::string& a, const std::string& deviceA, const std::string& addressA,
+                    const std::string& b, const std::string& deviceB, const std::string& addressB) {
+  return RunQuiet({"ip", "-n", a, "link", "add", deviceA, "type", "veth", "peer", "name", deviceB, "netns", b}) &&
+         RunQuiet({"ip", "-n", a, "addr", "add", addressA, "dev", deviceA}) &&
+         RunQuiet({"ip", "-n", b, "addr", "add", addressB, "dev", deviceB}) &&
+         RunQuiet({"ip", "-n", a, "link", "set", deviceA, "up"}) &&
+         RunQuiet({"ip", "-n", b, "link", "set", deviceB, "up"});
+}
+
+std::string MakeToneItems(const std::string& tone, const std::string& items, int count) {
+  if (!RunQuiet({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.1", "-metadata",
+                 "title=Tone", tone}))
+    return "ffmpeg failed";
+  for (int i = 0; i < count; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof(name), "/item%05d.mp3", i);
+    if (link(tone.c_str(), (items + name).c_str()) != 0) return "cannot link the items";
+  }
+  return "";
+}
+
+void InitRecursiveMutex(pthread_mutex_t* mutex) {
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(mutex, &attr);
+  pthread_mutexattr_destroy(&attr);
+}
+
 }  // namespace kv_bench

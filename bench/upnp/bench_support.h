@@ -1,6 +1,8 @@
 // Timing and reporting shared by the UPnP benchmarks.
 #pragma once
 
+#include <pthread.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -59,5 +61,31 @@ std::vector<std::string> InNetns(const std::string& ns, std::vector<std::string>
 
 // Whether an executable of that name is on PATH (or in the sbin folders).
 bool OnPath(const char* program);
+
+// A fresh folder below /tmp ("" when it cannot be made), removed with its
+// contents when the object goes.
+struct TempTree {
+  TempTree();
+  ~TempTree();
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+  std::string path;
+};
+
+// A network namespace with its loopback up.
+bool AddNamespace(const std::string& ns);
+
+// A veth pair from namespace `a` (device `deviceA`, "x.x.x.x/24" `addressA`)
+// to namespace `b` (`deviceB`, `addressB`), both ends up.
+bool LinkNamespaces(const std::string& a, const std::string& deviceA, const std::string& addressA,
+                    const std::string& b, const std::string& deviceB, const std::string& addressB);
+
+// A media folder of `count` names (item00000.mp3 ...) for one short tone
+// made by ffmpeg at `tone`: hard links, so the servers list every path.
+// "" when done, else what failed ("ffmpeg failed", "cannot link the items").
+std::string MakeToneItems(const std::string& tone, const std::string& items, int count);
+
+// A mutex that its holder may lock again (upnp_mutex, sem_response).
+void InitRecursiveMutex(pthread_mutex_t* mutex);
 
 }  // namespace kv_bench

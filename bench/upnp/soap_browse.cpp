@@ -30,9 +30,6 @@
 #include "upnp/mscp.h"
 #include "upnp/upnp_mutex.h"
 
-pthread_mutex_t upnp_mutex;
-void upnp_mutex_init() {}
-
 namespace {
 
 using kv_bench::InNetns;
@@ -64,21 +61,12 @@ struct Lab {
   std::string servers[kLinks];
   bool ok = true;
   Lab() {
-    ok = RunQuiet({"ip", "netns", "add", client}) &&
-         RunQuiet({"ip", "-n", client, "link", "set", "lo", "up"});
+    ok = kv_bench::AddNamespace(client);
     for (int i = 0; i < kLinks && ok; ++i) {
       servers[i] = "kvsb" + std::to_string(getpid()) + "s" + std::to_string(i);
-      std::string a = "kvsb" + std::to_string(i) + "a", b = "kvsb" + std::to_string(i) + "b";
-      ok = RunQuiet({"ip", "netns", "add", servers[i]}) &&
-           RunQuiet({"ip", "-n", servers[i], "link", "set", "lo", "up"}) &&
-           RunQuiet({"ip", "-n", servers[i], "link", "add", a, "type", "veth", "peer", "name", b,
-                     "netns", client}) &&
-           RunQuiet({"ip", "-n", servers[i], "addr", "add",
-                     std::string(kServers[i].address) + "/24", "dev", a}) &&
-           RunQuiet({"ip", "-n", client, "addr", "add",
-                     std::string(kServers[i].clientAddress) + "/24", "dev", b}) &&
-           RunQuiet({"ip", "-n", servers[i], "link", "set", a, "up"}) &&
-           RunQuiet({"ip", "-n", client, "link", "set", b, "up"});
+      ok = kv_bench::AddNamespace(servers[i]) &&
+           kv_bench::LinkNamespaces(servers[i], Device(i), std::string(kServers[i].address) + "/24", client,
+                                    "kvsb" + std::to_string(i) + "b", std::string(kServers[i].clientAddress) + "/24");
     }
   }
   ~Lab() {
@@ -88,17 +76,6 @@ struct Lab {
     }
   }
   std::string Device(int i) const { return "kvsb" + std::to_string(i) + "a"; }
-};
-
-struct TempTree {
-  std::string path;
-  TempTree() {
-    char tmpl[] = "/tmp/kvbench-XXXXXX";
-    path = mkdtemp(tmpl) ? tmpl : "";
-  }
-  ~TempTree() {
-    if (!path.empty()) RunQuiet({"rm", "-rf", path});
-  }
 };
 
 // ---- the control point's Browse on a chain in the client namespace -------
@@ -164,7 +141,7 @@ class ClientChain : public kv_bench::NetnsWebClient {
   }
 };
 
-pid_t StartServer(int i, const Lab& lab, const TempTree& tmp) {
+pid_t StartServer(int i, const Lab& lab, const kv_bench::TempTree& tmp) {
   kv::RunOptions po;
   po.stdoutPath = tmp.path + "/" + kServers[i].name + ".log";
   po.stderrToStdout = true;
@@ -211,28 +188,16 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  pthread_mutexattr_t attr;
-  pthread_mutexattr_init(&attr);
-  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-  pthread_mutex_init(&upnp_mutex, &attr);
-  pthread_mutex_init(&sem_response, &attr);
+  upnp_mutex_init();
+  kv_bench::InitRecursiveMutex(&sem_response);
 
-  TempTree tmp;
+  kv_bench::TempTree tmp;
   const std::string items = tmp.path + "/media/items";
   RunQuiet({"mkdir", "-p", items, tmp.path + "/db", tmp.path + "/gerbera"});
-  if (!RunQuiet({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                 "sine=frequency=440:duration=0.1", "-metadata", "title=Tone",
-                 tmp.path + "/tone.mp3"})) {
-    std::printf("soap_browse: ffmpeg failed\n");
+  const std::string failed = kv_bench::MakeToneItems(tmp.path + "/tone.mp3", items, kItems);
+  if (!failed.empty()) {
+    std::printf("soap_browse: %s\n", failed.c_str());
     return 1;
-  }
-  for (int i = 0; i < kItems; ++i) {  // one file under 10,240 names
-    char name[64];
-    std::snprintf(name, sizeof(name), "/item%05d.mp3", i);
-    if (link((tmp.path + "/tone.mp3").c_str(), (items + name).c_str()) != 0) {
-      std::printf("soap_browse: cannot link the items\n");
-      return 1;
-    }
   }
   Lab lab;
   if (!lab.ok) {

@@ -33,9 +33,6 @@
 #include "upnp/upnp_mutex.h"
 #include "upnp/web_client.h"
 
-pthread_mutex_t upnp_mutex;
-void upnp_mutex_init() {}
-
 namespace {
 
 using kv_bench::InNetns;
@@ -73,17 +70,9 @@ struct Namespaces {
   std::string client = "kvbench" + std::to_string(getpid()) + "c";
   bool ok = false;
   Namespaces() {
-    ok = RunQuiet({"ip", "netns", "add", server}) && RunQuiet({"ip", "netns", "add", client}) &&
-         RunQuiet({"ip", "-n", server, "link", "set", "lo", "up"}) &&
-         RunQuiet({"ip", "-n", client, "link", "set", "lo", "up"}) &&
-         RunQuiet({"ip", "-n", server, "link", "add", "kvba", "type", "veth", "peer", "name",
-                   "kvbb", "netns", client}) &&
-         RunQuiet(
-             {"ip", "-n", server, "addr", "add", std::string(kServer) + "/24", "dev", "kvba"}) &&
-         RunQuiet(
-             {"ip", "-n", client, "addr", "add", std::string(kClient) + "/24", "dev", "kvbb"}) &&
-         RunQuiet({"ip", "-n", server, "link", "set", "kvba", "up"}) &&
-         RunQuiet({"ip", "-n", client, "link", "set", "kvbb", "up"});
+    ok = kv_bench::AddNamespace(server) && kv_bench::AddNamespace(client) &&
+         kv_bench::LinkNamespaces(server, "kvba", std::string(kServer) + "/24", client, "kvbb",
+                                  std::string(kClient) + "/24");
   }
   ~Namespaces() {
     RunQuiet({"ip", "netns", "del", server});
@@ -91,27 +80,16 @@ struct Namespaces {
   }
 };
 
-struct TempTree {
-  std::string path;
-  TempTree() {
-    char tmpl[] = "/tmp/kvbench-XXXXXX";
-    path = mkdtemp(tmpl) ? tmpl : "";
-  }
-  ~TempTree() {
-    if (!path.empty()) RunQuiet({"rm", "-rf", path});
-  }
-};
-
 std::string ReadAll(const std::string& path) { return kv_bench::ReadFile(path); }
 
-std::string Curl(const Namespaces& ns, const TempTree& tmp, const std::vector<std::string>& args) {
+std::string Curl(const Namespaces& ns, const kv_bench::TempTree& tmp, const std::vector<std::string>& args) {
   std::vector<std::string> argv{"curl", "-s", "--max-time", "30"};
   argv.insert(argv.end(), args.begin(), args.end());
   RunQuiet(InNetns(ns.client, argv), tmp.path + "/curl.out");
   return ReadAll(tmp.path + "/curl.out");
 }
 
-std::string CurlBrowse(const Namespaces& ns, const TempTree& tmp, const std::string& path,
+std::string CurlBrowse(const Namespaces& ns, const kv_bench::TempTree& tmp, const std::string& path,
                        const std::string& object, int page) {
   return Curl(
       ns, tmp,
@@ -225,10 +203,10 @@ struct Server {
   const char* path;
   const char* browseRoot;
   const char* reuse;  // what the server does with the connection
-  std::function<pid_t(const Namespaces&, const TempTree&, const std::string& media)> start;
+  std::function<pid_t(const Namespaces&, const kv_bench::TempTree&, const std::string& media)> start;
 };
 
-pid_t StartMiniDlna(const Namespaces& ns, const TempTree& tmp, const std::string& media) {
+pid_t StartMiniDlna(const Namespaces& ns, const kv_bench::TempTree& tmp, const std::string& media) {
   const std::string dir = tmp.path + "/minidlna";
   RunQuiet({"mkdir", "-p", dir});
   const std::string conf = dir + "/minidlna.conf";
@@ -249,7 +227,7 @@ pid_t StartMiniDlna(const Namespaces& ns, const TempTree& tmp, const std::string
 
 // rygel reads its settings from $XDG_CONFIG_HOME/rygel.conf; media-export
 // only, without metadata extraction or monitoring.
-pid_t StartRygel(const Namespaces& ns, const TempTree& tmp, const std::string& media) {
+pid_t StartRygel(const Namespaces& ns, const kv_bench::TempTree& tmp, const std::string& media) {
   const std::string home = tmp.path + "/rygel";
   RunQuiet({"mkdir", "-p", home + "/config", home + "/cache"});
   FILE* f = std::fopen((home + "/config/rygel.conf").c_str(), "w");
@@ -273,7 +251,7 @@ pid_t StartRygel(const Namespaces& ns, const TempTree& tmp, const std::string& m
 }
 
 // TCP connections opened so far from the namespace (its ActiveOpens).
-long ActiveOpens(const Namespaces& ns, const TempTree& tmp) {
+long ActiveOpens(const Namespaces& ns, const kv_bench::TempTree& tmp) {
   const std::string out = tmp.path + "/snmp";
   if (!RunQuiet(InNetns(ns.client, {"cat", "/proc/net/snmp"}), out)) return -1;
   std::istringstream text(ReadAll(out));
@@ -300,7 +278,7 @@ struct Medians {
 };
 
 // The three sides taking turns against the running server.
-int Measure(const Server& server, const Namespaces& ns, const TempTree& tmp,
+int Measure(const Server& server, const Namespaces& ns, const kv_bench::TempTree& tmp,
             const std::string& script, const std::string& folder, ClientChain* chain) {
   int result = 0;
   std::size_t bytes = 0;
@@ -377,7 +355,7 @@ int Measure(const Server& server, const Namespaces& ns, const TempTree& tmp,
 }
 
 // Starts the server, waits until it lists the whole folder, measures, stops it.
-int AgainstServer(const Server& server, const Namespaces& ns, const TempTree& tmp,
+int AgainstServer(const Server& server, const Namespaces& ns, const kv_bench::TempTree& tmp,
                   const std::string& script, const std::string& media) {
   if (!OnPath(server.program)) {
     std::printf("webclient_fetch: %s missing, %s skipped\n", server.program, server.name);
@@ -426,30 +404,17 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  pthread_mutexattr_t attr;
-  pthread_mutexattr_init(&attr);
-  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-  pthread_mutex_init(&upnp_mutex, &attr);
-  pthread_mutex_init(&sem_response, &attr);
+  upnp_mutex_init();
+  kv_bench::InitRecursiveMutex(&sem_response);
 
-  TempTree tmp;
+  kv_bench::TempTree tmp;
   const std::string media = tmp.path + "/media";
   const std::string items = media + "/items";
   RunQuiet({"mkdir", "-p", items});
-  if (!RunQuiet({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                 "sine=frequency=440:duration=0.1", "-metadata", "title=Tone",
-                 tmp.path + "/tone.mp3"})) {
-    std::printf("webclient_fetch: ffmpeg failed\n");
+  const std::string failed = kv_bench::MakeToneItems(tmp.path + "/tone.mp3", items, kItems);
+  if (!failed.empty()) {
+    std::printf("webclient_fetch: %s\n", failed.c_str());
     return 1;
-  }
-  // One file under 10,240 names: the servers list every path.
-  for (int i = 0; i < kItems; ++i) {
-    char name[64];
-    std::snprintf(name, sizeof(name), "/item%05d.mp3", i);
-    if (link((tmp.path + "/tone.mp3").c_str(), (items + name).c_str()) != 0) {
-      std::printf("webclient_fetch: cannot link the items\n");
-      return 1;
-    }
   }
   Namespaces ns;
   if (!ns.ok) {

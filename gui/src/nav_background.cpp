@@ -7,6 +7,7 @@
 #include "gui/picture_buffers.h"
 #include "rmbitmap.h"
 #include "rua.h"
+#include "sdkutil/property_set.h"
 
 namespace {
 
@@ -39,12 +40,7 @@ void PrintFailure(int line, RMstatus status) { std::printf("line: %d err: %d\n",
 
 RMstatus RMkelvaroGuiNavigation::SetScalerProperty(RMuint32 module, RMuint32 property, const void* value,
                                                    RMuint32 size, bool retryPending) {
-  RMstatus status = RM_ERROR;
-  for (int i = 0; i < kPendingRetries; ++i) {
-    status = RUASetProperty(m_rua, module, property, value, size);
-    if (!retryPending || status != RM_PENDING) break;
-  }
-  return status;
+  return sdkutil::SetPropertyWhilePending(m_rua, module, property, value, size, retryPending ? kPendingRetries : 1);
 }
 
 RMstatus RMkelvaroGuiNavigation::mount_bg_readonly() {

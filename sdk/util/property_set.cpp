@@ -1,4 +1,4 @@
-// The property write with a display event wait.
+// The property writes with a display event wait and repeated while pending.
 #include "sdkutil/property_set.h"
 
 namespace sdkutil {
@@ -21,6 +21,15 @@ RMstatus SetPropertyWithEventWait(struct RUA* rua, RMuint32 module, RMuint32 pro
       status = RUASetProperty(rua, module, property, value, size);
     }
     if (status != RM_PENDING) break;
+  }
+  return status;
+}
+
+RMstatus SetPropertyWhilePending(struct RUA* rua, RMuint32 module, RMuint32 property, const void* value,
+                                 RMuint32 size, int attempts) {
+  RMstatus status = RUASetProperty(rua, module, property, value, size);
+  for (int i = 1; i < attempts && status == RM_PENDING; ++i) {
+    status = RUASetProperty(rua, module, property, value, size);
   }
   return status;
 }

@@ -20,7 +20,7 @@
 
 namespace {
 
-using controllertest::ControllerTest;
+using controllertest::KnownServersTest;
 
 struct Row {
   std::string text;
@@ -33,35 +33,13 @@ std::ostream& operator<<(std::ostream& os, const Row& r) {
   return os << "{" << r.text << ", " << (r.icon ? "icon" : "-") << ", " << r.tag << "}";
 }
 
-class BrowseTest : public ControllerTest {
+class BrowseTest : public KnownServersTest {
  protected:
-  void SetUp() override {
-    ControllerTest::SetUp();
-    InstallFirmwareAndFastTime();
-    servers_ = ILibInitHashTree();
-    MS_KnownDevicesTable = servers_;
-  }
-  void TearDown() override {
-    ctx_.player = nullptr;
-    ControllerTest::TearDown();
-    MS_KnownDevicesTable = nullptr;
-    ILibDestroyHashTree(servers_);
-    StopFastTime();
-  }
-  // A known media server; a null name is a server without one.
-  void AddServer(const std::string& udn, const char* name) {
-    ILibAddEntry(servers_, udn.c_str(), int(udn.size()), const_cast<char*>(name));
-  }
   // A folder medium, as the main loop's first pass finds it.
   void FolderMedium() {
     ctx_.mediaChecked = 1;
     ctx_.discType = DISC_TYPE_ISO9660;
     ctx_.discState = 0;
-  }
-  std::string Quiet(const std::function<void()>& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
   }
   std::string Keys(RMkelvaroGui& gui, std::initializer_list<RMremoteKey> keys) {
     return Quiet([&] {
@@ -100,8 +78,6 @@ class BrowseTest : public ControllerTest {
     Quiet([&] { gui.Update(); });
     return Keys(gui, {RM_HW_DOWN, RM_HW_SELECT});
   }
-
-  HashTree* servers_ = nullptr;
 };
 
 TEST_F(BrowseTest, DeviceListHasTheFixedRowsThenEveryNamedServer) {

@@ -25,6 +25,8 @@
 #include "gui/gui_navigation.h"
 #include "player/media_player_iface.h"
 #include "rua.h"
+#include "upnp/ilib_containers.h"
+#include "upnp/rmupnp_browser.h"
 #include "upnp/rmupnp.h"
 #include "upnp/upnp_controller.h"
 
@@ -233,6 +235,27 @@ class UsbFolderTest : public FirmwareControllerTest {
   }
 
   OpenPlayer player_{&ctx_};
+};
+
+// The same with a table of known media servers that the test fills.
+class KnownServersTest : public FirmwareControllerTest {
+ protected:
+  void SetUp() override {
+    FirmwareControllerTest::SetUp();
+    servers_ = ILibInitHashTree();
+    MS_KnownDevicesTable = servers_;
+  }
+  void TearDown() override {
+    FirmwareControllerTest::TearDown();
+    MS_KnownDevicesTable = nullptr;
+    ILibDestroyHashTree(servers_);
+  }
+  // A known media server; a null name is a server without one.
+  void AddServer(const std::string& udn, const char* name) {
+    ILibAddEntry(servers_, udn.c_str(), int(udn.size()), const_cast<char*>(name));
+  }
+
+  HashTree* servers_ = nullptr;
 };
 
 }  // namespace controllertest

@@ -30,7 +30,7 @@
 
 namespace {
 
-using controllertest::ControllerTest;
+using controllertest::FirmwareControllerTest;
 using namespace std::chrono_literals;
 
 constexpr const char* kDvbt = "/etc/channels.conf.dvbt";
@@ -53,11 +53,10 @@ int Lines(const std::string& text) {
   return n;
 }
 
-class Dvb : public ControllerTest {
+class Dvb : public FirmwareControllerTest {
  protected:
   void SetUp() override {
-    ControllerTest::SetUp();
-    InstallFirmwareAndFastTime();
+    FirmwareControllerTest::SetUp();
     ASSERT_TRUE(kv_test::InstallTreeProgram(KV_DVB_SCAN_BIN, tree_.Host("/usr/bin/kv-dvb-scan"), KV_TEST_EMULATOR));
     tree_.Write("/dev/dvb/adapter0/dvr0", "");
     tree_.Write("/tmp/firmware-answer/rf_channels", kThreeCarriers);
@@ -73,8 +72,7 @@ class Dvb : public ControllerTest {
     if (listener_ > 0) kv::Stop(listener_, 2000);
     ifwatchdvb_mode = 0;
     ::setenv("PATH", oldPath_.c_str(), 1);
-    ControllerTest::TearDown();
-    StopFastTime();
+    FirmwareControllerTest::TearDown();
   }
   // Runs `f` with the SDK's trace and standard output captured.
   std::string Run(const std::function<void()>& f) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-using controllertest::ControllerTest;
+using controllertest::FirmwareControllerTest;
 namespace fs = std::filesystem;
 
 // A decoder that takes every picture and volume value and keeps the calls.
@@ -47,18 +47,13 @@ class NumberPlayer : public controllertest::KeyPlayer {
   std::vector<RMuint32> numbers;
 };
 
-class KeysTest : public ControllerTest {
+class KeysTest : public FirmwareControllerTest {
  protected:
   void SetUp() override {
-    ControllerTest::SetUp();
-    InstallFirmwareAndFastTime();
+    FirmwareControllerTest::SetUp();
     ctx_.decoder = nullptr;
     decoder_ = std::make_unique<SettingsDecoder>(&ctx_);
     ctx_.decoder = decoder_.get();
-  }
-  void TearDown() override {
-    ControllerTest::TearDown();
-    StopFastTime();
   }
   SettingsDecoder& Decoder() { return *static_cast<SettingsDecoder*>(decoder_.get()); }
   // Sends keys, answers what was printed.

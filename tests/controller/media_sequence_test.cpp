@@ -14,7 +14,7 @@
 
 namespace {
 
-using controllertest::ControllerTest;
+using controllertest::FirmwareControllerTest;
 using controllertest::OpenPlayer;
 using Names = std::vector<std::string>;
 
@@ -36,11 +36,10 @@ constexpr RMuint32 kMediaRecords = 6;
 // Chapter ids in the order of the description.
 constexpr RMuint32 kI1 = GUI_ID_CHAPTER, kI2 = GUI_ID_CHAPTER + 1, kP1 = GUI_ID_CHAPTER + 2;
 
-class MediaSequence : public ControllerTest {
+class MediaSequence : public FirmwareControllerTest {
  protected:
   void SetUp() override {
-    ControllerTest::SetUp();
-    InstallFirmwareAndFastTime();
+    FirmwareControllerTest::SetUp();
     const std::string path = tree_.Host("/root/gui/kelvaro.xml");
     std::string xml = guitest::ReadFile(path);
     const std::size_t end = xml.rfind("</RMPLAYER_GUI>");
@@ -55,9 +54,7 @@ class MediaSequence : public ControllerTest {
   }
   void TearDown() override {
     Done();
-    ctx_.player = nullptr;
-    ControllerTest::TearDown();
-    StopFastTime();
+    FirmwareControllerTest::TearDown();
   }
   // The main page in the disc-menu mode, where a sequence steps at CLOSE.
   RMkelvaroGui& Playing() {

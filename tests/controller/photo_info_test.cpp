@@ -19,7 +19,7 @@
 
 namespace {
 
-using controllertest::ControllerTest;
+using controllertest::FirmwareControllerTest;
 namespace fs = std::filesystem;
 
 const std::string kHostile = "a b;touch PWNED$(id).jpg";
@@ -35,16 +35,11 @@ const Picture kPictures[] = {
     {"b.jpeg", "2001:02:03 04:05:06", "Other", "Z9", "2001-02-03 04:05:06", "Other Z9"},
 };
 
-class PhotoInfo : public ControllerTest {
+class PhotoInfo : public FirmwareControllerTest {
  protected:
   void SetUp() override {
-    ControllerTest::SetUp();
-    InstallFirmwareAndFastTime();
+    FirmwareControllerTest::SetUp();
     for (const Picture& p : kPictures) MakeJpeg(p);
-  }
-  void TearDown() override {
-    ControllerTest::TearDown();
-    StopFastTime();
   }
   // A small picture with the EXIF values of `p`, at /USB/Pictures/.
   void MakeJpeg(const Picture& p) {
@@ -54,11 +49,6 @@ class PhotoInfo : public ControllerTest {
     ASSERT_TRUE(kv::Run({"exiftool", "-q", "-overwrite_original", "-DateTimeOriginal=" + p.date, "-Make=" + p.make,
                          "-Model=" + p.model, "-ExposureTime=0.01", "-FNumber=2.8", "--", host})
                     .status.Ok());
-  }
-  std::string Quiet(const std::function<void()>& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
   }
   std::vector<std::string> Items(RMkelvaroGui& gui, GuiFixedTextTable which) {
     guiTextTableType table{};

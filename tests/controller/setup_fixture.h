@@ -17,11 +17,10 @@ namespace setuptest {
 using Names = std::vector<std::string>;
 namespace fs = std::filesystem;
 
-class SetupTest : public controllertest::ControllerTest {
+class SetupTest : public controllertest::FirmwareControllerTest {
  protected:
   void SetUp() override {
-    ControllerTest::SetUp();
-    InstallFirmwareAndFastTime();
+    FirmwareControllerTest::SetUp();
     RMkelvaroGui& gui = Started();
     (void)gui;
     fs::remove(tree_.Host("/tmp/firmware-calls.log"));
@@ -32,8 +31,7 @@ class SetupTest : public controllertest::ControllerTest {
   void TearDown() override {
     SetModalKeySource(nullptr);
     self_ = nullptr;
-    StopFastTime();
-    ControllerTest::TearDown();
+    FirmwareControllerTest::TearDown();
   }
   // Each step: ticks of the GUI timers, then the key the loop gets (0: none;
   // -1 closed). After the last step the input is closed.

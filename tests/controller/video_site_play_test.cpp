@@ -20,13 +20,7 @@ namespace controllertest {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using guitest::ReadFile;
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -50,7 +44,7 @@ class SiteServer {
     pid_ = kv::Start(argv, o);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until && port_ == 0) {
-      const std::string out = ReadAll(tree.Host("/tmp/site.out"));
+      const std::string out = ReadFile(tree.Host("/tmp/site.out"));
       if (out.rfind("port ", 0) == 0 && out.find('\n') != std::string::npos) port_ = std::stoi(out.substr(5));
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -60,8 +54,8 @@ class SiteServer {
   }
   int Port() const { return port_; }
   std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  std::string Log() const { return ReadAll(tree_.Host("/tmp/site.log")); }
-  std::string Clip() const { return ReadAll(tree_.Host("/tmp/site/clip.mp4")); }
+  std::string Log() const { return ReadFile(tree_.Host("/tmp/site.log")); }
+  std::string Clip() const { return ReadFile(tree_.Host("/tmp/site/clip.mp4")); }
 
  private:
   const guitest::DeviceTree& tree_;
@@ -69,11 +63,10 @@ class SiteServer {
   int port_ = 0;
 };
 
-class VideoSitePlay : public ControllerTest, public testing::WithParamInterface<bool> {
+class VideoSitePlay : public FirmwareControllerTest, public testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
-    ControllerTest::SetUp();
-    InstallFirmwareAndFastTime();
+    FirmwareControllerTest::SetUp();
     fs::create_directories(tree_.Host("/opt/youtube"));
     fs::copy_file(std::string(KV_SOURCE_DIR) + "/firmware/youtube/c.py", tree_.Host("/opt/youtube/c.py"));
     fs::create_directories(tree_.Host("/USB/disk1"));
@@ -88,10 +81,8 @@ class VideoSitePlay : public ControllerTest, public testing::WithParamInterface<
     ctx_.player = player_.get();
   }
   void TearDown() override {
-    ctx_.player = nullptr;
     ::setenv("PATH", oldPath_.c_str(), 1);
-    StopFastTime();
-    ControllerTest::TearDown();
+    FirmwareControllerTest::TearDown();
   }
   // The site's answer file and one entry file whose page is on `base`.
   void Site(const std::string& base) {
@@ -110,7 +101,7 @@ class VideoSitePlay : public ControllerTest, public testing::WithParamInterface<
     if (status) *status = s;
     return testing::internal::GetCapturedStdout();
   }
-  std::string WgetCalls() { return ReadAll(tree_.Host("/tmp/wget.calls")); }
+  std::string WgetCalls() { return ReadFile(tree_.Host("/tmp/wget.calls")); }
   // Traces the drawing of `f`; answers whether the first short message (the
   // busy one around the link script) was taken down before another came.
   bool BusyMessageHidden(const std::function<void()>& f) {
@@ -119,7 +110,7 @@ class VideoSitePlay : public ControllerTest, public testing::WithParamInterface<
     f();
     sim_trace_open(nullptr);
     int draws = 0;
-    std::istringstream lines(ReadAll(trace));
+    std::istringstream lines(ReadFile(trace));
     for (std::string line; std::getline(lines, line);) {
       if (line.find("\"call\":\"gfxDrawEventBitmap\"") != std::string::npos && ++draws > 1) return false;
       if (line.find("\"call\":\"gfxHideEventBitmap\"") != std::string::npos && draws == 1) return true;
@@ -174,7 +165,7 @@ TEST_P(VideoSitePlay, CachedPlayerDownloadsThenPlaysTheFileAndLaterPlaysItOfflin
   const std::string cache = "/USB/disk1/Youtube/sd/A clip.mp4";
   ASSERT_EQ(player_->opened.size(), 1u) << out;
   EXPECT_EQ(player_->opened[0], cache);
-  EXPECT_TRUE(ReadAll(tree_.Host(cache)) == server.Clip()) << ReadAll(tree_.Host(cache)).size();
+  EXPECT_TRUE(ReadFile(tree_.Host(cache)) == server.Clip()) << ReadFile(tree_.Host(cache)).size();
   EXPECT_TRUE(fs::exists(tree_.Host("/USB/disk1/.youtube")));
   EXPECT_TRUE(fs::is_directory(tree_.Host("/USB/disk1/Youtube/hd")));
   // Again: the cached file plays, nothing asks the site.
@@ -220,7 +211,7 @@ TEST_P(VideoSitePlay, AFolderAsTheDiskMarkMovesTheSaveToTheNextDisk) {
   EXPECT_TRUE(BusyMessageHidden([&] { EXPECT_EQ(gui.p_ytHandle_save_disk(), RM_OK); }));
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("disk (/USB/disk1) is read-only"), std::string::npos) << out;
-  EXPECT_TRUE(ReadAll(tree_.Host("/USB/disk2/Youtube/sd/A clip.mp4")) == server.Clip());
+  EXPECT_TRUE(ReadFile(tree_.Host("/USB/disk2/Youtube/sd/A clip.mp4")) == server.Clip());
   EXPECT_FALSE(fs::exists(tree_.Host("/USB/disk1/Youtube")));
   EXPECT_TRUE(player_->opened.empty());
 }
@@ -255,7 +246,7 @@ TEST_P(VideoSitePlay, APlantedLinkAsTheWorkFileIsNotWrittenThrough) {
   RMstatus status = RM_OK;
   const std::string out = Play(gui, &status);
   EXPECT_EQ(status, RM_ERROR);
-  EXPECT_EQ(ReadAll(tree_.Host("/etc/keep")), "keep\n");
+  EXPECT_EQ(ReadFile(tree_.Host("/etc/keep")), "keep\n");
   EXPECT_TRUE(fs::is_symlink(tree_.Host("/tmp/.yt_downloading")));
   EXPECT_TRUE(player_->opened.empty()) << out;
   EXPECT_NE(out.find("is not available"), std::string::npos) << out;

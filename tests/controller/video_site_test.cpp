@@ -20,13 +20,7 @@ namespace controllertest {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using guitest::ReadFile;
 
 // Every path of the tree (links not followed), beside the logs in /tmp.
 std::set<std::string> Listing(const std::string& root) {
@@ -149,19 +143,14 @@ TEST(VideoSiteNames, OneComponentAndExactLines) {
   EXPECT_FALSE(yt::HasLine("a\nbobby\n", "bob"));
 }
 
-class VideoSiteTest : public ControllerTest {
+class VideoSiteTest : public FirmwareControllerTest {
  protected:
   void SetUp() override {
-    ControllerTest::SetUp();
-    InstallFirmwareAndFastTime();
+    FirmwareControllerTest::SetUp();
     for (const char* d : {"/YouTube/users", "/YouTube/search", "/YouTube/my_favorites", "/YouTube/most_viewed/All/today"})
       fs::create_directories(tree_.Host(d));
   }
-  void TearDown() override {
-    StopFastTime();
-    ControllerTest::TearDown();
-  }
-  std::string Calls() { return ReadAll(tree_.Host("/tmp/firmware-calls.log")); }
+  std::string Calls() { return ReadFile(tree_.Host("/tmp/firmware-calls.log")); }
 };
 
 TEST_F(VideoSiteTest, ReloadAndSearchRunTheBuilderWithTheirArguments) {
@@ -181,7 +170,7 @@ TEST_F(VideoSiteTest, ReloadAndSearchRunTheBuilderWithTheirArguments) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("p_ytReload() region=14 feed=1\n"), std::string::npos);
   EXPECT_NE(out.find("p_ytReload() get NULL path\n"), std::string::npos);
-  EXPECT_EQ(ReadAll(tree_.Host("/tmp/feedsmith.args")),
+  EXPECT_EQ(ReadFile(tree_.Host("/tmp/feedsmith.args")),
             "[region][12][/feeds/api/standardfeeds/JP/top_rated?time=this_week][/YouTube/top_rated/Japan/this_week/]\n"
             "[0][9]\n"
             "[0][9][$(touch x)]\n"
@@ -213,12 +202,12 @@ TEST_F(VideoSiteTest, HostileUserNamesChangeOnlyTheirOwnEntries) {
   const char* odd[] = {"-rf", "$(touch P)", "a;b"};
   gui.yt.subscribe = 1;
   for (const char* name : odd) EXPECT_EQ(gui.p_ytManageUser(name), RM_OK) << name;
-  EXPECT_EQ(ReadAll(tree_.Host("/etc/yt_users")), "alice\nbob\nbobby\n-rf\n$(touch P)\na;b\n");
+  EXPECT_EQ(ReadFile(tree_.Host("/etc/yt_users")), "alice\nbob\nbobby\n-rf\n$(touch P)\na;b\n");
   for (const char* name : odd) EXPECT_TRUE(fs::is_directory(tree_.Host(std::string("/YouTube/users/") + name)));
   gui.yt.subscribe = 0;
   for (const char* name : odd) EXPECT_EQ(gui.p_ytManageUser(name), RM_OK) << name;
   EXPECT_EQ(Listing(tree_.Root()), before);
-  EXPECT_EQ(ReadAll(tree_.Host("/etc/yt_users")), "alice\nbob\nbobby\n");
+  EXPECT_EQ(ReadFile(tree_.Host("/etc/yt_users")), "alice\nbob\nbobby\n");
   // bob goes, bobby stays.
   EXPECT_EQ(gui.p_ytManageUser("bob"), RM_OK);
   const std::string out = testing::internal::GetCapturedStdout();
@@ -227,8 +216,8 @@ TEST_F(VideoSiteTest, HostileUserNamesChangeOnlyTheirOwnEntries) {
                            "/YouTube/users/bob/clip"})
     EXPECT_EQ(expected.erase(gone), 1u) << gone;
   EXPECT_EQ(Listing(tree_.Root()), expected);
-  EXPECT_EQ(ReadAll(tree_.Host("/etc/yt_users")), "alice\nbobby\n");
-  EXPECT_EQ(ReadAll(tree_.Host("/etc/keep")), "keep\n");
+  EXPECT_EQ(ReadFile(tree_.Host("/etc/yt_users")), "alice\nbobby\n");
+  EXPECT_EQ(ReadFile(tree_.Host("/etc/keep")), "keep\n");
   EXPECT_FALSE(fs::exists(tree_.Host("/tmp/P")));
   EXPECT_FALSE(fs::exists(tree_.Host("/root/P")));
   EXPECT_NE(out.find("p_ytManageUser() invalid username"), std::string::npos);

@@ -22,27 +22,10 @@
 
 namespace {
 
-using controllertest::ControllerTest;
+using controllertest::KnownServersTest;
 
-class VisualEvents : public ControllerTest {
+class VisualEvents : public KnownServersTest {
  protected:
-  void SetUp() override {
-    ControllerTest::SetUp();
-    InstallFirmwareAndFastTime();
-    servers_ = ILibInitHashTree();
-    MS_KnownDevicesTable = servers_;
-  }
-  void TearDown() override {
-    ControllerTest::TearDown();
-    MS_KnownDevicesTable = nullptr;
-    ILibDestroyHashTree(servers_);
-    StopFastTime();
-  }
-  std::string Quiet(const std::function<void()>& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-  }
   // The settings file with the screen saver's delay in seconds.
   void SaverDelaySetting(unsigned seconds) {
     std::string setup = guitest::ReadFile(std::string(KV_SOURCE_DIR) + "/firmware/etc/SETUP.default");
@@ -61,7 +44,6 @@ class VisualEvents : public ControllerTest {
         return page->bitmaps[i]->bitmap.visible;
     return -1;
   }
-  HashTree* servers_ = nullptr;
 };
 
 TEST_F(VisualEvents, OnePassRunsTheTimersQueuedWhenItBeganAndOnlyThose) {
@@ -125,7 +107,7 @@ TEST_F(VisualEvents, DeviceListIsRebuiltOncePerChange) {
       {"a folder medium", [&] { ctx_.mediaChecked = 1, ctx_.discType = DISC_TYPE_ISO9660; }, true},
       {"nothing changed again", [] {}, false},
       {"a media server came", [&] {
-         ILibAddEntry(servers_, "uuid:a", 6, const_cast<char*>("Alpha"));
+         AddServer("uuid:a", "Alpha");
          typeRMupnpServerChange change{1, const_cast<char*>("Alpha")};
          gui.Notify(KELVARO_MESSAGE_MEDIA_SERVER_CHANGED, &change);
        }, true},

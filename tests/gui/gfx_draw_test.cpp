@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gfx_test_osd.h"
+#include "gfx_test_parts.h"
 #include "gui_test_tree.h"
 
 namespace {
@@ -85,14 +86,9 @@ TEST(GfxClip, EveryEdgeOfTheTarget) {
   EXPECT_EQ(sim_surface_pixel(s, 100, 720), 0u);
   EXPECT_EQ(sim_surface_pixel(s, 1299, 739), 0u);
   // Left and top edges through offsets of a string.
-  tagRMStringObject str{};
-  str.x = 0;
-  str.y = 0;
-  str.width = 50;
-  str.height = 20;
-  str.visible = 1;
-  str.backgroundcolor = 0xffff0000;
   char text[] = "clip";
+  auto str = gfxtest::Shown<tagRMStringObject>(0, 0, 50, 20);
+  str.backgroundcolor = 0xffff0000;
   str.text = text;
   EXPECT_EQ(gfxDrawString(nullptr, -30, -10, &str), RM_OK);
   EXPECT_EQ(sim_surface_pixel(s, 0, 0), 0xffff0000u);
@@ -121,12 +117,7 @@ TEST_F(OsdFiles, HideRepaintsFromTheContainer) {
   EXPECT_EQ(Px(10, 20), 0xff000000u);
   EXPECT_EQ(Px(209, 119), 0xff000000u | (199u << 8) | 99u);
   EXPECT_EQ(Px(9, 20), 0u);
-  tagRMButtonObject b{};
-  b.x = 150;
-  b.y = 50;
-  b.width = 100;
-  b.height = 30;
-  b.visible = 1;
+  auto b = gfxtest::Shown<tagRMButtonObject>(150, 50, 100, 30);
   b.backgroundcolor = 0xffffffff;
   ASSERT_EQ(gfxDrawButton(nullptr, &page, &b), RM_OK);
   EXPECT_EQ(Px(160, 60), 0xffffffffu);
@@ -174,13 +165,8 @@ TEST_F(OsdFiles, PagesAndListsStartFromAClearScreenOrTheirPicture) {
 
   ASSERT_EQ(gfxDrawPageWithBitmaps(nullptr, &page, nullptr, 0, nullptr, 0), RM_OK);
   char font[] = "KelvaroOSD118x23";
-  tagRMListObject l{};
-  l.x = 0;
-  l.y = 0;
-  l.width = 100;
-  l.height = 60;
+  auto l = gfxtest::Shown<tagRMListObject>(0, 0, 100, 60);
   l.fontfile = font;
-  l.visible = 1;
   for (RMuint32 background : {0x00000000u, 0xff202020u}) {
     SCOPED_TRACE(background);
     l.backgroundcolor = background;
@@ -209,24 +195,11 @@ TEST_F(OsdFiles, PopupObjectsDrawnAgainStartFromWhatLayUnderThem) {
   popup.x = 20;
   popup.y = 20;
   popup.visible = 1;
-  tagRMButtonObject b{};
-  b.x = 40;
-  b.y = 40;
-  b.width = 60;
-  b.height = 24;
-  b.visible = 1;
+  auto b = gfxtest::Shown<tagRMButtonObject>(40, 40, 60, 24);
   b.backgroundcolor = 0x80ff0000;
   b.outlinecolor = 0xffffffff;
-  tagRMStringObject s{};
-  s.x = 40;
-  s.y = 80;
-  s.width = 100;
-  s.height = 24;
-  s.visible = 1;
-  s.transparentbackground = 1;
-  s.foregroundcolor = 0xffffffff;
   char shown[] = "Aa";
-  s.text = shown;
+  tagRMStringObject s = gfxtest::WhiteText(shown, 40, 80, 100, 24);
   tagRMButtonObject* buttons[] = {&b};
   auto drawPage = [&] { ASSERT_EQ(gfxDrawPageWithBitmaps(nullptr, &page, nullptr, 0, nullptr, 0), RM_OK); };
   drawPage();
@@ -307,20 +280,10 @@ TEST_F(OsdFiles, PageDrawsByZIndexStably) {
   tagRMBitmapObject high{red, 100, 100, 1, 0, 0, 5};
   tagRMBitmapObject low{green, 120, 120, 1, 0, 0, 1};
   tagRMBitmapObject sameAsButton{green, 300, 300, 1, 0, 0, 2};
-  tagRMButtonObject button{};
-  button.x = 110;
-  button.y = 110;
-  button.width = 100;
-  button.height = 20;
-  button.visible = 1;
+  auto button = gfxtest::Shown<tagRMButtonObject>(110, 110, 100, 20);
   button.backgroundcolor = 0xff0000ff;
   button.zIndex = 2;
-  tagRMButtonObject over{};
-  over.x = 310;
-  over.y = 310;
-  over.width = 10;
-  over.height = 10;
-  over.visible = 1;
+  auto over = gfxtest::Shown<tagRMButtonObject>(310, 310, 10, 10);
   over.backgroundcolor = 0xffffffff;
   over.zIndex = 2;
   tagRMBitmapObject* bitmaps[] = {&high, &low, &sameAsButton};
@@ -346,12 +309,7 @@ TEST_F(Osd, PercentageClampsAndSliderThumb) {
   EXPECT_EQ(Px(500, 405), 0xff333333u);
 
   // steps 0 counts as 256: a thumb step of 128 sits in the middle.
-  tagRMSliderObject s{};
-  s.x = 100;
-  s.y = 100;
-  s.width = 516;
-  s.height = 40;
-  s.visible = 1;
+  auto s = gfxtest::Shown<tagRMSliderObject>(100, 100, 516, 40);
   s.foregroundcolor = 0xffffffff;
   s.backgroundcolor = 0xff000000;
   s.steps = 0;
@@ -367,12 +325,7 @@ TEST_F(Osd, PercentageClampsAndSliderThumb) {
 }
 
 TEST_F(Osd, TextTableCellsOutsideColumnsAreNotDrawn) {
-  tagRMTextTableObject t{};
-  t.x = 100;
-  t.y = 100;
-  t.width = 200;
-  t.height = 100;
-  t.visible = 1;
+  auto t = gfxtest::Shown<tagRMTextTableObject>(100, 100, 200, 100);
   t.columns = 2;
   t.backgroundcolor = 0xff000000;
   tagRMTextItemRow inside{}, outside{};
@@ -403,14 +356,9 @@ TEST_F(Osd, TextTableCellsOutsideColumnsAreNotDrawn) {
 }
 
 TEST_F(Osd, ListRowsPerPageAndFocusRow) {
-  tagRMListObject l{};
   char font[] = "KelvaroOSD118x23";
-  l.x = 100;
-  l.y = 100;
-  l.width = 300;
-  l.height = 330;
+  auto l = gfxtest::Shown<tagRMListObject>(100, 100, 300, 330);
   l.fontfile = font;
-  l.visible = 1;
   l.focused = 1;
   l.focusRow = 1;
   l.backgroundcolor = 0xff000000;
@@ -440,13 +388,8 @@ TEST_F(OsdFiles, ScrollIndicatorMarksWhereMoreRowsAre) {
   gfxtest::WritePng(Host("/arrow.png"), 20, 20, [](unsigned, unsigned y) { return y < 10 ? 0xffff0000u : 0xff00ff00u; });
   std::string indicator = "/arrow.png";
   char font[] = "KelvaroOSD118x23";
-  tagRMListObject l{};
-  l.x = 100;
-  l.y = 100;
-  l.width = 300;
-  l.height = 330;
+  auto l = gfxtest::Shown<tagRMListObject>(100, 100, 300, 330);
   l.fontfile = font;
-  l.visible = 1;
   l.backgroundcolor = 0xff000000;
   l.scrollIndicator = indicator.data();
   l.scrollIndicatorWidth = 20;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gfx_test_osd.h"
+#include "gfx_test_parts.h"
 #include "gui_test_tree.h"
 
 namespace {
@@ -34,15 +35,7 @@ TEST_F(Snapshot, ReadsBackTheSamePixels) {
   gfxDrawRect(nullptr, 0, 0, 1280, 720, 0x80102030);
   gfxDrawRect(nullptr, 100, 100, 300, 200, 0xffff8000);
   char text[] = "Snapshot";
-  tagRMStringObject s{};
-  s.x = 500;
-  s.y = 300;
-  s.width = 300;
-  s.height = 50;
-  s.text = text;
-  s.visible = 1;
-  s.foregroundcolor = 0xffffffff;
-  s.transparentbackground = 1;
+  tagRMStringObject s = gfxtest::WhiteText(text, 500, 300, 300, 50);
   gfxDrawString(nullptr, 0, 0, &s);
   const std::string path = TempPath("snap.png");
   ASSERT_EQ(sim_gfx_snapshot(path.c_str()), RM_OK);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gfx_test_osd.h"
+#include "gfx_test_parts.h"
 
 namespace {
 
@@ -16,16 +17,8 @@ using gfxtest::Osd;
 class Text : public Osd {
  protected:
   tagRMStringObject Field(char* text, RMuint32 align) {
-    tagRMStringObject s{};
-    s.x = 100;
-    s.y = 100;
-    s.width = 300;
-    s.height = 40;
-    s.text = text;
+    tagRMStringObject s = gfxtest::WhiteText(text, 100, 100, 300, 40);
     s.fontfile = font;
-    s.visible = 1;
-    s.foregroundcolor = 0xffffffff;
-    s.transparentbackground = 1;
     s.textalign = align;
     return s;
   }

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "sdk_test_support.h"
+#include "sdkutil/property_set.h"
 #include "sim/sim_core.h"
 #include "sim/sim_rua.h"
 #include "testtools/protocol.h"
@@ -75,6 +76,41 @@ INSTANTIATE_TEST_SUITE_P(
                     RetryCase{"MaskedPendingThrice", 6, 3, 4, 2, RM_OK},
                     RetryCase{"SecondInstanceOfKind45HasNoMask", 301, -1, 5, 0, RM_PENDING}),
     [](const testing::TestParamInfo<RetryCase>& tp) { return std::string(tp.param.name); });
+
+// The plain repeat while pending: at most `attempts` writes, never fewer
+// than one, no waits.
+struct RepeatCase {
+  const char* name;
+  RMint32 pending;  // writes answering pending (-1: all)
+  int attempts;
+  size_t writes;
+  RMstatus result;
+};
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
+
+class Repeat : public Chip, public testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(Repeat, WritesUntilTheModuleTakesIt) {
+  const RepeatCase& c = GetParam();
+  constexpr RMuint32 kModule = 6, kProperty = 4999;
+  sim_rua_property_pending(kModule, kProperty, c.pending);
+  sdktest::TraceCapture trace;
+  const RMuint32 value = 1;
+  EXPECT_EQ(sdkutil::SetPropertyWhilePending(rua_, kModule, kProperty, &value, sizeof value, c.attempts), c.result);
+  EXPECT_EQ(Count(trace, "RUASetProperty"), c.writes);
+  EXPECT_EQ(Count(trace, "RUAWaitForMultipleEvents"), 0u);
+  sim_rua_property_pending(kModule, kProperty, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Protocol, Repeat,
+    testing::Values(RepeatCase{"AtOnce", 0, 50, 1, RM_OK}, RepeatCase{"PendingThrice", 3, 50, 4, RM_OK},
+                    RepeatCase{"TakenAtTheLastAttempt", 49, 50, 50, RM_OK},
+                    RepeatCase{"PendingThroughEveryAttempt", 50, 50, 50, RM_PENDING},
+                    RepeatCase{"PendingAlways", -1, 100, 100, RM_PENDING},
+                    RepeatCase{"OneAttempt", -1, 1, 1, RM_PENDING},
+                    RepeatCase{"NoAttemptsStillWritesOnce", 0, 0, 1, RM_OK}),
+    [](const testing::TestParamInfo<RepeatCase>& tp) { return std::string(tp.param.name); });
 
 TEST(Protocol, MasksComeFromTheLowByte) {
   EXPECT_EQ(EMHWLIB_DISPLAY_EVENT_ID(301), 0u);

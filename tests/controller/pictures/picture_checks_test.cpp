@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../controller_fixture.h"
-#include "http_server.h"
+#include "../../support/http_server.h"
 #include "common/process_runner.h"
 #include "controller/picture_tools.h"
 
@@ -129,7 +129,7 @@ TEST_F(Pictures, PlaybackSizesFitTheFrameEven) {
 // A media server's picture: the viewer and the converter fetch the URL.
 TEST_F(Pictures, PictureFromAnHttpServerIsCheckedAndConverted) {
   Make("/art/big.jpg", {"-size", "3840x2160", "xc:gray"});
-  picturestest::HttpServer server(tree_, "/art");
+  kv_test::HttpServer server(tree_.Host("/art"), tree_.Host("/tmp/http-server.log"));
   ASSERT_FALSE(server.Base().empty());
   const std::string url = server.Base() + "big.jpg";
   RMkelvaroGui& gui = Started();

@@ -18,21 +18,20 @@
 #include <vector>
 
 #include "../controller_fixture.h"
-#include "http_server.h"
+#include "../../support/http_server.h"
 #include "common/process_runner.h"
 #include "sim/sim_core.h"
 
 namespace {
 
-using controllertest::ControllerTest;
+using controllertest::FirmwareControllerTest;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-class Services : public ControllerTest {
+class Services : public FirmwareControllerTest {
  protected:
   void SetUp() override {
-    ControllerTest::SetUp();
-    InstallFirmwareAndFastTime();
+    FirmwareControllerTest::SetUp();
     Scale("0.01");
     // The player and the slide-show program are found on PATH.
     const char* path = std::getenv("PATH");
@@ -42,19 +41,13 @@ class Services : public ControllerTest {
   void TearDown() override {
     if (gui_) Quiet([&] { gui_->StopPictureServices(); });
     sim_fail_set("");
-    ControllerTest::TearDown();
-    StopFastTime();
+    FirmwareControllerTest::TearDown();
     ::setenv("PATH", path_.c_str(), 1);
   }
   std::string path_;
   void Scale(const char* s) {
     ::setenv("SIM_TIME_SCALE", s, 1);
     kv::ReloadTimeScale();
-  }
-  std::string Quiet(const std::function<void()>& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
   }
   // Starts the worker show with its output captured; the answer is checked
   // outside the capture so that a failure is seen and ends the test.
@@ -294,7 +287,6 @@ TEST_F(Services, MusicSelectionMakesNoPreviews) {
 
 namespace {
 
-using controllertest::ControllerTest;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -347,7 +339,7 @@ class ServerPreviews : public Services {
 TEST_F(ServerPreviews, AlbumArtFromAnHttpServer) {
   fs::create_directories(tree_.Host("/art"));
   ASSERT_TRUE(kv::Run({"convert", "-size", "200x150", "xc:blue", tree_.Host("/art/cover.jpg")}).status.Ok());
-  picturestest::HttpServer server(tree_, "/art");
+  kv_test::HttpServer server(tree_.Host("/art"), tree_.Host("/tmp/http-server.log"));
   const std::string base = server.Base();
   ASSERT_FALSE(base.empty());
   RMkelvaroGui& gui = ServerFolder(3, [&](int i) {

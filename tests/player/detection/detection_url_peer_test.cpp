@@ -9,12 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
+#include <memory>
 #include <string>
-#include <thread>
 
-#include "common/process_runner.h"
+#include "../../support/http_server.h"
 #include "detection_test_support.h"
 
 namespace {
@@ -25,27 +23,13 @@ using dettest::MediaDir;
 class ServedMedia : public testing::Test {
  protected:
   void SetUp() override {
-    log_ = dettest::ScratchDir() + "/http-server.log";
-    kv::RunOptions o;
-    o.stdoutPath = log_;
-    o.stderrToStdout = true;
-    server_ = kv::Start({"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", MediaDir()},
-                        o);
-    ASSERT_GT(server_, 0);
-    int port = 0;
-    for (int i = 0; i < 1000 && port == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      const std::vector<unsigned char> text = dettest::ReadAll(log_);
-      std::sscanf(std::string(text.begin(), text.end()).c_str(), "Serving HTTP on 127.0.0.1 port %d", &port);
-    }
-    ASSERT_NE(port, 0) << "http.server did not start";
-    base_ = "http://127.0.0.1:" + std::to_string(port) + "/";
+    server_ = std::make_unique<kv_test::HttpServer>(MediaDir(), dettest::ScratchDir() + "/http-server.log");
+    base_ = server_->Base();
+    ASSERT_FALSE(base_.empty()) << "http.server did not start";
   }
-  void TearDown() override {
-    if (server_ > 0) kv::Stop(server_, 1000);
-  }
-  std::string log_, base_;
-  pid_t server_ = -1;
+  void TearDown() override { server_.reset(); }
+  std::unique_ptr<kv_test::HttpServer> server_;
+  std::string base_;
 };
 
 TEST_F(ServedMedia, UrlDetectsAsTheLocalFile) {

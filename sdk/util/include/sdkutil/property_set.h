@@ -23,4 +23,9 @@ constexpr RMuint32 kDisplayEventModule = 3;
 RMstatus SetPropertyWithEventWait(struct RUA* rua, RMuint32 module, RMuint32 property, const void* value,
                                   RMuint32 size);
 
+// Writes a property again, at once, while the module answers RM_PENDING: at
+// most `attempts` writes (at least one). The answer is the last write's.
+RMstatus SetPropertyWhilePending(struct RUA* rua, RMuint32 module, RMuint32 property, const void* value,
+                                 RMuint32 size, int attempts);
+
 }  // namespace sdkutil
