@@ -21,7 +21,8 @@ int p_parse_field(const char* text, char separator, int n, char* out, std::size_
     if (!next || separator == '\0') return 0;
     start = next + 1;
   }
-  const char* end = std::strchr(start, separator);
+  // Separators past the last one counted belong to the last field.
+  const char* end = n < kMaxSeparators ? std::strchr(start, separator) : nullptr;
   std::size_t length = end && separator != '\0' ? std::size_t(end - start) : std::strlen(start);
   if (length > max - 1) length = max - 1;
   std::memcpy(out, start, length);

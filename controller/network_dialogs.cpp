@@ -30,6 +30,9 @@ constexpr const char* kGroups[4] = {"IP", "GW", "NM", "DN"};
 constexpr int kFirstAddressBody = 51;
 constexpr const char* kWiredKeys[4] = {"IP", "GATEWAY", "NETMASK", "DNS"};
 constexpr const char* kWiredPopup = "SetupIPPopup";
+// The texts of a cleared dialog's fields.
+constexpr const char* kClearedOctet = "0";
+constexpr const char* kInputHint = "Press OK to input";
 constexpr const char* kSaveScript = "/upgrade/setup_save.sh";
 constexpr const char* kRebootScript = "/upgrade/reboot.sh";
 constexpr const char* kExecute = "execute";
@@ -165,18 +168,21 @@ RMstatus RMkelvaroGui::p_VerifyDHCP() {
   return p_SetPreferNet("wire");
 }
 
-// The sixteen octet fields of the popup on screen emptied and drawn again.
+// The popup on screen back to its first texts: every octet field "0", every
+// typed-text field its hint.
 RMstatus RMkelvaroGui::p_ClearIPField() {
+  std::printf("p_ClearIPField()\n");
   const RMuint32 popup = setupdlg::DialogPopup(*this);
-  if (!popup) return RM_ERROR;
-  for (const char* group : kGroups) {
-    for (int i = 0; i < 4; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "%s%d", group, i);
-      p_SetPopupLabel(popup, name, "", 0);
-    }
+  guiPopupType record{};
+  if (!popup || m_pnav->GetPopup(popup, &record) != RM_OK) return RM_OK;
+  for (RMuint16 n = 0; n < record.nbStrings && n < GUI_MAX_STRINGS; ++n) {
+    const guiStringType* s = record.strings[n];
+    if (!s || !s->name) continue;
+    if (s->part.type == GUI_STRING_FIELD) p_SetPopupLabel(popup, s->name, kClearedOctet, 0);
+    if (s->part.type == GUI_STRING_LANG) p_SetPopupLabel(popup, s->name, kInputHint, 0);
   }
-  return ShowPopup(popup, 1);
+  ShowPopup(popup, 1);
+  return RM_OK;
 }
 
 void RMkelvaroGui::p_ShowStoredWiredAddress(RMuint32 popupId) {

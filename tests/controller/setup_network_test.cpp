@@ -96,11 +96,6 @@ TEST_F(SetupDialogs, DhcpClearAndPreferredNetwork) {
   EXPECT_EQ(Calls(), Plus({"/etc/SETUP_set 'IP' 'dhcp'"}, kWiredRestart));
   EXPECT_STREQ(gui_->Settings().netIP, "DHCP");
   EXPECT_STREQ(gui_->Settings().netDNS, "");
-  // 171 empties the sixteen octet fields.
-  Open("SetupIPPopup", WiredFields());
-  EXPECT_EQ(Command(171, 0, nullptr, &out), RM_OK);
-  EXPECT_EQ(Field("SetupIPPopup", "IP0"), "");
-  EXPECT_EQ(Field("SetupIPPopup", "DN3"), "");
   // 909: "wire" and "wireless" only, in exactly that spelling.
   EXPECT_EQ(Command(909, 0, "wireless", &out), RM_OK);
   EXPECT_EQ(Calls(), (Names{"/etc/SETUP_set 'PREFERNET' 'wireless'", "/upgrade/setup_save.sh", "/upgrade/reboot.sh"}));
@@ -109,6 +104,36 @@ TEST_F(SetupDialogs, DhcpClearAndPreferredNetwork) {
     EXPECT_EQ(Command(909, 0, v, &out), RM_ERROR) << v;
     EXPECT_NE(out.find("unknown value"), std::string::npos) << v;
   }
+  EXPECT_EQ(Calls(), Names{});
+}
+
+// 171 puts the focused popup's fields back to their first texts: octet
+// fields "0", typed-text fields the hint; other strings stay, the popup stays
+// on screen. Without a popup nothing changes.
+TEST_F(SetupDialogs, ClearPutsTheFocusedPopupsFieldsBackToTheirFirstTexts) {
+  std::string out;
+  Open("SetupIPPopup", WiredFields());
+  const std::string caption = Field("SetupIPPopup", "Caption");
+  EXPECT_EQ(Command(171, 0, nullptr, &out), RM_OK);
+  EXPECT_NE(out.find("p_ClearIPField()\n"), std::string::npos) << out;
+  for (const auto& f : WiredFields()) EXPECT_EQ(Field("SetupIPPopup", f.first.c_str()), "0") << f.first;
+  EXPECT_EQ(Field("SetupIPPopup", "Caption"), caption);
+  EXPECT_EQ(Nav().m_currentObject, Id("SetupIPPopup"));
+  // Cleared octets are no address: OK refuses them.
+  EXPECT_EQ(Command(168, 0, nullptr, &out), RM_ERROR);
+  EXPECT_EQ(Messages(out), Names{"1001/51"});
+
+  Open("SetupHostnamePopup", {{"hostInput", "box"}});
+  EXPECT_EQ(Command(171, 0, nullptr, &out), RM_OK);
+  EXPECT_EQ(Field("SetupHostnamePopup", "hostInput"), "Press OK to input");
+  EXPECT_EQ(Nav().m_currentObject, Id("SetupHostnamePopup"));
+
+  Quiet([&] { gui_->ShowPopup(Id("SetupHostnamePopup"), 0); });
+  Open("SetupIPPopup", WiredFields());
+  Quiet([&] { gui_->ShowPopup(Id("SetupIPPopup"), 0); });
+  ASSERT_NE(GuiIdBand(Nav().m_currentObject), GUI_ID_POPUP);
+  EXPECT_EQ(Command(171, 0, nullptr, &out), RM_OK);
+  EXPECT_EQ(Field("SetupIPPopup", "IP0"), "198");
   EXPECT_EQ(Calls(), Names{});
 }
 

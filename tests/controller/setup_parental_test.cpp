@@ -194,6 +194,15 @@ TEST(DialogText, Helpers) {
   EXPECT_STREQ(out, "");
   EXPECT_EQ(p_parse_field("abcdefghij", '=', 0, out, 4), 1);
   EXPECT_STREQ(out, "abc");
+  // Twenty fields at most: the last one runs to the end of the text.
+  std::string fields;
+  for (int i = 0; i < 22; ++i) fields += std::string(i ? "," : "") + char('a' + i);
+  EXPECT_EQ(p_parse_field(fields.c_str(), ',', 18, out, sizeof out), 1);
+  EXPECT_STREQ(out, "s");
+  EXPECT_EQ(p_parse_field(fields.c_str(), ',', 19, out, sizeof out), 1);
+  EXPECT_STREQ(out, "t,u,v");
+  EXPECT_EQ(p_parse_field(fields.c_str(), ',', 20, out, sizeof out), 0);
+  EXPECT_STREQ(out, "");
   char text[] = "path///";
   trimright(text, '/');
   EXPECT_STREQ(text, "path");
@@ -208,6 +217,14 @@ TEST(DialogText, Helpers) {
   EXPECT_EQ(Check_string_available(std::string(257, 'a').c_str()), 0);
   EXPECT_EQ(check_if_there_is_space("a b"), 1);
   EXPECT_EQ(check_if_there_is_space(""), 0);
+  // The checks take texts of up to 256 characters.
+  for (std::size_t n : {256u, 257u}) {
+    SCOPED_TRACE(n);
+    const int fits = n <= 256 ? 1 : 0;
+    EXPECT_EQ(p_check_hostname(std::string(n, 'a').c_str()), fits);
+    EXPECT_EQ(Check_string_available(std::string(n, 'a').c_str()), fits);
+    EXPECT_EQ(check_if_there_is_space((std::string(n - 1, 'a') + " ").c_str()), fits);
+  }
   char list[] = ",,a,b";
   char* token = nullptr;
   char* rest = tokenize(list, ',', &token);
