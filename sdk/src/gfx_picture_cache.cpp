@@ -19,6 +19,7 @@
 #include "common/device_path.h"
 #include "common/fd.h"
 #include "gfx_internal.h"
+#include "pixel_memory.h"
 #include "sim/sim_core.h"
 #include "sim/sim_gfx.h"
 #include "sim_internal.h"
@@ -116,6 +117,14 @@ PicturePtr Decode(const std::vector<std::uint8_t>& data, const char** why) {
   std::uint32_t* px = nullptr;
   if (DecodeAny(data.data(), data.size(), &px, &p->width, &p->height, why) != RM_OK) return nullptr;
   p->px = px;
+  // A large picture moves to pixel memory (huge pages) for its drawing.
+  void* kept = p->Bytes() >= sdk::kLargePixelBytes ? sdk::AllocatePixels(p->Bytes()) : nullptr;
+  if (kept) {
+    std::memcpy(kept, px, p->Bytes());
+    std::free(px);
+    p->px = static_cast<std::uint32_t*>(kept);
+  }
+  px = p->px;
   p->opaque = true;
   for (std::size_t i = 0, n = std::size_t(p->width) * p->height; i < n && p->opaque; ++i)
     p->opaque = (px[i] >> 24) == 0xff;

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <vector>
 
 #include "gfx_internal.h"
+#include "pixel_memory.h"
 #include "sim/sim_gfx.h"
 
 namespace gfx {
@@ -15,7 +15,7 @@ namespace {
 
 struct Surface {
   std::uint32_t width = 0, height = 0;
-  std::vector<std::uint32_t> px;
+  sdk::PixelBuffer px;
 };
 
 struct Registry {
@@ -52,7 +52,7 @@ bool FindSurface(std::uint32_t address, SurfaceView* view) {
   auto& reg = Reg();
   auto it = reg.surfaces.find(address);
   if (it == reg.surfaces.end()) return false;
-  view->px = it->second.px.data();
+  view->px = it->second.px.get();
   view->width = it->second.width;
   view->height = it->second.height;
   return true;
@@ -76,7 +76,8 @@ extern "C" RMstatus sim_surface_create(RMuint32 width, RMuint32 height, RMuint32
   gfx::Surface s;
   s.width = width;
   s.height = height;
-  s.px.assign(std::size_t(width) * height, 0u);
+  s.px.reset(static_cast<std::uint32_t*>(sdk::AllocatePixels(std::size_t(width) * height * 4u)));
+  if (!s.px) return RM_ERROR;
   reg.surfaces.emplace(addr, std::move(s));
   reg.next += span;
   *address = addr;
