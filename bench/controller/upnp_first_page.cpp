@@ -49,7 +49,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr unsigned kItems = 9848;  // the browse pool's size
-constexpr int kRounds = 9;
+constexpr int kRounds = 21;
 constexpr double kGoal = 1.2;
 constexpr const char* kServer = "kvfirst";
 constexpr const char* kFolder = "big";
