@@ -29,7 +29,10 @@ RMstatus HideRect(const char* call, const RMgfxContainer* container, bool presen
   Guard g(Lock());
   Canvas c;
   RMstatus status = RM_ERROR;
-  if (present && TargetCanvas(&c)) status = Repaint(c, container, r);
+  if (present && TargetCanvasFor(&c)) {
+    NoteDrawn(c, r);
+    status = Repaint(c, container, r);
+  }
   Trace(call, status);
   return status;
 }

@@ -86,7 +86,8 @@ extern "C" RMstatus gfxDrawPageWithBitmaps(struct RUA*, const tagRMPageBackgroun
   Guard g(Lock());
   Canvas c;
   RMstatus status = RM_ERROR;
-  if (page && gfx::TargetCanvas(&c)) {
+  std::uint64_t repainted = 0;
+  if (page && gfx::TargetCanvasFor(&c)) {
     status = RM_OK;
     gfx::NotePageChange();
     gfx::DropPopupPicture();
@@ -100,8 +101,13 @@ extern "C" RMstatus gfxDrawPageWithBitmaps(struct RUA*, const tagRMPageBackgroun
     const gfx::PicturePtr& p = base.picture;
     // Cleared first, unless an opaque page picture covers the whole page.
     base.cleared = !p || !p->opaque || !gfx::Covers(gfx::Rect{page->x, page->y, int(p->width), int(p->height)}, c.clip);
-    if (base.cleared) gfx::Fill(c, c.clip, 0);
-    if (p) gfx::Blit(c, *p, page->x, page->y);
+    // On the background already there only what was drawn over it is
+    // repainted.
+    if (!gfx::RepaintPageBase(c, base, &repainted)) {
+      if (base.cleared) gfx::Fill(c, c.clip, 0);
+      if (p) gfx::Blit(c, *p, page->x, page->y);
+      repainted = std::uint64_t(c.clip.w) * std::uint64_t(c.clip.h);
+    }
     std::vector<gfx::Rect> layers;
     const RMstatus s = gfx::DrawLayers(c, bitmaps, nb, buttons, nbt, &layers);
     if (s != RM_OK) status = s;
@@ -109,8 +115,9 @@ extern "C" RMstatus gfxDrawPageWithBitmaps(struct RUA*, const tagRMPageBackgroun
   }
   if (gfx::Tracing()) {
     sdk::JsonText name(page && page->file ? page->file : "");
-    sim_trace("gfxDrawPageWithBitmaps", "\"file\":\"%s\",\"bitmaps\":%u,\"buttons\":%u,\"status\":%d", name.c_str(),
-              nb, nbt, status);
+    sim_trace("gfxDrawPageWithBitmaps",
+              "\"file\":\"%s\",\"bitmaps\":%u,\"buttons\":%u,\"repainted\":%llu,\"status\":%d", name.c_str(), nb,
+              nbt, static_cast<unsigned long long>(repainted), status);
   }
   return status;
 }
@@ -189,9 +196,10 @@ RMstatus DrawBitmapCall(const char* call, const tagRMBitmapObject* b) {
   Guard g(Lock());
   Canvas c;
   RMstatus status = RM_ERROR;
-  if (b && gfx::TargetCanvas(&c)) {
+  if (b && gfx::TargetCanvasFor(&c)) {
     gfx::Rect drawn;
     status = gfx::DrawBitmapPart(c, *b, 0, 0, &drawn);
+    gfx::NoteDrawn(c, drawn);
     gfx::UpdatePagePicture(c, drawn);  // part of what strings lie on
   }
   gfx::TraceFile(call, b ? b->file : nullptr, b ? b->x : 0, b ? b->y : 0, status);
@@ -212,8 +220,9 @@ RMstatus HideBitmapCall(const char* call, const RMgfxContainer* container, const
   Guard g(Lock());
   Canvas c;
   RMstatus status = RM_ERROR;
-  if (b && gfx::TargetCanvas(&c)) {
+  if (b && gfx::TargetCanvasFor(&c)) {
     const gfx::Rect area = gfx::PictureArea(*b);
+    gfx::NoteDrawn(c, area);
     if (!area.Empty()) status = gfx::Repaint(c, container, area);
     gfx::UpdatePagePicture(c, area);
   }

@@ -186,7 +186,10 @@ RMstatus ListCall(const char* call, const RMgfxContainer* container, const tagRM
   Guard g(Lock());
   Canvas c;
   RMstatus status = RM_ERROR;
-  if (list && TargetCanvas(&c)) status = DrawListRows(c, container, *list, rows, count);
+  if (list && TargetCanvasFor(&c)) {
+    NoteDrawn(c, PartRect(list->x, list->y, list->width, list->height));
+    status = DrawListRows(c, container, *list, rows, count);
+  }
   if (Tracing())
     sim_trace(call, "\"x\":%d,\"y\":%d,\"rows\":%u,\"focus\":%d,\"status\":%d", list ? list->x : 0,
               list ? list->y : 0, count, list ? int(list->focusRow) : 0, status);
@@ -203,8 +206,9 @@ RMstatus StringCall(const char* call, const RMgfxContainer* container, bool repa
   Canvas c;
   RMstatus status = RM_ERROR;
   Rect r;
-  if (s && TargetCanvas(&c)) {
+  if (s && TargetCanvasFor(&c)) {
     r = PartRect(int(s->x) + dx, int(s->y) + dy, s->width, s->height);
+    NoteDrawn(c, r);
     status = RM_OK;
     const bool restored = RestorePopupPicture(c, r) || (!popup && RestorePagePicture(c, r));
     if (repaint && !restored) status = Repaint(c, container, r);
@@ -229,9 +233,13 @@ extern "C" RMstatus gfxDrawButton(struct RUA*, const RMgfxContainer* container, 
   Guard g(Lock());
   Canvas c;
   RMstatus status = RM_ERROR;
-  if (b && gfx::TargetCanvas(&c)) {
-    status = gfx::Repaint(c, container, gfx::Rect{b->x, b->y, b->width, b->height});
-    if (gfx::DrawButtonAt(c, *b, 0, 0) != RM_OK) status = RM_ERROR;
+  if (b && gfx::TargetCanvasFor(&c)) {
+    const gfx::Rect r{b->x, b->y, b->width, b->height};
+    gfx::NoteDrawn(c, r);
+    status = gfx::Repaint(c, container, r);
+    gfx::Rect drawn;
+    if (gfx::DrawButtonAt(c, *b, 0, 0, &drawn) != RM_OK) status = RM_ERROR;
+    gfx::NoteDrawn(c, drawn);
   }
   gfx::TraceObject("gfxDrawButton", b ? gfx::Rect{b->x, b->y, b->width, b->height} : gfx::Rect{},
                    b ? b->text : nullptr, status);

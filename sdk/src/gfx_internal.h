@@ -41,9 +41,13 @@ std::recursive_mutex& Lock();
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 // The drawing target (under the lock), for a call that draws on it: the
-// screen watcher learns of the draw. False when gfxInit / gfxSetOSDParams
-// have not made one or its surface is gone.
+// screen watcher learns of the draw, and the whole target counts as drawn
+// on (see NoteDrawn). False when gfxInit / gfxSetOSDParams have not made one
+// or its surface is gone.
 bool TargetCanvas(Canvas* canvas);
+// The same for a call that draws only inside rectangles it names with
+// NoteDrawn, before it gives the lock back.
+bool TargetCanvasFor(Canvas* canvas);
 // The same for reading it (snapshots, the composed screen).
 bool PeekTargetCanvas(Canvas* canvas);
 
@@ -229,6 +233,23 @@ struct PageBase {
 void KeepPagePicture(const Canvas& c, const PageBase& base, const std::vector<Rect>& layers);
 void UpdatePagePicture(const Canvas& c, const Rect& r);
 bool RestorePagePicture(const Canvas& c, const Rect& r);
+// What was drawn on the target since its page picture was taken, so that a
+// page on the same background repaints only that: NoteDrawn for a rectangle,
+// NoteDrawnEverywhere when anything may have been written anywhere (a call
+// that names no area, the surface written from outside the library).
+void NoteDrawn(const Canvas& c, const Rect& r);
+void NoteDrawnEverywhere();
+// A surface was mapped for the host (or unmapped): while one is, the target
+// may be written anywhere. Takes the lock.
+void NoteSurfaceMapped(bool mapped);
+// The surface of these pixels goes: a page picture taken of it is dropped.
+void ForgetPagePicture(const std::uint32_t* surface);
+// Brings the target back to `base` (cleared, its picture) where it may
+// differ from it: what was drawn since and the page picture's own patches.
+// False, with nothing done, when that is not known: another target or
+// background, or anything drawn without an area; the caller draws the page
+// whole. *repainted counts the pixels repainted.
+bool RepaintPageBase(const Canvas& c, const PageBase& base, std::uint64_t* repainted);
 
 // Records the rectangle of the last picture drawn (gfxStopPictureDisplay).
 void SetLastPicture(const Rect& r);

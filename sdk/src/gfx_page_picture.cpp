@@ -5,6 +5,10 @@
 //
 // Every patch holds the page picture's pixels where it lies: an update writes
 // into each patch it meets, so patches may overlap in any order.
+//
+// The target equals the page's base (its clearing and picture) outside the
+// patches and the areas drawn since: a page drawn next on the same base
+// repaints those instead of the whole screen.
 #include <vector>
 
 #include "gfx_internal.h"
@@ -15,6 +19,8 @@ namespace {
 
 // More patches than this are folded into one copy of the whole page.
 constexpr std::size_t kMaxPatches = 64;
+// More drawn areas than this count as drawn everywhere.
+constexpr std::size_t kMaxDrawn = 128;
 
 struct Patch {
   Rect area;
@@ -27,6 +33,9 @@ struct PagePicture {
   Rect area;
   PageBase base;
   std::vector<Patch> patches;
+  std::vector<Rect> drawn;        // on the target since the picture was taken
+  bool drawnEverywhere = true;    // or anything, anywhere
+  int mappedSurfaces = 0;         // surfaces the host may write meanwhile
 };
 
 PagePicture& Kept() {
@@ -60,11 +69,17 @@ Patch Take(const Canvas& c, const Rect& r) {
   return p;
 }
 
+// Draws the base's pixels in r onto c.
+void ComposeBase(const PageBase& base, const Canvas& c, const Rect& r) {
+  const Canvas in = c.Clipped(r);
+  if (base.cleared) Fill(in, r, 0);
+  if (base.picture) Blit(in, *base.picture, base.x, base.y);
+}
+
 // Draws the page picture's pixels in r (inside the kept area) onto c.
 void Compose(PagePicture& k, const Canvas& c, const Rect& r) {
+  ComposeBase(k.base, c, r);
   const Canvas in = c.Clipped(r);
-  if (k.base.cleared) Fill(in, r, 0);
-  if (k.base.picture) Blit(in, *k.base.picture, k.base.x, k.base.y);
   for (Patch& p : k.patches) {
     const Rect d = Intersect(in.clip, p.area);
     if (!d.Empty()) CopyOut(p, in, d);
@@ -87,6 +102,12 @@ void Fold(PagePicture& k) {
 
 bool Inside(const Rect& r, const Rect& area) { return Covers(area, r); }
 
+bool SameBase(const PageBase& a, const PageBase& b) {
+  return a.picture == b.picture && a.x == b.x && a.y == b.y && a.cleared == b.cleared;
+}
+
+bool SameRect(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
 }  // namespace
 
 void KeepPagePicture(const Canvas& c, const PageBase& base, const std::vector<Rect>& layers) {
@@ -96,7 +117,64 @@ void KeepPagePicture(const Canvas& c, const PageBase& base, const std::vector<Re
   k.area = c.clip;
   k.base = base;
   k.patches.clear();
+  k.drawn.clear();
+  k.drawnEverywhere = false;
   for (const Rect& layer : layers) UpdatePagePicture(c, layer);
+}
+
+void NoteDrawn(const Canvas& c, const Rect& r) {
+  PagePicture& k = Kept();
+  if (k.drawnEverywhere || !SameTarget(k, c)) return;
+  const Rect d = Intersect(Intersect(c.clip, r), k.area);
+  if (d.Empty()) return;
+  for (const Rect& e : k.drawn)
+    if (Inside(d, e)) return;
+  std::vector<Rect> kept;
+  for (const Rect& e : k.drawn)
+    if (!Inside(e, d)) kept.push_back(e);
+  k.drawn = std::move(kept);
+  if (k.drawn.size() >= kMaxDrawn) {
+    NoteDrawnEverywhere();
+    return;
+  }
+  k.drawn.push_back(d);
+}
+
+void NoteSurfaceMapped(bool mapped) {
+  Guard g(Lock());
+  PagePicture& k = Kept();
+  k.mappedSurfaces += mapped ? 1 : -1;
+  NoteDrawnEverywhere();
+}
+
+void ForgetPagePicture(const std::uint32_t* surface) {
+  PagePicture& k = Kept();
+  if (k.surface != surface) return;
+  const int mapped = k.mappedSurfaces;
+  k = PagePicture{};
+  k.mappedSurfaces = mapped;
+}
+
+void NoteDrawnEverywhere() {
+  PagePicture& k = Kept();
+  k.drawnEverywhere = true;
+  k.drawn.clear();
+}
+
+bool RepaintPageBase(const Canvas& c, const PageBase& base, std::uint64_t* repainted) {
+  PagePicture& k = Kept();
+  if (k.drawnEverywhere || k.mappedSurfaces > 0 || !SameTarget(k, c) || !SameRect(k.area, c.clip) ||
+      !SameBase(k.base, base))
+    return false;
+  std::uint64_t pixels = 0;
+  auto repaint = [&](const Rect& r) {
+    ComposeBase(base, c, r);
+    pixels += std::uint64_t(r.w) * std::uint64_t(r.h);
+  };
+  for (const Rect& r : k.drawn) repaint(r);
+  for (const Patch& p : k.patches) repaint(p.area);
+  if (repainted) *repainted = pixels;
+  return true;
 }
 
 void UpdatePagePicture(const Canvas& c, const Rect& r) {

@@ -40,6 +40,12 @@ RMstatus ClearTarget(const char* call) {
 bool Tracing() { return sim_trace_active() != 0; }
 
 bool TargetCanvas(Canvas* canvas) {
+  if (!TargetCanvasFor(canvas)) return false;
+  NoteDrawnEverywhere();
+  return true;
+}
+
+bool TargetCanvasFor(Canvas* canvas) {
   if (!PeekTargetCanvas(canvas)) return false;
   NoteDraw();
   return true;

@@ -86,7 +86,12 @@ extern "C" RMstatus sim_surface_create(RMuint32 width, RMuint32 height, RMuint32
 
 extern "C" RMstatus sim_surface_destroy(RMuint32 address) {
   Guard g(Lock());
-  return gfx::Reg().surfaces.erase(address) ? RM_OK : RM_ERROR;
+  auto& surfaces = gfx::Reg().surfaces;
+  const auto it = surfaces.find(address);
+  if (it == surfaces.end()) return RM_ERROR;
+  gfx::ForgetPagePicture(it->second.px.get());
+  surfaces.erase(it);
+  return RM_OK;
 }
 
 extern "C" RMstatus sim_surface_size(RMuint32 address, RMuint32* width, RMuint32* height) {
@@ -120,6 +125,7 @@ extern "C" RMstatus sim_surface_fill(RMuint32 address, RMuint32 argb) {
   Guard g(Lock());
   gfx::SurfaceView v;
   if (!gfx::FindSurface(address, &v)) return RM_ERROR;
+  gfx::NoteDrawnEverywhere();
   std::fill(v.px, v.px + std::size_t(v.width) * v.height, argb);
   return RM_OK;
 }

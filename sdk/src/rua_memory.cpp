@@ -15,6 +15,7 @@ struct Ranges {
   std::mutex lock;
   std::map<RMuint32, RMuint32> locked;   // address -> size
   std::map<RMuint8*, RMuint32> mapped;   // host pointer -> size
+  std::map<RMuint8*, bool> surfaceMapped;  // host pointers into surfaces
 };
 
 Ranges& R() {
@@ -23,12 +24,14 @@ Ranges& R() {
 }
 
 // The surface holding [address, address + size), its pixels from address
-// on; else the chip memory block holding the range.
-RMuint8* HostPointer(RMuint32 address, RMuint32 size) {
+// on (*surface set); else the chip memory block holding the range.
+RMuint8* HostPointer(RMuint32 address, RMuint32 size, bool* surface) {
+  *surface = false;
   {
     gfx::Guard g(gfx::Lock());
     gfx::SurfaceView v;
     if (gfx::FindSurface(address, &v)) {
+      *surface = true;
       const std::size_t bytes = std::size_t(v.width) * v.height * 4u;
       return size <= bytes ? reinterpret_cast<RMuint8*>(v.px) : nullptr;
     }
@@ -63,19 +66,30 @@ RMuint8* RUAMap(struct RUA*, RMuint32 address, RMuint32 size) {
     std::lock_guard<std::mutex> g(R().lock);
     locked = R().locked.count(address) != 0;
   }
-  if (locked) p = HostPointer(address, size);
+  bool surface = false;
+  if (locked) p = HostPointer(address, size, &surface);
   if (p) {
     std::lock_guard<std::mutex> g(R().lock);
     R().mapped[p] = size;
+    if (surface) R().surfaceMapped[p] = true;
   }
+  // Pixels written through the pointer are unseen by the graphics library.
+  if (p && surface) gfx::NoteSurfaceMapped(true);
   sim_trace("RUAMap", "\"address\":%lu,\"size\":%lu,\"mapped\":%s", static_cast<unsigned long>(address),
             static_cast<unsigned long>(size), p ? "true" : "false");
   return p;
 }
 
 RMstatus RUAUnMap(struct RUA*, RMuint8* mapped, RMuint32) {
-  std::lock_guard<std::mutex> g(R().lock);
-  return R().mapped.erase(mapped) ? RM_OK : RM_ERROR;
+  bool surface = false;
+  RMstatus status;
+  {
+    std::lock_guard<std::mutex> g(R().lock);
+    status = R().mapped.erase(mapped) ? RM_OK : RM_ERROR;
+    surface = R().surfaceMapped.erase(mapped) != 0;
+  }
+  if (surface) gfx::NoteSurfaceMapped(false);
+  return status;
 }
 
 RMstatus RUAUnLock(struct RUA*, RMuint32 address, RMuint32) {

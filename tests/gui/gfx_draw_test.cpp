@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "gfx_test_osd.h"
+#include "rua.h"
 #include "gfx_test_parts.h"
 #include "gui_test_tree.h"
 
@@ -499,4 +501,129 @@ TEST_F(OsdFiles, EmptiedStringsLeaveThePageAsItsBitmapsLeftIt) {
     }
     stringsLeave(All(), "many bitmaps");
   }
+}
+
+namespace {
+
+// The "repainted" count of the last page drawing in a trace file.
+long LastRepainted(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return -1;
+  std::string all;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) all.append(buf, n);
+  std::fclose(f);
+  const std::size_t page = all.rfind("\"call\":\"gfxDrawPageWithBitmaps\"");
+  const std::size_t at = page == std::string::npos ? page : all.find("\"repainted\":", page);
+  return at == std::string::npos ? -1 : std::atol(all.c_str() + at + 12);
+}
+
+}  // namespace
+
+// A page drawn again on the background already on the screen repaints only
+// what was drawn over it since, and looks as if drawn whole: after strings,
+// a list, bitmaps drawn and hidden and a button over its own layers, and
+// with other layers on the same background. After a popup (a call that names
+// no area) or a write through the surface's mapping it is drawn whole.
+TEST_F(OsdFiles, APageAgainOnItsBackgroundRepaintsOnlyWhatWasDrawnOverIt) {
+  gfxtest::WritePng(Host("/bg.png"), 1280, 720, [](unsigned x, unsigned y) { return 0xff000000u | (x << 8) | (y & 0xff); });
+  gfxtest::WritePng(Host("/glass.png"), 600, 400, [](unsigned x, unsigned y) { return 0x80000000u | (y << 16) | x; });
+  gfxtest::WriteSolidPng(Host("/layer.png"), 80, 40, 0xc0ff8000);
+  gfxtest::WriteSolidPng(Host("/wide.png"), 200, 60, 0xff2040c0);
+  gfxtest::WriteSolidPng(Host("/popup.png"), 300, 200, 0xe0101010);
+  char bgFile[] = "/bg.png", glassFile[] = "/glass.png", layerFile[] = "/layer.png", wideFile[] = "/wide.png",
+       popupFile[] = "/popup.png", text[] = "Wg", font[] = "KelvaroOSD118x23";
+  char trace[] = "/tmp/kvgfx-repaint-XXXXXX";
+  const int fd = ::mkstemp(trace);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  sim_trace_open(trace);
+  constexpr long kWhole = 1280L * 720L;
+  tagRMPageBackground page{};
+  page.x = 20;
+  page.y = 10;
+  page.visible = 1;
+  tagRMBitmapObject layer{};
+  layer.file = layerFile;
+  layer.x = 100;
+  layer.y = 100;
+  layer.visible = 1;
+  auto button = gfxtest::Shown<tagRMButtonObject>(300, 200, 50, 20);
+  button.file = wideFile;
+  tagRMBitmapObject* bitmaps[] = {&layer};
+  tagRMButtonObject* buttons[] = {&button};
+  tagRMBitmapObject popup{};
+  popup.file = popupFile;
+  popup.x = 400;
+  popup.y = 300;
+  popup.visible = 1;
+  auto drawPage = [&](bool withLayers) {
+    ASSERT_EQ(gfxDrawPageWithBitmaps(nullptr, &page, bitmaps, withLayers ? 1 : 0, buttons, withLayers ? 1 : 0), RM_OK);
+  };
+  auto drawOver = [&] {
+    tagRMStringObject s = gfxtest::WhiteText(text, 90, 90, 400, 150);
+    s.fontfile = font;
+    ASSERT_EQ(gfxDrawString(nullptr, 0, 0, &s), RM_OK);
+    auto l = gfxtest::Shown<tagRMListObject>(500, 400, 300, 200);
+    l.fontfile = font;
+    l.backgroundcolor = 0xff203040;
+    ASSERT_EQ(gfxDrawList(nullptr, &page, &l, nullptr, 0, 1), RM_OK);
+    tagRMBitmapObject over = layer;
+    over.x = 700;
+    over.y = 100;
+    ASSERT_EQ(gfxDrawEventBitmap(nullptr, &over), RM_OK);
+    over.x = 900;
+    ASSERT_EQ(gfxDrawBitmap(nullptr, &over), RM_OK);
+    ASSERT_EQ(gfxHideBitmap(nullptr, &page, &over), RM_OK);
+    auto other = gfxtest::Shown<tagRMButtonObject>(320, 190, 90, 40);
+    other.backgroundcolor = 0xff00ff00;
+    ASSERT_EQ(gfxDrawButton(nullptr, &page, &other), RM_OK);
+  };
+  for (char* file : {bgFile, glassFile}) {
+    SCOPED_TRACE(file);
+    page.file = file;
+    // Whole on another background, then again over what was drawn on it.
+    drawPage(true);
+    EXPECT_EQ(LastRepainted(trace), kWhole);
+    const std::vector<std::uint32_t> whole = All();
+    drawOver();
+    ASSERT_FALSE(All() == whole);
+    drawPage(true);
+    EXPECT_TRUE(All() == whole);
+    const long some = LastRepainted(trace);
+    EXPECT_GT(some, 0);
+    EXPECT_LT(some, kWhole / 4);
+    // Without its layers, then with them again.
+    ASSERT_EQ(p_gfxDrawPopupWithBitmaps_transp(nullptr, &popup, nullptr, 0, nullptr, 0), RM_OK);
+    drawPage(false);
+    EXPECT_EQ(LastRepainted(trace), kWhole) << "after a popup";
+    const std::vector<std::uint32_t> bare = All();
+    drawPage(true);
+    EXPECT_LT(LastRepainted(trace), kWhole);
+    EXPECT_TRUE(All() == whole);
+    drawOver();
+    drawPage(false);
+    EXPECT_LT(LastRepainted(trace), kWhole);
+    EXPECT_TRUE(All() == bare);
+    // Pixels written through a mapping of the surface.
+    drawPage(true);
+    const RMuint32 bytes = 1280u * 720u * 4u;
+    ASSERT_EQ(RUALock(nullptr, surface, bytes), RM_OK);
+    RMuint8* mapped = RUAMap(nullptr, surface, bytes);
+    ASSERT_NE(mapped, nullptr);
+    drawPage(true);
+    std::memset(mapped + 4u * (1280u * 600u + 50u), 0x7f, 400);
+    drawPage(true);
+    EXPECT_EQ(LastRepainted(trace), kWhole) << "while mapped";
+    EXPECT_TRUE(All() == whole);
+    std::memset(mapped + 4u * (1280u * 650u + 50u), 0x3f, 400);
+    ASSERT_EQ(RUAUnMap(nullptr, mapped, bytes), RM_OK);
+    ASSERT_EQ(RUAUnLock(nullptr, surface, bytes), RM_OK);
+    drawPage(true);
+    EXPECT_EQ(LastRepainted(trace), kWhole) << "after the mapping";
+    EXPECT_TRUE(All() == whole);
+  }
+  sim_trace_open(nullptr);
+  ::unlink(trace);
 }
