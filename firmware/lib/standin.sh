@@ -38,10 +38,12 @@ standin_path() {
   printf '%s%s' "$standin_root" "$1"
 }
 
-# Prints the arguments quoted as in the call log, each preceded by a space.
+# Prints its first argument, then the others quoted as in the call log,
+# each preceded by a space, and a line end, in one write.
 standin_quote() {
   LC_ALL=C awk -- 'BEGIN {
-    for (i = 1; i < ARGC; i++) {
+    line = ARGV[1]
+    for (i = 2; i < ARGC; i++) {
       s = ARGV[i]
       q = ""
       n = length(s)
@@ -54,24 +56,25 @@ standin_quote() {
         else if (c == "\t") c = "\\t"
         q = q c
       }
-      printf " \047%s\047", q
+      line = line " \047" q "\047"
     }
+    printf "%s\n", line
   }' "$@"
 }
 
-# Appends one line for this call to the call log.
+# Appends one line for this call to the call log, in one write. No subshell
+# runs: a stand-in stopped mid-call leaves no copy of itself behind.
 standin_log() {
   standin_name=$1
   shift
+  [ -d "$standin_tmp" ] || mkdir -p "$standin_tmp" 2>/dev/null
   # Stand-ins the player polls (check_usb.sh) run without arguments: no
   # helper program is started for them.
-  [ -d "$standin_tmp" ] || mkdir -p "$standin_tmp" 2>/dev/null
   if [ $# -eq 0 ]; then
-    standin_line=$standin_name
-  else
-    standin_line=$standin_name$(standin_quote "$@")
-  fi
-  if ! printf '%s\n' "$standin_line" >>"$standin_tmp/firmware-calls.log"; then
+    if ! printf '%s\n' "$standin_name" >>"$standin_tmp/firmware-calls.log"; then
+      echo "$standin_name: cannot write $standin_tmp/firmware-calls.log" >&2
+    fi
+  elif ! standin_quote "$standin_name" "$@" >>"$standin_tmp/firmware-calls.log"; then
     echo "$standin_name: cannot write $standin_tmp/firmware-calls.log" >&2
   fi
 }
