@@ -22,13 +22,13 @@ unsigned Count(const char* name) {
   return ++g_calls[name];
 }
 
-RMstatus NotBuilt(const char* name) {
+[[maybe_unused]] RMstatus NotBuilt(const char* name) {
   Count(name);
   std::printf("%s: not built yet\n", name);
   return RM_ERROR;
 }
 
-RMstatus NotBuiltOnce(const char* name) {
+[[maybe_unused]] RMstatus NotBuiltOnce(const char* name) {
   if (Count(name) == 1) std::printf("%s: not built yet\n", name);
   return RM_ERROR;
 }
@@ -48,15 +48,6 @@ void ForgetStandIns() {
 
 // Play list and playback control.
 
-// Playing-media information, seeking, chapters and the disc menus' media
-// sequence (WMV-HD).
-RMstatus RMkelvaroGui::DisplayWMVHDTimeSearch(RMuint32) { return NotBuilt("DisplayWMVHDTimeSearch"); }
-
-
-// The front panel.
-RMstatus RMkelvaroGui::fipShowHMS(RMuint32, RMuint32, RMuint32) { return NotBuiltOnce("fipShowHMS"); }
-RMstatus RMkelvaroGui::fipClear() { return NotBuilt("fipClear"); }
-RMstatus RMkelvaroGui::fipShowSymbol(RMuint32, RMuint8) { return NotBuilt("fipShowSymbol"); }
 
 
 

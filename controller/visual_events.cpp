@@ -91,3 +91,9 @@ char* RMkelvaroGui::int2str(unsigned int value) {
   std::snprintf(text, sizeof text, "%u", value);
   return text;
 }
+
+// The front panel's time, clear and symbols: this player has none, so each
+// answers at once without effect (called per player state change).
+RMstatus RMkelvaroGui::fipShowHMS(RMuint32, RMuint32, RMuint32) { return RM_ERROR; }
+RMstatus RMkelvaroGui::fipClear() { return RM_ERROR; }
+RMstatus RMkelvaroGui::fipShowSymbol(RMuint32, RMuint8) { return RM_ERROR; }

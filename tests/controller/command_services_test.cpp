@@ -106,7 +106,7 @@ TEST_F(CommandServices, RowsHandOnToTheirServices) {
       // No audio CD here, no WMV-HD disc: neither table applies.
       {20, page, nullptr, RM_ERROR, {}, nullptr},
       {18, 0, nullptr, RM_ERROR, {}, nullptr},
-      {24, page, nullptr, RM_ERROR, {"DisplayWMVHDTimeSearch"}, nullptr},
+      {24, page, nullptr, RM_ERROR, {}, nullptr},  // a page is no time-search popup
       {25, page, nullptr, RM_ERROR, {}, nullptr},
       {604, 0, nullptr, RM_OK, {}, nullptr},
       {701, 0x80000, "2", RM_ERROR, {}, nullptr},  // the description has no media

@@ -354,15 +354,16 @@ TEST_F(LaterNotifications, BookmarkResumeAndZoom) {
 TEST_F(LaterNotifications, FrontPanelTimeAndCodecNotice) {
   RMkelvaroGui& gui = *gui_;
   RMuint64 frameTime = 3725;  // 1:02:05
+  // The front panel's time, clear and symbols answer without effect.
   ctx_.frontPanel = 0;
-  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_DISPLAY_INFO, &frameTime)), (Names{"fipShowHMS"}));
+  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_DISPLAY_INFO, &frameTime)), Names{});
   Send(KELVARO_MESSAGE_CODEC_LOGO, nullptr);
   EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_DISPLAY_INFO, &frameTime)), Names{});
   Tick(gui, 50);
-  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_DISPLAY_INFO, &frameTime)), (Names{"fipShowHMS"}));
-  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_DRIVE_ERROR, nullptr)), (Names{"fipClear"}));
-  EXPECT_EQ(NotBuilt(Send(605, nullptr)), (Names{"fipShowSymbol"}));
-  EXPECT_EQ(NotBuilt(Send(611, nullptr)), (Names{"fipShowSymbol"}));
+  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_DISPLAY_INFO, &frameTime)), Names{});
+  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_DRIVE_ERROR, nullptr)), Names{});
+  EXPECT_EQ(NotBuilt(Send(605, nullptr)), Names{});
+  EXPECT_EQ(NotBuilt(Send(611, nullptr)), Names{});
   EXPECT_EQ(NotBuilt(Send(610, nullptr)), Names{});
   // Without a front panel none of it.
   ctx_.frontPanel = -1;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "controller/gui_controller.h"
 #include "controller/pending_services.h"
@@ -20,15 +21,9 @@ struct StandIn {
   bool once = false;
 };
 
-const StandIn kStandIns[] = {
+const std::vector<StandIn> kStandIns = {
     // Play list and playback control.
-    // Playing-media information, seeking, chapters, disc menus.
-    {"DisplayWMVHDTimeSearch", [](G& g) { return g.DisplayWMVHDTimeSearch(0x800); }},
     // The periodic update's visual events answer 6: the main loop goes on.
-    // The front panel.
-    {"fipShowHMS", [](G& g) { return g.fipShowHMS(1, 2, 3); }, true},
-    {"fipClear", [](G& g) { return g.fipClear(); }},
-    {"fipShowSymbol", [](G& g) { return g.fipShowSymbol(1, 1); }},
     // Samba.
     // The video site.
 };

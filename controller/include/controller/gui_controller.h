@@ -632,6 +632,22 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus Restore_defaults();
   // Front panel: this player has none unless the context names one.
   bool HasFrontPanel() const { return m_context->frontPanel >= 0; }
+  // Without a front panel these answer 9 at once (visual_events.cpp).
+  RMstatus fipShowHMS(RMuint32 hours, RMuint32 minutes, RMuint32 seconds);
+  RMstatus fipClear();
+  RMstatus fipShowSymbol(RMuint32 symbol, RMuint8 on);
+  // The time-search popups (time_search.cpp): each toggles the popup given
+  // while a player is open and its media allow it; 9 otherwise.
+  RMstatus DisplayFileTimeSearch(RMuint32 popupId);
+  RMstatus DisplayWMVHDTimeSearch(RMuint32 popupId);
+  RMstatus DisplayAudioCDTimeSearch(RMuint32 popupId);
+  RMstatus DisplayVcdTimeSearch(RMuint32 popupId);
+  RMstatus DisplayDvdTimeSearch(RMuint32 popupId);
+
+ private:
+  RMstatus ToggleTimeSearch(RMuint32 popupId, bool applies);
+
+ public:
 
   // Stand-ins (pending_services.cpp) for the services of later pieces.
   RMstatus CheckWMVHDRepeat();
@@ -641,14 +657,10 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus InitPlayingMedia(RMuint32 mediaId);
   RMstatus p_ytHandle_stop_jobs();
   RMstatus kq_update_last_key_tick();
-  RMstatus fipShowHMS(RMuint32 hours, RMuint32 minutes, RMuint32 seconds);
-  RMstatus fipClear();
-  RMstatus fipShowSymbol(RMuint32 symbol, RMuint8 on);
   RMstatus CleanupScanDVB();
   RMstatus DisplayDvdInfo(RMuint32 tableId);
   RMstatus DisplayVcdInfo(RMuint32 tableId);
   RMstatus DisplayCddaInfo(RMuint32 tableId);
-  RMstatus DisplayWMVHDTimeSearch(RMuint32 tableId);
   RMstatus DisplayWMVHDInfo(RMuint32 tableId);
   RMstatus VerifyPasswordChange();
   RMstatus VerifyPassword();
