@@ -53,6 +53,15 @@ RMstatus Repaint(const Canvas& c, const RMgfxContainer* container, const Rect& r
   return RM_OK;
 }
 
+RMstatus RepaintOverPage(const Canvas& c, const RMgfxContainer* container, const Rect& r) {
+  const ContainerHead head = container ? ReadContainer(container) : ContainerHead{};
+  if (head.file) {
+    PicturePtr p = LoadPicture(head.file);
+    if (p && ShowsPageBase(c, r, *p, head.x, head.y)) return RM_OK;
+  }
+  return Repaint(c, container, r);
+}
+
 Rect PictureArea(const tagRMBitmapObject& b) {
   PicturePtr p = LoadPicture(b.file);
   if (!p) return Rect{};

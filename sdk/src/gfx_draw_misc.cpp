@@ -224,8 +224,9 @@ extern "C" RMstatus p_gfxDrawPicture_with_rect(struct RUA*, const RMgfxContainer
   Guard g(Lock());
   Canvas c;
   RMstatus status = RM_ERROR;
-  if (rect && gfx::TargetCanvas(&c)) {
+  if (rect && gfx::TargetCanvasFor(&c)) {
     const Rect area{rect->x, rect->y, rect->width, rect->height};
+    gfx::NoteDrawn(c, area);
     status = gfx::Repaint(c, container, area);
     if (gfx::DrawPictureIn(c, file, scale, area) != RM_OK) status = RM_ERROR;
   }

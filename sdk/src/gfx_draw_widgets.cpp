@@ -133,7 +133,7 @@ RMstatus DrawListRows(const Canvas& c, const RMgfxContainer* container, const ta
   const Rect r = PartRect(l.x, l.y, l.width, l.height);
   // A background colour replaces every pixel of the list's area: what lies
   // under it needs no repainting (its picture is still looked up).
-  RMstatus status = Alpha(l.backgroundcolor) ? RepaintStatus(c, container, r) : Repaint(c, container, r);
+  RMstatus status = Alpha(l.backgroundcolor) ? RepaintStatus(c, container, r) : RepaintOverPage(c, container, r);
   PaintBackground(c, r, 0, l.backgroundcolor);
   const int rowH = ListRowHeight(l);
   const int perPage = std::max(1, int(l.height) / rowH);
@@ -187,8 +187,8 @@ RMstatus ListCall(const char* call, const RMgfxContainer* container, const tagRM
   Canvas c;
   RMstatus status = RM_ERROR;
   if (list && TargetCanvasFor(&c)) {
-    NoteDrawn(c, PartRect(list->x, list->y, list->width, list->height));
     status = DrawListRows(c, container, *list, rows, count);
+    NoteDrawn(c, PartRect(list->x, list->y, list->width, list->height));
   }
   if (Tracing())
     sim_trace(call, "\"x\":%d,\"y\":%d,\"rows\":%u,\"focus\":%d,\"status\":%d", list ? list->x : 0,
@@ -208,10 +208,10 @@ RMstatus StringCall(const char* call, const RMgfxContainer* container, bool repa
   Rect r;
   if (s && TargetCanvasFor(&c)) {
     r = PartRect(int(s->x) + dx, int(s->y) + dy, s->width, s->height);
-    NoteDrawn(c, r);
     status = RM_OK;
     const bool restored = RestorePopupPicture(c, r) || (!popup && RestorePagePicture(c, r));
     if (repaint && !restored) status = Repaint(c, container, r);
+    NoteDrawn(c, r);
     if (DrawStringAt(c, *s, dx, dy, text) != RM_OK) status = RM_ERROR;
   }
   // Password texts never reach the trace.

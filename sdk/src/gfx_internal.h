@@ -184,6 +184,9 @@ ContainerHead ReadContainer(const RMgfxContainer* container);
 // Repaints r from the container's picture (0 outside it, and everywhere
 // without a container). RM_ERROR when the container's picture does not load.
 RMstatus Repaint(const Canvas& c, const RMgfxContainer* container, const Rect& r);
+// Repaint, with nothing drawn where the target still shows the page that
+// the container's picture would draw (call it before NoteDrawn of r).
+RMstatus RepaintOverPage(const Canvas& c, const RMgfxContainer* container, const Rect& r);
 // What Repaint answers, without drawing.
 RMstatus RepaintStatus(const Canvas& c, const RMgfxContainer* container, const Rect& r);
 // Whether `outer` holds all of `inner`.
@@ -233,6 +236,9 @@ struct PageBase {
 void KeepPagePicture(const Canvas& c, const PageBase& base, const std::vector<Rect>& layers);
 void UpdatePagePicture(const Canvas& c, const Rect& r);
 bool RestorePagePicture(const Canvas& c, const Rect& r);
+// Whether the target shows in r just the page's base, untouched, and that
+// base is `picture` put at x, y: what a repaint from it would draw.
+bool ShowsPageBase(const Canvas& c, const Rect& r, const Picture& picture, int x, int y);
 // What was drawn on the target since its page picture was taken, so that a
 // page on the same background repaints only that: NoteDrawn for a rectangle,
 // NoteDrawnEverywhere when anything may have been written anywhere (a call

@@ -108,6 +108,15 @@ bool SameBase(const PageBase& a, const PageBase& b) {
 
 bool SameRect(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
+// Whether the target still shows the page picture in d (inside the canvas):
+// nothing was drawn there since it was taken.
+bool Untouched(const PagePicture& k, const Canvas& c, const Rect& d) {
+  if (k.drawnEverywhere || k.mappedSurfaces > 0 || !SameTarget(k, c) || !Inside(d, k.area)) return false;
+  for (const Rect& e : k.drawn)
+    if (!Intersect(e, d).Empty()) return false;
+  return true;
+}
+
 }  // namespace
 
 void KeepPagePicture(const Canvas& c, const PageBase& base, const std::vector<Rect>& layers) {
@@ -207,8 +216,21 @@ bool RestorePagePicture(const Canvas& c, const Rect& r) {
   PagePicture& k = Kept();
   if (!SameTarget(k, c) || r.Empty() || !Inside(r, k.area)) return false;
   const Rect d = Intersect(c.clip, r);
-  if (!d.Empty()) Compose(k, c, d);
+  if (!d.Empty() && !Untouched(k, c, d)) Compose(k, c, d);
   return true;
+}
+
+bool ShowsPageBase(const Canvas& c, const Rect& r, const Picture& picture, int x, int y) {
+  PagePicture& k = Kept();
+  const Rect d = Intersect(c.clip, r);
+  if (d.Empty() || !Untouched(k, c, d)) return false;
+  for (const Patch& p : k.patches)
+    if (!Intersect(p.area, d).Empty()) return false;
+  // A repaint clears, then puts the picture on: over an opaque picture that
+  // is the base wherever the base was cleared or the picture lies.
+  const PageBase& b = k.base;
+  const Rect at{x, y, int(picture.width), int(picture.height)};
+  return b.picture.get() == &picture && b.x == x && b.y == y && picture.opaque && (b.cleared || Covers(at, d));
 }
 
 }  // namespace gfx

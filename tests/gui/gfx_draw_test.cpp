@@ -110,11 +110,7 @@ class OsdFiles : public Osd {
 TEST_F(OsdFiles, HideRepaintsFromTheContainer) {
   gfxtest::WritePng(Host("/bg.png"), 200, 100, [](unsigned x, unsigned y) { return 0xff000000u | (x << 8) | y; });
   char bgFile[] = "/bg.png";
-  tagRMPageBackground page{};
-  page.file = bgFile;
-  page.x = 10;
-  page.y = 20;
-  page.visible = 1;
+  auto page = gfxtest::Page(bgFile, 10, 20);
   ASSERT_EQ(gfxDrawPageWithBitmaps(nullptr, &page, nullptr, 0, nullptr, 0), RM_OK);
   EXPECT_EQ(Px(10, 20), 0xff000000u);
   EXPECT_EQ(Px(209, 119), 0xff000000u | (199u << 8) | 99u);
@@ -132,11 +128,7 @@ TEST_F(OsdFiles, HideRepaintsFromTheContainer) {
   // A popup hidden over the page.
   gfxtest::WriteSolidPng(Host("/popup.png"), 40, 40, 0xff123456);
   char popupFile[] = "/popup.png";
-  tagRMBitmapObject popup{};
-  popup.file = popupFile;
-  popup.x = 30;
-  popup.y = 30;
-  popup.visible = 1;
+  auto popup = gfxtest::Bitmap(popupFile, 30, 30);
   ASSERT_EQ(p_gfxDrawPopupWithBitmaps_transp(nullptr, &popup, nullptr, 0, nullptr, 0), RM_OK);
   EXPECT_EQ(Px(50, 50), 0xff123456u);
   ASSERT_EQ(gfxHidePopup(nullptr, &page, &popup), RM_OK);
@@ -189,14 +181,8 @@ TEST_F(OsdFiles, PopupObjectsDrawnAgainStartFromWhatLayUnderThem) {
   gfxtest::WritePng(Host("/bg.png"), 300, 200, [](unsigned x, unsigned y) { return 0xff000000u | (x << 8) | y; });
   gfxtest::WriteSolidPng(Host("/popup.png"), 160, 100, 0x80102030);
   char bgFile[] = "/bg.png", popupFile[] = "/popup.png";
-  tagRMPageBackground page{};
-  page.file = bgFile;
-  page.visible = 1;
-  tagRMBitmapObject popup{};
-  popup.file = popupFile;
-  popup.x = 20;
-  popup.y = 20;
-  popup.visible = 1;
+  auto page = gfxtest::Page(bgFile);
+  auto popup = gfxtest::Bitmap(popupFile, 20, 20);
   auto b = gfxtest::Shown<tagRMButtonObject>(40, 40, 60, 24);
   b.backgroundcolor = 0x80ff0000;
   b.outlinecolor = 0xffffffff;
@@ -426,15 +412,8 @@ TEST_F(OsdFiles, EmptiedStringsLeaveThePageAsItsBitmapsLeftIt) {
   gfxtest::WriteSolidPng(Host("/dot.png"), 12, 12, 0x8000ff00);
   char bgFile[] = "/bg.png", glassFile[] = "/glass.png", layerFile[] = "/layer.png", wideFile[] = "/wide.png",
        dotFile[] = "/dot.png";
-  tagRMPageBackground page{};
-  page.x = 20;
-  page.y = 10;
-  page.visible = 1;
-  tagRMBitmapObject layer{};
-  layer.file = layerFile;
-  layer.x = 100;
-  layer.y = 100;
-  layer.visible = 1;
+  auto page = gfxtest::Page(nullptr, 20, 10);
+  auto layer = gfxtest::Bitmap(layerFile, 100, 100);
   tagRMButtonObject button{};
   button.file = wideFile;
   button.x = 300;
@@ -540,24 +519,13 @@ TEST_F(OsdFiles, APageAgainOnItsBackgroundRepaintsOnlyWhatWasDrawnOverIt) {
   ::close(fd);
   sim_trace_open(trace);
   constexpr long kWhole = 1280L * 720L;
-  tagRMPageBackground page{};
-  page.x = 20;
-  page.y = 10;
-  page.visible = 1;
-  tagRMBitmapObject layer{};
-  layer.file = layerFile;
-  layer.x = 100;
-  layer.y = 100;
-  layer.visible = 1;
+  auto page = gfxtest::Page(nullptr, 20, 10);
+  auto layer = gfxtest::Bitmap(layerFile, 100, 100);
   auto button = gfxtest::Shown<tagRMButtonObject>(300, 200, 50, 20);
   button.file = wideFile;
   tagRMBitmapObject* bitmaps[] = {&layer};
   tagRMButtonObject* buttons[] = {&button};
-  tagRMBitmapObject popup{};
-  popup.file = popupFile;
-  popup.x = 400;
-  popup.y = 300;
-  popup.visible = 1;
+  auto popup = gfxtest::Bitmap(popupFile, 400, 300);
   auto drawPage = [&](bool withLayers) {
     ASSERT_EQ(gfxDrawPageWithBitmaps(nullptr, &page, bitmaps, withLayers ? 1 : 0, buttons, withLayers ? 1 : 0), RM_OK);
   };
@@ -626,4 +594,56 @@ TEST_F(OsdFiles, APageAgainOnItsBackgroundRepaintsOnlyWhatWasDrawnOverIt) {
   }
   sim_trace_open(nullptr);
   ::unlink(trace);
+}
+
+// A list over its page's picture, where nothing was drawn since the page,
+// looks as one repainted from its container first: straight on the page,
+// over a string, over an earlier list, over a layer of the page, on an
+// opaque picture and on a translucent one.
+TEST_F(OsdFiles, AListOnAnUntouchedPageLooksAsOneRepaintedFirst) {
+  gfxtest::WritePng(Host("/bg.png"), 1280, 720, [](unsigned x, unsigned y) { return 0xff000000u | (x << 8) | (y & 0xff); });
+  gfxtest::WritePng(Host("/glass.png"), 1280, 720, [](unsigned x, unsigned y) { return 0x80000000u | (y << 16) | x; });
+  gfxtest::WriteSolidPng(Host("/layer.png"), 80, 40, 0xc0ff8000);
+  char bgFile[] = "/bg.png", glassFile[] = "/glass.png", layerFile[] = "/layer.png", font[] = "KelvaroOSD118x23",
+       text[] = "Wg";
+  auto page = gfxtest::Page(nullptr);
+  auto layer = gfxtest::Bitmap(layerFile, 150, 180);
+  auto l = gfxtest::Shown<tagRMListObject>(100, 150, 400, 330);
+  l.fontfile = font;
+  l.foregroundcolor = 0xffffffff;
+  tagRMListItemRow a{}, b{};
+  std::snprintf(a.text, sizeof a.text, "a much longer first row");
+  std::snprintf(b.text, sizeof b.text, "b");
+  tagRMListItemRow* first[] = {&a, &a, &a};
+  tagRMListItemRow* second[] = {&b};
+  tagRMBitmapObject* layers[] = {&layer};
+  auto drawPage = [&](bool withLayer) {
+    ASSERT_EQ(gfxDrawPageWithBitmaps(nullptr, &page, layers, withLayer ? 1 : 0, nullptr, 0), RM_OK);
+  };
+  auto drawList = [&](tagRMListItemRow* const* rows, RMuint8 n) {
+    ASSERT_EQ(gfxDrawList(nullptr, &page, &l, rows, n, 1), RM_OK);
+  };
+  // The list over a string that covers its area repaints it: the reference.
+  auto reference = [&](bool withLayer) {
+    drawPage(withLayer);
+    tagRMStringObject s = gfxtest::WhiteText(text, l.x, l.y, l.width, l.height);
+    s.fontfile = font;
+    EXPECT_EQ(gfxDrawString(nullptr, 0, 0, &s), RM_OK);
+    drawList(second, 1);
+    return All();
+  };
+  for (char* file : {bgFile, glassFile}) {
+    page.file = file;
+    for (bool withLayer : {false, true}) {
+      SCOPED_TRACE(std::string(file) + (withLayer ? " with a layer" : ""));
+      const std::vector<std::uint32_t> want = reference(withLayer);
+      drawPage(withLayer);
+      drawList(second, 1);
+      EXPECT_TRUE(All() == want) << "straight on the page";
+      drawPage(withLayer);
+      drawList(first, 3);
+      drawList(second, 1);
+      EXPECT_TRUE(All() == want) << "over an earlier list";
+    }
+  }
 }

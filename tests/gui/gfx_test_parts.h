@@ -27,4 +27,19 @@ inline tagRMStringObject WhiteText(char* text, RMuint16 x, RMuint16 y, RMuint16 
   return s;
 }
 
+// A bitmap or page showing `file`'s picture, in its own size, at (x, y).
+template <class Part>
+Part OfPicture(char* file, RMuint16 x, RMuint16 y) {
+  Part p{};
+  p.file = file;
+  p.x = x;
+  p.y = y;
+  p.visible = 1;
+  return p;
+}
+inline tagRMBitmapObject Bitmap(char* file, RMuint16 x, RMuint16 y) { return OfPicture<tagRMBitmapObject>(file, x, y); }
+inline tagRMPageBackground Page(char* file, RMuint16 x = 0, RMuint16 y = 0) {
+  return OfPicture<tagRMPageBackground>(file, x, y);
+}
+
 }  // namespace gfxtest
