@@ -2,9 +2,12 @@
 // the copy of its browse answers into the browse pool.
 //
 // The folder changes run on the main thread and hold the recursive
-// upnp_mutex around every call into the control point. The copies run on
-// the UPnP thread inside the controller's Notify, while that thread holds
-// upnp_mutex for its processing pass; they take no lock of their own.
+// upnp_mutex around every call into the control point. Each sends its
+// request first and then shows the busy message, drawn while the server
+// answers: the lock keeps the answer from being handled before it is up.
+// The copies run on the UPnP thread inside the controller's Notify, while
+// that thread holds upnp_mutex for its processing pass; they take no lock
+// of their own.
 #include <pthread.h>
 
 #include <algorithm>
@@ -53,9 +56,9 @@ RMstatus RMkelvaroGuiNavigation::kq_InitUpnpReading(RMuint32 entry, RMuint8 goUp
   }
   if (goUp == 1) {
     if (serverDepth == 0) return RM_ERROR;
-    BrowseMessage(kMessageBusy, true);
     RMupnpChangeToParentFolder();
     --serverDepth;
+    BrowseMessage(kMessageBusy, true);
     return RM_OK;
   }
   // An entry without its object id (too long to keep) cannot be entered.
@@ -63,15 +66,12 @@ RMstatus RMkelvaroGuiNavigation::kq_InitUpnpReading(RMuint32 entry, RMuint8 goUp
   char objectId[GUI_ISO_TEXT];
   std::snprintf(objectId, sizeof objectId, "%s", e->uri);
   const RMuint64 children = e->size;
-  BrowseMessage(kMessageBusy, true);
   PushUpnpTrace(entry, objectId);
   const int sent = kq_RMupnpChangeFolder(objectId, RMuint32(std::min<RMuint64>(children, kChildLimit)));
   ++serverDepth;
-  if (sent < 0) {
-    // Nothing was sent, so no answer will take the busy message away.
-    RemoveEventBitmap();
-    return RM_ERROR;
-  }
+  // Nothing was sent: no answer would take the busy message away.
+  if (sent < 0) return RM_ERROR;
+  BrowseMessage(kMessageBusy, true);
   return RM_OK;
 }
 
@@ -90,7 +90,6 @@ RMstatus RMkelvaroGuiNavigation::InitUpnpReading(const char* title, RMuint8 goUp
   m_readingKind = kind;
   if (goUp == 1) {
     if (serverDepth == 0) return RM_ERROR;
-    BrowseMessage(kMessageBusy, true);
     std::free(upnp_trace_dir);
     upnp_trace_dir = nullptr;
     if (!m_upnpTrace.empty()) {
@@ -99,6 +98,7 @@ RMstatus RMkelvaroGuiNavigation::InitUpnpReading(const char* title, RMuint8 goUp
     }
     RMupnpChangeToParentFolder();
     --serverDepth;
+    BrowseMessage(kMessageBusy, true);
     return RM_OK;
   }
   if (!title) return RM_ERROR;
@@ -116,14 +116,11 @@ RMstatus RMkelvaroGuiNavigation::InitUpnpReading(const char* title, RMuint8 goUp
       break;
     }
   }
-  BrowseMessage(kMessageBusy, true);
   PushUpnpTrace(index, objectId);
   const int sent = RMupnpChangeFolder(copy);
   ++serverDepth;
-  if (sent < 0) {
-    RemoveEventBitmap();
-    return RM_ERROR;
-  }
+  if (sent < 0) return RM_ERROR;
+  BrowseMessage(kMessageBusy, true);
   return RM_OK;
 }
 

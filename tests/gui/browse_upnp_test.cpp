@@ -279,8 +279,10 @@ TEST_F(ServerReading, AContainerOf10000IsRefusedBeforeAnyRequest) {
   EXPECT_EQ(nav->UpnpTraceDepth(), 0u);
   EXPECT_EQ(Quiet([&] { return nav->kq_InitUpnpReading(2, 0, GUI_FILE_VIDEO); }), RM_ERROR);
   EXPECT_EQ(nav->serverDepth, 0);
-  Quiet([&] { return nav->kq_InitUpnpReading(1, 0, GUI_FILE_VIDEO); });
+  // No server is chosen, so nothing goes out and no busy message comes up.
+  EXPECT_EQ(Quiet([&] { return nav->kq_InitUpnpReading(1, 0, GUI_FILE_VIDEO); }), RM_ERROR);
   EXPECT_EQ(nav->serverDepth, 1);
+  EXPECT_EQ(nav->LastBrowseMessage(), 27u);
   // A file of 50000 bytes is no container of 50000 children.
   typeRMupnpContainerData& files = Answer(0, 3, 3, 0);
   files.items[1].size = 50000;
