@@ -73,7 +73,9 @@ RMstatus DrawBitmapPart(const Canvas& c, const tagRMBitmapObject& b, int dx, int
   if (!b.visible) return RM_OK;
   PicturePtr p = LoadPicture(b.file);
   if (!p) return RM_ERROR;
-  if (drawn) *drawn = Intersect(c.clip, Rect{int(b.x) + dx, int(b.y) + dy, int(p->width), int(p->height)});
+  const Rect area = Intersect(c.clip, Rect{int(b.x) + dx, int(b.y) + dy, int(p->width), int(p->height)});
+  if (drawn) *drawn = area;
+  SettleStaleIn(c, area);
   BlitOptions o;
   o.useTransparent = b.usetransparentcolor != 0;
   o.transparent = b.transparentcolor;

@@ -61,22 +61,21 @@ RMstatus DrawButtonAt(const Canvas& c, const tagRMButtonObject& b, int dx, int d
   if (drawn) *drawn = Rect{};
   if (!b.visible) return RM_OK;
   const Rect r = PartRect(int(b.x) + dx, int(b.y) + dy, b.width, b.height);
-  if (drawn) *drawn = Intersect(c.clip, r);
   RMstatus status = RM_OK;
   const char* pic = ButtonPicture(b);
-  bool pictured = false;
-  if (pic) {
-    if (PicturePtr p = LoadPicture(pic)) {
-      BlitOptions o;
-      o.useTransparent = b.usetransparentcolor != 0;
-      o.transparent = b.transparentcolor;
-      Blit(c, *p, r.x, r.y, o);
-      // The picture is drawn whole from the button's corner.
-      if (drawn) *drawn = Bound(*drawn, Intersect(c.clip, Rect{r.x, r.y, int(p->width), int(p->height)}));
-      pictured = true;
-    } else {
-      status = RM_ERROR;
-    }
+  PicturePtr p = pic ? LoadPicture(pic) : nullptr;
+  if (pic && !p) status = RM_ERROR;
+  // The picture is drawn whole from the button's corner.
+  Rect area = Intersect(c.clip, r);
+  if (p) area = Bound(area, Intersect(c.clip, Rect{r.x, r.y, int(p->width), int(p->height)}));
+  if (drawn) *drawn = area;
+  SettleStaleIn(c, area);
+  const bool pictured = p != nullptr;
+  if (p) {
+    BlitOptions o;
+    o.useTransparent = b.usetransparentcolor != 0;
+    o.transparent = b.transparentcolor;
+    Blit(c, *p, r.x, r.y, o);
   }
   if (!pictured) {
     const int radius = b.rounded ? kRadius : 0;
@@ -186,9 +185,12 @@ RMstatus ListCall(const char* call, const RMgfxContainer* container, const tagRM
   Guard g(Lock());
   Canvas c;
   RMstatus status = RM_ERROR;
-  if (list && TargetCanvasFor(&c)) {
+  const Rect area = list ? PartRect(list->x, list->y, list->width, list->height) : Rect{};
+  // A background colour is written over every pixel of the area.
+  const bool replaces = list && list->visible && Alpha(list->backgroundcolor) != 0;
+  if (list && TargetCanvasFor(&c, replaces ? &area : nullptr)) {
     status = DrawListRows(c, container, *list, rows, count);
-    NoteDrawn(c, PartRect(list->x, list->y, list->width, list->height));
+    NoteDrawn(c, area);
   }
   if (Tracing())
     sim_trace(call, "\"x\":%d,\"y\":%d,\"rows\":%u,\"focus\":%d,\"status\":%d", list ? list->x : 0,

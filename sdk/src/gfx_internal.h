@@ -46,8 +46,9 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 // or its surface is gone.
 bool TargetCanvas(Canvas* canvas);
 // The same for a call that draws only inside rectangles it names with
-// NoteDrawn, before it gives the lock back.
-bool TargetCanvasFor(Canvas* canvas);
+// NoteDrawn, before it gives the lock back. With `replaced`, the call writes
+// every pixel of it without reading one.
+bool TargetCanvasFor(Canvas* canvas, const Rect* replaced = nullptr);
 // The same for reading it (snapshots, the composed screen).
 bool PeekTargetCanvas(Canvas* canvas);
 
@@ -57,8 +58,10 @@ struct SurfaceView {
   std::uint32_t* px = nullptr;
   std::uint32_t width = 0, height = 0;
 };
-// Under the lock.
+// Under the lock. The pixels are up to date: a page repaint put off is done.
 bool FindSurface(std::uint32_t address, SurfaceView* view);
+// The same without that, for the drawing calls (see SettleStale).
+bool LookUpSurface(std::uint32_t address, SurfaceView* view);
 
 // ---- raster primitives (gfx_raster.cpp) -----------------------------------
 
@@ -251,11 +254,18 @@ void NoteSurfaceMapped(bool mapped);
 // The surface of these pixels goes: a page picture taken of it is dropped.
 void ForgetPagePicture(const std::uint32_t* surface);
 // Brings the target back to `base` (cleared, its picture) where it may
-// differ from it: what was drawn since and the page picture's own patches.
+// differ from it: what was drawn since and the page picture's own patches,
+// put off as below.
 // False, with nothing done, when that is not known: another target or
 // background, or anything drawn without an area; the caller draws the page
 // whole. *repainted counts the pixels repainted.
 bool RepaintPageBase(const Canvas& c, const PageBase& base, std::uint64_t* repainted);
+// That repaint is put off until the pixels are used. A drawing on the target
+// calls SettleStaleIn for the area it is about to draw over; the surface's
+// first use after the page, for drawing or reading, calls SettleStale, which
+// skips what `replaced` (when given) holds whole.
+void SettleStaleIn(const Canvas& c, const Rect& r);
+void SettleStale(const std::uint32_t* surface, const Rect* replaced = nullptr);
 
 // Records the rectangle of the last picture drawn (gfxStopPictureDisplay).
 void SetLastPicture(const Rect& r);

@@ -9,6 +9,12 @@
 // The target equals the page's base (its clearing and picture) outside the
 // patches and the areas drawn since: a page drawn next on the same base
 // repaints those instead of the whole screen.
+//
+// That repaint is put off: the areas it leaves stale get the base when a
+// layer of the page is drawn over them, or at the next use of the surface,
+// drawing or reading it. A call that replaces every pixel of its area (a
+// list with a background colour) drops the stale areas inside it instead, so
+// the area under the file list is not painted twice.
 #include <vector>
 
 #include "gfx_internal.h"
@@ -21,6 +27,9 @@ namespace {
 constexpr std::size_t kMaxPatches = 64;
 // More drawn areas than this count as drawn everywhere.
 constexpr std::size_t kMaxDrawn = 128;
+
+// What becomes of a stale area.
+enum class Settle { Paint, Drop, Leave };
 
 struct Patch {
   Rect area;
@@ -35,6 +44,7 @@ struct PagePicture {
   std::vector<Patch> patches;
   std::vector<Rect> drawn;        // on the target since the picture was taken
   bool drawnEverywhere = true;    // or anything, anywhere
+  std::vector<Rect> stale;        // still to get the base; no patch meets one
   int mappedSurfaces = 0;         // surfaces the host may write meanwhile
 };
 
@@ -108,13 +118,43 @@ bool SameBase(const PageBase& a, const PageBase& b) {
 
 bool SameRect(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
+bool Meets(const std::vector<Rect>& areas, const Rect& d) {
+  for (const Rect& e : areas)
+    if (!Intersect(e, d).Empty()) return true;
+  return false;
+}
+
 // Whether the target still shows the page picture in d (inside the canvas):
 // nothing was drawn there since it was taken.
 bool Untouched(const PagePicture& k, const Canvas& c, const Rect& d) {
   if (k.drawnEverywhere || k.mappedSurfaces > 0 || !SameTarget(k, c) || !Inside(d, k.area)) return false;
-  for (const Rect& e : k.drawn)
-    if (!Intersect(e, d).Empty()) return false;
-  return true;
+  return !Meets(k.drawn, d) && !Meets(k.stale, d);
+}
+
+// The kept picture's own target.
+Canvas KeptTarget(const PagePicture& k) {
+  Canvas c;
+  c.px = const_cast<std::uint32_t*>(k.surface);
+  c.stride = k.stride;
+  c.clip = k.area;
+  return c;
+}
+
+// Paints the base into each stale area, drops it or leaves it, as `choose`
+// says of it.
+template <class Choose>
+void SettleWhere(PagePicture& k, Choose choose) {
+  if (k.stale.empty()) return;
+  const Canvas c = KeptTarget(k);
+  std::vector<Rect> left;
+  for (const Rect& r : k.stale) {
+    switch (choose(r)) {
+      case Settle::Paint: ComposeBase(k.base, c, r); break;
+      case Settle::Drop: break;
+      case Settle::Leave: left.push_back(r); break;
+    }
+  }
+  k.stale = std::move(left);
 }
 
 }  // namespace
@@ -173,17 +213,40 @@ void NoteDrawnEverywhere() {
 bool RepaintPageBase(const Canvas& c, const PageBase& base, std::uint64_t* repainted) {
   PagePicture& k = Kept();
   if (k.drawnEverywhere || k.mappedSurfaces > 0 || !SameTarget(k, c) || !SameRect(k.area, c.clip) ||
-      !SameBase(k.base, base))
+      !SameBase(k.base, base)) {
+    // The whole page is drawn next: stale areas of this target go with it.
+    if (SameTarget(k, c)) {
+      k.stale.clear();
+    } else {
+      SettleWhere(k, [](const Rect&) { return Settle::Paint; });
+    }
     return false;
+  }
   std::uint64_t pixels = 0;
-  auto repaint = [&](const Rect& r) {
-    ComposeBase(base, c, r);
+  auto putOff = [&](const Rect& r) {
+    if (r.Empty()) return;
+    k.stale.push_back(r);
     pixels += std::uint64_t(r.w) * std::uint64_t(r.h);
   };
-  for (const Rect& r : k.drawn) repaint(r);
-  for (const Patch& p : k.patches) repaint(p.area);
+  for (const Rect& r : k.drawn) putOff(r);
+  for (const Patch& p : k.patches) putOff(p.area);
+  k.drawn.clear();
+  k.patches.clear();
+  if (k.stale.size() > kMaxDrawn) SettleWhere(k, [](const Rect&) { return Settle::Paint; });
   if (repainted) *repainted = pixels;
   return true;
+}
+
+void SettleStaleIn(const Canvas& c, const Rect& r) {
+  PagePicture& k = Kept();
+  if (!SameTarget(k, c) || r.Empty()) return;
+  SettleWhere(k, [&](const Rect& s) { return Intersect(s, r).Empty() ? Settle::Leave : Settle::Paint; });
+}
+
+void SettleStale(const std::uint32_t* surface, const Rect* replaced) {
+  PagePicture& k = Kept();
+  if (k.surface != surface) return;
+  SettleWhere(k, [&](const Rect& s) { return replaced && Inside(s, *replaced) ? Settle::Drop : Settle::Paint; });
 }
 
 void UpdatePagePicture(const Canvas& c, const Rect& r) {

@@ -45,20 +45,31 @@ bool TargetCanvas(Canvas* canvas) {
   return true;
 }
 
-bool TargetCanvasFor(Canvas* canvas) {
-  if (!PeekTargetCanvas(canvas)) return false;
+namespace {
+
+bool LocateTarget(Canvas* canvas) {
+  const State& s = St();
+  SurfaceView v;
+  if (!s.initialised || s.target == 0 || !LookUpSurface(s.target, &v)) return false;
+  if (s.width > v.width || s.height > v.height) return false;
+  canvas->px = v.px;
+  canvas->stride = int(v.width);
+  canvas->clip = Rect{0, 0, s.width, s.height};
+  return true;
+}
+
+}  // namespace
+
+bool TargetCanvasFor(Canvas* canvas, const Rect* replaced) {
+  if (!LocateTarget(canvas)) return false;
+  SettleStale(canvas->px, replaced);
   NoteDraw();
   return true;
 }
 
 bool PeekTargetCanvas(Canvas* canvas) {
-  const State& s = St();
-  SurfaceView v;
-  if (!s.initialised || s.target == 0 || !FindSurface(s.target, &v)) return false;
-  if (s.width > v.width || s.height > v.height) return false;
-  canvas->px = v.px;
-  canvas->stride = int(v.width);
-  canvas->clip = Rect{0, 0, s.width, s.height};
+  if (!LocateTarget(canvas)) return false;
+  SettleStale(canvas->px);
   return true;
 }
 

@@ -48,13 +48,19 @@ Rect Intersect(const Rect& a, const Rect& b) {
   return r;
 }
 
-bool FindSurface(std::uint32_t address, SurfaceView* view) {
+bool LookUpSurface(std::uint32_t address, SurfaceView* view) {
   auto& reg = Reg();
   auto it = reg.surfaces.find(address);
   if (it == reg.surfaces.end()) return false;
   view->px = it->second.px.get();
   view->width = it->second.width;
   view->height = it->second.height;
+  return true;
+}
+
+bool FindSurface(std::uint32_t address, SurfaceView* view) {
+  if (!LookUpSurface(address, view)) return false;
+  SettleStale(view->px);
   return true;
 }
 

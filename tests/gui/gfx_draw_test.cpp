@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <string>
 
@@ -646,4 +647,77 @@ TEST_F(OsdFiles, AListOnAnUntouchedPageLooksAsOneRepaintedFirst) {
       EXPECT_TRUE(All() == want) << "over an earlier list";
     }
   }
+}
+
+// A page drawn again on its background puts off repainting what was drawn
+// over it; whatever comes next sees the page as if drawn whole at once: a
+// read of the screen, a list with and without a background colour, a
+// string, the page again with a layer across those areas, and a page on
+// another picture.
+TEST_F(OsdFiles, APageRepaintPutOffLooksAsOneDoneAtOnce) {
+  gfxtest::WritePng(Host("/bg.png"), 1280, 720, [](unsigned x, unsigned y) { return 0xff000000u | (x << 8) | (y & 0xff); });
+  gfxtest::WritePng(Host("/other.png"), 1280, 720, [](unsigned x, unsigned y) { return 0xff000000u | (y << 12) | x; });
+  gfxtest::WriteSolidPng(Host("/layer.png"), 80, 40, 0xc0ff8000);
+  gfxtest::WriteSolidPng(Host("/popup.png"), 300, 200, 0xe0101010);
+  char bgFile[] = "/bg.png", otherFile[] = "/other.png", layerFile[] = "/layer.png", popupFile[] = "/popup.png",
+       font[] = "KelvaroOSD118x23", text[] = "Wg";
+  char trace[] = "/tmp/kvgfx-putoff-XXXXXX";
+  const int fd = ::mkstemp(trace);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  sim_trace_open(trace);
+  auto page = gfxtest::Page(bgFile);
+  auto other = gfxtest::Page(otherFile);
+  auto layer = gfxtest::Bitmap(layerFile, 150, 180);
+  auto popup = gfxtest::Bitmap(popupFile, 400, 300);
+  tagRMBitmapObject* layers[] = {&layer};
+  auto l = gfxtest::Shown<tagRMListObject>(100, 150, 400, 330);
+  l.fontfile = font;
+  l.foregroundcolor = 0xffffffff;
+  tagRMListItemRow row{};
+  std::snprintf(row.text, sizeof row.text, "a row");
+  tagRMListItemRow* rows[] = {&row};
+  auto drawList = [&](RMuint32 background) {
+    l.backgroundcolor = background;
+    ASSERT_EQ(gfxDrawList(nullptr, &page, &l, rows, 1, 1), RM_OK);
+  };
+  auto drawString = [&] {
+    tagRMStringObject s = gfxtest::WhiteText(text, 120, 200, 200, 40);
+    s.fontfile = font;
+    ASSERT_EQ(gfxDrawString(nullptr, 0, 0, &s), RM_OK);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> next;
+  } const cases[] = {
+      {"a read", [] {}},
+      {"a list with a background", [&] { drawList(0x90000000); }},
+      {"a list without", [&] { drawList(0); }},
+      {"a string", drawString},
+      {"the page with a layer", [&] { ASSERT_EQ(gfxDrawPageWithBitmaps(nullptr, &page, layers, 1, nullptr, 0), RM_OK); }},
+      {"another page", [&] { ASSERT_EQ(gfxDrawPageWithBitmaps(nullptr, &other, nullptr, 0, nullptr, 0), RM_OK); }},
+  };
+  // After a popup nothing of the screen is known: the page is drawn whole.
+  auto wholePage = [&] {
+    ASSERT_EQ(p_gfxDrawPopupWithBitmaps_transp(nullptr, &popup, nullptr, 0, nullptr, 0), RM_OK);
+    ASSERT_EQ(gfxDrawPageWithBitmaps(nullptr, &page, layers, 1, nullptr, 0), RM_OK);
+    ASSERT_EQ(LastRepainted(trace), 1280L * 720L);
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    // Again over a list, a string and a bitmap: the repaint is put off.
+    wholePage();
+    drawList(0x90000000);
+    drawString();
+    ASSERT_EQ(gfxDrawBitmap(nullptr, &popup), RM_OK);
+    ASSERT_EQ(gfxDrawPageWithBitmaps(nullptr, &page, layers, 1, nullptr, 0), RM_OK);
+    ASSERT_LT(LastRepainted(trace), 1280L * 720L);
+    k.next();
+    const std::vector<std::uint32_t> got = All();
+    wholePage();
+    k.next();
+    EXPECT_TRUE(All() == got);
+  }
+  sim_trace_open(nullptr);
+  ::unlink(trace);
 }
