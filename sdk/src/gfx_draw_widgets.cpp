@@ -188,7 +188,7 @@ RMstatus ListCall(const char* call, const RMgfxContainer* container, const tagRM
   const Rect area = list ? PartRect(list->x, list->y, list->width, list->height) : Rect{};
   // A background colour is written over every pixel of the area.
   const bool replaces = list && list->visible && Alpha(list->backgroundcolor) != 0;
-  if (list && TargetCanvasFor(&c, replaces ? &area : nullptr)) {
+  if (list && TargetCanvasFor(&c, &area, replaces)) {
     status = DrawListRows(c, container, *list, rows, count);
     NoteDrawn(c, area);
   }

@@ -46,9 +46,10 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 // or its surface is gone.
 bool TargetCanvas(Canvas* canvas);
 // The same for a call that draws only inside rectangles it names with
-// NoteDrawn, before it gives the lock back. With `replaced`, the call writes
-// every pixel of it without reading one.
-bool TargetCanvasFor(Canvas* canvas, const Rect* replaced = nullptr);
+// NoteDrawn, before it gives the lock back. A call that names the one area
+// it draws in may leave a page repaint put off elsewhere (see SettleStale);
+// with `replaces` it writes every pixel of that area without reading one.
+bool TargetCanvasFor(Canvas* canvas, const Rect* area = nullptr, bool replaces = false);
 // The same for reading it (snapshots, the composed screen).
 bool PeekTargetCanvas(Canvas* canvas);
 
@@ -260,12 +261,13 @@ void ForgetPagePicture(const std::uint32_t* surface);
 // background, or anything drawn without an area; the caller draws the page
 // whole. *repainted counts the pixels repainted.
 bool RepaintPageBase(const Canvas& c, const PageBase& base, std::uint64_t* repainted);
-// That repaint is put off until the pixels are used. A drawing on the target
-// calls SettleStaleIn for the area it is about to draw over; the surface's
-// first use after the page, for drawing or reading, calls SettleStale, which
-// skips what `replaced` (when given) holds whole.
+// That repaint is put off until the pixels are used: each use of the
+// surface, for drawing or reading, calls SettleStale first. A drawing that
+// names its area settles only what meets it, and with `replaces` drops
+// what lies inside it; any other use settles everything.
+void SettleStale(const std::uint32_t* surface, const Rect* area = nullptr, bool replaces = false);
+// For a drawing inside a call, over r on c.
 void SettleStaleIn(const Canvas& c, const Rect& r);
-void SettleStale(const std::uint32_t* surface, const Rect* replaced = nullptr);
 
 // Records the rectangle of the last picture drawn (gfxStopPictureDisplay).
 void SetLastPicture(const Rect& r);

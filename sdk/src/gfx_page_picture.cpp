@@ -11,10 +11,10 @@
 // repaints those instead of the whole screen.
 //
 // That repaint is put off: the areas it leaves stale get the base when a
-// layer of the page is drawn over them, or at the next use of the surface,
-// drawing or reading it. A call that replaces every pixel of its area (a
-// list with a background colour) drops the stale areas inside it instead, so
-// the area under the file list is not painted twice.
+// layer of the page or a later drawing comes over them, or when the surface
+// is read. A call that replaces every pixel of its area (a list with a
+// background colour) drops the stale areas inside it instead, so the area
+// under the file list is not painted twice.
 #include <vector>
 
 #include "gfx_internal.h"
@@ -237,16 +237,18 @@ bool RepaintPageBase(const Canvas& c, const PageBase& base, std::uint64_t* repai
   return true;
 }
 
-void SettleStaleIn(const Canvas& c, const Rect& r) {
-  PagePicture& k = Kept();
-  if (!SameTarget(k, c) || r.Empty()) return;
-  SettleWhere(k, [&](const Rect& s) { return Intersect(s, r).Empty() ? Settle::Leave : Settle::Paint; });
-}
-
-void SettleStale(const std::uint32_t* surface, const Rect* replaced) {
+void SettleStale(const std::uint32_t* surface, const Rect* area, bool replaces) {
   PagePicture& k = Kept();
   if (k.surface != surface) return;
-  SettleWhere(k, [&](const Rect& s) { return replaced && Inside(s, *replaced) ? Settle::Drop : Settle::Paint; });
+  SettleWhere(k, [&](const Rect& s) {
+    if (!area) return Settle::Paint;
+    if (replaces && Inside(s, *area)) return Settle::Drop;
+    return Intersect(s, *area).Empty() ? Settle::Leave : Settle::Paint;
+  });
+}
+
+void SettleStaleIn(const Canvas& c, const Rect& r) {
+  if (SameTarget(Kept(), c) && !r.Empty()) SettleStale(c.px, &r);
 }
 
 void UpdatePagePicture(const Canvas& c, const Rect& r) {

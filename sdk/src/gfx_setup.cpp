@@ -60,9 +60,9 @@ bool LocateTarget(Canvas* canvas) {
 
 }  // namespace
 
-bool TargetCanvasFor(Canvas* canvas, const Rect* replaced) {
+bool TargetCanvasFor(Canvas* canvas, const Rect* area, bool replaces) {
   if (!LocateTarget(canvas)) return false;
-  SettleStale(canvas->px, replaced);
+  SettleStale(canvas->px, area, replaces);
   NoteDraw();
   return true;
 }

@@ -681,10 +681,13 @@ TEST_F(OsdFiles, APageRepaintPutOffLooksAsOneDoneAtOnce) {
     l.backgroundcolor = background;
     ASSERT_EQ(gfxDrawList(nullptr, &page, &l, rows, 1, 1), RM_OK);
   };
+  // One inside the list's area, one beside it.
   auto drawString = [&] {
-    tagRMStringObject s = gfxtest::WhiteText(text, 120, 200, 200, 40);
-    s.fontfile = font;
-    ASSERT_EQ(gfxDrawString(nullptr, 0, 0, &s), RM_OK);
+    for (RMuint16 x : {120, 700}) {
+      tagRMStringObject s = gfxtest::WhiteText(text, x, 200, 200, 40);
+      s.fontfile = font;
+      ASSERT_EQ(gfxDrawString(nullptr, 0, 0, &s), RM_OK);
+    }
   };
   struct Case {
     const char* what;
