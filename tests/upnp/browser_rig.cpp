@@ -36,7 +36,7 @@ std::string DidlAnswer(const std::string& inner, unsigned returned, unsigned tot
                 "Content-Type: text/xml; charset=\"utf-8\"\r\n");
 }
 
-std::string ItemsAnswer(const CdRequest& r, unsigned total, const std::string& prefix) {
+std::string ItemsAnswer(const CdRequest& r, unsigned total, const std::string& prefix, int reported) {
   std::string inner;
   unsigned n = 0;
   for (unsigned i = r.start; i < total && n < r.count; ++i, ++n) {
@@ -47,7 +47,7 @@ std::string ItemsAnswer(const CdRequest& r, unsigned total, const std::string& p
              std::to_string(10 + i % 50) + "\">http://198.18.0.1:80/" + prefix + k +
              ".mkv</res></item>";
   }
-  return DidlAnswer(inner, n, total);
+  return DidlAnswer(inner, n, reported >= 0 ? unsigned(reported) : total);
 }
 
 CdServer::CdServer(const std::string& u, const std::string& n, CdScript s)

@@ -25,8 +25,9 @@ struct CdRequest {
 // Answers one Browse: the whole HTTP answer, or "" to close without one.
 using CdScript = std::function<std::string(const CdRequest&)>;
 
-// A DIDL-Lite answer with items start..start+count-1 of a folder of `total`.
-std::string ItemsAnswer(const CdRequest& r, unsigned total, const std::string& prefix = "m");
+// A DIDL-Lite answer with items start..start+count-1 of a folder of `total`;
+// its TotalMatches says `total`, or `reported` when that is given.
+std::string ItemsAnswer(const CdRequest& r, unsigned total, const std::string& prefix = "m", int reported = -1);
 std::string DidlAnswer(const std::string& inner, unsigned returned, unsigned total);
 
 class CdServer {

@@ -143,6 +143,48 @@ TEST_F(Browser, EachPageGivesItsEntriesThenItsCode) {
   EXPECT_TRUE(pages[0].entries.size() == 256);
 }
 
+// An answer whose TotalMatches is short of its own entries (minidlna under
+// load answers 0) records the folder's child count, or at the root, where
+// none is known, as many as came; a total the entries fit in stands.
+TEST_F(Browser, ATotalShortOfTheAnswersEntriesGivesWayToTheChildCount) {
+  struct Case {
+    const char* what;
+    int reported;      // TotalMatches in every answer
+    bool root;         // listed at the root, else entered with 600 children
+    std::vector<unsigned> totals;  // recorded, page by page
+  } const cases[] = {
+      {"0 in a folder", 0, false, {600, 600, 600}},
+      {"300 in a folder", 300, false, {300, 600, 600}},
+      {"0 at the root", 0, true, {256}},
+  };
+  ASSERT_EQ(Select("Server A"), 0);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const int reported = k.reported;
+    a->script = [reported](const CdRequest& r) {
+      CdRequest page = r;
+      page.count = std::min(r.count, 256u);  // the root asks for 9999 at once
+      return ItemsAnswer(page, 600, "m", reported);
+    };
+    rig->controller.Clear();
+    if (k.root) {
+      ASSERT_EQ(Run([] { return RMupnpGetCurrentContainerContents(); }), 0);
+      ASSERT_TRUE(rig->WaitCodes(1));
+      const auto pages = rig->controller.Of(RMUPNP_MSG_ITEMS_PAGE);
+      ASSERT_EQ(pages.size(), 1u);
+      EXPECT_EQ(pages[0].total, k.totals.front());
+      continue;
+    }
+    ASSERT_EQ(Run([] { return kq_RMupnpChangeFolder(const_cast<char*>("big"), 600); }), 0);
+    ASSERT_TRUE(rig->WaitCodes(3));
+    const auto pages = rig->controller.Of(RMUPNP_MSG_ITEMS_PAGE);
+    ASSERT_EQ(pages.size(), 3u);
+    for (unsigned i = 0; i < 3; ++i) EXPECT_EQ(pages[i].total, k.totals[i]) << i;
+    ASSERT_EQ(Run([] { return RMupnpChangeToParentFolder(); }), 0);
+    ASSERT_TRUE(rig->WaitCodes(4));
+  }
+}
+
 std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
 
 TEST_F(Browser, EntriesFromHostileAnswers) {

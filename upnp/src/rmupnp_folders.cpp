@@ -502,13 +502,19 @@ void kq_handleCmd_ls(MMSCP_BrowseRequest* request) {
   g_containerdata.count = count;
   g_containerdata.atRoot = top && std::strcmp(top->objectId, kRootId) == 0 ? 1 : 0;
   std::uint32_t total = result->TotalMatches;
+  const std::uint32_t start = request ? request->StartingIndex : 0;
+  // A total short of the answer's own entries contradicts it (minidlna under
+  // load answers 0): the folder's child count stands, else what came.
+  if (count > 0 && total < start + count) {
+    total = childCount > 0 ? static_cast<std::uint32_t>(childCount) : start + count;
+  }
   if (childCount > 0 && static_cast<std::uint32_t>(childCount) < total) {
     total = static_cast<std::uint32_t>(childCount);
   } else if (childCount <= 0 && total > kRMupnpMaxRequested) {
     total = kRMupnpMaxRequested;
   }
   g_containerdata.kq_total = total;
-  g_containerdata.kq_StartingIndex = request ? request->StartingIndex : 0;
+  g_containerdata.kq_StartingIndex = start;
   ReleaseHeld();
   kq_RMupnpContainerBrowsedCallback(&g_containerdata);
 }
