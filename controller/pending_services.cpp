@@ -1,37 +1,16 @@
-// Stand-ins for what the controller calls of pieces that are not built
-// yet, grouped by the piece that builds them. Each says so, answers its
-// failure value and changes nothing; the piece that builds one deletes its
-// line here. Those called per key, per player state change or per main-loop
-// pass say so once.
-#include <cstdio>
+// The stand-ins' call counts, for the pieces not built yet. Every piece is
+// built now, so no stand-in counts here; a new one counts its calls in
+// g_calls and says "<name>: not built yet".
 #include <map>
 #include <mutex>
 #include <string>
 
-#include "controller/gui_controller.h"
 #include "controller/pending_services.h"
 
 namespace {
 
 std::mutex g_callsMutex;
 std::map<std::string, unsigned> g_calls;
-
-// Counts the call; answers the count.
-unsigned Count(const char* name) {
-  std::lock_guard<std::mutex> lock(g_callsMutex);
-  return ++g_calls[name];
-}
-
-[[maybe_unused]] RMstatus NotBuilt(const char* name) {
-  Count(name);
-  std::printf("%s: not built yet\n", name);
-  return RM_ERROR;
-}
-
-[[maybe_unused]] RMstatus NotBuiltOnce(const char* name) {
-  if (Count(name) == 1) std::printf("%s: not built yet\n", name);
-  return RM_ERROR;
-}
 
 }  // namespace
 
@@ -45,12 +24,3 @@ void ForgetStandIns() {
   std::lock_guard<std::mutex> lock(g_callsMutex);
   g_calls.clear();
 }
-
-// Play list and playback control.
-
-
-
-
-// Samba share lists and users.
-
-// BitTorrent downloads.
