@@ -8,7 +8,14 @@
  * 1-2, Hrch 1-4, HPLP 1-2, VRHP and VRLP 1-8, RF offset 1-9. A detected
  * parameter reads back the code the chip's TPS registers give (0x04:
  * bits 1-0 constellation, 3-2 guard, 4 FFT, 6-5 hierarchy; 0x05: bits
- * 2-0 HP rate, 5-3 LP rate), an offset detected as code 1.
+ * 2-0 HP rate, 5-3 LP rate).
+ *
+ * RF offset codes 1-9 tune the PLL 0, +125, -125, +166.666, -166.666,
+ * +333.333, -333.333, +500 or -500 kHz off the channel's frequency. With
+ * 0 the offset is detected: when the front end does not lock at the
+ * channel's frequency, the acquisition step tries codes 2-9 in that order
+ * (once per tuning) and keeps the first that locks, else tunes back to
+ * code 1. GetRF answers the channel's frequency and the code tuned.
  *
  * Manager, the acquisition step: state 2 (searching) for a settable
  * number of steps after SetRF or StartScan (sim_nxpbsl_search_steps),

@@ -161,10 +161,63 @@ TEST_F(Dvb, EightMegahertzScanWritesTheTableAndCountsItsServices) {
   EXPECT_EQ(Calls("/upgrade/dvb_play_table_save_dvbt.sh").size(), 1u);
   EXPECT_FALSE(Exists(std::string(kDvbt) + ".new"));
   EXPECT_EQ(dvb_play_table, 0);
-  // 6 MHz asks the scanner so.
+  // 6 MHz asks the scanner so, which steps the 6 MHz raster: the 8 MHz
+  // carriers are off it, the one at 491 MHz on it.
+  tree_.Write("/tmp/firmware-answer/rf_channels", std::string(kThreeCarriers) + "491000000 Six 1 2 4\n");
   Run([&] { gui.ScanDVB(6); });
   EXPECT_EQ(Calls("w_scan").back(), "w_scan '-f' 'w' '-X' '-R' '0'");
-  EXPECT_NE(File(kDvbt).find("BANDWIDTH_6_MHZ"), std::string::npos);
+  EXPECT_EQ(File(kDvbt).rfind("Six:491000000:INVERSION_AUTO:BANDWIDTH_6_MHZ:", 0), 0u) << File(kDvbt);
+  EXPECT_EQ(Lines(File(kDvbt)), 1);
+}
+
+// name:Hz:MHz of each channels.conf line, space-separated.
+std::string Summary(const std::string& table) {
+  std::string out;
+  for (size_t at = 0; at < table.size();) {
+    size_t end = table.find('\n', at);
+    if (end == std::string::npos) end = table.size();
+    const std::string line = table.substr(at, end - at);
+    const size_t name = line.find(':'), hz = line.find(':', name + 1), bw = line.find("BANDWIDTH_");
+    if (name != std::string::npos && hz != std::string::npos && bw != std::string::npos) {
+      out += (out.empty() ? "" : " ") + line.substr(0, hz) + ":" + line.substr(bw + 10, line.find('_', bw + 10) - bw - 10);
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
+// Carriers on the 6, 7 and 8 MHz rasters, each also off its raster by a
+// detectable offset (+500, +333.333 and -166.667 kHz).
+constexpr const char* kPlanWorld =
+    "491000000 Six 1 2 1\n509500000 SixOff 1 2 2\n184500000 Seven 1 2 3\n578833333 SevenOff 1 2 4\n"
+    "498000000 Eight 1 2 5\n521833333 EightOff 1 2 6\n";
+
+// The scanner steps the raster of its bandwidth at that channel spacing;
+// without one, band III at 7 MHz and UHF at 8 MHz.
+TEST_F(Dvb, ScannerStepsTheChannelPlanOfItsBandwidth) {
+  tree_.Write("/tmp/firmware-answer/rf_channels", kPlanWorld);
+  const struct {
+    std::vector<std::string> args;
+    const char* channels;
+  } cases[] = {
+      {{"--bandwidth", "6"}, "Six:491000000:6 SixOff:509500000:6"},
+      {{"--bandwidth", "7"}, "Seven:184500000:7 SevenOff:578833333:7"},
+      {{"--bandwidth", "8"}, "Eight:498000000:8 EightOff:521833333:8"},
+      {{}, "Seven:184500000:7 Eight:498000000:8 EightOff:521833333:8"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{"/usr/bin/kv-dvb-scan"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    kv::RunOptions o;
+    o.stdoutPath = "/tmp/scan.out";
+    o.stderrPath = "/dev/null";
+    ASSERT_TRUE(kv::Run(argv, o).status.Ok()) << argv.size();
+    EXPECT_EQ(Summary(File("/tmp/scan.out")), c.channels) << (c.args.empty() ? "mixed plan" : c.args[1]);
+  }
+  // The 7 MHz scan of the page (w_scan without -f) finds band III.
+  RMkelvaroGui& gui = Started();
+  Run([&] { EXPECT_EQ(gui.ScanDVB(7), RM_OK); });
+  EXPECT_EQ(Summary(File(kDvbt)), "Seven:184500000:7 Eight:498000000:8 EightOff:521833333:8");
 }
 
 TEST_F(Dvb, AtscScanFindsItsChannel) {

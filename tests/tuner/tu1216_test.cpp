@@ -279,6 +279,49 @@ TEST_F(Tu1216Running, ScanFindsTheChannel) {
   EXPECT_EQ(tu1216_Close(&inst), RM_OK);
 }
 
+struct RasterCase {
+  RMuint32 spacing;
+  RMuint32 offsetWord;  // 0 detects
+  RMuint32 start, end, carrier;
+  RMstatus expect;
+  RMuint32 found, offset;
+};
+
+// Scans step by the channel spacing. A carrier off the raster is found at
+// its channel when the offset is detected: the first code in order that
+// locks (the model locks within 250 kHz), the exact frequency then within
+// the lock window of the carrier; with the offset fixed at 0 it is missed.
+TEST_F(Tu1216Running, ScanStepsTheSpacingAndDetectsTheOffset) {
+  constexpr RMuint32 kLockWindowHz = 250000;
+  const RasterCase cases[] = {
+      {6000000, 0, 473000000, 497000000, 491000000, RM_OK, 491000000, 0x10a02},
+      {6000000, 0, 503000000, 515000000, 509500000, RM_OK, 509000000, 0x10a07},
+      {7000000, 0, 177500000, 191500000, 184500000, RM_OK, 184500000, 0x10a02},
+      {7000000, 0, 571500000, 585500000, 578833333, RM_OK, 578500000, 0x10a03},
+      {8000000, 0, 738000000, 754000000, 745500000, RM_OK, 746000000, 0x10a08},
+      {8000000, 0, 474000000, 498000000, 491000000, TUNER_NOTHING_FOUND, 0, 0},
+      {6000000, 0x10a02, 503000000, 515000000, 509500000, TUNER_NOTHING_FOUND, 0, 0},
+  };
+  for (const auto& c : cases) {
+    sim_rf_clear();
+    sim_rf_add_channel(c.carrier, SIM_RF_DVBT, 40, 20);
+    RMuint32 h = Open();
+    RMuint32 spacing = c.spacing, offset = c.offsetWord;
+    ASSERT_EQ(tunerapiSetProperty(h, ChannelSpacing, &spacing), RM_OK);
+    ASSERT_EQ(tunerapiSetProperty(h, FrequencyOffset, &offset), RM_OK);
+    RMuint32 found = 1;
+    EXPECT_EQ(tunerapiScan(h, c.start, c.end, &found), c.expect) << c.carrier;
+    EXPECT_EQ(found, c.found) << c.carrier;
+    if (c.expect == RM_OK) {
+      EXPECT_EQ(Get(h, FrequencyOffset), c.offset) << c.carrier;
+      const RMuint32 exact = Get(h, ExactFrequency);
+      EXPECT_LE(exact > c.carrier ? exact - c.carrier : c.carrier - exact, kLockWindowHz) << c.carrier;
+    }
+    ASSERT_EQ(tunerapiClose(h), RM_OK);
+    handles_.clear();
+  }
+}
+
 TEST_F(Tu1216Running, ScanEndsWhenTheBslSearchesForEver) {
   STunerInstance inst = Instance();
   ASSERT_EQ(tu1216_Init(&inst, 0), RM_OK);

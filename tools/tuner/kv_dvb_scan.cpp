@@ -1,10 +1,16 @@
 // kv-dvb-scan: the channel scanner of the firmware stand-ins, on the tuner
 // library and the simulated tuner modules. The RF world is the file
 // "/tmp/firmware-answer/rf_channels" (one carrier a line: Hz, name, video
-// pid, audio pid, service id). DVB-T runs on the TU1216 and scans the band
-// from each find on; ATSC runs on the TUV1236D, tuned per 6 MHz channel
-// (the kit drivers do not scan) and kept on lock. The channels found are
-// printed as channels.conf lines; --tune HZ tunes one carrier and prints
+// pid, audio pid, service id). DVB-T runs on the TU1216 over a channel
+// plan: --bandwidth 6 the 6 MHz UHF raster (473-803 MHz), 7 the 7 MHz
+// rasters of VHF band III (177.5-226.5 MHz) and UHF (529.5-816.5 MHz), 8
+// the 8 MHz UHF raster (474-858 MHz); without it band III at 7 MHz and UHF
+// at 8 MHz. Each band is scanned at its channel spacing from each find on;
+// the module detects a carrier's offset from the raster, and a find is the
+// carrier nearest the exact frequency within half a channel. ATSC runs on
+// the TUV1236D, tuned per 6 MHz channel (the kit drivers do not scan) and
+// kept on lock. The channels found are printed as channels.conf lines;
+// --tune HZ tunes one carrier (at the plan's bandwidth there) and prints
 // its lock.
 //   kv-dvb-scan [--atsc] [--bandwidth 6|7|8] [--tune HZ]
 #include <sys/time.h>
@@ -28,7 +34,7 @@
 namespace {
 
 constexpr RMuint32 kFirstHandle = 0x80800000;
-constexpr RMuint32 kDvbtStart = 474000000, kBandEnd = 858000000, kDvbtStep = 8000000;
+constexpr RMuint32 kMHz = 1000000;
 constexpr RMint32 kLevel = 60, kSnr = 45;
 constexpr std::size_t kMaxCarriers = 256;
 constexpr std::size_t kMaxNameBytes = 63;
@@ -42,9 +48,53 @@ struct Carrier {
 
 struct Options {
   bool atsc = false;
-  unsigned bandwidthMhz = 8;
+  unsigned bandwidthMhz = 0;  // 0: the mixed plan
   RMuint32 tune = 0;
 };
+
+// Channel centres first, first + step, ... up to last; the step is the
+// channels' bandwidth.
+struct Band {
+  RMuint32 first, last, step;
+};
+constexpr Band kBandIII7{177500000, 226500000, 7 * kMHz};
+constexpr Band kUhf6{473000000, 803000000, 6 * kMHz};
+constexpr Band kUhf7{529500000, 816500000, 7 * kMHz};
+constexpr Band kUhf8{474000000, 858000000, 8 * kMHz};
+constexpr std::size_t kMaxBands = 2;
+
+struct Plan {
+  unsigned bandwidthMhz;
+  Band bands[kMaxBands];
+  std::size_t count;
+};
+constexpr Plan kPlans[] = {
+    {0, {kBandIII7, kUhf8}, 2},
+    {6, {kUhf6}, 1},
+    {7, {kBandIII7, kUhf7}, 2},
+    {8, {kUhf8}, 1},
+};
+
+const Plan& PlanFor(unsigned bandwidthMhz) {
+  for (const Plan& p : kPlans)
+    if (p.bandwidthMhz == bandwidthMhz) return p;
+  return kPlans[0];
+}
+
+// The plan's bandwidth at `hz` (that of the nearest band).
+RMuint32 BandwidthAt(const Plan& plan, RMuint32 hz) {
+  const Band* best = &plan.bands[0];
+  RMuint32 bestDistance = 0xffffffffu;
+  for (std::size_t i = 0; i < plan.count; ++i) {
+    const Band& b = plan.bands[i];
+    const RMuint32 d = hz < b.first ? b.first - hz : (hz > b.last ? hz - b.last : 0);
+    if (d < bestDistance) {
+      best = &b;
+      bestDistance = d;
+    }
+  }
+  return best->step;
+}
 
 bool Number(const char* text, unsigned long max, unsigned long* out) {
   if (!text || !*text) return false;
@@ -93,10 +143,18 @@ std::vector<Carrier> ReadWorld() {
   return out;
 }
 
-const Carrier* Find(const std::vector<Carrier>& world, RMuint32 hz) {
-  for (const Carrier& c : world)
-    if (c.hz == hz) return &c;
-  return nullptr;
+// The carrier nearest `hz` within `window` Hz, or null.
+const Carrier* Find(const std::vector<Carrier>& world, RMuint32 hz, RMuint32 window = 0) {
+  const Carrier* best = nullptr;
+  RMuint32 bestDistance = 0;
+  for (const Carrier& c : world) {
+    const RMuint32 d = c.hz > hz ? c.hz - hz : hz - c.hz;
+    if (d <= window && (!best || d < bestDistance)) {
+      best = &c;
+      bestDistance = d;
+    }
+  }
+  return best;
 }
 
 // The module's chips on the simulated bus and the world's carriers.
@@ -131,13 +189,27 @@ RMuint32 AtscCentre(unsigned n) {
   return 473000000 + (n - 14) * 6000000;
 }
 
-void ScanDvbt(std::FILE* out, const std::vector<Carrier>& world, unsigned bandwidthMhz) {
-  for (RMuint32 start = kDvbtStart; start <= kBandEnd;) {
+// The frequency the module locked on, its detected offset included.
+RMuint32 ExactHz(RMuint32 found) {
+  RMuint32 exact = 0;
+  return tunerapiGetProperty(kFirstHandle, ExactFrequency, &exact) == RM_OK && exact ? exact : found;
+}
+
+void ScanBand(std::FILE* out, const std::vector<Carrier>& world, const Band& band) {
+  RMuint32 spacing = band.step;
+  if (tunerapiSetProperty(kFirstHandle, ChannelSpacing, &spacing) != RM_OK) return;
+  for (RMuint32 start = band.first; start <= band.last;) {
     RMuint32 found = 0;
-    if (tunerapiScan(kFirstHandle, start, kBandEnd, &found) != RM_OK || found < start) break;
-    if (const Carrier* c = Find(world, found)) PrintChannel(out, *c, false, bandwidthMhz);
-    start = found + kDvbtStep;
+    if (tunerapiScan(kFirstHandle, start, band.last, &found) != RM_OK || found < start) break;
+    if (const Carrier* c = Find(world, ExactHz(found), band.step / 2)) {
+      PrintChannel(out, *c, false, band.step / kMHz);
+    }
+    start = found + band.step;
   }
+}
+
+void ScanDvbt(std::FILE* out, const std::vector<Carrier>& world, const Plan& plan) {
+  for (std::size_t i = 0; i < plan.count; ++i) ScanBand(out, world, plan.bands[i]);
 }
 
 void ScanAtsc(std::FILE* out, REDEV_TUNER::CTuner& tuner, const std::vector<Carrier>& world) {
@@ -165,6 +237,7 @@ int main(int argc, char** argv) {
   gettimeofday(&tv, nullptr);
   gStartTime = RMuint64(tv.tv_sec) * 1000u + RMuint64(tv.tv_usec) / 1000u;
   const std::vector<Carrier> world = ReadWorld();
+  const Plan& plan = PlanFor(o.bandwidthMhz);
   Populate(o.atsc, world);
   REDEV_TUNER::CTuner tuner;
   const RMuint32 model = o.atsc ? TunerModel_Philips_TUV1236D : TunerModel_Philips_TU1216;
@@ -175,14 +248,14 @@ int main(int argc, char** argv) {
   }
   int rc = 0;
   if (o.tune) {
-    const RMstatus r = o.atsc ? tuner.Tune(o.tune) : tuner.Tune(o.tune, o.bandwidthMhz * 1000000u);
+    const RMstatus r = o.atsc ? tuner.Tune(o.tune) : tuner.Tune(o.tune, BandwidthAt(plan, o.tune));
     const bool locked = r == RM_OK && tuner.IsLocked();
     std::fprintf(out, "tune %u Hz: lock %d\n", o.tune, locked ? 1 : 0);
     rc = locked ? 0 : 1;
   } else if (o.atsc) {
     ScanAtsc(out, tuner, world);
   } else {
-    ScanDvbt(out, world, o.bandwidthMhz);
+    ScanDvbt(out, world, plan);
   }
   tuner.Close();
   std::fclose(out);

@@ -16,6 +16,11 @@ constexpr RMuint32 kGateReg = 0x07;      // bit 1 opens the gate to the tuner
 constexpr RMuint32 kAgcReg = 0x52;
 constexpr RMuint32 kDefaultSpacing = 8000000;
 
+// RF offset codes: 0 detects, trying 1-9 in turn until the front end locks.
+constexpr RMuint32 kOffsetDetect = 0, kFirstOffset = 1, kLastOffset = 9;
+constexpr RMint32 kOffsetHz[kLastOffset + 1] = {0,      0,       125000, -125000, 166666,
+                                                -166666, 333333, -333333, 500000,  -500000};
+
 enum State : RMuint32 { kLocked = 0, kNoSignal = 1, kSearching = 2 };
 
 struct Unit : nxpbsl::UnitBase {
@@ -27,7 +32,9 @@ struct Unit : nxpbsl::UnitBase {
   RMuint32 freqError = 0;
   RMuint32 cs = kDefaultSpacing;
   RMuint32 rf = 0;
-  RMuint32 offset = 0;
+  RMuint32 offset = 0;     // as set: 0 detects
+  RMuint32 tuned = kFirstOffset;  // the code the PLL is tuned with
+  bool offsetsTried = false;
   RMuint32 si = 0, mod = 0, gi = 0, fft = 0, hrch = 0, hplp = 0, vrhp = 0, vrlp = 0;
   RMuint32 searchLeft = 0;
   bool scanning = false;
@@ -45,16 +52,51 @@ tmErrorCode_t Bits(const Unit& u, RMuint32 reg, RMuint32 mask, RMuint32 value) {
   return u.writeBit(u.address, reg, mask, value) ? TM_OK : TM_ERR_IIC_ERR;
 }
 
-// Tunes the PLL with the gate open, then starts an acquisition.
-tmErrorCode_t Tune(Unit& u, RMuint32 hz) {
+// Tunes the PLL for `hz` moved by the offset of `code`, with the gate open.
+tmErrorCode_t SetPll(Unit& u, RMuint32 hz, RMuint32 code) {
   if (Bits(u, kGateReg, 0x02, 0x02) != TM_OK) return TM_ERR_IIC_ERR;
-  tmErrorCode_t r = u.tuner.SetRf ? u.tuner.SetRf(u.tunerUnit, hz) : TM_ERR_NOT_INITIALIZED;
+  const RMuint32 pllHz = static_cast<RMuint32>(static_cast<RMint64>(hz) + kOffsetHz[code]);
+  tmErrorCode_t r = u.tuner.SetRf ? u.tuner.SetRf(u.tunerUnit, pllHz) : TM_ERR_NOT_INITIALIZED;
   tmErrorCode_t closed = Bits(u, kGateReg, 0x02, 0x00);
   if (r != TM_OK) return r;
   if (closed != TM_OK) return closed;
+  u.tuned = code;
+  return TM_OK;
+}
+
+// Tunes the channel `hz` (a detected offset starts at code 1), then
+// starts an acquisition.
+tmErrorCode_t Tune(Unit& u, RMuint32 hz) {
+  tmErrorCode_t r = SetPll(u, hz, u.offset == kOffsetDetect ? kFirstOffset : u.offset);
+  if (r != TM_OK) return r;
   u.rf = hz;
+  u.offsetsTried = false;
   u.searchLeft = nxpbsl::SearchSteps();
   return Bits(u, kControlReg, 0x40, 0x40);
+}
+
+bool FrontEndLocked(const Unit& u, tmErrorCode_t* error) {
+  RMuint32 status = 0;
+  *error = ReadReg(u, kStatusReg, &status);
+  return *error == TM_OK && (status & 0x08);
+}
+
+// Offset detection once per tuning: the codes after the first in turn
+// until one locks; none back to the channel's own frequency.
+tmErrorCode_t TryOffsets(Unit& u, bool* locked) {
+  *locked = false;
+  if (u.offset != kOffsetDetect || u.offsetsTried) return TM_OK;
+  u.offsetsTried = true;
+  tmErrorCode_t r = TM_OK;
+  for (RMuint32 code = kFirstOffset + 1; code <= kLastOffset; ++code) {
+    if ((r = SetPll(u, u.rf, code)) != TM_OK) return r;
+    if (FrontEndLocked(u, &r)) {
+      *locked = true;
+      return TM_OK;
+    }
+    if (r != TM_OK) return r;
+  }
+  return SetPll(u, u.rf, kFirstOffset);
 }
 
 tmErrorCode_t Setter(tmUnitSelect_t unit, RMuint32 Unit::*field, RMuint32 code, RMuint32 highest) {
@@ -178,7 +220,7 @@ tmErrorCode_t tmbsl10046GetRF(tmUnitSelect_t unit, RMuint32* hz, RMuint32* offse
   Unit* u = Open(unit);
   if (!u || !hz || !offsetCode) return TM_ERR_NOT_INITIALIZED;
   *hz = u->rf;
-  *offsetCode = u->offset ? u->offset : 1;
+  *offsetCode = u->tuned;
   return TM_OK;
 }
 
@@ -234,9 +276,11 @@ tmErrorCode_t tmbsl10046Manager(tmUnitSelect_t unit, RMuint32* state) {
     *state = kSearching;
     return TM_OK;
   }
-  RMuint32 status = 0;
-  if (ReadReg(*u, kStatusReg, &status) != TM_OK) return TM_ERR_IIC_ERR;
-  if (status & 0x08) {
+  tmErrorCode_t r = TM_OK;
+  bool locked = FrontEndLocked(*u, &r);
+  if (r != TM_OK) return TM_ERR_IIC_ERR;
+  if (!locked && (r = TryOffsets(*u, &locked)) != TM_OK) return r;
+  if (locked) {
     u->scanning = false;
     *state = kLocked;
     return TM_OK;
@@ -250,8 +294,7 @@ tmErrorCode_t tmbsl10046Manager(tmUnitSelect_t unit, RMuint32* state) {
     *state = kNoSignal;
     return TM_OK;
   }
-  tmErrorCode_t r = Tune(*u, u->rf + u->cs);
-  if (r != TM_OK) return r;
+  if ((r = Tune(*u, u->rf + u->cs)) != TM_OK) return r;
   *state = kSearching;
   return TM_OK;
 }
