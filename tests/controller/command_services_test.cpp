@@ -1,13 +1,12 @@
 // The command table's rows that hand on to the setup, output, network,
-// disc-menu, DVB, download, music and video-site services: what each asks
-// of them (each service not built yet says so once), the state it changes,
-// the settings tool's calls, and no screen change where none is due.
+// disc-menu, DVB, download, music and video-site services: what each
+// answers, the state it changes, the settings tool's calls, and no screen
+// change where none is due.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,16 +19,6 @@ namespace {
 using controllertest::ControllerTest;
 using Names = std::vector<std::string>;
 namespace fs = std::filesystem;
-
-Names NotBuilt(const std::string& out) {
-  Names names;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t at = line.find(": not built yet");
-    if (at != std::string::npos && at + 15 == line.size()) names.push_back(line.substr(0, at));
-  }
-  return names;
-}
 
 class CommandServices : public ControllerTest {
  protected:
@@ -88,9 +77,9 @@ class CommandServices : public ControllerTest {
   }
 };
 
-// Rows whose service is not built yet: each asks it once, answers as the
-// row gives (a failing service's answer, or 6 where the row answers 6),
-// and leaves the screen as it was.
+// Rows that hand on to a service: each answers as the row gives (a failing
+// service's answer, or 6 where the row answers 6) and leaves the screen as
+// it was.
 TEST_F(CommandServices, RowsHandOnToTheirServices) {
   const RMuint32 page = Nav().FixedPage(FIXED_SETUP_PAGE);
   struct Case {
@@ -98,49 +87,47 @@ TEST_F(CommandServices, RowsHandOnToTheirServices) {
     RMuint32 link;  // 0: none
     const char* value;
     RMstatus status;
-    Names services;
     const char* printed;  // also printed, or null
   } cases[] = {
-      {18, page, nullptr, RM_OK, {}, "DisplayDvdInfo() is removed\nDisplayDvdInfo() is removed\nDisplayDvdInfo() is removed\n"},
-      {19, page, nullptr, RM_OK, {}, "DisplayVcdInfo() is removed\nDisplayVcdInfo() is removed\nDisplayVcdInfo() is removed\n"},
+      {18, page, nullptr, RM_OK, "DisplayDvdInfo() is removed\nDisplayDvdInfo() is removed\nDisplayDvdInfo() is removed\n"},
+      {19, page, nullptr, RM_OK, "DisplayVcdInfo() is removed\nDisplayVcdInfo() is removed\nDisplayVcdInfo() is removed\n"},
       // No audio CD here, no WMV-HD disc: neither table applies.
-      {20, page, nullptr, RM_ERROR, {}, nullptr},
-      {18, 0, nullptr, RM_ERROR, {}, nullptr},
-      {24, page, nullptr, RM_ERROR, {}, nullptr},  // a page is no time-search popup
-      {25, page, nullptr, RM_ERROR, {}, nullptr},
-      {604, 0, nullptr, RM_OK, {}, nullptr},
-      {701, 0x80000, "2", RM_ERROR, {}, nullptr},  // the description has no media
-      {701, 0x80000, nullptr, RM_OK, {}, nullptr},
-      {701, 0, "2", RM_OK, {}, nullptr},
-      {802, 0, nullptr, RM_ERROR, {}, nullptr},
-      {807, 0, nullptr, RM_ERROR, {}, nullptr},
-      {904, 0, nullptr, RM_ERROR, {}, nullptr},
-      {915, page, "2", RM_ERROR, {}, nullptr},
-      {915, 0, "1", RM_ERROR, {}, nullptr},
-      {929, 0, nullptr, RM_OK, {}, "START_BACK_MUSIC_COMMAND \np_StartBGMusicCurrentDir() bad current directory\n"},
-      {930, 0, nullptr, RM_OK, {}, "STOP_BACK_MUSIC_COMMAND\n"},
-      {931, 0, "0", RM_OK, {}, "START_USB_MUSIC_COMMAND (0)\n"},
-      {930, 0, nullptr, RM_OK, {}, nullptr},  // the first folder's music ends before the next starts
-      {931, 0, "1", RM_OK, {}, nullptr},
+      {20, page, nullptr, RM_ERROR, nullptr},
+      {18, 0, nullptr, RM_ERROR, nullptr},
+      {24, page, nullptr, RM_ERROR, nullptr},  // a page is no time-search popup
+      {25, page, nullptr, RM_ERROR, nullptr},
+      {604, 0, nullptr, RM_OK, nullptr},
+      {701, 0x80000, "2", RM_ERROR, nullptr},  // the description has no media
+      {701, 0x80000, nullptr, RM_OK, nullptr},
+      {701, 0, "2", RM_OK, nullptr},
+      {802, 0, nullptr, RM_ERROR, nullptr},
+      {807, 0, nullptr, RM_ERROR, nullptr},
+      {904, 0, nullptr, RM_ERROR, nullptr},
+      {915, page, "2", RM_ERROR, nullptr},
+      {915, 0, "1", RM_ERROR, nullptr},
+      {929, 0, nullptr, RM_OK, "START_BACK_MUSIC_COMMAND \np_StartBGMusicCurrentDir() bad current directory\n"},
+      {930, 0, nullptr, RM_OK, "STOP_BACK_MUSIC_COMMAND\n"},
+      {931, 0, "0", RM_OK, "START_USB_MUSIC_COMMAND (0)\n"},
+      {930, 0, nullptr, RM_OK, nullptr},  // the first folder's music ends before the next starts
+      {931, 0, "1", RM_OK, nullptr},
       // The file opens with the background music stopped.
-      {936, 0, "0", RM_OK, {}, "REPLAY_VIDEO_COMMAND Resume(0)\n"},
-      {936, 0, "1", RM_OK, {}, "REPLAY_VIDEO_COMMAND Restart(1)\n"},
-      {949, 0, nullptr, RM_ERROR, {}, "LIST_ACTIVATE_ITEM_COMMAND_YT \n"},
-      {950, 0, "7", RM_OK, {}, "YT_USER_MANAGE_COMMAND(7)\n"},
-      {950, 0, "9", RM_OK, {}, "YT_USER_MANAGE_COMMAND(9)\n"},
-      {951, 0, nullptr, RM_ERROR, {}, nullptr},
-      {957, 0, nullptr, RM_ERROR, {}, nullptr},
+      {936, 0, "0", RM_OK, "REPLAY_VIDEO_COMMAND Resume(0)\n"},
+      {936, 0, "1", RM_OK, "REPLAY_VIDEO_COMMAND Restart(1)\n"},
+      {949, 0, nullptr, RM_ERROR, "LIST_ACTIVATE_ITEM_COMMAND_YT \n"},
+      {950, 0, "7", RM_OK, "YT_USER_MANAGE_COMMAND(7)\n"},
+      {950, 0, "9", RM_OK, "YT_USER_MANAGE_COMMAND(9)\n"},
+      {951, 0, nullptr, RM_ERROR, nullptr},
+      {957, 0, nullptr, RM_ERROR, nullptr},
       // Ids between the rows have no action.
-      {287, 0, nullptr, RM_ERROR, {}, nullptr},
-      {805, 0, nullptr, RM_ERROR, {}, nullptr},
-      {1008, 0, nullptr, RM_ERROR, {}, nullptr},
+      {287, 0, nullptr, RM_ERROR, nullptr},
+      {805, 0, nullptr, RM_ERROR, nullptr},
+      {1008, 0, nullptr, RM_ERROR, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "command " << c.id << " value " << (c.value ? c.value : "(none)"));
     const RMuint32 pageBefore = Nav().m_currentPage, focusBefore = Nav().m_currentObject;
     std::string out;
     EXPECT_EQ(Command(c.id, c.link, c.value, &out), c.status) << out;
-    EXPECT_EQ(NotBuilt(out), c.services) << out;
     if (c.printed) {
       EXPECT_NE(out.find(c.printed), std::string::npos) << out;
     }
@@ -177,10 +164,6 @@ TEST_F(CommandServices, RefusalsShowTheLinkPopup) {
     std::string out;
     gui_->ShowPopup(popup, 0);
     EXPECT_EQ(Command(id, popup, nullptr, &out), RM_ERROR) << id;
-    // The password checks are built: no popup has the focus to check.
-    if (id == 169u) {
-      EXPECT_EQ(NotBuilt(out).size(), 1u) << out;
-    }
     EXPECT_EQ(Nav().m_currentObject, popup) << id;
   }
   // The parental levels show their popup, nothing else.
@@ -188,7 +171,6 @@ TEST_F(CommandServices, RefusalsShowTheLinkPopup) {
   std::string out;
   EXPECT_EQ(Command(115, popup, nullptr, &out), RM_OK);
   EXPECT_EQ(Nav().m_currentObject, popup);
-  EXPECT_EQ(NotBuilt(out), Names{});
   EXPECT_EQ(Command(112, 0, nullptr, &out), RM_ERROR);
 }
 
@@ -202,11 +184,9 @@ TEST_F(CommandServices, OutputChangesRememberAndConfirm) {
   const RMuint32 other = standard == 133 ? 134 : 133;
   // The current standard: only the short message.
   EXPECT_EQ(Command(standard, 0, nullptr, &out), RM_OK);
-  EXPECT_EQ(NotBuilt(out), Names{});
   EXPECT_EQ(gui_->ResolutionPending(), 0);
   // The confirmation's input is closed: it answers 9 at once.
   EXPECT_EQ(Command(other, 0, nullptr, &out), RM_ERROR);
-  EXPECT_EQ(NotBuilt(out), Names{});
   EXPECT_NE(out.find("p_ConfirmResolutionChange 1\n"), std::string::npos) << out;
   EXPECT_NE(out.find("TV_PAL_COMMAND/TV_PAL_COMMAND\n"), std::string::npos);
   EXPECT_EQ(s.tvStandard, other);
@@ -314,21 +294,17 @@ TEST_F(CommandServices, DownloadsAndPopups) {
   const RMuint32 popup = Nav().FixedPopup(FIXED_SECRET_FUNC_POPUP);
   std::string out;
   EXPECT_EQ(Command(904, popup, nullptr, &out), RM_OK);
-  EXPECT_EQ(NotBuilt(out), Names{});
   EXPECT_EQ(gui_->btDownloadMode, 1);
   EXPECT_EQ(Nav().m_currentObject, popup);
   EXPECT_EQ(Command(905, page, nullptr, &out), RM_OK);
-  EXPECT_EQ(NotBuilt(out), Names{});
   EXPECT_EQ(gui_->btDownloadMode, 0);
   EXPECT_EQ(Nav().m_currentPage, page);
   // The limits as stored go into the popup's fields, then back to the store.
   EXPECT_EQ(Command(915, page, "0", &out), RM_OK);
   EXPECT_EQ(Command(915, page, "1", &out), RM_OK);
-  EXPECT_EQ(NotBuilt(out), Names{});
   // 900 and 923: the general page named by the value, then the popup.
   gui_->DisplayMainPage();
   EXPECT_EQ(Command(923, popup, "Setup_general_page", &out), RM_OK);
-  EXPECT_EQ(NotBuilt(out), Names{});
   EXPECT_EQ(gui_->MainSelect(), 165u);
   EXPECT_EQ(Nav().m_currentObject, popup);
   RMuint32 general = 0;
@@ -362,7 +338,6 @@ TEST_F(CommandServices, BackgroundPictureRemoval) {
   // Outside the photo selection 1001 does nothing either.
   Command(161, 0, nullptr, &out);  // video selection
   EXPECT_EQ(Command(1001, 0, nullptr, &out), RM_OK);
-  EXPECT_EQ(NotBuilt(out), Names{});
 }
 
 // Command 701 chooses the audio stream of the media its event links.
@@ -393,7 +368,6 @@ TEST_F(MediaCommands, AudioStreamGoesToTheLinkedMedia) {
   for (const Case& c : cases) {
     std::string out;
     EXPECT_EQ(Command(701, c.link, c.value, &out), c.status) << out;
-    EXPECT_TRUE(NotBuilt(out).empty()) << out;
     RMuint8 stream = 99;
     ASSERT_EQ(Nav().GetMediaAudioStream(GUI_ID_MEDIA, &stream), RM_OK);
     EXPECT_EQ(stream, c.stream) << (c.value ? c.value : "(none)");

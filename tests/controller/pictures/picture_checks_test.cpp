@@ -279,6 +279,44 @@ TEST_F(Cache, OnePathIsRecordedTwoDropTheRecord) {
   EXPECT_STREQ(gui.CacheFileName(), "/cache/link");
 }
 
+// The record has one slot: a start that finds one path fills it and points
+// the next use past it (1); each added file replaces the one in the slot on
+// disk, and the next use is the slot again (0). A start that finds two paths
+// empties the slot; the next add then removes nothing.
+TEST_F(Cache, AddReplacesTheFileInTheOneSlot) {
+  RMkelvaroGui& gui = Gui(false);
+  tree_.Write("/cache/old.mp4", "x");
+  struct Step {
+    const char* add;  // null: a start (cache_init)
+    const char* recorded;
+    RMuint32 next;
+    std::vector<std::string> kept, gone;
+  } const steps[] = {
+      {nullptr, "/cache/old.mp4", 1, {"/cache/old.mp4"}, {}},
+      {"/cache/HD/a.mp4", "/cache/HD/a.mp4", 0, {"/cache/HD/a.mp4"}, {"/cache/old.mp4"}},
+      {"/cache/SD/b.mp4", "/cache/SD/b.mp4", 0, {"/cache/SD/b.mp4", "/cache/HD"}, {"/cache/HD/a.mp4"}},
+      // "/cache/HD", "/cache/SD" and the file: too many, the slot is dropped.
+      {nullptr, "", 1, {"/cache/SD/b.mp4"}, {}},
+      {"/cache/SD/c.mp4", "/cache/SD/c.mp4", 0, {"/cache/SD/b.mp4", "/cache/SD/c.mp4"}, {}},
+      {"/cache/SD/d.mp4", "/cache/SD/d.mp4", 0, {"/cache/SD/b.mp4", "/cache/SD/d.mp4"}, {"/cache/SD/c.mp4"}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.add ? s.add : "start");
+    if (s.add) {
+      tree_.Write(s.add, "x");  // the download is in place before it is added
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(gui.cache_add(s.add), RM_OK);
+      testing::internal::GetCapturedStdout();
+    } else {
+      Init(gui);
+    }
+    EXPECT_STREQ(gui.CacheFileName(), s.recorded);
+    EXPECT_EQ(gui.CacheLRU(), s.next);
+    for (const std::string& k : s.kept) EXPECT_TRUE(fs::exists(tree_.Host(k))) << k;
+    for (const std::string& g : s.gone) EXPECT_FALSE(fs::exists(tree_.Host(g))) << g;
+  }
+}
+
 // The old file goes in process, only below "/cache/": no shell sees the name.
 TEST_F(Cache, AddRemovesTheOldFileOnlyInTheCache) {
   RMkelvaroGui& gui = Gui(false);

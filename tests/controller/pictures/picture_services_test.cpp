@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -334,6 +336,37 @@ class ServerPreviews : public Services {
     return gui;
   }
   static constexpr RMuint32 kVideosSelection = 161;
+  // This process's children whose command line names `url`: the fetch
+  // tool, or what it runs in its place.
+  static std::vector<pid_t> Fetching(const std::string& url) {
+    std::vector<pid_t> pids;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+      const std::string name = e.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const pid_t pid = pid_t(std::stol(name));
+      std::ifstream cmd(e.path() / "cmdline");
+      std::string text, part;
+      while (std::getline(cmd, part, '\0')) text += part + " ";
+      if (text.find(url) != std::string::npos && kv::IsOwnChild(pid)) pids.push_back(pid);
+    }
+    std::sort(pids.begin(), pids.end());
+    return pids;
+  }
+  // The fetches of `url` once `count` run, after a pause that a fetch which
+  // could end would not outlast.
+  static std::vector<pid_t> HeldFetches(const std::string& url, std::size_t count) {
+    std::vector<pid_t> pids;
+    for (int i = 0; i < 500 && (pids = Fetching(url)).size() < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return Fetching(url) == pids ? pids : std::vector<pid_t>{};
+  }
+  std::vector<std::string> PreviewFiles() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(tree_.Host("/tmp/preview"))) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 };
 
 TEST_F(ServerPreviews, AlbumArtFromAnHttpServer) {
@@ -358,29 +391,47 @@ TEST_F(ServerPreviews, AlbumArtFromAnHttpServer) {
   p_preview_media = 0;
 }
 
-// Two page changes: the first page's fetches are ended and reaped, and its
-// files gone, before the second page's start.
+// A page change on the file list: the fetches of the page left, held open
+// by a server that never answers, are ended and reaped and their files gone
+// before the new page's start; a foreign job lives.
 TEST_F(ServerPreviews, PageChangeEndsTheFirstPagesJobs) {
   SilentPort silent;
   const std::string url = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/art.jpg";
-  RMkelvaroGui& gui = ServerFolder(4, [&](int) { return url; });
+  // The go-up row and 11 files on the first page, 3 on the second.
+  std::vector<std::string> files;
+  for (int i = 0; i < 14; ++i) files.push_back("v" + std::to_string(10 + i) + ".mp4");
+  RMkelvaroGui& gui = List(files, kVideosSelection);
+  Quiet([&] { gui.SetPlayerMode(KELVARO_MODE_FILES); });
+  RMkelvaroGuiNavigation* nav = gui.Navigation();
+  for (RMuint32 i = 0; i < nav->m_isoData.numItems; ++i) {
+    typeIsoFile& e = nav->m_isoData.entries[i];
+    std::snprintf(e.albumArtUri, sizeof e.albumArtUri, "%s", url.c_str());
+  }
+  fs::remove_all(tree_.Host("/tmp/preview"));
+  p_preview_media = 1;
   const pid_t foreign = kv::Start({"sleep", "30"});
-  Quiet([&] {
-    for (RMuint32 e = 0; e < 2; ++e) gui.p_preview_prefetch(e, 0);
-  });
-  EXPECT_EQ(gui.PreviewJobs(), 2u);
-  EXPECT_TRUE(fs::exists(tree_.Host("/tmp/preview/0_s.jpg")));
+  Quiet([&] { gui.SendKey(RM_HW_PAGE_DOWN); });
+  ASSERT_EQ(gui.PreviewJobs(), 3u);
+  const std::vector<std::string> pageLeft = PreviewFiles();
+  ASSERT_EQ(pageLeft.size(), 3u);
+  const std::vector<pid_t> held = HeldFetches(url, 3);
+  ASSERT_EQ(held.size(), 3u);
   const auto start = Clock::now();
-  Quiet([&] { gui.p_preview_prefetch_clear(); });
+  Quiet([&] { gui.SendKey(RM_HW_PAGE_UP); });
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
-  EXPECT_EQ(gui.PreviewJobs(), 0u);
-  EXPECT_TRUE(fs::is_empty(tree_.Host("/tmp/preview")));
-  EXPECT_FALSE(Running("/opt/bin/http")) << "the fetches were reaped";
-  Quiet([&] {
-    for (RMuint32 e = 2; e < 4; ++e) gui.p_preview_prefetch(e, 0);
-  });
-  EXPECT_EQ(gui.PreviewJobs(), 2u);
+  for (pid_t pid : held) {
+    errno = 0;
+    EXPECT_EQ(::kill(pid, 0), -1) << pid << " still there (running or not reaped)";
+    EXPECT_EQ(errno, ESRCH) << pid;
+  }
+  EXPECT_EQ(gui.PreviewJobs(), 11u);
+  const std::vector<std::string> pageShown = PreviewFiles();
+  EXPECT_EQ(pageShown.size(), 11u);
+  for (const std::string& f : pageLeft)
+    EXPECT_EQ(std::count(pageShown.begin(), pageShown.end(), f), 0) << f << " of the page left";
+  EXPECT_EQ(HeldFetches(url, 11).size(), 11u);
   Quiet([&] { gui.p_preview_prefetch_clear(); });
+  EXPECT_TRUE(Fetching(url).empty());
   EXPECT_TRUE(kv::IsOwnChild(foreign)) << "a foreign job lives";
   EXPECT_EQ(::kill(foreign, 0), 0);
   kv::Stop(foreign, 100);
