@@ -19,6 +19,7 @@
 #include "app/terminal.h"
 #include "controller/gui_controller.h"
 #include "controller/upnp_link.h"
+#include "controller/video_site.h"
 #include "player/em86xx_decoder.h"
 #include "player/media_player_iface.h"
 #include "rmhooks.h"
@@ -189,6 +190,9 @@ int KelvaroMain(int argc, char** argv) {
   context.mediaDevice = options.mediaDevice;
   context.boardNumber = options.boardNumber;
   g_useKeyboard = options.remoteDevice ? 0 : 1;
+
+  // Before any thread could save: what saves cut short by a kill left.
+  yt::RemoveStaleSaveTemps();
 
   StartupResources res;
   if (!MakeZone(&res)) return 1;

@@ -43,6 +43,12 @@ enum PendingAction : RMint32 { kSubscribe = 0, kUnsubscribe = 1, kSearch = 5, kN
 
 void RunUserSave() { kv::Run({kUserSave}); }
 
+// The folder part of a device path.
+std::string FolderOf(const char* devicePath) {
+  const std::string path = devicePath;
+  return path.substr(0, path.rfind('/'));
+}
+
 // Everything below `dirfd`, links and files unlinked as themselves, folders
 // emptied and removed; never follows a link.
 bool RemoveContents(int dirfd, int depth) {
@@ -273,4 +279,10 @@ RMstatus RMkelvaroGui::p_ytAddFavorite() {
   }
   RunUserSave();
   return RM_OK;
+}
+
+void yt::RemoveStaleSaveTemps() {
+  for (const std::string& folder : {FolderOf(kUserList), std::string(kFavoritesFolder)}) {
+    kv::RemoveStaleReplaceTempsAtStart(kv::DevicePath(folder));
+  }
 }

@@ -1,7 +1,7 @@
 // idle_cpu: CPU time kelvaro takes while idle, against coreutils sleep.
 //
 //   idle_cpu [--seconds N] [--warmup S] [--limit PERCENT] [--root DIR] [--keep]
-//            [--wait-for TEXT] [KELVARO]
+//            [--wait-for TEXT] [--window no|yes|both] [KELVARO]
 //
 // Builds a sample device tree (tools/make-demo-root into a temporary folder,
 // or takes DIR), runs "kelvaro /media/sample /tmp/remote.fifo" there with
@@ -13,9 +13,11 @@
 // the children's: those waited for (cutime and cstime of /proc/<pid>/stat)
 // and every descendant still running. The warm-up starts once kelvaro's
 // output holds TEXT (at most 60 s; by default the main page drawn, so that
-// the USB check of the main page runs in the window). Exit status: 0 when
-// kelvaro's share of wall time is at most PERCENT (1), 3 above it, 2 when
-// the run itself failed.
+// the USB check of the main page runs in the window). kelvaro runs without
+// a display, then (--window both, the default) again with its screen
+// window up on an X server of the benchmark's own (Xvfb), counted with the
+// window's program. Exit status: 0 when kelvaro's share of wall time is at
+// most PERCENT (1) in every run, 3 above it, 2 when a run itself failed.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -41,6 +43,7 @@
 #include "common/time_scale.h"
 #include "kelvaro_tree.h"
 #include "proc_stat.h"
+#include "x_display.h"
 
 namespace fs = std::filesystem;
 
@@ -57,6 +60,8 @@ struct Options {
   bool keep = false;
   std::string kelvaro = KV_KELVARO_PATH;
   std::string waitFor = kMainPageDrawn;
+  bool bare = true;    // a run without a display
+  bool window = true;  // a run with the screen window on Xvfb
 };
 
 // One program's CPU time over the measured window.
@@ -77,7 +82,7 @@ void OnSignal(int) { g_interrupted = 1; }
 void Usage() {
   std::fprintf(stderr,
                "usage: idle_cpu [--seconds N] [--warmup S] [--limit PERCENT] [--root DIR] [--keep] "
-               "[--wait-for TEXT] [KELVARO]\n"
+               "[--wait-for TEXT] [--window no|yes|both] [KELVARO]\n"
                "  --seconds N      measure each program N seconds (default 10)\n"
                "  --warmup S       let each program start for S seconds first (default 1)\n"
                "  --limit PERCENT  kelvaro's largest share of wall time (default 1)\n"
@@ -85,6 +90,8 @@ void Usage() {
                "  --keep           keep the temporary device tree\n"
                "  --wait-for TEXT  start the warm-up once kelvaro's output holds TEXT\n"
                "                   (default: the main page drawn)\n"
+               "  --window WHICH   no: without a display; yes: with the screen window on\n"
+               "                   Xvfb; both (default): one run each\n"
                "  KELVARO          the program (default %s)\n",
                KV_KELVARO_PATH);
 }
@@ -119,6 +126,12 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     } else if (a == "--wait-for") {
       if (!next) return false;
       o->waitFor = next;
+      ++i;
+    } else if (a == "--window") {
+      const std::string w = next ? next : "";
+      if (w != "no" && w != "yes" && w != "both") return false;
+      o->bare = w != "yes";
+      o->window = w != "no";
       ++i;
     } else if (a == "--keep") {
       o->keep = true;
@@ -233,20 +246,17 @@ void Print(const char* label, const Measure& m) {
               static_cast<double>(m.runNs - std::min(m.runNs, m.ownNs)) / 1e6);
 }
 
-int Bench(const Options& o, const fs::path& kelvaro, const std::string& root) {
-  std::error_code ec;
-  fs::path rootPath = fs::canonical(root, ec);
-  if (ec || !fs::is_directory(rootPath / "media/sample")) {
-    std::fprintf(stderr, "idle_cpu: %s has no media/sample\n", root.c_str());
-    return 2;
+// One run of kelvaro beside sleep; `display` empty: none. 2 when the run
+// failed, else 0 with the goal judged.
+int MeasureKelvaro(const Options& o, const fs::path& kelvaro, const fs::path& rootPath, const std::string& display,
+                   kv_bench::Goals* goals) {
+  // Without a display the screen window stays closed; with one it opens.
+  unsetenv("SIM_WINDOW");
+  if (display.empty()) {
+    unsetenv("DISPLAY");
+  } else {
+    setenv("DISPLAY", display.c_str(), 1);
   }
-  if (!kvbench::EnterTree(rootPath)) {
-    std::fprintf(stderr, "idle_cpu: cannot enter %s\n", rootPath.c_str());
-    return 2;
-  }
-  kv::UniqueFd fifo = kvbench::HoldFifo((rootPath / "tmp/remote.fifo").string());
-  if (!fifo) return 2;
-
   kvbench::Namespace ns;
   std::vector<std::string> argv = ns.Prefix();
   for (const std::string& w : kvbench::Words(KV_EMULATOR_WORDS)) argv.push_back(w);
@@ -256,8 +266,9 @@ int Bench(const Options& o, const fs::path& kelvaro, const std::string& root) {
   std::vector<std::string> sleepArgv = ns.Prefix();
   sleepArgv.push_back("sleep");
   sleepArgv.push_back(std::to_string(static_cast<long long>(o.warmup + o.seconds) + 30));
-  std::printf("idle_cpu: %s in %s beside sleep, %.1f s after %.1f s of start-up, %s\n", kelvaro.c_str(),
-              rootPath.c_str(), o.seconds, o.warmup,
+  std::printf("idle_cpu: %s in %s beside sleep, %s, %.1f s after %.1f s of start-up, %s\n", kelvaro.c_str(),
+              rootPath.c_str(), display.empty() ? "no display" : ("screen window on Xvfb " + display).c_str(),
+              o.seconds, o.warmup,
               ns.Name().empty() ? "in this network namespace (not root)" : ("in network namespace " + ns.Name()).c_str());
   std::fflush(stdout);
 
@@ -291,9 +302,36 @@ int Bench(const Options& o, const fs::path& kelvaro, const std::string& root) {
     std::printf("  kelvaro / sleep:   > %.0f (sleep was never on the CPU in the window; taken as 1 ns)\n",
                 static_cast<double>(k.m.runNs));
   }
+  goals->AtMost(display.empty() ? "  kelvaro and its children, % of wall time"
+                                 : "  kelvaro, its children and the screen window, % of wall time",
+                k.m.Share(), o.limitPercent);
+  std::fflush(stdout);
+  return 0;
+}
+
+int Bench(const Options& o, const fs::path& kelvaro, const std::string& root) {
+  std::error_code ec;
+  fs::path rootPath = fs::canonical(root, ec);
+  if (ec || !fs::is_directory(rootPath / "media/sample")) {
+    std::fprintf(stderr, "idle_cpu: %s has no media/sample\n", root.c_str());
+    return 2;
+  }
+  if (!kvbench::EnterTree(rootPath)) {
+    std::fprintf(stderr, "idle_cpu: cannot enter %s\n", rootPath.c_str());
+    return 2;
+  }
+  kv::UniqueFd fifo = kvbench::HoldFifo((rootPath / "tmp/remote.fifo").string());
+  if (!fifo) return 2;
+
   kv_bench::Goals goals;
-  goals.AtMost("  kelvaro and its children, % of wall time", k.m.Share(), o.limitPercent);
-  return goals.ExitCode();
+  int rc = 0;
+  if (o.bare) rc = std::max(rc, MeasureKelvaro(o, kelvaro, rootPath, "", &goals));
+  if (o.window && rc != 2) {
+    kvbench::XDisplay display;
+    if (display.Name().empty()) return 2;
+    rc = std::max(rc, MeasureKelvaro(o, kelvaro, rootPath, display.Name(), &goals));
+  }
+  return rc == 2 ? 2 : goals.ExitCode();
 }
 
 }  // namespace

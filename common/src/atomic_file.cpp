@@ -72,6 +72,31 @@ bool Replaceable(int dirfd, const char* name) {
   return false;
 }
 
+// Whether the writer of a temporary file is gone: its pid names no process,
+// or names this one where the caller has no replacement under way.
+bool WriterGone(pid_t owner, bool ownAreStale) {
+  if (owner == getpid()) return ownAreStale;
+  return kill(owner, 0) != 0 && errno == ESRCH;
+}
+
+void RemoveTemps(int dirfd, bool ownAreStale) {
+  int dup = fcntl(dirfd, F_DUPFD_CLOEXEC, 0);
+  if (dup < 0) return;
+  DIR* dir = fdopendir(dup);
+  if (!dir) {
+    close(dup);
+    return;
+  }
+  rewinddir(dir);
+  std::vector<std::string> stale;
+  while (dirent* e = readdir(dir)) {
+    pid_t owner = TempOwner(e->d_name);
+    if (owner != 0 && WriterGone(owner, ownAreStale)) stale.emplace_back(e->d_name);
+  }
+  closedir(dir);
+  for (const std::string& name : stale) unlinkat(dirfd, name.c_str(), 0);
+}
+
 }  // namespace
 
 bool ReplaceFileAt(int dirfd, const char* name, const std::string& data, mode_t mode) {
@@ -97,22 +122,11 @@ bool ReplaceFile(const std::string& path, const std::string& data, mode_t mode) 
 
 bool IsReplaceTemp(const char* name) { return name && TempOwner(name) != 0; }
 
-void RemoveStaleReplaceTemps(int dirfd) {
-  int dup = fcntl(dirfd, F_DUPFD_CLOEXEC, 0);
-  if (dup < 0) return;
-  DIR* dir = fdopendir(dup);
-  if (!dir) {
-    close(dup);
-    return;
-  }
-  rewinddir(dir);
-  std::vector<std::string> stale;
-  while (dirent* e = readdir(dir)) {
-    pid_t owner = TempOwner(e->d_name);
-    if (owner != 0 && kill(owner, 0) != 0 && errno == ESRCH) stale.emplace_back(e->d_name);
-  }
-  closedir(dir);
-  for (const std::string& name : stale) unlinkat(dirfd, name.c_str(), 0);
+void RemoveStaleReplaceTemps(int dirfd) { RemoveTemps(dirfd, false); }
+
+void RemoveStaleReplaceTempsAtStart(const std::string& folder) {
+  UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir) RemoveTemps(dir.Get(), true);
 }
 
 }  // namespace kv

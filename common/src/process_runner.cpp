@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -298,6 +299,51 @@ pid_t StartWithPipe(const std::vector<std::string>& argv, const RunOptions& o,
   return pid;
 }
 
+// Sleeps until a child ends or a time has passed: on a pidfd, which becomes
+// readable when the child ends; where the kernel (or an emulator) has no
+// pidfd_open, in short pauses, without SIGCHLD, whose handler is the
+// program's own business.
+class ExitWatch {
+ public:
+  explicit ExitWatch(pid_t pid) {
+    if (pid > 0) fd_.Reset(OpenPidFd(pid));
+  }
+
+  void Sleep(std::uint64_t maxUs) {
+    if (fd_) {
+      pollfd p{fd_.Get(), POLLIN, 0};
+      timespec ts{static_cast<time_t>(maxUs / 1000000u), static_cast<long>(maxUs % 1000000u) * 1000};
+      const int r = ppoll(&p, 1, &ts, nullptr);
+      // Readable for good once the child ended: should the status not be
+      // there yet, pauses take over rather than a busy loop.
+      if (r > 0) fd_.Reset();
+      if (r >= 0 || errno == EINTR) return;
+      fd_.Reset();
+    }
+    usleep(static_cast<useconds_t>(std::min<std::uint64_t>(maxUs, pauseUs_)));
+    pauseUs_ = std::min(pauseUs_ * 2, kMaxPauseUs);
+  }
+
+ private:
+  static constexpr std::uint64_t kMaxPauseUs = 4000;
+
+  static int OpenPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    static std::atomic<bool> missing{false};
+    if (missing.load(std::memory_order_relaxed)) return -1;
+    const long fd = syscall(SYS_pidfd_open, pid, 0);  // close-on-exec
+    if (fd < 0 && errno == ENOSYS) missing.store(true, std::memory_order_relaxed);
+    return static_cast<int>(fd);
+#else
+    (void)pid;
+    return -1;
+#endif
+  }
+
+  UniqueFd fd_;
+  std::uint64_t pauseUs_ = 250;
+};
+
 }  // namespace
 
 pid_t Start(const std::vector<std::string>& argv, const RunOptions& options, int* error) {
@@ -319,8 +365,9 @@ ExitStatus Wait(pid_t pid, std::int64_t timeoutMs) {
     return st;
   }
   // In microseconds, so that a time-out never ends before its time.
-  const std::uint64_t start = MonotonicMicros();
-  std::uint64_t pauseUs = 500;
+  const std::uint64_t deadline =
+      MonotonicMicros() + (timeoutMs > 0 ? static_cast<std::uint64_t>(timeoutMs) * 1000u : 0);
+  ExitWatch watch(timeoutMs > 0 ? pid : -1);
   for (;;) {
     int ws = 0;
     pid_t r = waitpid(pid, &ws, timeoutMs < 0 ? 0 : WNOHANG);
@@ -334,12 +381,12 @@ ExitStatus Wait(pid_t pid, std::int64_t timeoutMs) {
       return st;
     }
     if (r == 0) {
-      if (MonotonicMicros() - start >= static_cast<std::uint64_t>(timeoutMs) * 1000u) {
+      const std::uint64_t now = MonotonicMicros();
+      if (now >= deadline) {
         st.kind = ExitStatus::Kind::TimedOut;
         return st;
       }
-      usleep(static_cast<useconds_t>(pauseUs));
-      if (pauseUs < 20000) pauseUs *= 2;
+      watch.Sleep(deadline - now);
     }
   }
 }

@@ -118,6 +118,12 @@ standin_begin() {
   shift
   standin_base=${standin_self##*/}
   standin_log "$standin_self" "$@"
+  standin_obey "$@"
+}
+
+# Obeys the control files of the stand-in $standin_base; the arguments are
+# the call's.
+standin_obey() {
   if [ -f "$standin_tmp/firmware-hook/$standin_base" ] &&
      [ -x "$standin_tmp/firmware-hook/$standin_base" ]; then
     "$standin_tmp/firmware-hook/$standin_base" "$@" || :

@@ -5,8 +5,14 @@
 # absent. Without the file, storage is present when its mount point /USB
 # holds an entry, as it does once a stick is mounted there.
 case $0 in */*) standin_here=${0%/*} ;; *) standin_here=. ;; esac
-. "$standin_here/../lib/standin.sh"
-standin_begin /upgrade/check_usb.sh "$@"
+# Run every 0.4 s by the status pages, without arguments: the lean start.
+if [ $# -eq 0 ]; then
+  . "$standin_here/../lib/standin_poll.sh"
+  standin_poll_begin /upgrade/check_usb.sh "$standin_here/../lib"
+else
+  . "$standin_here/../lib/standin.sh"
+  standin_begin /upgrade/check_usb.sh "$@"
+fi
 marker=$standin_root/tmp/_usb_mount_
 answer=$standin_root/tmp/check_usb.answer
 state=
@@ -20,8 +26,7 @@ else
     fi
   done
 fi
-# Run every 0.44 s by the status pages: shell built-ins only, except the
-# removal of a marker that is there.
+# Shell built-ins only, except the removal of a marker that is there.
 if [ "$state" = present ]; then
   : > "$marker"
 elif [ -e "$marker" ] || [ -L "$marker" ]; then

@@ -2,7 +2,10 @@
 // each finished frame in the window and writes a PNG per page change.
 #include "screen_watch.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,13 +31,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often the watcher looks (real time), and how long the drawing must
-// rest before its frame counts as finished: a page is drawn by many calls,
-// and a half-drawn page is not shown or written. Drawing that never rests
-// is still shown at least every kLongestWait.
+// How often the watcher looks (real time) while a frame or a page file is
+// due, and how long the drawing must rest before its frame counts as
+// finished: a page is drawn by many calls, and a half-drawn page is not
+// shown or written. Drawing that never rests is still shown at least every
+// kLongestWait. With nothing due the watcher sleeps until drawing goes on or
+// the window speaks, and looks at the outputs-off file every kIdleLookMs.
 constexpr auto kPoll = std::chrono::milliseconds(15);
 constexpr auto kQuiet = std::chrono::milliseconds(40);
 constexpr auto kLongestWait = std::chrono::milliseconds(250);
+constexpr int kIdleLookMs = 250;
 
 // The scaler module that shows the OSD.
 constexpr RMuint32 kOsdScaler = 6;
@@ -47,6 +53,29 @@ std::atomic<bool> g_stop{false};
 std::atomic<bool> g_windowOpen{false};
 std::mutex g_serviceMutex;
 std::thread g_thread;
+// Wakes the idle watcher (an eventfd, made once); g_idle while it sleeps, so
+// that drawing calls write to it only then.
+std::atomic<int> g_wakeFd{-1};
+std::atomic<bool> g_idle{false};
+
+void WakeWatcher() {
+  const std::uint64_t one = 1;
+  (void)!::write(g_wakeFd.load(), &one, sizeof one);
+}
+
+// Sleeps until the counters move from what the loop last saw, the window
+// has something to say, or it is time to look again.
+void IdleWait(int windowFd, std::uint32_t seenDraws, std::uint32_t seenPages) {
+  const int wake = g_wakeFd.load();
+  g_idle.store(true);
+  if (g_draws.load() == seenDraws && g_pages.load() == seenPages && !g_stop.load()) {
+    pollfd p[2] = {{wake, POLLIN, 0}, {windowFd, POLLIN, 0}};
+    ::poll(p, 2, wake >= 0 ? kIdleLookMs : int(kPoll.count()));
+  }
+  g_idle.store(false);
+  std::uint64_t count = 0;
+  if (wake >= 0) (void)!::read(wake, &count, sizeof count);
+}
 
 // The firmware's suspend script blanks the outputs while the box sleeps; its
 // stand-in says so with this file (a device path) for as long as it runs. A
@@ -104,7 +133,6 @@ void WatchLoop(bool withWindow, std::string dir, std::uint32_t shownDraws, std::
   std::vector<std::uint32_t> px;
   bool outputsOff = false;
   while (!g_stop.load()) {
-    std::this_thread::sleep_for(kPoll);
     // The TV follows the outputs: going dark or lit again is a new picture.
     if (OutputsOff() != outputsOff) {
       outputsOff = !outputsOff;
@@ -149,14 +177,27 @@ void WatchLoop(bool withWindow, std::string dir, std::uint32_t shownDraws, std::
     }
     if (windowOk) window.Pump();
     if (windowOk && window.Lost()) SayWindowGone(&withWindow, &windowOk);
+    const bool pageOwed = !dir.empty() && (pages != snappedPages || (pageNumber > 0 && draws != snappedDraws));
+    if (draws != shownDraws || pageOwed) {
+      std::this_thread::sleep_for(kPoll);
+    } else {
+      IdleWait(windowOk ? window.Fd() : -1, draws, pages);
+    }
   }
   g_windowOpen.store(false);
 }
 
 }  // namespace
 
-void NoteDraw() { g_draws.fetch_add(1); }
-void NotePageChange() { g_pages.fetch_add(1); }
+void NoteDraw() {
+  g_draws.fetch_add(1);
+  if (g_idle.exchange(false)) WakeWatcher();
+}
+
+void NotePageChange() {
+  g_pages.fetch_add(1);
+  if (g_idle.exchange(false)) WakeWatcher();
+}
 
 bool ComposeScreen(std::vector<std::uint32_t>* px, std::uint32_t* width, std::uint32_t* height) {
   if (!ComposeLitScreen(px, width, height)) return false;
@@ -201,6 +242,7 @@ void StartScreenWatch() {
   if (!withWindow && dir.empty()) return;
   std::lock_guard<std::mutex> l(g_serviceMutex);
   if (g_thread.joinable()) return;
+  if (g_wakeFd.load() < 0) g_wakeFd.store(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   g_stop.store(false);
   g_thread = std::thread(WatchLoop, withWindow, std::move(dir), g_draws.load(), g_pages.load());
   static const bool stopsAtExit = std::atexit([] { StopScreenWatch(); }) == 0;
@@ -211,6 +253,7 @@ void StopScreenWatch() {
   std::lock_guard<std::mutex> l(g_serviceMutex);
   if (!g_thread.joinable()) return;
   g_stop.store(true);
+  if (g_wakeFd.load() >= 0) WakeWatcher();
   // exit() called on the watcher itself (by a library it calls) cannot wait
   // for it.
   if (g_thread.get_id() == std::this_thread::get_id()) {

@@ -44,6 +44,9 @@ class ScreenWindow {
   // True once the display went away (or the window's program ended): the
   // window is gone, the program goes on.
   bool Lost() const;
+  // Readable when the window has something to say (Pump then); -1 when
+  // there is no window.
+  int Fd() const;
 
  private:
   struct Impl;

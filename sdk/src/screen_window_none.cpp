@@ -11,6 +11,7 @@ bool ScreenWindow::Open(std::uint32_t, std::uint32_t) { return false; }
 void ScreenWindow::Present(const std::uint32_t*, std::uint32_t, std::uint32_t) {}
 void ScreenWindow::Pump() {}
 bool ScreenWindow::Lost() const { return false; }
+int ScreenWindow::Fd() const { return -1; }
 
 }  // namespace gfx
 

@@ -204,6 +204,8 @@ bool ScreenWindow::Open(std::uint32_t width, std::uint32_t height) {
 
 bool ScreenWindow::Lost() const { return impl_ && impl_->lost; }
 
+int ScreenWindow::Fd() const { return impl_ && !impl_->lost ? impl_->socket.Get() : -1; }
+
 void ScreenWindow::Present(const std::uint32_t* px, std::uint32_t width, std::uint32_t height) {
   if (!impl_ || impl_->lost || !window::FrameFits(width, height)) return;
   impl_->Listen();

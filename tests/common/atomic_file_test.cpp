@@ -3,6 +3,7 @@
 #include "common/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -60,23 +61,46 @@ TEST(ReplaceFile, ReplacesAFileOrNothingAndRefusesLinksAndFolders) {
   }
 }
 
+// A sweep removes the temporary files of gone writers; at start-up also
+// those named after this process, an earlier run's with the same pid. A
+// live writer's stay, and so do names that are not ours.
 TEST(ReplaceFile, OnlyTheTemporaryFilesOfGoneWritersAreRemoved) {
   pid_t gone = fork();
   if (gone == 0) _exit(0);
   ASSERT_GT(gone, 0);
   ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
-  kvtest::TempDir dir("kv-replace");
-  const std::string live = ".kvtmp." + std::to_string(getpid()) + ".3";
-  const std::string stale = ".kvtmp." + std::to_string(gone) + ".0";
-  for (const std::string& n : {live, stale, std::string(".kvtmp.x.1"), std::string("kvtmp.1.1"),
-                               std::string(".keep")}) {
-    kvtest::WriteFile(dir / n, "x");
+  pid_t live = fork();
+  if (live == 0) {
+    pause();
+    _exit(0);
   }
-  EXPECT_TRUE(kv::IsReplaceTemp(live.c_str()));
-  EXPECT_FALSE(kv::IsReplaceTemp(".kvtmp.x.1"));
-  kv::UniqueFd fd(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  kv::RemoveStaleReplaceTemps(fd.Get());
-  EXPECT_EQ(Names(dir.path()), ".keep " + live + " .kvtmp.x.1 kvtmp.1.1 ");
+  ASSERT_GT(live, 0);
+  const std::string own = ".kvtmp." + std::to_string(getpid()) + ".3";
+  const std::string others = ".kvtmp." + std::to_string(live) + ".1";
+  const std::string stale = ".kvtmp." + std::to_string(gone) + ".0";
+  for (const bool atStart : {false, true}) {
+    SCOPED_TRACE(atStart ? "at start-up" : "while running");
+    kvtest::TempDir dir("kv-replace");
+    for (const std::string& n : {own, others, stale, std::string(".kvtmp.x.1"), std::string("kvtmp.1.1"),
+                                 std::string(".keep")}) {
+      kvtest::WriteFile(dir / n, "x");
+    }
+    EXPECT_TRUE(kv::IsReplaceTemp(own.c_str()));
+    EXPECT_FALSE(kv::IsReplaceTemp(".kvtmp.x.1"));
+    if (atStart) {
+      kv::RemoveStaleReplaceTempsAtStart(dir.path());
+    } else {
+      kv::UniqueFd fd(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      kv::RemoveStaleReplaceTemps(fd.Get());
+    }
+    std::set<std::string> left = {".keep", others, ".kvtmp.x.1", "kvtmp.1.1"};
+    if (!atStart) left.insert(own);
+    std::string expected;
+    for (const std::string& n : left) expected += n + " ";
+    EXPECT_EQ(Names(dir.path()), expected);
+  }
+  kill(live, SIGKILL);
+  waitpid(live, nullptr, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -268,6 +269,42 @@ TEST_F(ProcessRunnerTest, OnlyOwnUnreapedChildrenAreWaitedOnOrSignalled) {
   EXPECT_FALSE(kv::IsOwnChild(pid));
   EXPECT_FALSE(kv::Signal(pid, SIGTERM));
   EXPECT_EQ(kv::Wait(pid, 0).kind, Kind::NotStarted);
+}
+
+// Times the calling thread gave up the CPU to wait (not preemptions).
+long SleepsOfThisThread() {
+  rusage ru{};
+  getrusage(RUSAGE_THREAD, &ru);
+  return ru.ru_nvcsw;
+}
+
+// A timed wait sleeps until the child ends or the time is up, in one go: a
+// wait that looked in on the child now and then woke several times and saw
+// the end late by up to its pause.
+TEST_F(ProcessRunnerTest, TimedWaitSleepsOnceUntilTheEndOrTheTimeOut) {
+  struct Case {
+    const char* seconds;  // the child's life
+    std::int64_t timeoutMs;
+    Kind kind;
+  } cases[] = {
+      {"0.001", 5000, Kind::Exited},
+      {"0.05", 5000, Kind::Exited},
+      {"0.2", 5000, Kind::Exited},
+      {"5", 60, Kind::TimedOut},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    pid_t pid = kv::Start({"sleep", c.seconds});
+    ASSERT_GT(pid, 0);
+    const long before = SleepsOfThisThread();
+    ExitStatus st = kv::Wait(pid, c.timeoutMs);
+    const long sleeps = SleepsOfThisThread() - before;
+    EXPECT_EQ(st.kind, c.kind) << st.Describe();
+    EXPECT_LE(sleeps, 2);
+    if (st.kind == Kind::TimedOut) {
+      EXPECT_EQ(kv::Stop(pid, 2000).kind, Kind::Signaled);
+    }
+  }
 }
 
 TEST_F(ProcessRunnerTest, StopKillsAChildThatIgnoresTerm) {

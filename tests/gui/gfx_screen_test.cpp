@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,6 +189,49 @@ TEST_F(Screen, UnreachableDisplayOpensNoWindow) {
   unsetenv("DISPLAY");
   EXPECT_FALSE(sim_screen_window_open());
   EXPECT_EQ(sim_screen_window_pid(), 0u);
+}
+
+// Times the threads of process `pid` other than `except` gave up the CPU
+// to wait: their wake-ups.
+long Sleeps(pid_t pid, pid_t except = 0) {
+  long total = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    if (task.path().filename() == std::to_string(except)) continue;
+    const std::string status = guitest::ReadFile(task.path() / "status");
+    const std::size_t at = status.find("\nvoluntary_ctxt_switches:");
+    if (at != std::string::npos) total += std::atol(status.c_str() + at + 26);
+  }
+  return total;
+}
+
+// Nothing drawn: the watcher sleeps until drawing goes on (it looks at the
+// outputs a few times a second) and so does the window's program (where an
+// X display is there: also run under xvfb-run), instead of waking every 15
+// and every 100 ms.
+TEST_F(Screen, RestingScreenSleeps) {
+  const bool window = !NeedsXDisplay();
+  pid_t windowPid = 0;
+  if (window) {
+    ASSERT_NO_FATAL_FAILURE(ShowFirstPage(320, 180, &windowPid));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(Start(320, 180));
+    ASSERT_NO_FATAL_FAILURE(Page("bg1.png"));
+  }
+  ASSERT_TRUE(WaitFor([] { return sim_screen_page_snapshots() >= 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the drawing rests
+  const pid_t self = pid_t(syscall(SYS_gettid));
+  const long watcherBefore = Sleeps(getpid(), self);
+  const long windowBefore = window ? Sleeps(windowPid) : 0;
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LE(Sleeps(getpid(), self) - watcherBefore, 12);
+  if (window) {
+    EXPECT_LE(Sleeps(windowPid) - windowBefore, 3);
+  }
+  // Drawing wakes it at once.
+  ASSERT_EQ(gfxDrawRect(nullptr, 10, 10, 40, 20, 0xffffff00), RM_OK);
+  Page("bg2.png");
+  EXPECT_TRUE(WaitFor([] { return sim_screen_page_snapshots() >= 2; }));
 }
 
 // Run by its own CTest entry under xvfb-run (a 1280 x 720 screen): the

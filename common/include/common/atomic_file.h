@@ -27,4 +27,11 @@ bool IsReplaceTemp(const char* name);
 // those whose writing process no longer exists.
 void RemoveStaleReplaceTemps(int dirfd);
 
+// The same at a program's start-up, before it replaces any file in the
+// folder (a host path): the temporary files named after this process's own
+// pid go too, since they can only be an earlier run's that had the same pid
+// (a device starts its programs in the same order on every boot). Temporary
+// files of other live processes stay: they may be in the middle of a save.
+void RemoveStaleReplaceTempsAtStart(const std::string& folder);
+
 }  // namespace kv

@@ -50,4 +50,8 @@ bool HasLine(const std::string& list, const std::string& name);
 // A link that begins "http://" or "https://".
 bool WebLink(const char* link);
 
+// At start-up, before any save: removes the temporary files that saves of
+// the user list and the favourites cut short by a kill left beside them.
+void RemoveStaleSaveTemps();
+
 }  // namespace yt

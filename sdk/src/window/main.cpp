@@ -23,10 +23,11 @@ namespace {
 using gfx::window::Message;
 namespace proto = gfx::window;
 
-// How long the program waits for a message before it looks at the window's
-// events anyway (events already read into the library's queue do not wake
-// the wait).
-constexpr int kEventWaitMs = 100;
+// How long the program waits for a message or the display before it looks
+// at the window's events anyway. Each wait follows a Pump, which leaves no
+// event in the libraries' queues (those would not wake the wait), so this
+// only keeps the display's screen saver told now and then.
+constexpr int kEventWaitMs = 5000;
 
 void Tell(proto::Say say) {
   const Message m{say, 0, 0};
@@ -82,6 +83,7 @@ class Pixels {
 void Serve(kvwindow::SdlWindow* window) {
   Pixels pixels;
   for (;;) {
+    window->Pump();
     pollfd p[2] = {{proto::kSocketFd, POLLIN, 0}, {window->EventFd(), POLLIN, 0}};
     const int r = ::poll(p, 2, kEventWaitMs);
     if (r < 0 && errno != EINTR) return;
@@ -96,7 +98,6 @@ void Serve(kvwindow::SdlWindow* window) {
         Tell(proto::kShown);
       }
     }
-    window->Pump();
   }
 }
 
