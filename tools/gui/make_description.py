@@ -1110,7 +1110,7 @@ SYSTEM_MESSAGES = {
     801: ("Writing the log package", "Protokollpaket wird geschrieben"),
     802: ("The log package was written", "Das Protokollpaket wurde geschrieben"),
     # 1011-1014 name the items of the settings summary.
-    1011: ("Language", "Sprache"), 1012: ("Previews", "Vorschau"), 1013: ("Video output", "Videoausgang"),
+    1011: ("Language", "Sprache"), 1012: ("Preview", "Vorschau"), 1013: ("Video", "Video"),
     1014: ("Audio", "Audio"),
     1003: ("Wireless setup", "Funknetz-Einrichtung"), 1006: ("Factory settings", "Werkseinstellungen"),
     1008: ("System upgrade", "Systemaktualisierung"), 1009: ("Language", "Sprache"), 1010: ("Video", "Video"),
