@@ -91,6 +91,14 @@ RMstatus RefuseDialog(RMkelvaroGui& gui, RMuint32 popupId, int caption, int body
   return RM_ERROR;
 }
 
+void ShowStoredSettings(RMkelvaroGui& gui) {
+  RMkelvaroGuiNavigation* nav = gui.Navigation();
+  if (!nav) return;
+  if (const RMuint32 popup = DialogPopup(gui)) gui.ShowPopup(popup, 0);
+  gui.p_UpdateSettings();
+  gui.ShowPage(nav->m_currentPage);
+}
+
 bool TextAvailable(const char* text) {
   for (const char* p = text ? text : ""; *p; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);

@@ -155,6 +155,8 @@ RMstatus RMkelvaroGui::p_VerifyIP() {
     std::printf("VerifyIP() IP-%d (%s)\n", g, texts[g]);
   }
   for (int g = 0; g < 4; ++g) SetupSetText(kWiredKeys[g], read[g], kExecute);
+  // One popup at a time: the dialog goes before its messages.
+  ShowPopup(popup, 0);
   setupdlg::Message(*this, kWiredCaption, kSavedBody);
   return p_SetPreferNet("wire");
 }
@@ -164,6 +166,7 @@ RMstatus RMkelvaroGui::p_VerifyDHCP() {
   CopyText(m_settings.netIP, sizeof m_settings.netIP, "DHCP");
   m_settings.netGateway[0] = m_settings.netNetmask[0] = m_settings.netDNS[0] = '\0';
   SetupSetText("IP", "dhcp", kExecute);
+  if (const RMuint32 popup = setupdlg::DialogPopup(*this)) ShowPopup(popup, 0);
   setupdlg::Message(*this, kWiredCaption, kSavedBody);
   return p_SetPreferNet("wire");
 }
@@ -218,6 +221,7 @@ RMstatus RMkelvaroGui::p_SetPreferNet(const char* value) {
   setupdlg::Message(*this, caption, kSavedBody);
   SetupRunScript(kSaveScript);
   SetupRunScript(kRebootScript);
+  setupdlg::ShowStoredSettings(*this);
   return RM_OK;
 }
 
@@ -240,6 +244,7 @@ RMstatus RMkelvaroGui::p_VerifyHostname() {
   ShowPopup(popup, 0);
   setupdlg::Message(*this, kHostCaption, kSavedBody);
   SetupRunScript(kRebootScript);
+  setupdlg::ShowStoredSettings(*this);
   return RM_OK;
 }
 

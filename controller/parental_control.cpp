@@ -12,6 +12,11 @@ namespace {
 
 constexpr std::size_t kPasswordMax = 4;  // the stored password's room
 constexpr const char* kRefusedPassword = "#####";
+// A password field's places that were not typed keep this character.
+constexpr char kUntypedPlace = '#';
+// The password of the factory settings, also in force while the settings
+// store holds none.
+constexpr const char* kFactoryPassword = "0000";
 
 // The texts of the popup's first `count` password strings ("" for missing).
 void PasswordTexts(RMkelvaroGuiNavigation* nav, RMuint32 popupId, std::string* out, int count) {
@@ -25,12 +30,17 @@ void PasswordTexts(RMkelvaroGuiNavigation* nav, RMuint32 popupId, std::string* o
   }
 }
 
-// A password the store can keep: 1-4 printable characters.
+// A password the store can keep: 1-4 printable characters, every place
+// typed.
 bool Storable(const std::string& text) {
-  if (text.empty() || text.size() > kPasswordMax) return false;
+  if (text.empty() || text.size() > kPasswordMax || text == kRefusedPassword) return false;
   for (unsigned char c : text)
-    if (c < 0x20 || c > 0x7E) return false;
+    if (c < 0x20 || c > 0x7E || c == kUntypedPlace) return false;
   return true;
+}
+
+std::string PasswordInForce(const typeKelvaroSettings& s) {
+  return s.parentalPassword[0] ? s.parentalPassword : kFactoryPassword;
 }
 
 }  // namespace
@@ -60,7 +70,7 @@ RMstatus RMkelvaroGui::VerifyPassword() {
   if (GuiIdBand(popup) != GUI_ID_POPUP) return RM_ERROR;
   std::string text;
   PasswordTexts(m_pnav, popup, &text, 1);
-  passwordOK = text == m_settings.parentalPassword ? 1 : 0;
+  passwordOK = text == PasswordInForce(m_settings) ? 1 : 0;
   ShowPopup(popup, 0);
   if (!passwordOK) return RM_ERROR;
   if (m_pendingParentalLevel) {
@@ -79,8 +89,7 @@ RMstatus RMkelvaroGui::VerifyPasswordChange() {
   if (GuiIdBand(popup) != GUI_ID_POPUP) return RM_ERROR;
   std::string texts[3];
   PasswordTexts(m_pnav, popup, texts, 3);
-  const bool accepted = texts[0] == m_settings.parentalPassword && texts[1] == texts[2] &&
-                        texts[1] != kRefusedPassword && Storable(texts[1]);
+  const bool accepted = texts[0] == PasswordInForce(m_settings) && texts[1] == texts[2] && Storable(texts[1]);
   ShowPopup(popup, 0);
   if (!accepted) return RM_ERROR;
   std::snprintf(m_settings.parentalPassword, sizeof m_settings.parentalPassword, "%s", texts[1].c_str());

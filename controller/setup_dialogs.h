@@ -42,6 +42,11 @@ void Message(RMkelvaroGui& gui, int caption, int body);
 // reset and the popup shown again. Answers 9.
 RMstatus RefuseDialog(RMkelvaroGui& gui, RMuint32 popupId, int caption, int body);
 
+// What the dialogs do once the restart script has returned (the device did
+// not restart): the popup on screen goes and the page is drawn again with
+// the stored values.
+void ShowStoredSettings(RMkelvaroGui& gui);
+
 // A script the dialogs wait for: run as its argument vector, bounded by
 // kScriptLimitSeconds nominal and by the program's stop (then stopped).
 // `shown` is the printed command line ("execute %s\n"), which leaves the

@@ -146,7 +146,9 @@ RMstatus RMkelvaroGuiNavigation::ReInit(const char* path) {
   m_parser = nullptr;
   InitVars();
   m_initialized = 0;
-  return Init(path);
+  const RMstatus status = Init(path);
+  if (status == RM_OK) RestoreUsbIcons();
+  return status;
 }
 
 RMstatus RMkelvaroGuiNavigation::Close() {

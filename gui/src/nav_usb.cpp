@@ -31,11 +31,18 @@ void RMkelvaroGuiNavigation::SetUsbIcons(bool present, bool redraw) {
   const RMuint32 pages[5] = {m_fixedPages[FIXED_SERVER_LIST_PAGE], m_fixedPages[FIXED_MAIN_PAGE],
                              m_fixedPages[FIXED_DLNA_FILE_LIST_PAGE], m_fixedPages[FIXED_LOCAL_FILE_LIST_PAGE],
                              m_fixedPages[FIXED_YOUTUBE_PAGE]};
+  m_usbIcons = present ? kPresent : kAbsent;
   for (RMuint32 page : pages) {
     const RMuint8 draw = redraw && page == m_currentPage ? 1 : 0;
     p_SetPageBitmap(page, "usb_logo", present ? 0 : 1, draw);
     p_SetPageBitmap(page, "usb_logo_f2", present ? 1 : 0, draw);
   }
+}
+
+// A description read again holds its own flags: the icons go back to what
+// the checks saw last, before any page is drawn.
+void RMkelvaroGuiNavigation::RestoreUsbIcons() {
+  if (m_usbIcons != kUnknown) SetUsbIcons(m_usbIcons == kPresent, false);
 }
 
 bool RMkelvaroGuiNavigation::UsbCheckDue() const { return IsStatusPage(m_fixedPages, m_currentPage); }

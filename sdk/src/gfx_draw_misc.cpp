@@ -283,6 +283,7 @@ extern "C" RMstatus p_gfxDrawPercentage(struct RUA*, RMuint16 x, RMuint16 y, RMu
     gfx::Fill(c, Rect{in.x + filled, in.y, in.w - filled, in.h}, emptyColour);
   }
   if (gfx::Tracing())
-    sim_trace("p_gfxDrawPercentage", "\"x\":%u,\"y\":%u,\"percent\":%d,\"status\":%d", x, y, percent, status);
+    sim_trace("p_gfxDrawPercentage", "\"x\":%u,\"y\":%u,\"w\":%u,\"h\":%u,\"percent\":%d,\"status\":%d", x, y, w, h,
+              percent, status);
   return status;
 }

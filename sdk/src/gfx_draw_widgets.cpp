@@ -17,6 +17,7 @@
 // down at the bottom while more rows follow (scrollState 1, 2), upside down
 // at the top while rows precede (2, 3).
 #include <algorithm>
+#include <string>
 
 #include "gfx_internal.h"
 #include "gfxlib.h"
@@ -28,6 +29,7 @@ namespace gfx {
 namespace {
 
 constexpr int kRadius = 8;
+constexpr char kUntypedPlace = '#';
 
 Rect PartRect(int x, int y, int w, int h) { return Rect{x, y, w, h}; }
 
@@ -113,7 +115,13 @@ RMstatus DrawStringAt(const Canvas& c, const tagRMStringObject& s, int dx, int d
   ts.align = s.textalign == 1 ? Align::Right : s.textalign == 2 ? Align::Centre : Align::Left;
   ts.padding = ts.align == Align::Centre ? 0 : 4;
   const bool caret = s.focused && s.type != 0;
-  const int caretX = DrawText(c, r, text ? text : "", ts, caret ? int(s.cursor) : -1);
+  std::string shown = text ? text : "";
+  // A masked field's trailing '#' are its places not typed yet: not shown.
+  if (ts.masked) {
+    const std::size_t last = shown.find_last_not_of(kUntypedPlace);
+    shown.resize(last == std::string::npos ? 0 : last + 1);
+  }
+  const int caretX = DrawText(c, r, shown.c_str(), ts, caret ? int(s.cursor) : -1);
   if (caret) Fill(c.Clipped(r), Rect{caretX, r.y + (r.h - ts.pixels) / 2, 2, ts.pixels}, s.foregroundcolor);
   return RM_OK;
 }

@@ -315,7 +315,9 @@ TEST_F(CommandServices, DownloadsAndPopups) {
   EXPECT_EQ(Nav().m_currentObject, popup);
   EXPECT_EQ(Command(900, 0, nullptr, &out), RM_ERROR);
   EXPECT_EQ(Command(913, 0, nullptr, &out), RM_ERROR);
-  // The system upgrade blinks the LED after it (on the blinker's thread).
+  // The system upgrade (of an image the stand-in is told of) blinks the LED
+  // after it (on the blinker's thread).
+  tree_.Write("/tmp/firmware-answer/system_upgrade_new.sh", "ok\n");
   EXPECT_EQ(Command(172, 0, nullptr, &out), RM_OK);
   EXPECT_NE(out.find("p_SystemUpgrade()\n"), std::string::npos) << out;
   EXPECT_TRUE(WaitForCall("/usr/bin/led_gpio_client '9'"));

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "setup_fixture.h"
+#include "sim/sim_gfx.h"
 
 namespace {
 
@@ -143,6 +144,43 @@ TEST_F(Language, KilledDuringTheWritesLeavesWholeFiles) {
     for (const auto& [key, values] : before) EXPECT_TRUE(after.count(key)) << key;
     EXPECT_TRUE(fs::exists(tree_.Host("/etc/kelvaro_locale/message.def")));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The USB icon's pixels on the OSD (64 x 40 at 1170, 650 on the status pages).
+std::vector<RMuint32> UsbIcon() {
+  RMuint32 w = 0, h = 0;
+  const RMuint32 target = sim_gfx_target(&w, &h);
+  std::vector<RMuint32> px;
+  for (RMuint32 y = 650; y < 690; ++y)
+    for (RMuint32 x = 1170; x < 1234; ++x) px.push_back(sim_surface_pixel(target, x, y));
+  return px;
+}
+
+// The description read again in another language keeps the icon of the
+// storage seen before: it is not dimmed until the storage changes.
+TEST_F(Language, UsbIconKeepsItsStateAcrossASwitch) {
+  auto checkAndDraw = [&](const char* answer) {
+    tree_.Write("/tmp/check_usb.answer", std::string(answer) + "\n");
+    Out([&] {
+      Nav().p_CheckUSB(1);
+      G().DisplayMainPage();
+    });
+    return UsbIcon();
+  };
+  const std::vector<RMuint32> dim = checkAndDraw("absent");
+  const std::vector<RMuint32> lit = checkAndDraw("present");
+  ASSERT_NE(dim, lit);
+  for (const char* code : {"DE", "EN"}) {
+    SCOPED_TRACE(code);
+    Out([&] { ASSERT_EQ(G().p_SetLanguage(code), RM_OK); });
+    EXPECT_EQ(checkAndDraw("present"), lit);
+  }
+  // A change seen after the switch still shows.
+  EXPECT_EQ(checkAndDraw("absent"), dim);
 }
 
 }  // namespace

@@ -54,6 +54,45 @@ TEST_F(SetupDialogs, WiredAddressIsStoredThenTheWiredNetworkPreferred) {
   (void)popup;
 }
 
+// The OSD's pixels as they stand.
+std::vector<RMuint32> Osd() {
+  RMuint32 w = 0, h = 0;
+  const RMuint32 target = sim_gfx_target(&w, &h);
+  std::vector<RMuint32> px(std::size_t(w) * h);
+  if (target) sim_surface_read(target, px.data(), RMuint32(px.size()));
+  return px;
+}
+
+// Once the wired set-up is stored (and the restart script has returned),
+// the network page is on screen alone, as drawn afresh, and its wired
+// button shows what was stored.
+TEST_F(SetupDialogs, StoredWiredSetupShowsOnTheNetworkPageAlone) {
+  RMuint32 page = 0;
+  ASSERT_EQ(Nav().GetPageIdByName("Setup_n", &page), RM_OK);
+  const struct {
+    RMuint32 command;
+    Fields fields;
+    const char* shown;
+  } cases[] = {{168, WiredFields(), "(198.18.0.5)"}, {169, {}, "(DHCP)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    Quiet([&] { gui_->ShowPage(page); });
+    Open("SetupIPPopup", c.fields);
+    std::string out;
+    ASSERT_EQ(Command(c.command, 0, nullptr, &out), RM_OK) << out;
+    EXPECT_NE(GuiIdBand(Nav().m_currentObject), GUI_ID_POPUP) << Nav().m_currentObject;
+    EXPECT_EQ(Nav().m_currentPage, page);
+    const std::vector<RMuint32> after = Osd();
+    Quiet([&] { gui_->ShowPage(page); });
+    EXPECT_TRUE(Osd() == after) << "a popup is left on the page";
+    const guiOsdPageType* p = Nav().Page(page);
+    std::string wired;
+    for (RMuint16 b = 0; p && b < p->nbButtons; ++b)
+      if (std::string(p->buttons[b]->name) == "setup_network_wire") wired = p->buttons[b]->part.text;
+    EXPECT_NE(wired.find(c.shown), std::string::npos) << wired;
+  }
+}
+
 // Each octet field takes 1-3 digits up to 255; anything else refuses the
 // address with its group's message, stores nothing and shows the popup again.
 TEST_F(SetupDialogs, OctetsAreStrictAndRefusalsNameTheirGroup) {

@@ -3,8 +3,12 @@
 // keys and manual timer ticks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "controller/video_outputs.h"
 #include "setup_fixture.h"
+#include "sim/sim_core.h"
 
 namespace {
 
@@ -207,6 +211,33 @@ TEST_F(SetupTest, ConfirmEndsOnStandbyAndClosedInput) {
   EXPECT_NE(G().TimerTicks(TIMER_RESOLUTION), 0u);  // the restore still comes
   Script({});
   Out([&] { EXPECT_EQ(G().p_ConfirmResolutionChange(popup, 0u), RM_ERROR); });
+}
+
+}  // namespace
+
+namespace {
+
+using setuptest::SetupTest;
+
+// The video output page on the factory settings, once the first key has
+// refreshed the labels: the active output's line carries its resolution,
+// drawn on the focused button as the page opens.
+TEST_F(SetupTest, VideoOutputPageShowsTheFactoryOutput) {
+  const std::string trace = tree_.Host("/trace.json");
+  RMuint32 page = 0;
+  ASSERT_EQ(Nav().GetPageIdByName("Setup_c_ntsc", &page), RM_OK);
+  Out([&] { G().SendKey(RM_HW_DOWN); });
+  sim_trace_open(trace.c_str());
+  Out([&] { G().ShowPage(page); });
+  sim_trace_open(nullptr);
+  std::vector<std::string> drawn;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t at = line.find("\"text\":\"");
+    if (line.find("\"call\":\"gfxDrawButton\"") != std::string::npos && at != std::string::npos)
+      drawn.push_back(line.substr(at + 8, line.find('"', at + 8) - at - 8));
+  }
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), "HDMI: (720p)"), drawn.end()) << ::testing::PrintToString(drawn);
 }
 
 }  // namespace

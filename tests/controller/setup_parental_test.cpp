@@ -9,6 +9,7 @@
 
 #include "controller/dialog_text.h"
 #include "setup_fixture.h"
+#include "sim/sim_gfx.h"
 
 namespace {
 
@@ -129,6 +130,84 @@ TEST_F(Parental, LevelCommandTakesEffectAfterItsCheck) {
   Typed("1234");
   Out([&] { G().VerifyPassword(); });
   EXPECT_TRUE(Calls().empty());
+}
+
+// The description's parental popups on the factory settings, typed with
+// the digit keys as the remote does.
+class FactoryPassword : public SetupTest {
+ protected:
+  void Type(const char* digits) {
+    for (const char* d = digits; *d; ++d)
+      Out([&] { G().SendKey(*d == '0' ? RM_HW_KEY_0 : RMremoteKey(RM_HW_KEY_1 + (*d - '1'))); });
+  }
+  void Key(RMremoteKey key) {
+    Out([&] { G().SendKey(key); });
+  }
+  RMuint32 Open(const char* popup) {
+    const RMuint32 id = Id(popup);
+    Out([&] { G().ShowPopup(id, 1); });
+    return id;
+  }
+  // Pixels of a password field (200 x 30 at x, y) inside its frame and past
+  // the caret that are not its black background: what the field shows.
+  static std::size_t Shown(RMuint32 x, RMuint32 y) {
+    RMuint32 w = 0, h = 0;
+    const RMuint32 target = sim_gfx_target(&w, &h);
+    std::size_t n = 0;
+    for (RMuint32 py = y + 3; py < y + 27; ++py)
+      for (RMuint32 px = x + 8; px < x + 196; ++px) n += sim_surface_pixel(target, px, py) != 0xFF000000u;
+    return n;
+  }
+};
+
+constexpr RMuint32 kFieldX = 640, kFirstFieldY = 300, kSecondFieldY = 334, kThirdFieldY = 368;
+
+TEST_F(FactoryPassword, FieldStartsEmptyAndTheFactoryPasswordPasses) {
+  Open("ParentalCheckPopup");
+  EXPECT_EQ(Shown(kFieldX, kFirstFieldY), 0u) << "the field opens filled";
+  Type("00");
+  EXPECT_GT(Shown(kFieldX, kFirstFieldY), 0u) << "typed digits are not shown";
+  Type("00");
+  EXPECT_EQ(G().VerifyPassword(), RM_OK);
+  // Wrong digits, or too few, are refused.
+  for (const char* typed : {"1234", "000"}) {
+    Open("ParentalCheckPopup");
+    Type(typed);
+    EXPECT_EQ(G().VerifyPassword(), RM_ERROR) << typed;
+  }
+  // A settings file without the key still has the factory password.
+  tree_.Write("/etc/SETUP", "LANGUAGE=EN\n");
+  std::snprintf(const_cast<typeKelvaroSettings&>(G().Settings()).parentalPassword, 5, "%s", "");
+  Out([&] { G().p_LoadSettings(); });
+  Open("ParentalCheckPopup");
+  Type("0000");
+  EXPECT_EQ(G().VerifyPassword(), RM_OK);
+}
+
+TEST_F(FactoryPassword, ChangeWorksFromTheFactoryState) {
+  const RMuint32 change = Open("ParentalChangePopup");
+  for (RMuint32 y : {kFirstFieldY, kSecondFieldY, kThirdFieldY}) EXPECT_EQ(Shown(kFieldX, y), 0u) << y;
+  Type("0000");
+  Key(RM_HW_DOWN);
+  Type("1234");
+  Key(RM_HW_DOWN);
+  Type("1234");
+  EXPECT_EQ(Nav().m_currentObject, change);
+  EXPECT_GT(Shown(kFieldX, kThirdFieldY), 0u);
+  EXPECT_EQ(G().VerifyPasswordChange(), RM_OK);
+  EXPECT_NE(SetupFile().find("DVDPARENTALPASSW=1234\n"), std::string::npos) << SetupFile();
+  // A new password not typed whole is refused: its untyped places are no
+  // password.
+  Open("ParentalChangePopup");
+  Type("1234");
+  Key(RM_HW_DOWN);
+  Type("56");
+  Key(RM_HW_DOWN);
+  Type("56");
+  EXPECT_EQ(G().VerifyPasswordChange(), RM_ERROR);
+  Open("ParentalCheckPopup");
+  Type("1234");
+  EXPECT_EQ(G().VerifyPassword(), RM_OK);
 }
 
 // The level clearance runs the current page's "OnParentalLevelPasswordRequired"

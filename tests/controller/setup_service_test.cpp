@@ -3,13 +3,16 @@
 
 #include <sys/stat.h>
 
+#include "gfxlib.h"
 #include "setup_fixture.h"
 #include "sim/sim_core.h"
 #include "upnp/rmupnp.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -152,6 +155,42 @@ TEST_F(Upgrade, BarFollowsTheProgressFile) {
   }
 }
 
+// The bar is drawn on the progress popup's picture, clear of its button and
+// texts.
+TEST_F(Upgrade, BarLiesInsideItsPopup) {
+  const std::string trace = tree_.Host("/trace.json");
+  tree_.Write("/tmp/upgrade.tmp", "step\nstep\n");
+  sim_trace_open(trace.c_str());
+  Out([&] { EXPECT_EQ(G().p_ShowMessage_progress(1008, 100, 1), RM_OK); });
+  for (int i = 0; i < 2000 && DrawnPercentages(trace).empty(); ++i) usleep(1000);
+  Out([&] { G().p_HideMessage_progress(); });
+  sim_trace_open(nullptr);
+  std::string line;
+  std::ifstream in(trace);
+  for (std::string l; std::getline(in, l);)
+    if (l.find("\"p_gfxDrawPercentage\"") != std::string::npos) line = l;
+  ASSERT_FALSE(line.empty());
+  auto field = [&](const char* name) { return std::atoi(line.c_str() + line.find(std::string("\"") + name + "\":") + std::strlen(name) + 3); };
+  const int x = field("x"), y = field("y"), w = field("w"), h = field("h");
+  guiPopupType popup{};
+  ASSERT_EQ(Nav().GetPopup(Nav().FixedPopup(FIXED_PROGRESS_POPUP), &popup), RM_OK);
+  RMuint16 pw = 0, ph = 0;
+  ASSERT_EQ(gfxGetBitmapDimensions(nullptr, &popup.background, &pw, &ph), RM_OK);
+  EXPECT_TRUE(x >= popup.background.x && y >= popup.background.y && x + w <= popup.background.x + pw &&
+              y + h <= popup.background.y + ph)
+      << "bar " << x << "," << y << " " << w << "x" << h << " popup " << popup.background.x << ","
+      << popup.background.y << " " << pw << "x" << ph;
+  auto apart = [&](int ox, int oy, int ow, int oh) { return ox >= x + w || ox + ow <= x || oy >= y + h || oy + oh <= y; };
+  for (RMuint16 b = 0; b < popup.nbButtons; ++b) {
+    const tagRMButtonObject& part = popup.buttons[b]->part;
+    EXPECT_TRUE(apart(part.x, part.y, part.width, part.height)) << popup.buttons[b]->name;
+  }
+  for (RMuint16 s = 0; s < popup.nbStrings; ++s) {
+    const tagRMStringObject& part = popup.strings[s]->part;
+    EXPECT_TRUE(apart(part.x, part.y, part.width, part.height)) << popup.strings[s]->name;
+  }
+}
+
 // A second popup takes the place of the first: its thread is stopped and
 // joined, not left running.
 TEST_F(Upgrade, SecondPopupJoinsTheFirstThread) {
@@ -205,6 +244,34 @@ TEST_F(Upgrade, EachResultItsMessage) {
   fs::remove(tree_.Host("/upgrade/system_upgrade_new.sh"));
   const std::string out = Out([&] { EXPECT_EQ(G().p_SystemUpgrade(), RM_ERROR); });
   EXPECT_NE(out.find("p_SystemUpgrade() run /upgrade/system_upgrade_new.sh is failed\n"), std::string::npos) << out;
+}
+
+// The stand-in flashes nothing unless told it has an image: the box then
+// says what it reported, never that the upgrade was done.
+TEST_F(Upgrade, BoxShowsWhatTheScriptReported) {
+  const std::string trace = tree_.Host("/trace.json");
+  const struct {
+    const char* answer;  // null: none written
+    RMstatus status;
+    const char* shown;
+  } cases[] = {{nullptr, RM_ERROR, "No upgrade image found"},
+               {"ok", RM_OK, "Upgrade done: the player restarts"},
+               {"code:108", RM_ERROR, "The disk is full"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer ? c.answer : "no answer");
+    fs::remove(tree_.Host("/tmp/firmware-answer/system_upgrade_new.sh"));
+    if (c.answer) Answer(c.answer);
+    fs::remove(trace);
+    sim_trace_open(trace.c_str());
+    Out([&] { EXPECT_EQ(G().p_SystemUpgrade(), c.status); });
+    sim_trace_open(nullptr);
+    std::vector<std::string> shown;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);)
+      if (line.find("\"gfxDrawMessageBox\"") != std::string::npos)
+        shown.push_back(line.substr(line.find("\"text\":\"") + 8, line.find("\",\"buttons\"") - line.find("\"text\":\"") - 8));
+    EXPECT_EQ(shown, std::vector<std::string>{c.shown});
+  }
 }
 
 TEST_F(SetupTest, TextMessageBoxLines) {
@@ -323,6 +390,103 @@ TEST_F(SetupTest, SecretCodeIgnoresKeysOffTheMainPageAndUnderAPopup) {
   for (size_t i = 0; i < 6; ++i)
     if (G().CheckForSecretCode(code[i]) == RM_OK) matched.push_back(i + 1);
   EXPECT_EQ(matched, std::vector<size_t>{6});
+}
+
+}  // namespace
+
+namespace {
+
+using setuptest::SetupTest;
+namespace fs = std::filesystem;
+
+// The values of one field of the traced calls of one name, in order.
+std::vector<std::string> TracedValues(const std::string& trace, const std::string& call, const std::string& field) {
+  std::vector<std::string> values;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("\"call\":\"" + call + "\"") == std::string::npos) continue;
+    const std::size_t at = line.find("\"" + field + "\":\"");
+    if (at == std::string::npos) continue;
+    const std::size_t from = at + field.size() + 4;
+    values.push_back(line.substr(from, line.find('"', from) - from));
+  }
+  return values;
+}
+
+class ServiceLanguages : public SetupTest {
+ protected:
+  void SetUp() override {
+    SetupTest::SetUp();
+    fs::create_directory_symlink("../language", tree_.Host("/root/language"));
+    trace_ = tree_.Host("/trace.json");
+  }
+  void Language(const char* code) { Out([&] { ASSERT_EQ(G().p_SetLanguage(code), RM_OK); }); }
+  template <class F>
+  void Recorded(F f) {
+    fs::remove(trace_);
+    sim_trace_open(trace_.c_str());
+    Out(f);
+    sim_trace_open(nullptr);
+  }
+  std::string trace_;
+};
+
+// Each button of the service popup is drawn with its item's name as the
+// focus walks down it.
+TEST_F(ServiceLanguages, PopupButtonsNameTheirItems) {
+  const struct {
+    const char* code;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"EN", {"HDMI modes", "All messages", "All screens", "Play URL", "Server log", "Log package", "Flash test"}},
+      {"DE", {"HDMI-Modi", "Alle Meldungen", "Alle Seiten", "URL abspielen", "Server-Log", "Log-Paket", "Flash-Test"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    Language(c.code);
+    Recorded([&] {
+      G().DisplayMainPage();
+      G().p_secret_popup(2);
+      for (int i = 0; i < 6; ++i) G().SendKey(RM_HW_DOWN);
+    });
+    std::vector<std::string> drawn;
+    for (const std::string& text : TracedValues(trace_, "gfxDrawButton", "text"))
+      if (std::find(drawn.begin(), drawn.end(), text) == drawn.end() &&
+          std::find(c.names.begin(), c.names.end(), text) != c.names.end())
+        drawn.push_back(text);
+    EXPECT_EQ(drawn, c.names) << ::testing::PrintToString(TracedValues(trace_, "gfxDrawButton", "text"));
+    Out([&] { G().p_secret_popup(3); });
+  }
+}
+
+// The walk through every message of the service popup, and the settings
+// summary, find each numbered message in both languages: no caption or
+// text is empty or the lookup's "unknown" answer.
+TEST_F(ServiceLanguages, EveryMessageShownExistsInBothLanguages) {
+  for (const char* code : {"EN", "DE"}) {
+    SCOPED_TRACE(code);
+    Language(code);
+    Recorded([&] {
+      G().p_secret_popup(2);
+      G().p_secret_function("2");
+    });
+    const auto captions = TracedValues(trace_, "gfxDrawMessageBox", "caption");
+    const auto bodies = TracedValues(trace_, "gfxDrawMessageBox", "text");
+    EXPECT_GT(captions.size(), 60u);
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+      SCOPED_TRACE(captions[i] + " / " + bodies[i]);
+      EXPECT_FALSE(captions[i].empty());
+      EXPECT_FALSE(bodies[i].empty());
+      EXPECT_EQ((captions[i] + bodies[i]).find("Unknow message code"), std::string::npos);
+    }
+    for (const std::string& text : TracedValues(trace_, "gfxDrawString", "text"))
+      EXPECT_EQ(text.find("Unknow message code"), std::string::npos) << text;
+    char summary[1024] = {};
+    Out([&] { G().p_GetPlayerSettings(summary, sizeof summary); });
+    EXPECT_EQ(std::string(summary).find("Unknow"), std::string::npos) << summary;
+    EXPECT_EQ(summary[0] == '=', false) << summary;
+    EXPECT_EQ(std::string(summary).find(",     =", 0), std::string::npos) << summary;
+  }
 }
 
 }  // namespace

@@ -114,6 +114,7 @@ TEST_F(SetupKeys, SystemInformationSoftwareAndNoWirelessCard) {
 }
 
 TEST_F(SetupKeys, UpgradeUnderTheProgressPopup) {
+  tree_.WriteFile("/tmp/firmware-answer/system_upgrade_new.sh", "ok\n");  // an image to take
   Start();
   OpenSetupRow(6);                                  // General
   Expect(kDown2, "InterpretCommand(19)->(19)");     // Upgrade

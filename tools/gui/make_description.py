@@ -568,11 +568,13 @@ def keyboard(name, picture):
 POPUPS.append(keyboard("Keyboard_b_Popup", "keyboard_b.png"))
 POPUPS.append(keyboard("Keyboard_l_Popup", "keyboard_l.png"))
 # ---- end of the on-screen keyboard
-# The progress popup: its button 0 blinks while the action runs.
+# The progress popup: its button 0 blinks while the action runs. The
+# upgrade draws its bar at x 200-700, y 400-410: the texts stand above it
+# and the button beside it, on the screen-wide popup.
 POPUPS.append(popup("ProgressBoxPopup", strings(
-    string("Caption", 420, 260, 440, 40, text("PROGRESS", "Working...", "Bitte warten..."), textalign="ALIGN_CENTER"),
-    string("Body", 420, 310, 440, 40, "", font=SMALL_FONT, textalign="ALIGN_CENTER")) + lists(
-    button("ProgressBusy", 540, 400, "...", w=200, h=48))))
+    string("Caption", 200, 310, 500, 36, text("PROGRESS", "Working...", "Bitte warten...")),
+    string("Body", 200, 350, 500, 36, "", font=SMALL_FONT)) + lists(
+    button("ProgressBusy", 820, 341, "...", w=200, h=48)), x=140, y=290, file="bitmaps/popup_wide.png"))
 # Media information: five strings, 28 buttons (the repeat mark at 6, the
 # time-line segments at 7-26, the seven state buttons at 0-5 and 27). The
 # popup ends above the pages' hint line (y 660).
@@ -599,11 +601,15 @@ for i in range(20):
 mi_buttons.append(button("state_skip_r", 496, MI_Y + 140, text("STATE_SKIP_R", "|\u25c0", "|\u25c0"), w=48, h=48,
                          file="bitmaps/state.png", sel="bitmaps/state_on.png", font=SMALL_FONT))
 POPUPS.append(popup("MediaInfoPopup", mi_strings + lists(*mi_buttons), x=140, y=MI_Y, file="bitmaps/popup_wide.png"))
-# The service items one under the other: only UP, DOWN and SELECT reach them.
+# The service items one under the other, named after what they do: only UP,
+# DOWN and SELECT reach them.
+SECRET_ITEMS = [("HDMI modes", "HDMI-Modi"), ("All messages", "Alle Meldungen"), ("All screens", "Alle Seiten"),
+                ("Play URL", "URL abspielen"), ("Server log", "Server-Log"), ("Log package", "Log-Paket"),
+                ("Flash test", "Flash-Test")]
 POPUPS.append(popup("SecretFuncPopup", strings(string("SecretTitle", 300, 150, 680, 40,
                                                       text("SECRET", "Service", "Service"), textalign="ALIGN_CENTER")) +
-                    lists(*[button("Secret%d" % i, 540, 156 + i * 52, text("SECRET_%d" % i, "Item %d" % i, "Punkt %d" % i),
-                                   [ev("OnActivate", "SECRET_POPUP_COMMAND", None, str(i))], w=200, h=44)
+                    lists(*[button("Secret%d" % i, 490, 156 + i * 52, text("SECRET_%d" % i, *SECRET_ITEMS[i - 1]),
+                                   [ev("OnActivate", "SECRET_POPUP_COMMAND", None, str(i))], w=300, h=44)
                             for i in range(1, 8)]), x=280, y=130, file="bitmaps/popup_large.png", selected="Secret1"))
 # Text message boxes: "Caption" and rows "Line<r><c>" of label and value.
 def text_box_popup(name, key, en, de):
@@ -1103,8 +1109,9 @@ SYSTEM_MESSAGES = {
     304: ("The player restarts", "Das Gerät startet neu"), 800: ("Working...", "Bitte warten..."),
     801: ("Writing the log package", "Protokollpaket wird geschrieben"),
     802: ("The log package was written", "Das Protokollpaket wurde geschrieben"),
-    # 1001, 1002, 1005 and 1011-1014 are the settings summary's labels, kept
-    # as its own fallback texts.
+    # 1011-1014 name the items of the settings summary.
+    1011: ("Language", "Sprache"), 1012: ("Preview", "Vorschau"), 1013: ("Video", "Video"),
+    1014: ("Audio", "Audio"),
     1003: ("Wireless setup", "Funknetz-Einrichtung"), 1006: ("Factory settings", "Werkseinstellungen"),
     1008: ("System upgrade", "Systemaktualisierung"), 1009: ("Language", "Sprache"), 1010: ("Video", "Video"),
     1018: ("HDMI audio", "HDMI-Ton"),

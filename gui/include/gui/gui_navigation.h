@@ -916,6 +916,7 @@ class RMkelvaroGuiNavigation {
   RMstatus SetScalerProperty(RMuint32 module, RMuint32 property, const void* value, RMuint32 size, bool retryPending);
   void ApplyUsbCheckNoUpdate(bool present);
   void SetUsbIcons(bool present, bool redraw);
+  void RestoreUsbIcons();
 
   // Media information, keyboard and setup labels.
   static guiStringType* NamedPopupString(guiPopupType* popup, const char* name);
@@ -1054,6 +1055,8 @@ class RMkelvaroGuiNavigation {
   // USB states: 0 not known, 1 present, 2 absent.
   RMuint16 m_usbConnect = 0;
   RMuint16 m_usbConnectNoUpdate = 0;
+  // The state the icons were last set to (the same codes).
+  RMuint16 m_usbIcons = 0;
   UsbEjectHook m_usbEjectHook = nullptr;
   void* m_usbEjectUser = nullptr;
 
