@@ -31,8 +31,9 @@ constexpr RMuint32 kEnd = 866000000;
 constexpr RMuint32 kChannel = 858000000;
 constexpr int kRounds = 5;
 
+// A scan that did not run or did not find the channel has no figure.
 struct Result {
-  double nominalMs = 0;
+  double nominalMs = kv_bench::kFailedRound;
   double busMs = 0;
   double hostMs = 0;
   int channels = 0;
@@ -65,7 +66,10 @@ Result Tdte9251Scan(SGpioI2cBus* bus) {
   RMuint32 found = 0;
   Measure([&] { tdte9251_Scan(&inst, kStart, kEnd, nullptr, &found); }, &r.nominalMs, &r.busMs, &r.hostMs);
   tdte9251_Close(&inst);
-  if (found != kChannel) std::fprintf(stderr, "tdte9251: found %u\n", found);
+  if (found != kChannel) {
+    std::fprintf(stderr, "tdte9251: found %u\n", found);
+    r.nominalMs = kv_bench::kFailedRound;
+  }
   r.channels = static_cast<int>((kChannel - kStart) / 8000000 + 1);  // the scan stops at its find
   return r;
 }
@@ -85,7 +89,10 @@ Result Tda10046ahtScan(SGpioI2cBus* bus) {
   RMuint32 found = 0;
   Measure([&] { tda10046aht_Scan(&inst, kStart, 861000000, nullptr, &found); }, &r.nominalMs, &r.busMs,
           &r.hostMs);
-  if (found != kChannel) std::fprintf(stderr, "tda10046aht: found %u\n", found);
+  if (found != kChannel) {
+    std::fprintf(stderr, "tda10046aht: found %u\n", found);
+    r.nominalMs = kv_bench::kFailedRound;
+  }
   r.channels = static_cast<int>((kChannel - kStart) / 2000000 + 1 + (861000000 - kChannel) / 8000000);
   return r;
 }

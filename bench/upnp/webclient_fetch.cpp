@@ -280,7 +280,7 @@ struct Medians {
 // The three sides taking turns against the running server.
 int Measure(const Server& server, const Namespaces& ns, const kv_bench::TempTree& tmp,
             const std::string& script, const std::string& folder, ClientChain* chain) {
-  int result = 0;
+  int failed[3] = {0, 0, 0};  // rounds that failed, per side
   std::size_t bytes = 0;
   long ourConnections = 0;
   int pythonConnections = 0, curlConnections = 0;
@@ -300,11 +300,14 @@ int Measure(const Server& server, const Namespaces& ns, const kv_bench::TempTree
     double seconds = chain->Fetch(server.path, folder, &f);
     ourConnections = ActiveOpens(ns, tmp) - before;
     bytes = 0;
+    bool ok = true;
     for (const Page& p : f.pages) {
-      if (!p.done || p.status != 200) result = 1;
+      if (!p.done || p.status != 200) ok = false;
       bytes += p.bytes;
     }
-    return seconds;
+    if (ok) return seconds;
+    ++failed[0];
+    return kv_bench::kFailedRound;
   };
   auto python = [&] {
     std::string out = tmp.path + "/python.out";
@@ -315,8 +318,9 @@ int Measure(const Server& server, const Namespaces& ns, const kv_bench::TempTree
     std::istringstream line(ReadAll(out));
     double seconds = 0;
     std::size_t size = 0;
-    if (!(line >> seconds >> size >> pythonConnections)) result = 1;
-    return seconds;
+    if (line >> seconds >> size >> pythonConnections) return seconds;
+    ++failed[1];
+    return kv_bench::kFailedRound;
   };
   auto curl = [&] {
     RunQuiet(InNetns(ns.client, curlArgs), tmp.path + "/curl.times", 120000);
@@ -330,14 +334,14 @@ int Measure(const Server& server, const Namespaces& ns, const kv_bench::TempTree
       curlConnections += connects;
       ++lines;
     }
-    if (lines != kPages) result = 1;
-    return total;
+    if (lines == kPages) return total;
+    ++failed[2];
+    return kv_bench::kFailedRound;
   };
   auto seconds = kv_bench::TakeTurns(kRounds, {ours, python, curl});
   Medians m{kv_bench::Median(seconds[0]), kv_bench::Median(seconds[1]),
             kv_bench::Median(seconds[2])};
-  const double fastest = std::min(m.python, m.curl);
-  const double ratio = fastest > 0 ? m.ours / fastest : 0;
+  const double fastest = failed[1] || failed[2] ? kv_bench::kFailedRound : std::min(m.python, m.curl);
   std::printf(
       "webclient_fetch: %s (%s), %d Browse pages of %d items (%d in the folder, %zu bytes), "
       "median of %d rounds taking turns after a warm-up\n",
@@ -349,9 +353,16 @@ int Measure(const Server& server, const Namespaces& ns, const kv_bench::TempTree
   std::printf("  curl --next (one run)           %8.1f ms  (%d connections)\n", m.curl * 1000,
               curlConnections);
   kv_bench::Goals goals;
-  goals.AtMost("  web client / fastest plain client, medians", fastest > 0 ? ratio : 1e9, kGoal);
-  if (result) std::printf("  some pages failed\n");
-  return result ? result : goals.ExitCode();
+  const char* sides[3] = {"web client", "python http.client", "curl"};
+  for (int side = 0; side < 3; ++side) {
+    if (!failed[side]) continue;
+    const std::string what = std::string("  ") + server.name + ": " + sides[side];
+    const std::string why = std::to_string(failed[side]) + " of " + std::to_string(kRounds + 1) +
+                            " rounds failed (a page unanswered or not 200)";
+    goals.Failed(what.c_str(), why.c_str());
+  }
+  goals.AtMost("  web client / fastest plain client, medians", m.ours / fastest, kGoal);
+  return goals.ExitCode();
 }
 
 // Starts the server, waits until it lists the whole folder, measures, stops it.
