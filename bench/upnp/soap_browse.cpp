@@ -117,7 +117,8 @@ class ClientChain : public kv_bench::NetnsWebClient {
  public:
   using NetnsWebClient::NetnsWebClient;
 
-  // Seconds for every page, queued at once.
+  // Seconds for every page, queued at once; the Browse connection writes
+  // one at a time, each after the last answer, as python does.
   double Browse(Tree* tree, const std::string& object, Pages* p) {
     p->left = kPages;
     p->failed = 0;

@@ -1,5 +1,6 @@
 // The web client fetching a big folder from a media server in a network
-// namespace: 40 Browse requests of 256 items each, queued at once, against
+// namespace: 40 Browse requests of 256 items each, queued at once (the
+// client still writes one at a time, each after the last answer), against
 // the same 40 POSTs with python's http.client on one connection and with
 // one curl run (--next). Two servers in turn: minidlna, which closes after
 // every answer, and rygel, which keeps the connection open, so that reuse
@@ -151,7 +152,8 @@ class ClientChain : public kv_bench::NetnsWebClient {
  public:
   using NetnsWebClient::NetnsWebClient;
 
-  // Seconds for all pages, queued at once.
+  // Seconds for all pages, queued at once; on the wire one at a time, as the
+  // plain clients send them.
   double Fetch(const std::string& path, const std::string& object, Fetcher* f) {
     f->pages.assign(kPages, Page{});
     f->left = kPages;
@@ -346,7 +348,7 @@ int Measure(const Server& server, const Namespaces& ns, const kv_bench::TempTree
       "webclient_fetch: %s (%s), %d Browse pages of %d items (%d in the folder, %zu bytes), "
       "median of %d rounds taking turns after a warm-up\n",
       server.name, server.reuse, kPages, kPerPage, kItems, bytes, kRounds);
-  std::printf("  web client (queued at once)     %8.1f ms  (%ld connections)\n", m.ours * 1000,
+  std::printf("  web client (one on the wire)    %8.1f ms  (%ld connections)\n", m.ours * 1000,
               ourConnections);
   std::printf("  python http.client (1 conn.)    %8.1f ms  (%d connections)\n", m.python * 1000,
               pythonConnections);
