@@ -106,7 +106,7 @@ int main() {
               kv_bench::MedianOf(projectNoSync), kv_bench::MedianOf(peerNoSync));
   std::printf("what it buys: after a kill or a power cut at any moment the file is the whole old or the whole new "
               "table; the plain write can leave it empty or cut\n");
-  const double ratio = b > 0 ? a / b : 0;
+  const double ratio = b > 0 ? a / b : kv_bench::kFailedRound;
   std::printf("ratio %.3f\n", ratio);
   kv_bench::Goals goals;
   goals.AtMost("project / plain", ratio, kGoal);

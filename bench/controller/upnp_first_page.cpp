@@ -363,7 +363,7 @@ int Bench(Run& run) {
               "to first page %.1f ms, to the page of its first entries %.1f ms, to its last %.1f ms (medians of %d)\n",
               kItems, k, t, kv_bench::MedianOf(toolTop), kv_bench::MedianOf(toolLast), kRounds);
   kv_bench::Goals goals;
-  goals.AtMost("kelvaro / kv-upnp-browse", t > 0 ? k / t : 0, kGoal);
+  goals.AtMost("kelvaro / kv-upnp-browse", t > 0 ? k / t : kv_bench::kFailedRound, kGoal);
   return goals.ExitCode();
 }
 

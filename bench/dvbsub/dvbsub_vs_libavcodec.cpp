@@ -90,8 +90,7 @@ double RunLibavcodec(const std::vector<Pes>& sets, const AVCodecParameters* para
   pkt->size = 0;
   av_packet_free(&pkt);
   avcodec_free_context(&dec);
-  (void)rects;
-  return seconds;
+  return rects ? seconds : -1;  // nothing decoded: the round failed
 }
 
 std::uint64_t g_records = 0;
@@ -151,12 +150,15 @@ double Compare(const std::vector<Pes>& pes, const AVCodecParameters* params) {
   auto runAv = [&] {
     std::uint64_t sets = 0;
     double s = RunLibavcodec(pes, params, kRoundSeconds, &sets);
+    if (s <= 0) return kv_bench::kFailedRound;
     avTotal += s;
     return sets / s;
   };
   auto runOurs = [&] {
     std::uint64_t sets = 0;
+    const std::uint64_t before = g_records;
     double s = RunLibrary(pes, kRoundSeconds, &sets);
+    if (g_records == before) return kv_bench::kFailedRound;  // no region came out
     ourTotal += s;
     return sets / s;
   };

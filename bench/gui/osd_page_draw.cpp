@@ -141,13 +141,13 @@ int main() {
   std::vector<double> ours, theirs;
   auto snapshot = [&] {
     auto t = Clock::now();
-    sim_gfx_snapshot((dir + "/ours.png").c_str());
-    return Ms(Clock::now() - t);
+    const bool ok = sim_gfx_snapshot((dir + "/ours.png").c_str()) == RM_OK;
+    return ok ? Ms(Clock::now() - t) : kv_bench::kFailedRound;
   };
   auto convert = [&] {
     auto t = Clock::now();
-    Convert({"-size", "1280x720", "-depth", "8", "rgba:" + raw, dir + "/theirs.png"});
-    return Ms(Clock::now() - t);
+    const bool ok = Convert({"-size", "1280x720", "-depth", "8", "rgba:" + raw, dir + "/theirs.png"});
+    return ok ? Ms(Clock::now() - t) : kv_bench::kFailedRound;
   };
   kv_bench::Alternating(7, snapshot, convert, &ours, &theirs);
   const double ratio = kv_bench::MedianOf(ours) / kv_bench::MedianOf(theirs);

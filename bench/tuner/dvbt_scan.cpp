@@ -42,8 +42,9 @@ constexpr RMuint8 kMt352 = 0x1e, kPll = 0xc2;
 constexpr int kAhtPllWritesPerStep = 2;
 constexpr int kRounds = 5;
 
+// A scan that did not run or did not find the channel has no figure.
 struct Result {
-  double nominalMs = 0;
+  double nominalMs = kv_bench::kFailedRound;
   double busMs = 0;
   double hostMs = 0;
   int channels = 0;  // tunings
@@ -92,7 +93,10 @@ Result Tdte9251Scan(SGpioI2cBus* bus) {
       true, &r);
   r.channels = static_cast<int>(sim_llad_tuner_port_writes(kMt352) - tunings);
   tdte9251_Close(&inst);
-  if (r.found != kCarrierCount) std::fprintf(stderr, "tdte9251: found %d of %d\n", r.found, kCarrierCount);
+  if (r.found != kCarrierCount) {
+    std::fprintf(stderr, "tdte9251: found %d of %d\n", r.found, kCarrierCount);
+    r.nominalMs = kv_bench::kFailedRound;
+  }
   return r;
 }
 
@@ -113,7 +117,10 @@ Result Tda10046ahtScan(SGpioI2cBus* bus) {
   Measure([&] { tda10046aht_Scan(&inst, kStart, kAhtEnd, nullptr, &found); }, false, &r);
   r.channels = static_cast<int>(sim_llad_pll_writes(kPll) - writes) / kAhtPllWritesPerStep;
   r.found = found == kCarriers[0] ? kCarrierCount : 0;  // the first of the best grade
-  if (found != kCarriers[0]) std::fprintf(stderr, "tda10046aht: found %u\n", found);
+  if (found != kCarriers[0]) {
+    std::fprintf(stderr, "tda10046aht: found %u\n", found);
+    r.nominalMs = kv_bench::kFailedRound;
+  }
   return r;
 }
 

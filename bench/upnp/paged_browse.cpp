@@ -20,6 +20,7 @@
 #include <cmath>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstdio>
 #include <mutex>
 #include <sstream>
@@ -255,64 +256,79 @@ int main(int argc, char** argv) {
       }
       const char* control = kServers[i].control;
       const std::string pages = PagesOf(kItems);
-      int failed = 0;
+      const bool withGupnp = RunQuiet({"/usr/bin/python3", gupnp, "--check"});
       std::size_t fetchBytes = 0;
       long fetchTotal = 0;
       std::size_t gupnpObjects = 0;
-      auto sides = kv_bench::TakeTurns(
-          kRuns, {[&] {
-                    double s = BrowseFolder(folder);
-                    if (s < 0 || g_counts.failures || g_counts.pages != kPages) failed = 1;
-                    return s;
-                  },
-                  [&] {
-                    RunQuiet(lab.In(client, {"python3", script, "fetch", control, folder, pages}), out,
-                             120000);
-                    std::istringstream line(kv_bench::ReadFile(out));
-                    double seconds = 0;
-                    line >> seconds >> fetchBytes >> fetchTotal;
-                    if (fetchTotal != kItems) failed = 1;
-                    return seconds;
-                  },
-                  [&] {
-                    // GUPnP's Python bindings are the system python's.
-                    std::string gout = tmp + "/gupnp.out";
-                    RunQuiet(lab.In(client, {"/usr/bin/python3", gupnp, lab.DeviceIn(client), folder, pages,
-                                             kServers[i].location}),
-                             gout, 180000);
-                    std::istringstream line(kv_bench::ReadFile(gout));
-                    double seconds = 0;
-                    line >> seconds >> gupnpObjects;
-                    if (gupnpObjects != static_cast<std::size_t>(kItems)) seconds = 0;
-                    return seconds;
-                  }});
+      int failedRounds[3] = {0, 0, 0};
+      // A round that failed answers kFailedRound and is counted.
+      auto judged = [&](int side, bool ok, double seconds) {
+        if (ok && seconds > 0) return seconds;
+        ++failedRounds[side];
+        return kv_bench::kFailedRound;
+      };
+      std::vector<std::function<double()>> runs = {
+          [&] {
+            double s = BrowseFolder(folder);
+            return judged(0, s > 0 && !g_counts.failures && g_counts.pages == kPages, s);
+          },
+          [&] {
+            bool ran = RunQuiet(lab.In(client, {"python3", script, "fetch", control, folder, pages}), out,
+                                120000);
+            std::istringstream line(kv_bench::ReadFile(out));
+            double seconds = 0;
+            fetchTotal = 0;
+            line >> seconds >> fetchBytes >> fetchTotal;
+            return judged(1, ran && fetchTotal == kItems, seconds);
+          }};
+      if (withGupnp) {
+        runs.push_back([&] {
+          // GUPnP's Python bindings are the system python's.
+          std::string gout = tmp + "/gupnp.out";
+          bool ran = RunQuiet(lab.In(client, {"/usr/bin/python3", gupnp, lab.DeviceIn(client), folder,
+                                              pages, kServers[i].location}),
+                              gout, 180000);
+          std::istringstream line(kv_bench::ReadFile(gout));
+          double seconds = 0;
+          gupnpObjects = 0;
+          line >> seconds >> gupnpObjects;
+          return judged(2, ran && gupnpObjects == static_cast<std::size_t>(kItems), seconds);
+        });
+      }
+      auto sides = kv_bench::TakeTurns(kRuns, runs);
       double ours = kv_bench::Median(sides[0]), fetch = kv_bench::Median(sides[1]);
-      double gup = kv_bench::Median(sides[2]);
+      double gup = withGupnp ? kv_bench::Median(sides[2]) : kv_bench::kFailedRound;
       std::printf("paged_browse: %s, a folder of %d items, %d pages, medians of %d runs\n",
                   kServers[i].program, kItems, kPages, kRuns);
       std::printf("  browsing interface (Browse, DIDL to objects, pages)  %8.1f ms\n", ours * 1000);
       std::printf("  bare fetch of the same pages (python http.client)    %8.1f ms  %zu bytes\n",
                   fetch * 1000, fetchBytes);
-      std::printf("  GUPnP control point + DIDL-Lite parser                %8.1f ms  %zu objects\n",
-                  gup * 1000, gupnpObjects);
+      if (withGupnp) {
+        std::printf("  GUPnP control point + DIDL-Lite parser                %8.1f ms  %zu objects\n",
+                    gup * 1000, gupnpObjects);
+      }
       std::vector<double> perRun;
       for (std::size_t k = 0; k < sides[0].size() && k < sides[1].size(); ++k) {
-        if (sides[1][k] > 0) perRun.push_back(sides[0][k] / sides[1][k]);
+        if (sides[0][k] > 0 && sides[1][k] > 0) perRun.push_back(sides[0][k] / sides[1][k]);
       }
       PrintQuartiles("  ours / bare fetch, each run", perRun);
+      const char* sideNames[3] = {"browsing interface", "bare fetch", "GUPnP"};
+      for (int side = 0; side < 3; ++side) {
+        if (!failedRounds[side]) continue;
+        // The warm-up round is counted too.
+        std::string what = std::string("  ") + kServers[i].program + ": " + sideNames[side];
+        std::string why = std::to_string(failedRounds[side]) + " of " + std::to_string(kRuns + 1) +
+                          " rounds failed" + (side == 0 ? " (a page failed or did not come)" : "");
+        goals.Failed(what.c_str(), why.c_str());
+      }
       std::string what = std::string("  ") + kServers[i].program + ": ours / bare fetch";
-      goals.AtMost(what.c_str(), fetch > 0 ? ours / fetch : 1e9, kFetchGoal);
-      if (gup > 0) {
+      goals.AtMost(what.c_str(), ours / fetch, kFetchGoal);
+      if (withGupnp) {
         // Below GUPnP's: at most the largest value under the goal.
         what = std::string("  ") + kServers[i].program + ": ours / GUPnP (below)";
         goals.AtMost(what.c_str(), ours / gup, std::nextafter(kGupnpGoal, 0.0));
       } else {
-        std::printf("  GUPnP side did not run or parsed too few objects (python3-gi with GUPnP 1.6 and "
-                    "GUPnP-AV 1.0)\n");
-      }
-      if (failed) {
-        std::printf("  some pages failed\n");
-        result = 1;
+        std::printf("  GUPnP side not measured: python3-gi with GUPnP 1.6 and GUPnP-AV 1.0 missing\n");
       }
       if (pid > 0) kv::Stop(pid, 3000, 5000);
     }

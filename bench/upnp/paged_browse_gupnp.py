@@ -8,6 +8,8 @@
       RequestedCount) for the children of OBJECT, one after another, each
       Result parsed by GUPnP-AV's DIDL-Lite parser into objects; prints
       the seconds of the Browse loop and the objects parsed
+  paged_browse_gupnp.py --check
+      exits with 0 when the bindings load
 """
 import sys
 import time
@@ -31,6 +33,8 @@ def value(gtype, v):
 
 
 def main():
+    if sys.argv[1:] == ["--check"]:
+        return 0
     if len(sys.argv) not in (4, 5):
         print(__doc__, file=sys.stderr)
         return 2

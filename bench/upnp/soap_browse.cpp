@@ -117,7 +117,8 @@ class ClientChain : public kv_bench::NetnsWebClient {
  public:
   using NetnsWebClient::NetnsWebClient;
 
-  // Seconds for every page, queued at once.
+  // Seconds for every page, queued at once; the Browse connection writes
+  // one at a time, each after the last answer, as python does.
   double Browse(Tree* tree, const std::string& object, Pages* p) {
     p->left = kPages;
     p->failed = 0;
@@ -229,25 +230,27 @@ int main(int argc, char** argv) {
       Tree tree(chain.client(), s.control);
       std::vector<double> ours, python;
       std::size_t bytes = 0, theirBytes = 0;
+      int oursFailed = 0, pythonFailed = 0;  // rounds, the warm-up included
       auto runOurs = [&] {
         Pages p;
         double seconds = chain.Browse(&tree, folder, &p);
-        if (p.failed || p.left) result = 1;
         bytes = p.resultBytes;
-        return seconds;
+        if (!p.failed && !p.left) return seconds;
+        ++oursFailed;
+        return kv_bench::kFailedRound;
       };
       auto runPython = [&] {
-        RunQuiet(InNetns(lab.client, {"python3", script, "run", s.control, folder,
-                                      std::to_string(kPages), std::to_string(kPerPage)}),
-                 out, 120000);
+        bool ran = RunQuiet(InNetns(lab.client, {"python3", script, "run", s.control, folder,
+                                                 std::to_string(kPages), std::to_string(kPerPage)}),
+                            out, 120000);
         std::istringstream line(kv_bench::ReadFile(out));
         double seconds = 0;
-        line >> seconds >> theirBytes;
-        return seconds;
+        if (ran && line >> seconds >> theirBytes && seconds > 0) return seconds;
+        ++pythonFailed;
+        return kv_bench::kFailedRound;
       };
       kv_bench::Alternating(kRuns, runOurs, runPython, &ours, &python);
       double mo = kv_bench::Median(ours), mp = kv_bench::Median(python);
-      double ratio = mp > 0 ? mo / mp : 0;
       std::printf(
           "soap_browse: %s, %d Browse pages of %d items (%d in the folder), median of %d "
           "runs\n",
@@ -256,9 +259,17 @@ int main(int argc, char** argv) {
                   bytes);
       std::printf("  python http.client + xml.etree     %8.1f ms  %zu Result bytes\n", mp * 1000,
                   theirBytes);
+      const std::string rounds = " of " + std::to_string(kRuns + 1) + " rounds failed";
+      if (oursFailed) {
+        goals.Failed((std::string("  ") + s.name + ": MSCP Browse").c_str(),
+                     (std::to_string(oursFailed) + rounds + " (a page failed or did not come)").c_str());
+      }
+      if (pythonFailed) {
+        goals.Failed((std::string("  ") + s.name + ": python").c_str(),
+                     (std::to_string(pythonFailed) + rounds).c_str());
+      }
       std::string what = std::string("  ") + s.name + ": control point / python, medians";
-      goals.AtMost(what.c_str(), mp > 0 ? ratio : 1e9, kGoal);
-      if (result) std::printf("  some pages failed\n");
+      goals.AtMost(what.c_str(), mo / mp, kGoal);
     }
   }
   for (pid_t pid : servers) {

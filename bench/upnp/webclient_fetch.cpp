@@ -1,5 +1,6 @@
 // The web client fetching a big folder from a media server in a network
-// namespace: 40 Browse requests of 256 items each, queued at once, against
+// namespace: 40 Browse requests of 256 items each, queued at once (the
+// client still writes one at a time, each after the last answer), against
 // the same 40 POSTs with python's http.client on one connection and with
 // one curl run (--next). Two servers in turn: minidlna, which closes after
 // every answer, and rygel, which keeps the connection open, so that reuse
@@ -151,7 +152,8 @@ class ClientChain : public kv_bench::NetnsWebClient {
  public:
   using NetnsWebClient::NetnsWebClient;
 
-  // Seconds for all pages, queued at once.
+  // Seconds for all pages, queued at once; on the wire one at a time, as the
+  // plain clients send them.
   double Fetch(const std::string& path, const std::string& object, Fetcher* f) {
     f->pages.assign(kPages, Page{});
     f->left = kPages;
@@ -280,7 +282,7 @@ struct Medians {
 // The three sides taking turns against the running server.
 int Measure(const Server& server, const Namespaces& ns, const kv_bench::TempTree& tmp,
             const std::string& script, const std::string& folder, ClientChain* chain) {
-  int result = 0;
+  int failed[3] = {0, 0, 0};  // rounds that failed, per side
   std::size_t bytes = 0;
   long ourConnections = 0;
   int pythonConnections = 0, curlConnections = 0;
@@ -300,11 +302,14 @@ int Measure(const Server& server, const Namespaces& ns, const kv_bench::TempTree
     double seconds = chain->Fetch(server.path, folder, &f);
     ourConnections = ActiveOpens(ns, tmp) - before;
     bytes = 0;
+    bool ok = true;
     for (const Page& p : f.pages) {
-      if (!p.done || p.status != 200) result = 1;
+      if (!p.done || p.status != 200) ok = false;
       bytes += p.bytes;
     }
-    return seconds;
+    if (ok) return seconds;
+    ++failed[0];
+    return kv_bench::kFailedRound;
   };
   auto python = [&] {
     std::string out = tmp.path + "/python.out";
@@ -315,8 +320,9 @@ int Measure(const Server& server, const Namespaces& ns, const kv_bench::TempTree
     std::istringstream line(ReadAll(out));
     double seconds = 0;
     std::size_t size = 0;
-    if (!(line >> seconds >> size >> pythonConnections)) result = 1;
-    return seconds;
+    if (line >> seconds >> size >> pythonConnections) return seconds;
+    ++failed[1];
+    return kv_bench::kFailedRound;
   };
   auto curl = [&] {
     RunQuiet(InNetns(ns.client, curlArgs), tmp.path + "/curl.times", 120000);
@@ -330,28 +336,35 @@ int Measure(const Server& server, const Namespaces& ns, const kv_bench::TempTree
       curlConnections += connects;
       ++lines;
     }
-    if (lines != kPages) result = 1;
-    return total;
+    if (lines == kPages) return total;
+    ++failed[2];
+    return kv_bench::kFailedRound;
   };
   auto seconds = kv_bench::TakeTurns(kRounds, {ours, python, curl});
   Medians m{kv_bench::Median(seconds[0]), kv_bench::Median(seconds[1]),
             kv_bench::Median(seconds[2])};
-  const double fastest = std::min(m.python, m.curl);
-  const double ratio = fastest > 0 ? m.ours / fastest : 0;
+  const double fastest = failed[1] || failed[2] ? kv_bench::kFailedRound : std::min(m.python, m.curl);
   std::printf(
       "webclient_fetch: %s (%s), %d Browse pages of %d items (%d in the folder, %zu bytes), "
       "median of %d rounds taking turns after a warm-up\n",
       server.name, server.reuse, kPages, kPerPage, kItems, bytes, kRounds);
-  std::printf("  web client (queued at once)     %8.1f ms  (%ld connections)\n", m.ours * 1000,
+  std::printf("  web client (one on the wire)    %8.1f ms  (%ld connections)\n", m.ours * 1000,
               ourConnections);
   std::printf("  python http.client (1 conn.)    %8.1f ms  (%d connections)\n", m.python * 1000,
               pythonConnections);
   std::printf("  curl --next (one run)           %8.1f ms  (%d connections)\n", m.curl * 1000,
               curlConnections);
   kv_bench::Goals goals;
-  goals.AtMost("  web client / fastest plain client, medians", fastest > 0 ? ratio : 1e9, kGoal);
-  if (result) std::printf("  some pages failed\n");
-  return result ? result : goals.ExitCode();
+  const char* sides[3] = {"web client", "python http.client", "curl"};
+  for (int side = 0; side < 3; ++side) {
+    if (!failed[side]) continue;
+    const std::string what = std::string("  ") + server.name + ": " + sides[side];
+    const std::string why = std::to_string(failed[side]) + " of " + std::to_string(kRounds + 1) +
+                            " rounds failed (a page unanswered or not 200)";
+    goals.Failed(what.c_str(), why.c_str());
+  }
+  goals.AtMost("  web client / fastest plain client, medians", m.ours / fastest, kGoal);
+  return goals.ExitCode();
 }
 
 // Starts the server, waits until it lists the whole folder, measures, stops it.

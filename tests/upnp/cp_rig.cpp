@@ -64,11 +64,14 @@ DescServer::DescServer() {
         ++counts_[path];
         requests_[path].push_back(req);
         changed_.notify_all();
-        changed_.wait(l, [&] { return closing_ || !replies_[path].hold; });
+        changed_.wait(l, [&] {
+          return closing_ || !replies_[path].hold || replies_[path].trickle;
+        });
         if (closing_) return;
         reply = replies_[path];
       }
-      if (!c.Write(Answer(reply.status, reply.body, reply.extra))) return;
+      const std::string answer = Answer(reply.status, reply.body, reply.extra);
+      if (reply.trickle ? !SendTrickled(c, path, answer) : !c.Write(answer)) return;
     }
   });
 }
@@ -87,6 +90,29 @@ void DescServer::Set(const std::string& path, int status, const std::string& bod
   std::lock_guard<std::mutex> l(lock_);
   replies_[path] = Reply{status, body, hold, extraHeader};
   changed_.notify_all();
+}
+
+void DescServer::Trickle(const std::string& path, int status, const std::string& body) {
+  std::lock_guard<std::mutex> l(lock_);
+  replies_[path] = Reply{status, body, true, "", true};
+  changed_.notify_all();
+}
+
+bool DescServer::SendTrickled(ScriptConnection& c, const std::string& path,
+                              const std::string& answer) {
+  std::size_t sent = answer.find("\r\n\r\n") + 4;
+  if (!c.Write(answer.substr(0, sent))) return false;
+  while (sent < answer.size()) {
+    {
+      std::unique_lock<std::mutex> l(lock_);
+      changed_.wait_for(l, std::chrono::milliseconds(50),
+                        [&] { return closing_ || !replies_[path].hold; });
+      if (closing_) return false;
+      if (!replies_[path].hold) break;
+    }
+    if (!c.Write(answer.substr(sent++, 1))) return false;
+  }
+  return c.Write(answer.substr(sent));
 }
 
 void DescServer::Release(const std::string& path) {

@@ -17,12 +17,15 @@
 
 namespace upnp_test {
 
-// Answers GETs by path; counts them; a held path waits until released.
+// Answers GETs by path; counts them; a held path waits until released; a
+// trickled path sends its header at once and then a body byte every 50 ms
+// until released.
 class DescServer {
  public:
   DescServer();
   void Set(const std::string& path, int status, const std::string& body, bool hold = false,
            const std::string& extraHeader = "");
+  void Trickle(const std::string& path, int status, const std::string& body);
   // The requests received for the path, in order.
   std::vector<std::string> Requests(const std::string& path);
   void Release(const std::string& path);
@@ -38,7 +41,9 @@ class DescServer {
     std::string body;
     bool hold = false;
     std::string extra;
+    bool trickle = false;
   };
+  bool SendTrickled(ScriptConnection& c, const std::string& path, const std::string& answer);
   std::map<std::string, std::vector<std::string>> requests_;
   std::mutex lock_;
   std::condition_variable changed_;

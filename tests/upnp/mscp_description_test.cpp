@@ -583,22 +583,81 @@ TEST_F(Fetch, RefusedDescriptionsAreNotFetchedAgainUntilTheirMaxAge) {
 }
 
 TEST_F(Fetch, StalledDescriptionsHoldUpOtherFetchesForOneDeadlineAtMost) {
-  // Four devices on one server that answers none of them.
-  for (int i = 0; i < 4; ++i) {
+  // More devices than lanes on one server that answers none of them.
+  constexpr int kStalled = kMSCP_DescriptionLanes + 2;
+  for (int i = 0; i < kStalled; ++i) {
     server.Set("/d" + std::to_string(i), 200,
                RootXml(DeviceXml(kMS, "uuid:stalled-" + std::to_string(i), "")), true);
   }
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kStalled; ++i) {
     rig->Report("stalled-" + std::to_string(i), -1, server.Url("/d" + std::to_string(i)));
   }
   ASSERT_TRUE(WaitFor([&] { return server.Total() == kMSCP_DescriptionLanes; }));
   rig->Passes(4);
   EXPECT_EQ(server.Total(), kMSCP_DescriptionLanes) << "one GET on each of the server's lanes";
   rig->Advance(kMSCP_DescriptionDeadlineMs + 100);
-  ASSERT_TRUE(WaitFor([&] { return server.Total() == 4; })) << "every GET out within one deadline";
-  for (int i = 0; i < 4; ++i) server.Release("/d" + std::to_string(i));
-  rig->Advance(kMSCP_DescriptionRetryMs);  // the re-sends of the two that timed out
-  ASSERT_TRUE(WaitFor([&] { return rig->Events().size() == 4; }));
+  ASSERT_TRUE(WaitFor([&] { return server.Total() == kStalled; }))
+      << "every GET out within one deadline";
+  for (int i = 0; i < kStalled; ++i) server.Release("/d" + std::to_string(i));
+  rig->Advance(kMSCP_DescriptionRetryMs);  // the re-sends of those that timed out
+  ASSERT_TRUE(WaitFor([&] { return rig->Events().size() == kStalled; }));
+}
+
+TEST_F(Fetch, ATricklingDescriptionDelaysNoSiblingOnItsHostPastTwoSeconds) {
+  // Devices on one IP:port with descriptions of their own; the first one
+  // trickles its answer (a byte every 50 ms). The others are listed with the tick moved on by
+  // 2 s at most, never after a deadline.
+  struct Case {
+    const char* what;
+    int siblings;
+    bool tricklerFirst;  // its GET is out and slow before the others are announced
+  } cases[] = {
+      {"four announced together", 3, false},
+      {"the trickler a while ahead of the others", 3, true},
+      {"more devices than lanes", kMSCP_DescriptionLanes + 2, false},
+  };
+  constexpr int kListedWithinMs = 2000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    rig.reset();
+    DescServer host;  // outlives the chain
+    rig = std::make_unique<CpRig>();
+    ASSERT_TRUE(rig->ok());
+    // Long enough that it cannot end while the test waits.
+    host.Trickle("/slow", 200, RootXml(DeviceXml(kMS, "uuid:slow-1", "", std::string(4000, 'n'))));
+    rig->Report("slow-1", -1, host.Url("/slow"));
+    int advanced = 0;
+    // The tick moves on only once the slow GET is out (its time runs from then).
+    ASSERT_TRUE(WaitFor([&] { return host.Count("/slow") == 1; }));
+    if (c.tricklerFirst) {
+      rig->Advance(kListedWithinMs / 2);
+      advanced += kListedWithinMs / 2;
+    }
+    for (int i = 0; i < c.siblings; ++i) {
+      const std::string n = std::to_string(i);
+      host.Set("/d" + n, 200, RootXml(DeviceXml(kMS, "uuid:fast-" + n, "")), true);
+      rig->Report("fast-" + n, -1, host.Url("/d" + n));
+    }
+    // Every GET is queued before any answer frees a lane.
+    for (int i = 0; i < c.siblings; ++i) host.Release("/d" + std::to_string(i));
+    const auto listed = [&] {
+      const auto events = rig->Events();
+      for (int i = 0; i < c.siblings; ++i) {
+        if (std::find(events.begin(), events.end(), "+fast-" + std::to_string(i)) == events.end()) {
+          return false;
+        }
+      }
+      return true;
+    };
+    rig->Advance(kListedWithinMs - advanced);
+    EXPECT_TRUE(WaitFor(listed, 20000)) << rig->Events().size() << " of " << c.siblings;
+    for (const auto& e : rig->Events()) EXPECT_NE(e, "+slow-1");
+    host.Release("/slow");
+    EXPECT_TRUE(WaitFor([&] { return static_cast<int>(rig->Events().size()) == c.siblings + 1; }))
+        << "the trickled description is whole in the end";
+    EXPECT_EQ(host.Count("/slow"), 1) << "no re-send of the slow GET";
+    rig.reset();
+  }
 }
 
 TEST_F(Fetch, AServerGivenUpIsFetchedAfreshAtTheNextAnnouncement) {

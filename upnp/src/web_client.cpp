@@ -18,7 +18,6 @@ namespace ilib_web {
 namespace {
 
 const char kBrowseTag[] = "dbs";
-const char* const kLaneTags[kWebClientMaxLanes] = {"l0", "l1", "l2", "l3"};
 constexpr int kRetryGiveUp = 16;
 
 LifeTimeModule* LifeTimeOf(ILibWebClientDataObject* o) {
@@ -124,7 +123,8 @@ bool IsBrowse(ILibWebClient_OnResponse cb) {
   return cb == MSCP_Invoke_ContentDirectory_Browse_Sink;
 }
 
-// Queues a built request; on failure its callback reports it and it is freed.
+}  // namespace
+
 int Submit(ILibWebClientModule* wc, ILibWebRequest* r, const char* tag) {
   if (Enqueue(wc, r, tag)) return 0;
   r->Object = nullptr;
@@ -132,6 +132,8 @@ int Submit(ILibWebClientModule* wc, ILibWebRequest* r, const char* tag) {
   ILibWebClient_DestroyWebRequest(r);
   return -1;
 }
+
+namespace {
 
 struct BusyEntry {
   std::uint32_t Address;
@@ -269,6 +271,7 @@ void SendHead(ILibWebClientDataObject* o, AsyncSocketModule* conn) {
   r->Written = 0;
   ILibLifeTime_AddEx(lt, r, r->DeadlineMs > 0 ? r->DeadlineMs : kWebClientResponseTimeoutMs,
                      ResponseTimeoutSink, nullptr);
+  WatchLane(r);
   bool complete = true;
   for (int i = 0; i < r->BufferCount; ++i) {
     int result = ILibAsyncSocket_Send(conn, r->Buffers[i], r->BufferLengths[i], CallerKeeps);
@@ -469,20 +472,6 @@ ILibWebRequest* PacketRequest(ILibWebClientModule* wc, const sockaddr_in* destin
   return r;
 }
 
-// The first lane of the server with nothing queued, else the next in turn.
-const char* PickLane(ILibWebClientModule* wc, const sockaddr_in* destination, int lanes) {
-  char dotted[INET_ADDRSTRLEN];
-  if (!inet_ntop(AF_INET, &destination->sin_addr, dotted, sizeof(dotted))) return kLaneTags[0];
-  for (int i = 0; i < lanes; ++i) {
-    char key[26];
-    if (ILibWebClient_MakeKey(dotted, ntohs(destination->sin_port), kLaneTags[i], key) != 0) break;
-    auto* o = static_cast<ILibWebClientDataObject*>(
-        ILibGetEntry(wc->DataTable, key, static_cast<int>(std::strlen(key))));
-    if (!o || ILibQueue_IsEmpty(o->Requests)) return kLaneTags[i];
-  }
-  return kLaneTags[wc->LaneTurn++ % static_cast<unsigned>(lanes)];
-}
-
 }  // namespace
 
 int ILibWebClient_PipelineRequest(ILibWebClientModule* wc, const sockaddr_in* destination,
@@ -501,6 +490,8 @@ int ILibWebClient_PipelineRequestOnLane(ILibWebClientModule* wc, const sockaddr_
   if (lanes < 1) lanes = 1;
   if (lanes > kWebClientMaxLanes) lanes = kWebClientMaxLanes;
   r->DeadlineMs = deadlineMs > 0 ? deadlineMs : 0;
+  r->Lanes = lanes;
+  r->LaneSinceMs = ILibGetTickMs();
   return Submit(wc, r, PickLane(wc, destination, lanes));
 }
 

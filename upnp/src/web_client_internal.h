@@ -39,6 +39,14 @@ void SendHead(ILibWebClientDataObject* object, AsyncSocketModule* connection);
 // Closes whatever socket the object holds with `reason` as ClosingReason,
 // dropping queued bytes first (they may point into requests being freed).
 void CloseConnection(ILibWebClientDataObject* object, int reason);
+// Queues a built request on the server object of its address and `tag`;
+// on failure its callback reports it and it is freed.
+int Submit(ILibWebClientModule* client, ILibWebRequest* request, const char* tag);
+// The tag of the lane a request to `destination` takes among `lanes`.
+const char* PickLane(ILibWebClientModule* client, const sockaddr_in* destination, int lanes);
+// Stamps the request's time on its lane; a lane request behind which others
+// wait when it turns slow has them moved to other lanes.
+void WatchLane(ILibWebRequest* request);
 // A request that could not be queued: its callback hears of it at once.
 void ReportUnqueued(ILibWebClientModule* client, ILibWebClient_OnResponse onResponse, void* user1,
                     void* user2);

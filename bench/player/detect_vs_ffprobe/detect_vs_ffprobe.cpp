@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
   double minimum = 1e9, processMinimum = 1e9;
   std::string worst;
   std::vector<std::string> skipped;
+  int oursFailedFiles = 0;  // a file rmfdetect fails is a failure, not a skip
   std::printf("%-24s %12s %14s %12s %8s %8s\n", "fixture", "detect ms", "rmfdetect ms", "ffprobe ms", "inproc",
               "process");
   for (const std::string& path : files) {
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
       std::printf("%-24s %12.3f %14s %12s %8s %8s\n", name.c_str(), a, oursFailed ? "failed" : "-",
                   peerFailed ? "failed" : "-", "-", "-");
       skipped.push_back(name + (peerFailed ? " (ffprobe failed)" : " (rmfdetect failed)"));
+      if (oursFailed) ++oursFailedFiles;
       continue;
     }
     const double ratio = b / std::max(a, 1e-3), processRatio = b / std::max(p, 1e-3);
@@ -128,6 +130,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   kv_bench::Goals goals;
+  if (oursFailedFiles) goals.Failed("rmfdetect", "it failed on a file (see skipped)");
   std::string what = "worst file (" + worst + "): ffprobe / rmfdetect, whole process, medians";
   goals.AtLeast(what.c_str(), processMinimum, kGoal);
   return goals.ExitCode();

@@ -134,9 +134,11 @@ constexpr int kMSCP_MaxServicesPerDevice = 32;
 constexpr int kMSCP_DescriptionWindowMs = 15000;
 constexpr int kMSCP_DescriptionRetryMs = 1000;
 // Each description GET must be answered in full within the deadline; GETs
-// to one server go on this many connections of their own.
+// to one server go on this many connections of their own (a slow one is
+// passed by, see kWebClientLaneSlowMs), leaving the rest of the pool for
+// Browse and the other servers.
 constexpr int kMSCP_DescriptionDeadlineMs = 10000;
-constexpr int kMSCP_DescriptionLanes = 2;
+constexpr int kMSCP_DescriptionLanes = 3;
 // Locations refused for their description's size or shape that are kept
 // until their max-age has passed.
 constexpr int kMSCP_MaxRefusedLocations = 64;

@@ -67,6 +67,8 @@ struct ILibWebRequest {
   int InDelivery;  // its callback is running
   int Aborted;     // cancelled while in delivery; freed when the delivery returns
   int DeadlineMs;  // from sending to the end of the answer; 0 for the client's default
+  int Lanes;       // lanes of its server it may move among; 0 for an ordinary request
+  std::uint32_t LaneSinceMs;  // tick when it was queued on its lane or last sent
 };
 
 struct ILibWebClientDataObject {
@@ -118,7 +120,6 @@ struct ILibWebClientModule {
   int IdleCount;
   ILibChain* Chain;
   int FailureStatus;  // while a failed request is reported: what failed it (see below)
-  unsigned LaneTurn;  // the lane a request takes when every lane is busy
 };
 
 // Limits and time-outs of the client.
@@ -127,6 +128,9 @@ constexpr int kWebClientHeaderTimeoutMs = 30000;     // after the request was wr
 constexpr int kWebClientResponseTimeoutMs = 120000;  // from sending to the end of the answer
 constexpr int kWebClientMaxParked = 20;
 constexpr int kWebClientMaxLanes = 4;
+// A lane whose request has been out this long without its whole answer is
+// slow: new requests go to other lanes, and those queued behind it move.
+constexpr int kWebClientLaneSlowMs = 1000;
 
 // Registers the client, then its pool sockets. NULL when memory runs out.
 ILibWebClientModule* ILibCreateWebClient(int poolSize, ILibChain* chain);
@@ -144,8 +148,10 @@ int ILibWebClient_PipelineRequestEx(ILibWebClientModule* client, const sockaddr_
 // Like ILibWebClient_PipelineRequest, on one of `lanes` (at most
 // kWebClientMaxLanes) connections of the server kept apart from its other
 // traffic ("%s:%d:l0" and so on): the first with nothing queued, else the
-// next in turn. The request fails when its answer is not complete
-// `deadlineMs` after it was sent.
+// one with the fewest queued among those that are not slow. A request
+// still queued when its lane turns slow moves to the best other lane. The
+// request fails when its answer is not complete `deadlineMs` after it was
+// sent.
 int ILibWebClient_PipelineRequestOnLane(ILibWebClientModule* client, const sockaddr_in* destination,
                                         PacketHeader* packet, int lanes, int deadlineMs,
                                         ILibWebClient_OnResponse onResponse, void* user1,
