@@ -185,4 +185,26 @@ TEST_F(KelvaroBrowse, PreviewBesideTheListAndClearedOnLeaving) {
   EXPECT_EQ(Differing(before, left, kBesideList), 0) << "the preview's place is not the page again";
 }
 
+// At the top of "/USB/" the go-up row and RETURN alike go back to the
+// device list; neither plays anything (a clip lies at the top).
+TEST_F(KelvaroBrowse, GoUpRowAndReturnAtTheTopLeaveForTheDeviceList) {
+  tree_.WriteFile("/USB/Top.mp4", "x");
+  Start();
+  Expect(kVideos, "RM_HW_VIDEOS\n");
+  Expect(0, "DisplayPage() pageId=3\n");  // Server_list_page
+  for (const unsigned key : {kSelect, kReturn}) {
+    SCOPED_TRACE(key == kSelect ? "go-up row" : "RETURN");
+    Press(kDown, "InterpretCommand(19)->(19)");
+    Expect(kSelect, "LIST_ACTIVATE_MAIN_COMMAND list type=4\n");
+    Expect(0, "DisplayPage() pageId=28\n");  // LocalFileListPage, focused on the go-up row
+    ASSERT_EQ(ListDrawnAfter(0).focus, 0);
+    const size_t from = at_;
+    Expect(key, "p_Handle_GOUP()\n");
+    Expect(0, "DisplayPage() pageId=3\n");
+    WaitIdle();
+    EXPECT_EQ(run_->Output().find("PlayFiles(", from), std::string::npos) << run_->Output().substr(from);
+  }
+  EXPECT_TRUE(tree_.Calls("test_rmfp").empty());
+}
+
 }  // namespace
