@@ -463,16 +463,19 @@ RMstatus RMkelvaroGui::p_SettingPageReturn(const typeCommandInfo* info, RMstatus
 }
 
 // List item activation (50, 56, and 934 after its own steps).
+// The go-up row at a storage root hands over to the go-up handling and
+// names no entry: there is nothing to play then.
 RMstatus RMkelvaroGui::p_ListActivate(RMuint32 commandId) {
+  constexpr RMuint32 kNoEntry = 0xFFFFFFFFu;
   char path[1024] = {0};
-  RMuint32 entry = 0;
+  RMuint32 entry = kNoEntry;
   const RMstatus status = ActivateFileListItem(m_pnav->m_currentObject, path, sizeof path, &entry);
   printf("LIST_ACTIVATE_ITEM_COMMAND (%s)\n", path);
   RMstatus last = status;
   if (instantMenuRepeat == 1 && goUpChosen) {
     printf("SET_REPEAT_COMMAND on [BACK] 1\n");
     last = HandlePlay();
-  } else if (status == RM_OK) {
+  } else if (status == RM_OK && entry != kNoEntry) {
     if (commandId == 56) {
       printf("\t\tLIST_ACTIVATE_PICTURE_ITEM_COMMAND activate kq_setSlideShow(1);\n");
       kq_setSlideShow(1);

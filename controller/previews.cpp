@@ -27,8 +27,6 @@ constexpr RMuint32 kNoPreview = 9999;
 constexpr RMuint32 kMessageWait = 12;
 constexpr std::int64_t kJobStopGraceMs = 500;
 constexpr std::size_t kPathMax = 1024;
-// The preview area of the file list.
-constexpr tagRect kPreviewArea = {100, 380, 200, 180};
 
 std::mutex g_jobsLock;
 std::vector<pid_t> g_jobs;
@@ -129,7 +127,7 @@ std::size_t RMkelvaroGui::PreviewJobs() {
 
 void RMkelvaroGui::p_preview_disk(RMuint32 index) {
   if (!m_pnav) return;
-  tagRect area = kPreviewArea;
+  tagRect area = RMkelvaroGuiNavigation::kPreviewArea;
   if (index == kNoPreview) {
     m_pnav->p_DisplayPicture_with_rect(nullptr, GFXLib_scale_fit, &area);
     return;
@@ -140,6 +138,6 @@ void RMkelvaroGui::p_preview_disk(RMuint32 index) {
 
 void RMkelvaroGui::p_preview_upnp(RMuint32 index) {
   if (!m_pnav) return;
-  tagRect area = kPreviewArea;
+  tagRect area = RMkelvaroGuiNavigation::kPreviewArea;
   m_pnav->p_DisplayPicture_with_rect(PreviewFile(index).c_str(), GFXLib_scale_fit, &area);
 }

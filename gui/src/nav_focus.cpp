@@ -15,8 +15,6 @@ constexpr RMuint16 kWmvPopupX = 428, kWmvPopupY = 300;
 constexpr RMuint16 kWmvEventX = 950, kWmvEventY = 30;
 constexpr RMuint16 kWmvSliderX = 390, kWmvSliderY = 650;
 constexpr RMuint16 kWmvTableX = 350, kWmvTableY = 250;
-// The preview picture's area while previews are on.
-constexpr int kPreviewX1 = 100, kPreviewX2 = 300, kPreviewY1 = 380, kPreviewY2 = 560;
 }  // namespace
 
 // The shown flag comes before the focus, as for lists: a page draws its
@@ -137,8 +135,9 @@ RMstatus RMkelvaroGuiNavigation::RedrawBlockedObjects(RMuint32 overlayId) {
   }
   guiOsdPageType* page = CurrentPage();
   if (!page) return RM_OK;
-  const Box preview{kPreviewX1, kPreviewY1, kPreviewX2, kPreviewY2};
-  const bool previewMet = box.Meets(kPreviewX1, kPreviewY1, kPreviewX2 - kPreviewX1 + 1, kPreviewY2 - kPreviewY1 + 1);
+  const tagRect& area = kPreviewArea;
+  const Box preview{area.x, area.y, area.x + area.width - 1, area.y + area.height - 1};
+  const bool previewMet = box.Meets(area.x, area.y, area.width, area.height);
   for (RMuint16 i = 0; i < page->nbStrings && i < GUI_MAX_STRINGS; ++i) {
     guiStringType* s = page->strings[i];
     if (!s || !s->part.visible) continue;

@@ -57,7 +57,7 @@ inline std::string FocusDescription(const std::string& listFont = "KelvaroOSD118
       "<menuitem name=\"I3\" index=\"3\" text=\"Three\" state=\"STATE_DISABLED\"/>"
       "</menuitemList></menu></menuList>"
       "<stringList><string name=\"Title\" text=\"Main\" x=\"20\" y=\"600\" width=\"200\" height=\"30\"/>"
-      "<string name=\"Info\" text=\"i\" x=\"150\" y=\"400\" width=\"100\" height=\"20\"><eventList>"
+      "<string name=\"Info\" text=\"i\" x=\"900\" y=\"320\" width=\"100\" height=\"20\"><eventList>"
       "<event name=\"OnUpdate\" command=\"ATTR_TIME\"/></eventList></string></stringList>"
       "</osdPage>";
   const std::string lang = "<osdPage name=\"Lang\" file=\"p.png\"/>";
@@ -115,7 +115,7 @@ inline std::string FocusDescription(const std::string& listFont = "KelvaroOSD118
       "</buttonList></popup>"
       "<popup name=\"Other\" file=\"b.png\" x=\"600\" y=\"400\" selectedObject=\"Ob\"><buttonList>" +
       Btn("Ob", 600, 400, "") + "</buttonList></popup>"
-      "<popup name=\"MediaInfoPopup\" file=\"b.png\" x=\"100\" y=\"500\"><buttonList>" + Btn("Mi", 100, 500, "") +
+      "<popup name=\"MediaInfoPopup\" file=\"b.png\" x=\"960\" y=\"430\"><buttonList>" + Btn("Mi", 960, 430, "") +
       "</buttonList></popup>"
       "<popup name=\"GenListPopup\" file=\"b.png\" x=\"300\" y=\"80\"><stringList><string name=\"GTitle\" "
       "text=\"title\" x=\"300\" y=\"80\" width=\"300\" height=\"20\"/></stringList><buttonList>" + genButtons +

@@ -562,8 +562,8 @@ namespace {
 TEST_F(Popups, UnderThePreviewOnlyTheTextsOfStringsAreBroughtUpToDate) {
   StartFocus();
   nav->DisplayPage(0);
-  // The media popup (100-140 x 500-530) meets the preview area but not the
-  // string at 150-250 x 400-420, which lies inside that area.
+  // The media popup (960-1000 x 430-460) meets the preview area but not the
+  // string at 900-1000 x 320-340, which lies inside that area.
   for (RMuint8 previews : {RMuint8(0), RMuint8(1)}) {
     SCOPED_TRACE(int(previews));
     p_preview_media = previews;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/process_runner.h"
 #include "key_session.h"
 
 namespace {
@@ -15,6 +16,11 @@ using kelvarotest::Eventually;
 
 constexpr unsigned kVideos = 12, kDown = 19, kSelect = 22, kReturn = 24, kPageUp = 27, kPageDown = 28;
 constexpr int kClips = 40;
+// Screen regions (ImageMagick geometry): the file list's rows below the
+// fifth, empty in a short folder, and the room right of the list under the
+// focused entry's name, size and date.
+constexpr const char* kLowerRows = "740x200+90+400";
+constexpr const char* kBesideList = "360x300+870+295";
 
 class KelvaroBrowse : public kelvarotest::KeySession {
  protected:
@@ -59,6 +65,27 @@ class KelvaroBrowse : public kelvarotest::KeySession {
         if (line.find(file) != std::string::npos) icon = std::string(file + 1, std::strlen(file) - 2);
     }
     return icon;
+  }
+  // A copy of the screen as it is now.
+  std::string ScreenCopy(const std::string& name) {
+    Snapshot();
+    const std::string copy = tree_.Path("/tmp/" + name + ".png");
+    EXPECT_TRUE(kv::Run({"cp", tree_.Path("/tmp/screen.png"), copy}).status.Ok());
+    return copy;
+  }
+  // Pixels of a region that differ between two screens.
+  static double Differing(const std::string& a, const std::string& b, const std::string& region) {
+    const std::string ca = a + ".crop.png", cb = b + ".crop.png";
+    if (!kv::Run({"convert", a, "-crop", region, "+repage", ca}).status.Ok()) return -1;
+    if (!kv::Run({"convert", b, "-crop", region, "+repage", cb}).status.Ok()) return -1;
+    return Number({"compare", "-metric", "AE", ca, cb, "null:"});
+  }
+  static double Number(const std::vector<std::string>& argv) {
+    kv::RunOptions o;
+    o.captureFirstLine = true;
+    o.stderrToStdout = true;
+    const kv::RunResult r = kv::Run(argv, o);
+    return r.firstLine.empty() ? -1 : std::atof(r.firstLine.c_str());
   }
   // Presses a key and answers the list drawn for it.
   Drawn Press(unsigned key, const std::string& text) {
@@ -122,6 +149,62 @@ TEST_F(KelvaroBrowse, UsbRowListsTheFolderWhoseBigFolderPagesThroughAndGoUpComes
   d = Press(kReturn, "p_Handle_GOUP()\n");
   EXPECT_EQ(d.rows, 3);
   EXPECT_EQ(d.focus, 1);
+}
+
+// The focused clip's preview sits beside the list, never over its rows,
+// and a folder focused after going up clears it to the page underneath.
+TEST_F(KelvaroBrowse, PreviewBesideTheListAndClearedOnLeaving) {
+  const kv::RunResult made =
+      kv::Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=d=1:s=320x240", "-f",
+               "mp4", tree_.Path("/USB/Videos/Bars.mp4")});
+  ASSERT_TRUE(made.status.Ok()) << made.status.Describe();
+  Start({{"SIM_SNAPSHOT", tree_.Path("/tmp/screen.png")}});
+  Expect(kVideos, "RM_HW_VIDEOS\n");
+  Expect(0, "DisplayPage() pageId=3\n");
+  Press(kDown, "InterpretCommand(19)->(19)");
+  Expect(kSelect, "LIST_ACTIVATE_MAIN_COMMAND list type=4\n");
+  Expect(0, "DisplayPage() pageId=28\n");
+  Drawn d = ListDrawnAfter(0);
+  ASSERT_EQ(d.rows, 3);  // "/USB/": the go-up row, Music, Videos
+  const std::string before = ScreenCopy("before");
+  Press(kDown, "InterpretCommand(19)->(19)");
+  Press(kDown, "InterpretCommand(19)->(19)");
+  // Videos: the go-up row, Bars.mp4, Many Clips, Trailer.mp4.
+  d = Press(kSelect, "LIST_ACTIVATE_ITEM_COMMAND ()\n");
+  ASSERT_EQ(d.rows, 4);
+  d = Press(kDown, "InterpretCommand(19)->(19)");
+  ASSERT_EQ(d.focus, 1);
+  const std::string shown = ScreenCopy("shown");
+  EXPECT_EQ(Differing(before, shown, kLowerRows), 0) << "the preview covers rows of the list";
+  EXPECT_GT(Differing(before, shown, kBesideList), 10000) << "no preview beside the list";
+  // RETURN: "/USB/" again, focused on the Videos folder.
+  d = Press(kReturn, "p_Handle_GOUP()\n");
+  EXPECT_EQ(d.focus, 2);
+  const std::string left = ScreenCopy("left");
+  EXPECT_EQ(Differing(before, left, kLowerRows), 0) << "a box stays over the list";
+  EXPECT_EQ(Differing(before, left, kBesideList), 0) << "the preview's place is not the page again";
+}
+
+// At the top of "/USB/" the go-up row and RETURN alike go back to the
+// device list; neither plays anything (a clip lies at the top).
+TEST_F(KelvaroBrowse, GoUpRowAndReturnAtTheTopLeaveForTheDeviceList) {
+  tree_.WriteFile("/USB/Top.mp4", "x");
+  Start();
+  Expect(kVideos, "RM_HW_VIDEOS\n");
+  Expect(0, "DisplayPage() pageId=3\n");  // Server_list_page
+  for (const unsigned key : {kSelect, kReturn}) {
+    SCOPED_TRACE(key == kSelect ? "go-up row" : "RETURN");
+    Press(kDown, "InterpretCommand(19)->(19)");
+    Expect(kSelect, "LIST_ACTIVATE_MAIN_COMMAND list type=4\n");
+    Expect(0, "DisplayPage() pageId=28\n");  // LocalFileListPage, focused on the go-up row
+    ASSERT_EQ(ListDrawnAfter(0).focus, 0);
+    const size_t from = at_;
+    Expect(key, "p_Handle_GOUP()\n");
+    Expect(0, "DisplayPage() pageId=3\n");
+    WaitIdle();
+    EXPECT_EQ(run_->Output().find("PlayFiles(", from), std::string::npos) << run_->Output().substr(from);
+  }
+  EXPECT_TRUE(tree_.Calls("test_rmfp").empty());
 }
 
 }  // namespace

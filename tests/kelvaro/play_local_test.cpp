@@ -264,9 +264,18 @@ TEST_F(KelvaroPlay, InfoOnAPausedClipLooksAsTheReference) {
   ASSERT_TRUE(Eventually([&] {
     return TraceLines("sim_screen_signal_snapshot").size() + TraceLines("sim_gfx_signal_snapshot").size() > before;
   }));
-  char box[96];
-  std::snprintf(box, sizeof box, "rectangle %lld,%lld %lld,%lld", Field(position, "x"), Field(position, "y"),
-                Field(position, "x") + Field(position, "w") - 1, Field(position, "y") + Field(position, "h") - 1);
+  // The clip's size too: the encoder's output varies by a few hundred bytes.
+  std::string size;
+  for (const std::string& line : TraceLines("gfxDrawString"))
+    if (line.find(" KB\"") != std::string::npos) size = line;
+  ASSERT_FALSE(size.empty()) << "no size drawn";
+  const auto rectangle = [&](const std::string& line) {
+    char box[96];
+    std::snprintf(box, sizeof box, "rectangle %lld,%lld %lld,%lld ", Field(line, "x"), Field(line, "y"),
+                  Field(line, "x") + Field(line, "w") - 1, Field(line, "y") + Field(line, "h") - 1);
+    return std::string(box);
+  };
+  const std::string box = rectangle(position) + rectangle(size);
   const std::string reference = std::string(KV_SOURCE_DIR) + "/tests/fixtures/kelvaro/media_info_paused.png";
   kv::RunOptions quiet;
   quiet.stdoutPath = "/dev/null";

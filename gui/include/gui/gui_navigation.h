@@ -476,6 +476,9 @@ class RMkelvaroGuiNavigation {
     m_popSelection = hook;
     m_popSelectionUser = user;
   }
+  // The preview picture's area: right of the file list, under the focused
+  // entry's name, size and date, so it never covers a row.
+  static constexpr tagRect kPreviewArea = {880, 300, 200, 150};
   // Preview prefetch of the preview service (clear, then one per file row).
   typedef void (*PreviewPrefetchHook)(void* user, RMint32 entryIndex);  // -1: clear
   void SetPreviewPrefetchHook(PreviewPrefetchHook hook, void* user) {
