@@ -119,8 +119,10 @@ class SetupDialogs : public controllertest::ControllerTest {
     }
   }
   std::string oldPath_;
-  // The waits' scale, set before the controller starts its threads.
-  const char* timeScale_ = "0.001";
+  // The waits' scale, set before the controller starts its threads. The
+  // scripts' 120 s bound is 1.2 s at it, which a stand-in shell meets on
+  // a loaded machine too (at 0.001 it missed its 120 ms there).
+  const char* timeScale_ = "0.01";
 };
 
 }  // namespace setuptest

@@ -308,7 +308,7 @@ TEST_F(SetupDialogs, SambaByAddressMountsTheDottedAddress) {
 // A script that does not answer is stopped after 120 s (nominal); the
 // program's stop ends the wait at once.
 TEST_F(SetupDialogs, MountScriptIsBoundedInTimeAndByTheStop) {
-  Delay("samba_do_mount.sh", "400");  // 0.4 s at this time scale, past 120 s nominal
+  Delay("samba_do_mount.sh", "400");  // 4 s at this time scale, past 120 s nominal
   Open("Serv_SAMBA_c_Popup", SambaByName("nas", "music", "anna", ""));
   std::string out;
   const auto start = std::chrono::steady_clock::now();
