@@ -26,6 +26,8 @@
 //   alpha; with 0 its pixels show as opaque colours, but for the fully
 //   transparent ones a cleared OSD is made of, which show what is below
 //   (a picture or video under the hidden OSD).
+// - A property set on one of these modules is a change of the screen for
+//   the screen watcher (NoteModuleChange).
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -36,6 +38,7 @@
 #include "gfx_internal.h"
 #include "rua_internal.h"
 #include "screen_scale.h"
+#include "screen_watch.h"
 #include "sim/sim_dcc.h"
 #include "sim/sim_gfx.h"
 #include "sim_internal.h"
@@ -237,6 +240,18 @@ RMstatus Snapshot(const char* path, bool withOsd) {
 }
 
 }  // namespace
+
+namespace gfx {
+
+void NoteModuleChange(std::uint32_t board, std::uint32_t module) {
+  if (board != 0) return;
+  const bool mixer = (module & (kMixerStride - 1)) == kMixer;
+  bool shown = module == kOsdScaler || module == kDisplayBlock || mixer;
+  for (RMuint32 scaler : kPictureScalers) shown = shown || module == scaler;
+  if (shown) NoteLayerChange();
+}
+
+}  // namespace gfx
 
 extern "C" RMstatus sim_screen_compose(RMuint32* out, RMuint32 capacity, RMuint32* width, RMuint32* height) {
   return Compose(out, capacity, width, height, true);

@@ -7,6 +7,7 @@
 #include "bitmap_internal.h"
 #include "gfx_internal.h"
 #include "screen_scale.h"
+#include "screen_watch.h"
 
 namespace sdk {
 
@@ -29,10 +30,13 @@ MainVideo& M() {
 }  // namespace
 
 void SetMainVideoPicture(const std::string& path) {
-  std::lock_guard<std::mutex> lock(M().lock);
-  M().path = path;
-  M().decoded = false;
-  M().image = screen::Image{};
+  {
+    std::lock_guard<std::mutex> lock(M().lock);
+    M().path = path;
+    M().decoded = false;
+    M().image = screen::Image{};
+  }
+  gfx::NoteLayerChange();
 }
 
 bool MainVideoPicture(screen::Image* out) {
