@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +106,10 @@ TEST_F(PictureScreen, JpegPngGifAndBmpMatchImageMagicksScreenAndTheControlsFail)
       {"8-bit bmp", "pal.bmp",
        {"-size", "240x180", "pattern:checkerboard", "-resize", "640x480!", "(", "-size", "640x480",
         "gradient:orange-navy", ")", "-compose", "multiply", "-composite", "-colors", "200", "-type", "Palette", "-compress", "None"},
+       false, 0},
+      {"8-bit run-length bmp", "rle.bmp",
+       {"-size", "240x180", "pattern:checkerboard", "-resize", "640x480!", "(", "-size", "640x480",
+        "gradient:orange-navy", ")", "-compose", "multiply", "-composite", "-colors", "200", "-type", "Palette", "-compress", "RLE"},
        false, 0},
   };
   for (const Case& c : cases) {
