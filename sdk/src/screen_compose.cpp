@@ -179,12 +179,16 @@ bool SurfaceArgb(RMuint32 address, screen::Image* out) {
   return true;
 }
 
+// The layer's picture; false when it is gone.
+bool LayerArgb(const ScalerLayer& layer, screen::Image* img) {
+  // A link may also name a plain registry surface as its picture.
+  return layer.picture ? PictureArgb(layer.picture, img) || SurfaceArgb(layer.picture, img)
+                       : SurfaceArgb(layer.surface, img);
+}
+
 void DrawLayer(const ScalerLayer& layer, RMuint32* out, RMuint32 w, RMuint32 h) {
   screen::Image img;
-  // A link may also name a plain registry surface as its picture.
-  const bool found = layer.picture ? PictureArgb(layer.picture, &img) || SurfaceArgb(layer.picture, &img)
-                                   : SurfaceArgb(layer.surface, &img);
-  if (!found) return;
+  if (!LayerArgb(layer, &img)) return;
   const screen::Rect from = WindowRect(layer.input, img.width, img.height);
   screen::Rect to = WindowRect(layer.output, w, h);
   if (layer.scaling == kLetterBox) to = screen::Fit(to, from.width, from.height);
@@ -260,6 +264,17 @@ extern "C" RMstatus sim_screen_compose(RMuint32* out, RMuint32 capacity, RMuint3
 extern "C" RMstatus sim_screen_compose_without_osd(RMuint32* out, RMuint32 capacity, RMuint32* width,
                                                   RMuint32* height) {
   return Compose(out, capacity, width, height, false);
+}
+
+extern "C" RMuint32 sim_screen_pictures_shown(void) {
+  const Layers l = FindLayers();
+  RMuint32 shown = 0;
+  screen::Image img;
+  if (sdk::MainVideoPicture(&img)) ++shown;
+  for (const ScalerLayer& layer : l.pictures) {
+    if (LayerArgb(layer, &img)) ++shown;
+  }
+  return shown;
 }
 
 extern "C" RMstatus sim_screen_snapshot(const char* path) { return Snapshot(path, true); }
