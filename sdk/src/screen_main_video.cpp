@@ -39,9 +39,10 @@ void SetMainVideoPicture(const std::string& path) {
   gfx::NoteLayerChange();
 }
 
-bool MainVideoPicture(screen::Image* out) {
-  std::lock_guard<std::mutex> lock(M().lock);
-  MainVideo& m = M();
+namespace {
+
+// Decodes the picture once; false when there is none or it does not decode.
+bool DecodedLocked(MainVideo& m) {
   if (m.path.empty()) return false;
   if (!m.decoded) {
     m.decoded = true;
@@ -54,9 +55,21 @@ bool MainVideoPicture(screen::Image* out) {
     }
     std::free(px);
   }
-  if (m.image.px.empty()) return false;
-  *out = m.image;
+  return !m.image.px.empty();
+}
+
+}  // namespace
+
+bool MainVideoPicture(screen::Image* out) {
+  std::lock_guard<std::mutex> lock(M().lock);
+  if (!DecodedLocked(M())) return false;
+  *out = M().image;
   return true;
+}
+
+bool MainVideoShown() {
+  std::lock_guard<std::mutex> lock(M().lock);
+  return DecodedLocked(M());
 }
 
 }  // namespace sdk
