@@ -2,9 +2,17 @@
 // the play list, paths, picture checks and conversion, the photo
 // information and the file list following the picture shown. Called on the
 // picture threads: nothing here takes upnp_mutex.
+#include <cstdio>
+
 #include "controller/gui_controller.h"
 #include "gfxlib.h"
 #include "gui/gui_navigation.h"
+
+namespace {
+
+constexpr RMuint32 kMessagePictureNotShown = 30;
+
+}  // namespace
 
 RMuint32 RMkelvaroGui::SlideTime() { return p_sd_slide_time.load(); }
 
@@ -33,6 +41,12 @@ RMuint8 RMkelvaroGui::CheckPicture(const char* path) { return p_CheckPicResoluti
 // Fitted into the frame as the playback conversion does, into
 // "/tmp/pic_transcode.jpg".
 RMstatus RMkelvaroGui::ConvertPicture(const char* path) { return t_PicSoftTranscode(path); }
+
+// The generic message "The picture cannot be shown", as the slide show says it.
+void RMkelvaroGui::PictureNotShown(const char* path) {
+  std::printf("PictureNotShown(%s)\n", path ? path : "(null)");
+  GenericMessageLocked(kMessagePictureNotShown);
+}
 
 RMuint8 RMkelvaroGui::InfoShown() { return infoShown; }
 

@@ -71,30 +71,44 @@ pictureItem* decode_picture(process_data_ex* record, RMuint32 position) {
   RemoveTranscoded();
   if (good) return item;
   std::printf("\t\tcurrent: %ld is a bad picture (too large)\n", static_cast<long>(p));
+  if (item->path[0]) record->host->PictureNotShown(item->path);
   picture_release(record, item);
   return nullptr;
 }
 
-bool show_picture(process_data_ex* record, pictureItem* item) {
+namespace {
+
+// The picture on its scaler under the list lock; false when no scaler takes
+// it or the display fails.
+bool PutOnScreen(process_data_ex* record, pictureItem* item) {
+  Lock lock(record->listMutex);
   RMuint32 scaler = 0;
-  {
-    Lock lock(record->listMutex);
-    if (!record->ops->OfferColourMode(record, item, &scaler)) return false;
-    if (RMdecoderIface* decoder = record->decoder) {
-      decoder->SetCurrentScaler(scaler);
-      RMTvTypes type{};
-      EMhwlibScalingMode mode{};
-      if (decoder->GetTVType(&type, &mode) == RM_OK) decoder->SetTVType(type, mode);
-    }
-    if (record->ops->Display(record, item, scaler) != RM_OK) return false;
-    // The screen holds a reference of its own; the picture shown before is
-    // off the screen now.
-    picture_ref(item);
-    pictureItem* before = record->shown;
-    record->shown = item;
-    picture_release(record, before);
+  if (!record->ops->OfferColourMode(record, item, &scaler)) return false;
+  if (RMdecoderIface* decoder = record->decoder) {
+    decoder->SetCurrentScaler(scaler);
+    RMTvTypes type{};
+    EMhwlibScalingMode mode{};
+    if (decoder->GetTVType(&type, &mode) == RM_OK) decoder->SetTVType(type, mode);
   }
+  if (record->ops->Display(record, item, scaler) != RM_OK) return false;
+  // The screen holds a reference of its own; the picture shown before is
+  // off the screen now.
+  picture_ref(item);
+  pictureItem* before = record->shown;
+  record->shown = item;
+  picture_release(record, before);
+  return true;
+}
+
+}  // namespace
+
+bool show_picture(process_data_ex* record, pictureItem* item) {
   RMplayerHost* host = record->host;
+  // Told outside the list lock: the controller draws under its display lock.
+  if (!PutOnScreen(record, item)) {
+    host->PictureNotShown(item->path);
+    return false;
+  }
   host->SetPictureListPosition(item->position);
   if (host->InfoShown()) {
     const PictureInfoArea& a = record->infoArea;

@@ -70,10 +70,12 @@ RMstatus StatusOf(RMint32 r) {
 }
 
 // The picture loop; when it fails for a picture kind, once more as kind 0
-// with the kind's scaler told so (property 6016).
-RMint32 PictureWithRetry(mono_info* app) {
+// with the kind's scaler told so (property 6016). That run shows nothing:
+// the controller hears that the picture is not shown.
+RMint32 PictureWithRetry(mono_info* app, RMplayerHost* host) {
   RMint32 r = main_picture1(app);
   if (r == 0 || app->picture_kind == RM_PICTURE_NONE) return r;
+  if (host) host->PictureNotShown(app->play_opt->path);
   RMuint32 scaler = 0;
   if (DCCGetScalerModuleID(static_cast<DCC*>(app->dcc), 0, 1, app->picture_kind, &scaler) == RM_OK) {
     const RMuint8 one = 1;
@@ -184,7 +186,7 @@ RMstatus RMfilePlayer::RunApplication(mono_info* app, rfp_application applicatio
     case RFP_APP_AVI: r = main_avi_push(app); break;
     case RFP_APP_ASF: r = main_asf(app); break;
     case RFP_APP_MP4: r = main_mp4(app); break;
-    default: r = model ? kq_main_picture1(app, this) : PictureWithRetry(app); break;
+    default: r = model ? kq_main_picture1(app, this) : PictureWithRetry(app, PlayerHost(m_context)); break;
   }
   Restore(saved, app);
   return StatusOf(r);

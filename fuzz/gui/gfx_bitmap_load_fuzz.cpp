@@ -1,5 +1,5 @@
-// Bytes as a picture file (PNG, JPEG, BMP by signature), then drawn; and
-// the same bytes drawn as text.
+// Bytes as a picture file (PNG, JPEG, BMP by signature; run-length
+// compressed BMP too), then drawn; and the same bytes drawn as text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -10,7 +10,8 @@
  *   1, 2, 3, 4  palette of 2, 4, 16, 256 entries: 1, 2, 4, 8 bits a pixel,
  *               rows padded to whole bytes, the leftmost pixel in the high
  *               bits; the palette (RMBitmapGetPalette) holds ARGB words.
- *               GIF and BMP pictures of at most 256 colours.
+ *               GIF and BMP pictures of at most 256 colours (BMP also
+ *               run-length compressed, 8 and 4 bits a pixel).
  *   5           true colour, format 4: one 32-bit ARGB word a pixel (PNG,
  *               with its alpha; BMP and GIF of more colours).
  *   7, 8        luma + chroma (JPEG): luma one byte a pixel, chroma Cb, Cr
@@ -24,9 +25,11 @@
  * when the request says the scaler refused colour mode 8.
  *
  * Refused (RM_ERROR, nothing kept open): a file that does not decode
- * completely (truncated or corrupt data), progressive and CMYK JPEG,
- * run-length compressed BMP, TIFF, a side over 4096 pixels. The caller
- * converts such pictures (ImageMagick) and opens the result. Paths are device paths; "http://" URLs are
+ * completely (truncated or corrupt data, a run-length stream that runs out
+ * of its picture or ends early), progressive and CMYK JPEG, TIFF, a side
+ * over 4096 pixels. The picture show converts such pictures (the
+ * firmware's converter) and opens the result; a single picture is not
+ * converted. Paths are device paths; "http://" URLs are
  * fetched from the media server (at most RM_BITMAP_URL_MAX_BYTES, within
  * RM_BITMAP_URL_TIMEOUT_MS nominal). SIM_FAIL "RMOpenBitmapFile" (or
  * "RMOpenBitmapFile:<path>") and "RMBitmapToRaw" fail them. */

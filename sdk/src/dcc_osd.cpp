@@ -5,6 +5,7 @@
 
 #include "dcc_internal.h"
 #include "display_pictures.h"
+#include "screen_watch.h"
 #include "sim/sim_dcc.h"
 #include "sim/sim_gfx.h"
 #include "sim_internal.h"
@@ -148,6 +149,7 @@ RMstatus DCCInsertPictureInMultiplePictureOSDVideoSource(DCCVideoSource* source,
       v->shownPicture = static_cast<RMint32>(index);
     }
   }
+  if (status == RM_OK) gfx::NoteLayerChange();
   sim_trace("DCCInsertPictureInMultiplePictureOSDVideoSource", "\"index\":%lu,\"status\":\"%s\"",
             static_cast<unsigned long>(index), RMstatusToString(status));
   return status;
@@ -228,6 +230,7 @@ RMstatus DCCSetSurfaceSource(struct DCC* pDCC, RMuint32 scalerModuleID, DCCVideo
       status = RM_INVALID_PARAMETER;
     }
   }
+  if (status == RM_OK) gfx::NoteLayerChange();
   sim_trace("DCCSetSurfaceSource", "\"scaler\":%lu,\"surface\":%lu,\"status\":\"%s\"",
             static_cast<unsigned long>(scalerModuleID), static_cast<unsigned long>(surface), RMstatusToString(status));
   return status;

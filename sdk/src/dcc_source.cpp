@@ -3,6 +3,7 @@
 #include <new>
 
 #include "dcc_internal.h"
+#include "screen_watch.h"
 #include "sim/sim_dcc.h"
 #include "sim/sim_gfx.h"
 #include "sim_internal.h"
@@ -179,6 +180,7 @@ RMstatus DCCCloseVideoSource(DCCVideoSource* source) {
   // has its own).
   if (status == RM_OK && surface) sim_surface_destroy(surface);
   if (status == RM_OK) sdk::FreeSourcePictures(pictures);
+  if (status == RM_OK && (surface || !pictures.empty())) gfx::NoteLayerChange();
   return status;
 }
 

@@ -131,6 +131,11 @@ RMstatus DecodeBmp(const std::uint8_t* data, std::size_t size, std::uint32_t** p
                    std::uint32_t* h, const char** why);
 RMstatus DecodeGif(const std::uint8_t* data, std::size_t size, std::uint32_t** px, std::uint32_t* w,
                    std::uint32_t* h, const char** why);
+// Run-length compressed BMP (8 or 4 bits a pixel): IsRleBmp says whether
+// the header names it, DecodeBmpRle decodes it (gfx_picture_bmp_rle.cpp).
+bool IsRleBmp(const std::uint8_t* data, std::size_t size);
+RMstatus DecodeBmpRle(const std::uint8_t* data, std::size_t size, std::uint32_t** px, std::uint32_t* w,
+                      std::uint32_t* h, const char** why);
 // By signature.
 RMstatus DecodeAny(const std::uint8_t* data, std::size_t size, std::uint32_t** px, std::uint32_t* w,
                    std::uint32_t* h, const char** why);

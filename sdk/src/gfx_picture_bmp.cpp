@@ -1,6 +1,7 @@
 // BMP and GIF pictures through stb_image (Debian's libstb-dev), built here
 // with those two decoders only, static, and bounded to the picture size
-// limit. A GIF gives its first frame.
+// limit. A GIF gives its first frame. Run-length compressed BMP, which stb
+// does not take, has a reader of its own (gfx_picture_bmp_rle.cpp).
 #include <cstdlib>
 #include <cstring>
 
@@ -56,6 +57,7 @@ RMstatus DecodeStb(const std::uint8_t* data, std::size_t size, std::uint32_t** p
 
 RMstatus DecodeBmp(const std::uint8_t* data, std::size_t size, std::uint32_t** px, std::uint32_t* w,
                    std::uint32_t* h, const char** why) {
+  if (IsRleBmp(data, size)) return DecodeBmpRle(data, size, px, w, h, why);
   return DecodeStb(data, size, px, w, h, why);
 }
 

@@ -7,6 +7,7 @@
 
 #include "gfx_internal.h"
 #include "pixel_memory.h"
+#include "screen_watch.h"
 #include "sim/sim_gfx.h"
 
 namespace gfx {
@@ -133,5 +134,6 @@ extern "C" RMstatus sim_surface_fill(RMuint32 address, RMuint32 argb) {
   if (!gfx::FindSurface(address, &v)) return RM_ERROR;
   gfx::NoteDrawnEverywhere();
   std::fill(v.px, v.px + std::size_t(v.width) * v.height, argb);
+  gfx::NoteLayerChange();  // the surface may be the OSD or a picture layer
   return RM_OK;
 }

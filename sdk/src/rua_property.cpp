@@ -7,6 +7,7 @@
 #include "display_pictures.h"
 #include "rua_internal.h"
 #include "rua_tool_modules.h"
+#include "screen_watch.h"
 #include "sim/sim_rua.h"
 #include "sim_internal.h"
 
@@ -244,6 +245,9 @@ RMstatus RUASetProperty(struct RUA* pRUA, RMuint32 moduleID, RMuint32 propertyID
   } else {
     std::lock_guard<std::mutex> lock(sdk::ChipLock());
     status = SetLocked(pRUA, moduleID, propertyID, value, size);
+  }
+  if (RUA* valid = status == RM_OK ? sdk::ValidRua(pRUA) : nullptr) {
+    gfx::NoteModuleChange(valid->boardNumber, moduleID);
   }
   sdk::ChipWake().notify_all();
   Trace("RUASetProperty", sdk::ValidRua(pRUA), moduleID, propertyID, value, size, status);

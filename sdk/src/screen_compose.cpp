@@ -26,6 +26,9 @@
 //   alpha; with 0 its pixels show as opaque colours, but for the fully
 //   transparent ones a cleared OSD is made of, which show what is below
 //   (a picture or video under the hidden OSD).
+// - A property set on one of these modules is a change of the screen for
+//   the screen watcher (NoteModuleChange).
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -36,6 +39,7 @@
 #include "gfx_internal.h"
 #include "rua_internal.h"
 #include "screen_scale.h"
+#include "screen_watch.h"
 #include "sim/sim_dcc.h"
 #include "sim/sim_gfx.h"
 #include "sim_internal.h"
@@ -154,8 +158,19 @@ screen::Rect WindowRect(const Window& win, RMuint32 w, RMuint32 h) {
                       rw, rh};
 }
 
-// The picture's pixels as ARGB; empty when it is gone.
-bool PictureArgb(RMuint32 address, screen::Image* out) {
+// A copy of a picture as it lies in picture memory (taken under the locks,
+// drawn without them).
+struct PictureCopy {
+  sdk::PictureGeometry g;
+  std::vector<RMuint8> luma, chroma;
+  std::array<RMuint32, 256> palette{};
+  screen::PictureView View() const {
+    return screen::PictureView{g.mode, g.width, g.height, luma.data(), chroma.data(), palette.data()};
+  }
+};
+
+// False when the picture is gone.
+bool CopyPicture(RMuint32 address, PictureCopy* out) {
   std::lock_guard<std::mutex> pictures(sdk::PicturesLock());
   const sdk::PictureRecord* rec = sdk::PictureLocked(address);
   if (!rec) return false;
@@ -163,7 +178,11 @@ bool PictureArgb(RMuint32 address, screen::Image* out) {
   const RMuint8* luma = sdk::ChipMemoryHostLocked(rec->luma, rec->g.lumaSize);
   const RMuint8* chroma = rec->g.chromaSize ? sdk::ChipMemoryHostLocked(rec->chroma, rec->g.chromaSize) : nullptr;
   if (!luma || (rec->g.chromaSize && !chroma)) return false;
-  return screen::ToArgb(rec->g.mode, rec->g.width, rec->g.height, luma, chroma, rec->palette.data(), out);
+  out->g = rec->g;
+  out->luma.assign(luma, luma + rec->g.lumaSize);
+  if (chroma) out->chroma.assign(chroma, chroma + rec->g.chromaSize);
+  out->palette = rec->palette;
+  return true;
 }
 
 bool SurfaceArgb(RMuint32 address, screen::Image* out) {
@@ -176,15 +195,42 @@ bool SurfaceArgb(RMuint32 address, screen::Image* out) {
   return true;
 }
 
+bool SurfaceFound(RMuint32 address) {
+  gfx::Guard g(gfx::Lock());
+  gfx::SurfaceView v;
+  return gfx::FindSurface(address, &v) && v.width && v.height;
+}
+
+// The layer's picture is there (DrawLayer would draw it), without its pixels.
+bool LayerFound(const ScalerLayer& layer) {
+  if (!layer.picture) return SurfaceFound(layer.surface);
+  {
+    std::lock_guard<std::mutex> pictures(sdk::PicturesLock());
+    if (sdk::PictureLocked(layer.picture)) return true;
+  }
+  return SurfaceFound(layer.picture);
+}
+
+// Where the layer's picture of width x height goes on the w x h screen.
+void LayerPlace(const ScalerLayer& layer, RMuint32 width, RMuint32 height, RMuint32 w, RMuint32 h,
+                screen::Rect* from, screen::Rect* to) {
+  *from = WindowRect(layer.input, width, height);
+  *to = WindowRect(layer.output, w, h);
+  if (layer.scaling == kLetterBox) *to = screen::Fit(*to, from->width, from->height);
+}
+
 void DrawLayer(const ScalerLayer& layer, RMuint32* out, RMuint32 w, RMuint32 h) {
-  screen::Image img;
+  screen::Rect from, to;
+  PictureCopy picture;
+  if (layer.picture && CopyPicture(layer.picture, &picture)) {
+    LayerPlace(layer, picture.g.width, picture.g.height, w, h, &from, &to);
+    screen::DrawScaled(picture.View(), from, to, out, w, h);
+    return;
+  }
   // A link may also name a plain registry surface as its picture.
-  const bool found = layer.picture ? PictureArgb(layer.picture, &img) || SurfaceArgb(layer.picture, &img)
-                                   : SurfaceArgb(layer.surface, &img);
-  if (!found) return;
-  const screen::Rect from = WindowRect(layer.input, img.width, img.height);
-  screen::Rect to = WindowRect(layer.output, w, h);
-  if (layer.scaling == kLetterBox) to = screen::Fit(to, from.width, from.height);
+  screen::Image img;
+  if (!SurfaceArgb(layer.picture ? layer.picture : layer.surface, &img)) return;
+  LayerPlace(layer, img.width, img.height, w, h, &from, &to);
   screen::DrawScaled(img, from, to, out, w, h);
 }
 
@@ -238,6 +284,18 @@ RMstatus Snapshot(const char* path, bool withOsd) {
 
 }  // namespace
 
+namespace gfx {
+
+void NoteModuleChange(std::uint32_t board, std::uint32_t module) {
+  if (board != 0) return;
+  const bool mixer = (module & (kMixerStride - 1)) == kMixer;
+  bool shown = module == kOsdScaler || module == kDisplayBlock || mixer;
+  for (RMuint32 scaler : kPictureScalers) shown = shown || module == scaler;
+  if (shown) NoteLayerChange();
+}
+
+}  // namespace gfx
+
 extern "C" RMstatus sim_screen_compose(RMuint32* out, RMuint32 capacity, RMuint32* width, RMuint32* height) {
   return Compose(out, capacity, width, height, true);
 }
@@ -245,6 +303,15 @@ extern "C" RMstatus sim_screen_compose(RMuint32* out, RMuint32 capacity, RMuint3
 extern "C" RMstatus sim_screen_compose_without_osd(RMuint32* out, RMuint32 capacity, RMuint32* width,
                                                   RMuint32* height) {
   return Compose(out, capacity, width, height, false);
+}
+
+extern "C" RMuint32 sim_screen_pictures_shown(void) {
+  const Layers l = FindLayers();
+  RMuint32 shown = sdk::MainVideoShown() ? 1 : 0;
+  for (const ScalerLayer& layer : l.pictures) {
+    if (LayerFound(layer)) ++shown;
+  }
+  return shown;
 }
 
 extern "C" RMstatus sim_screen_snapshot(const char* path) { return Snapshot(path, true); }

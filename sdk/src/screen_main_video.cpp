@@ -7,6 +7,7 @@
 #include "bitmap_internal.h"
 #include "gfx_internal.h"
 #include "screen_scale.h"
+#include "screen_watch.h"
 
 namespace sdk {
 
@@ -29,15 +30,19 @@ MainVideo& M() {
 }  // namespace
 
 void SetMainVideoPicture(const std::string& path) {
-  std::lock_guard<std::mutex> lock(M().lock);
-  M().path = path;
-  M().decoded = false;
-  M().image = screen::Image{};
+  {
+    std::lock_guard<std::mutex> lock(M().lock);
+    M().path = path;
+    M().decoded = false;
+    M().image = screen::Image{};
+  }
+  gfx::NoteLayerChange();
 }
 
-bool MainVideoPicture(screen::Image* out) {
-  std::lock_guard<std::mutex> lock(M().lock);
-  MainVideo& m = M();
+namespace {
+
+// Decodes the picture once; false when there is none or it does not decode.
+bool DecodedLocked(MainVideo& m) {
   if (m.path.empty()) return false;
   if (!m.decoded) {
     m.decoded = true;
@@ -50,9 +55,21 @@ bool MainVideoPicture(screen::Image* out) {
     }
     std::free(px);
   }
-  if (m.image.px.empty()) return false;
-  *out = m.image;
+  return !m.image.px.empty();
+}
+
+}  // namespace
+
+bool MainVideoPicture(screen::Image* out) {
+  std::lock_guard<std::mutex> lock(M().lock);
+  if (!DecodedLocked(M())) return false;
+  *out = M().image;
   return true;
+}
+
+bool MainVideoShown() {
+  std::lock_guard<std::mutex> lock(M().lock);
+  return DecodedLocked(M());
 }
 
 }  // namespace sdk

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "gfx_internal.h"
 
@@ -60,43 +61,48 @@ inline std::uint8_t Clamp(int v) { return std::uint8_t(v < 0 ? 0 : v > 255 ? 255
 
 }  // namespace
 
+bool TakesMode(RMuint32 mode) { return mode >= 1 && mode <= 8; }
+
+void RowToArgb(const PictureView& p, std::uint32_t y, std::uint32_t* o) {
+  const std::uint32_t width = p.width;
+  if (p.mode >= 1 && p.mode <= 4) {
+    const std::uint32_t bits = p.mode == 1 ? 1 : p.mode == 2 ? 2 : p.mode == 3 ? 4 : 8;
+    const std::size_t stride = (std::size_t(width) * bits + 7) / 8;
+    const std::uint32_t mask = (1u << bits) - 1;
+    const std::uint8_t* row = p.luma + stride * y;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::size_t bit = std::size_t(x) * bits;
+      o[x] = p.palette[(row[bit / 8] >> (8 - bits - bit % 8)) & mask];
+    }
+  } else if (p.mode == 5 || p.mode == 6) {
+    std::memcpy(o, p.luma + std::size_t(y) * width * 4u, std::size_t(width) * 4u);
+  } else {
+    const std::size_t half = (width + 1) / 2;
+    const std::uint8_t* yr = p.luma + std::size_t(y) * width;
+    const std::uint8_t* cr = p.chroma + std::size_t(p.mode == 8 ? y / 2 : y) * half * 2u;
+    // Full-range BT.601, 16.16 fixed point; one chroma pair for two pixels.
+    auto pixel = [](int Y, int dr, int dg, int db) {
+      return 0xff000000u | std::uint32_t(Clamp(Y + dr)) << 16 | std::uint32_t(Clamp(Y - dg)) << 8 | Clamp(Y + db);
+    };
+    for (std::uint32_t x = 0; x < width; x += 2) {
+      const int cb = cr[x] - 128, crv = cr[x + 1] - 128;
+      const int dr = (91881 * crv + 32768) >> 16;
+      const int dg = (22554 * cb + 46802 * crv - 32768) >> 16;
+      const int db = (116130 * cb + 32768) >> 16;
+      o[x] = pixel(yr[x], dr, dg, db);
+      if (x + 1 < width) o[x + 1] = pixel(yr[x + 1], dr, dg, db);
+    }
+  }
+}
+
 bool ToArgb(RMuint32 mode, RMuint32 width, RMuint32 height, const std::uint8_t* luma, const std::uint8_t* chroma,
             const RMuint32* palette, Image* out) {
+  if (!TakesMode(mode)) return false;
   out->width = width;
   out->height = height;
   out->px.resize(std::size_t(width) * height);
-  const std::size_t half = (width + 1) / 2;
-  if (mode >= 1 && mode <= 4) {
-    const std::uint32_t bits = mode == 1 ? 1 : mode == 2 ? 2 : mode == 3 ? 4 : 8;
-    const std::size_t stride = (std::size_t(width) * bits + 7) / 8;
-    const std::uint32_t mask = (1u << bits) - 1;
-    for (std::uint32_t y = 0; y < height; ++y) {
-      for (std::uint32_t x = 0; x < width; ++x) {
-        const std::size_t bit = std::size_t(x) * bits;
-        const std::uint32_t i = (luma[stride * y + bit / 8] >> (8 - bits - bit % 8)) & mask;
-        out->px[std::size_t(y) * width + x] = palette[i];
-      }
-    }
-  } else if (mode == 5 || mode == 6) {
-    std::copy(reinterpret_cast<const std::uint32_t*>(luma), reinterpret_cast<const std::uint32_t*>(luma) + out->px.size(),
-              out->px.begin());
-  } else if (mode == 7 || mode == 8) {
-    for (std::uint32_t y = 0; y < height; ++y) {
-      const std::uint8_t* yr = luma + std::size_t(y) * width;
-      const std::uint8_t* cr = chroma + std::size_t(mode == 8 ? y / 2 : y) * half * 2u;
-      std::uint32_t* o = out->px.data() + std::size_t(y) * width;
-      for (std::uint32_t x = 0; x < width; ++x) {
-        // Full-range BT.601, 16.16 fixed point.
-        const int Y = yr[x], cb = cr[2 * (x / 2)] - 128, crv = cr[2 * (x / 2) + 1] - 128;
-        const int r = Y + ((91881 * crv + 32768) >> 16);
-        const int g = Y - ((22554 * cb + 46802 * crv - 32768) >> 16);
-        const int b = Y + ((116130 * cb + 32768) >> 16);
-        o[x] = 0xff000000u | std::uint32_t(Clamp(r)) << 16 | std::uint32_t(Clamp(g)) << 8 | Clamp(b);
-      }
-    }
-  } else {
-    return false;
-  }
+  const PictureView p{mode, width, height, luma, chroma, palette};
+  for (std::uint32_t y = 0; y < height; ++y) RowToArgb(p, y, out->px.data() + std::size_t(y) * width);
   return true;
 }
 
@@ -109,46 +115,68 @@ Rect Fit(const Rect& box, double w, double h) {
 
 void DrawScaled(const Image& img, const Rect& from, const Rect& to, std::uint32_t* out, std::uint32_t w,
                 std::uint32_t h) {
-  if (!img.width || !img.height || from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) return;
+  DrawScaledRows(img.width, img.height, [&img](std::uint32_t y) { return img.px.data() + std::size_t(y) * img.width; },
+                 from, to, out, w, h);
+}
+
+void DrawScaled(const PictureView& p, const Rect& from, const Rect& to, std::uint32_t* out, std::uint32_t w,
+                std::uint32_t h) {
+  if (!TakesMode(p.mode)) return;
+  std::vector<std::uint32_t> row(p.width);
+  DrawScaledRows(p.width, p.height, [&](std::uint32_t y) {
+    RowToArgb(p, y, row.data());
+    return row.data();
+  }, from, to, out, w, h);
+}
+
+void DrawScaledRows(std::uint32_t width, std::uint32_t height, const RowReader& readRow, const Rect& from,
+                    const Rect& to, std::uint32_t* out, std::uint32_t w, std::uint32_t h) {
+  if (!width || !height || from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) return;
   const std::int64_t x0 = std::max<std::int64_t>(0, std::llround(to.x));
   const std::int64_t x1 = std::min<std::int64_t>(w, std::llround(to.x + to.width));
   const std::int64_t y0 = std::max<std::int64_t>(0, std::llround(to.y));
   const std::int64_t y1 = std::min<std::int64_t>(h, std::llround(to.y + to.height));
   if (x0 >= x1 || y0 >= y1) return;
-  const auto cols = Taps(from.x, from.width, to.x, x0, x1, to.width, img.width);
-  const auto rows = Taps(from.y, from.height, to.y, y0, y1, to.height, img.height);
-  std::uint32_t first = img.height, last = 0;
-  for (const auto& r : rows) {
-    for (const Tap& t : r) {
-      first = std::min(first, t.index);
-      last = std::max(last, t.index);
-    }
+  auto cols = Taps(from.x, from.width, to.x, x0, x1, to.width, width);
+  // AddPixel takes the weight over 255 (the alpha's scale).
+  for (auto& c : cols) {
+    for (Tap& t : c) t.weight /= 255.0f;
   }
-  if (first > last) return;
-  // Horizontal pass over the source rows the output needs.
+  const auto rows = Taps(from.y, from.height, to.y, y0, y1, to.height, height);
+  // The output rows each source row feeds, in the order of their taps.
+  struct Feed {
+    std::size_t row;
+    float weight;
+  };
+  std::vector<std::vector<Feed>> feeds(height);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (const Tap& t : rows[r]) feeds[t.index].push_back(Feed{r, t.weight});
+  }
+  // A source row at a time: its horizontal pass, added into the rows it feeds.
   const std::size_t ow = std::size_t(x1 - x0);
-  std::vector<float> mid((last - first + 1) * ow * 4, 0.0f);
-  for (std::uint32_t sy = first; sy <= last; ++sy) {
-    const std::uint32_t* src = img.px.data() + std::size_t(sy) * img.width;
-    float* dst = mid.data() + (sy - first) * ow * 4;
+  std::vector<float> acc(rows.size() * ow * 4, 0.0f), mid(ow * 4);
+  for (std::uint32_t sy = 0; sy < height; ++sy) {
+    if (feeds[sy].empty()) continue;
+    const std::uint32_t* src = readRow(sy);
+    std::fill(mid.begin(), mid.end(), 0.0f);
     for (std::size_t i = 0; i < ow; ++i) {
-      for (const Tap& t : cols[i]) AddPixel(dst + 4 * i, src[t.index], t.weight / 255.0f);
+      for (const Tap& t : cols[i]) AddPixel(mid.data() + 4 * i, src[t.index], t.weight);
+    }
+    for (const Feed& f : feeds[sy]) {
+      float* a = acc.data() + f.row * ow * 4;
+      for (std::size_t k = 0; k < ow * 4; ++k) a[k] += mid[k] * f.weight;
     }
   }
   for (std::int64_t y = y0; y < y1; ++y) {
-    const auto& taps = rows[std::size_t(y - y0)];
     std::uint32_t* o = out + std::size_t(y) * w + std::size_t(x0);
+    const float* row = acc.data() + std::size_t(y - y0) * ow * 4;
     for (std::size_t i = 0; i < ow; ++i) {
-      float acc[4] = {0, 0, 0, 0};
-      for (const Tap& t : taps) {
-        const float* m = mid.data() + ((t.index - first) * ow + i) * 4;
-        for (int c = 0; c < 4; ++c) acc[c] += m[c] * t.weight;
-      }
-      const float a = acc[3];
+      const float* c = row + 4 * i;
+      const float a = c[3];
       if (a <= 0.0f) continue;
       const float un = 255.0f / a;
-      const std::uint32_t p = Channel(a) << 24 | Channel(acc[0] * un) << 16 | Channel(acc[1] * un) << 8 |
-                              Channel(acc[2] * un);
+      const std::uint32_t p =
+          Channel(a) << 24 | Channel(c[0] * un) << 16 | Channel(c[1] * un) << 8 | Channel(c[2] * un);
       o[i] = (p >> 24) == 0xff ? p : gfx::Over(o[i], p);
     }
   }

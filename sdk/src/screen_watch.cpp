@@ -194,6 +194,8 @@ void NoteDraw() {
   if (g_idle.exchange(false)) WakeWatcher();
 }
 
+void NoteLayerChange() { NoteDraw(); }
+
 void NotePageChange() {
   g_pages.fetch_add(1);
   if (g_idle.exchange(false)) WakeWatcher();

@@ -1,7 +1,8 @@
 // The screen as a user would see it, while the graphics library runs: a
 // window on the X display (DISPLAY set, SDL2 present) that shows each
-// composed frame once the drawing that made it is done, and a PNG of the
-// composed screen in $SIM_SNAPSHOT_DIR after each page change.
+// composed frame once the drawing (or the change of a picture or video
+// layer) that made it is done, and a PNG of the composed screen in
+// $SIM_SNAPSHOT_DIR after each page change.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,13 @@ void StopScreenWatch();
 // target, and the start of a new page.
 void NoteDraw();
 void NotePageChange();
+// A change of what lies under the OSD or how it is mixed (a picture, the
+// main video, a scaler's source, properties the composed screen reads);
+// from any thread, with or without a lock. Shown like a draw.
+void NoteLayerChange();
+// NoteLayerChange for a property set on a module of board `board` that the
+// composed screen reads (screen_compose.cpp); nothing for other modules.
+void NoteModuleChange(std::uint32_t board, std::uint32_t module);
 
 // The composed screen as the TV shows it: the chip's layers once an OSD
 // source is on the OSD scaler (sim_screen_compose), before that the drawing

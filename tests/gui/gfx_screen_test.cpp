@@ -1,6 +1,6 @@
 // The screen watcher: a PNG of the composed screen after each page change
 // (SIM_SNAPSHOT_DIR) and, under an X server, the window that shows the same
-// frame.
+// frame, also when only a picture under the OSD changed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,14 +12,17 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/process_runner.h"
+#include "dcc.h"
 #include "gfx_test_osd.h"
 #include "gui_test_tree.h"
+#include "rua.h"
 
 namespace {
 
@@ -119,14 +122,15 @@ class Screen : public testing::Test {
   }
   // Until the X screen (the window on a screen of the frame's size) equals
   // snapshot `n`: the X server draws a presented frame asynchronously.
-  ::testing::AssertionResult XScreenShows(unsigned n) {
+  ::testing::AssertionResult XScreenShows(unsigned n) { return XScreenShows(Snapshot(n)); }
+  ::testing::AssertionResult XScreenShows(const std::string& png) {
     const std::string shot = tree_.Root() + "/window.png";
     double rmse = 1.0;
     const bool same = WaitFor([&] {
       if (!kv::Run({"import", "-window", "root", shot}).status.Ok()) return false;
       kv::RunOptions toFile;
       toFile.stderrPath = "/compare.txt";  // a device path: in the tree
-      kv::Run({"compare", "-metric", "RMSE", shot, Snapshot(n), "null:"}, toFile);
+      kv::Run({"compare", "-metric", "RMSE", shot, png, "null:"}, toFile);
       const std::string text = guitest::ReadFile(tree_.Host("/compare.txt"));
       const std::size_t open = text.find('(');
       if (open == std::string::npos) return false;
@@ -134,7 +138,7 @@ class Screen : public testing::Test {
       return rmse < 0.01;
     });
     if (same) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "X screen against page " << n << ": normalised RMSE " << rmse;
+    return ::testing::AssertionFailure() << "X screen against " << png << ": normalised RMSE " << rmse;
   }
 
   guitest::DeviceTree tree_;
@@ -245,6 +249,97 @@ TEST_F(Screen, WindowShowsThePageSnapshot) {
   ASSERT_TRUE(WaitFor([] { return sim_screen_window_open() && sim_screen_frames_presented() >= 1; }))
       << "the window did not show the frame";
   EXPECT_TRUE(XScreenShows(1));
+}
+
+// The chip's OSD (a source on the OSD scaler, drawn on by the library) and
+// a true-colour picture on the background scaler, as the picture path
+// shows a photo.
+class ChipScreen {
+ public:
+  static constexpr RMuint32 kOsdScaler = 6, kPictureScaler = 8, kScalerEnable = 6016;
+  ChipScreen() {
+    EXPECT_EQ(RUACreateInstance(&rua_, 0), RM_OK);
+    EXPECT_EQ(DCCOpen(rua_, &dcc_), RM_OK);
+  }
+  ~ChipScreen() {
+    DCCSetSurfaceSource(dcc_, kPictureScaler, nullptr);
+    DCCSetSurfaceSource(dcc_, kOsdScaler, nullptr);
+    if (picture_) DCCCloseVideoSource(picture_);
+    if (osd_) DCCCloseVideoSource(osd_);
+    DCCClose(dcc_);
+    RUADestroyInstance(rua_);
+  }
+  // The OSD surface of w x h on the OSD scaler; 0 on failure.
+  RMuint32 OpenOsd(RMuint32 w, RMuint32 h) {
+    const DCCOSDProfile p{1, 5, 4, w, h, 2, 1, 1};
+    RMuint32 surface = 0;
+    if (DCCOpenOSDVideoSource(dcc_, &p, &osd_) != RM_OK || DCCGetOSDVideoSourceInfo(osd_, &surface) != RM_OK ||
+        DCCSetSurfaceSource(dcc_, kOsdScaler, osd_) != RM_OK) {
+      return 0;
+    }
+    return surface;
+  }
+  // A picture of w x h ARGB pixels `colour`(x, y) on the picture scaler.
+  template <typename Colour>
+  bool ShowPicture(RMuint32 w, RMuint32 h, Colour colour) {
+    const DCCOSDProfile p{1, 5, 4, w, h, 2, 1, 1};
+    DCCOSDPictureInfo info{};
+    if (DCCOpenMultiplePictureOSDVideoSource(dcc_, &p, 1, &picture_) != RM_OK ||
+        DCCInsertPictureInMultiplePictureOSDVideoSource(picture_, 0) != RM_OK ||
+        DCCGetOSDPictureInfo(picture_, 0, &info) != RM_OK || RUALock(rua_, info.lumaAddress, info.lumaSize) != RM_OK) {
+      return false;
+    }
+    RMuint8* mapped = RUAMap(rua_, info.lumaAddress, info.lumaSize);
+    if (mapped) {
+      for (RMuint32 y = 0; y < h; ++y) {
+        for (RMuint32 x = 0; x < w; ++x) {
+          const RMuint32 argb = colour(x, y);
+          std::memcpy(mapped + (std::size_t(y) * w + x) * 4, &argb, 4);
+        }
+      }
+      RUAUnMap(rua_, mapped, info.lumaSize);
+    }
+    RUAUnLock(rua_, info.lumaAddress, info.lumaSize);
+    const RMuint8 on = 1;
+    return mapped && DCCSetSurfaceSource(dcc_, kPictureScaler, picture_) == RM_OK &&
+           RUASetProperty(rua_, kPictureScaler, kScalerEnable, &on, sizeof on) == RM_OK;
+  }
+
+ private:
+  struct RUA* rua_ = nullptr;
+  struct DCC* dcc_ = nullptr;
+  DCCVideoSource* osd_ = nullptr;
+  DCCVideoSource* picture_ = nullptr;
+};
+
+// Run by its own CTest entry under xvfb-run: a photo put on its scaler after
+// the OSD was drawn (no drawing follows) reaches the window: the X screen
+// equals the composed screen, picture and OSD.
+TEST_F(Screen, WindowShowsAPictureUnderTheOsd) {
+  if (NeedsXDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  ChipScreen chip;
+  const RMuint32 osd = chip.OpenOsd(1280, 720);
+  ASSERT_NE(osd, 0u);
+  ASSERT_EQ(gfxInit(nullptr), RM_OK);
+  ASSERT_EQ(gfxSetOSDParams(nullptr, osd, 1280, 720), RM_OK);
+  ASSERT_EQ(gfxDrawRect(nullptr, 600, 300, 200, 100, 0xffff8000), RM_OK);
+  ASSERT_TRUE(WaitFor([] { return sim_screen_window_open() && sim_screen_frames_presented() >= 1; }))
+      << "the window did not show the OSD";
+  const std::string osdOnly = tree_.Root() + "/osd_only.png";
+  ASSERT_EQ(sim_screen_snapshot(osdOnly.c_str()), RM_OK);
+  ASSERT_TRUE(XScreenShows(osdOnly));
+
+  ASSERT_TRUE(chip.ShowPicture(320, 180, [](RMuint32 x, RMuint32 y) {
+    return 0xff000000u | (x * 255 / 320) << 16 | (y * 255 / 180) << 8 | 0x60;
+  }));
+  const std::string composed = tree_.Root() + "/composed.png";
+  ASSERT_EQ(sim_screen_snapshot(composed.c_str()), RM_OK);
+  RMuint32 w = 0, h = 0;
+  const std::vector<RMuint32> px = DecodeFile(composed, &w, &h);
+  ASSERT_EQ(px.size(), std::size_t(1280) * 720);
+  EXPECT_NE(px[std::size_t(100) * 1280 + 1000], 0xff000000u) << "the picture is not on the composed screen";
+  EXPECT_EQ(px[std::size_t(350) * 1280 + 700], 0xffff8000u) << "the OSD is not over the picture";
+  EXPECT_TRUE(XScreenShows(composed));
 }
 
 // Run by its own CTest entry under xvfb-run: the window's program is

@@ -3,7 +3,8 @@
 // SIGUSR1 snapshot writes it, against ImageMagick's own fit), with either
 // picture decoding setting; NEXT shows the next photo, PREVIOUS the one
 // before, and STOP comes back to the list. PLAY runs the show at the slide
-// time, PAUSE holds it; the folder's music plays in a loop behind it.
+// time, PAUSE holds it; the folder's music plays in a loop behind it. A
+// photo that cannot be shown says so.
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
@@ -282,6 +283,22 @@ TEST_F(KelvaroPictures, FolderMusicLoopsBehindThePhotos) {
 }
 
 // "Stop music", below "Music", ends the player and the loop.
+// SELECT on a photo that neither opens nor converts (a run-length BMP cut
+// short): the show says so.
+TEST_F(KelvaroPictures, AnUnreadablePhotoSaysSo) {
+  const std::string cut = tree_.Path(std::string(kFolder) + "d.bmp");
+  ASSERT_TRUE(kv::Run({"convert", "-size", "320x240", "gradient:red-blue", "-colors", "100", "-type", "Palette",
+                       "-compress", "RLE", "BMP3:" + cut})
+                  .status.Ok());
+  std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
+  Start({{"SIM_SNAPSHOT", tree_.Path("/tmp/screen.png")}});
+  OpenFolder();
+  for (int i = 0; i < 4; ++i) Expect(kDown, "InterpretCommand(19)->(19)");
+  Expect(kSelect, std::string("PlayFiles(") + kFolder + "d.bmp,");
+  EXPECT_TRUE(Eventually([&] { return TextDrawn("The picture cannot be shown"); }))
+      << run_->Output().substr(at_);
+}
+
 TEST_F(KelvaroPictures, StopMusicInTheFolderMenuEndsThePlayer) {
   const std::string tone = MakeTone(tree_);
   Start();

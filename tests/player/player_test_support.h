@@ -67,7 +67,9 @@ class HostDouble final : public RMplayerHost {
   void kq_setSlideShow(RMuint32 state) override { slideShow = state; }
   RMstatus GetFileParameters(typeKelvaroFileParameters* parameters) override;
   void undisplay_bg() override;
+  void PictureNotShown(const char*) override { ++picturesNotShown; }
   void SetJpegDecodeSetting(RMuint32 value) { jpegDecode = value; }
+  std::atomic<int> picturesNotShown{0};
 
  private:
   std::atomic<RMuint32> slideShow{0};

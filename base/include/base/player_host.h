@@ -68,6 +68,9 @@ class RMplayerHost {
     (void)path;
     return RM_ERROR;
   }
+  // A picture could not be shown (unreadable, and not converted); called on
+  // the picture threads.
+  virtual void PictureNotShown(const char* path) { (void)path; }
   // The photo information is shown (the INFO key).
   virtual RMuint8 InfoShown() { return 0; }
   // Blanks the area and draws the picture's information; what it reads is

@@ -81,6 +81,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus GetFilePath(RMuint32 entry, char* out, RMuint32 capacity) override;
   RMuint8 CheckPicture(const char* path) override;
   RMstatus ConvertPicture(const char* path) override;
+  void PictureNotShown(const char* path) override;
   RMuint8 InfoShown() override;
   void ShowPhotoInfo(const char* path, RMuint16 x, RMuint16 y, RMuint16 width, RMuint16 height) override;
   void FollowPictureRow(RMuint32 entry, const char* path) override;

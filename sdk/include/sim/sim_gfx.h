@@ -65,6 +65,9 @@ RMstatus sim_screen_compose(RMuint32* out, RMuint32 capacity, RMuint32* width, R
 RMstatus sim_screen_compose_without_osd(RMuint32* out, RMuint32 capacity, RMuint32* width, RMuint32* height);
 RMstatus sim_screen_snapshot_without_osd(const char* path);
 RMstatus sim_screen_snapshot(const char* path);
+/* The layers below the OSD that show a picture now (the main video and the
+ * picture scalers): 0 when only black lies under the OSD. */
+RMuint32 sim_screen_pictures_shown(void);
 /* Snapshots written because of SIGUSR1 so far. */
 RMuint32 sim_gfx_signal_snapshots(void);
 /* The screen watcher: frames shown in the window, page snapshots written,

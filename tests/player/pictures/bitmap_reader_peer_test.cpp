@@ -1,5 +1,6 @@
 // The bitmap reader on pictures ImageMagick makes: the colour mode each
-// kind of file opens in, the pictures it refuses (so that they are
+// kind of file opens in, run-length compressed BMP pixel for pixel as
+// ImageMagick reads it, the pictures it refuses (so that they are
 // converted), buffers too small, and pictures fetched from a media server
 // (python3's http.server on 127.0.0.1).
 #include <gtest/gtest.h>
@@ -10,15 +11,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/process_runner.h"
+#include "rle_bmp.h"
 #include "rmbitmap.h"
 #include "sdk_test_support.h"
+#include "sim/sim_gfx.h"
 
 namespace {
 
@@ -37,6 +44,30 @@ RMstatus Open(const std::string& path, RMbitmapFile* b, DCCOSDProfile* p, RMuint
   const RMbitmapRequest request{255, refused, 1};
   *b = RMbitmapFile{RM_BITMAP_FORMAT_NATIVE, nullptr, 0, 0, 0};
   return RMOpenBitmapFile(path.c_str(), b, &request, p);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The picture as the graphics library decodes it, as RGBA bytes (rows top
+// down); empty when it is refused.
+std::string DecodedRgba(const std::string& bytes, RMuint32* w, RMuint32* h) {
+  RMuint32* px = nullptr;
+  if (sim_gfx_decode_memory(bytes.data(), RMuint32(bytes.size()), &px, w, h) != RM_OK) return "";
+  std::string rgba;
+  for (std::size_t i = 0; i < std::size_t(*w) * *h; ++i) {
+    for (int shift : {16, 8, 0, 24}) rgba.push_back(char((px[i] >> shift) & 0xff));
+  }
+  std::free(px);
+  return rgba;
 }
 
 class BitmapReader : public testing::Test {
@@ -98,6 +129,108 @@ TEST_F(BitmapReader, EachKindOfPictureOpensInItsColourMode) {
     rfp_window w{};
     EXPECT_EQ(RMBitmapSetSourceWindow(&w, &b), RM_OK);  // works on the closed record
     EXPECT_EQ(w.width, 4096u);
+  }
+  EXPECT_EQ(sim_bitmap_open_count(), 0u);
+}
+
+// ImageMagick writes RLE8 (also for 16 colours); the RLE4 and the top-down
+// files, with skips, odd absolute runs and rows ended early, are made here.
+TEST_F(BitmapReader, RunLengthBmpDecodesAsImageMagickReadsIt) {
+  using picturetest::RleBmp;
+  const RleBmp rle4{7, 4, 4, picturetest::SixteenColours(),
+                    {7, 0x12, 0, 0,                    // a run of alternating nibbles
+                     0, 5, 0x34, 0x56, 0x70, 0,        // 5 nibbles as they are, padded
+                     2, 0xab, 0, 0, 3, 0xcc, 0, 2, 2, 1,  // a skip right and up
+                     2, 0xde, 0, 0, 0, 1}};
+  const RleBmp rle8TopDown{6, -3, 8, picturetest::SixteenColours(),
+                           {0, 3, 1, 2, 3, 0, 3, 4, 0, 0, 2, 5, 0, 2, 1, 1, 3, 6, 0, 1}};
+  WriteAll(dir.Path() + "/rle4.bmp", picturetest::RleBmpFile(rle4));
+  WriteAll(dir.Path() + "/rle8_top_down.bmp", picturetest::RleBmpFile(rle8TopDown));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // ImageMagick makes it; none: made above
+    RMuint32 mode;
+  } const cases[] = {
+      {"rle8.bmp", {"-size", "61x23", "gradient:orange-navy", "-colors", "200", "-type", "Palette", "-compress", "RLE"}, 4},
+      {"rle8_16.bmp", {"-size", "61x23", "gradient:orange-navy", "-colors", "16", "-compress", "RLE"}, 3},
+      {"rle8_plasma.bmp", {"-size", "64x40", "-seed", "3", "plasma:", "-colors", "60", "-type", "Palette", "-compress", "RLE"}, 4},
+      {"rle4.bmp", {}, 3},
+      {"rle8_top_down.bmp", {}, 3},
+  };
+  for (const Case& c : cases) {
+    const std::string path = c.args.empty() ? dir.Path() + "/" + c.name : Make(c.name, c.args);
+    const std::string bytes = ReadAll(path);
+    ASSERT_GE(bytes.size(), 34u) << c.name;
+    if (!c.args.empty()) {
+      ASSERT_EQ(bytes[30], 1) << c.name << ": ImageMagick wrote no RLE8";
+    }
+    const std::string ref = dir.Path() + "/ref.rgba";
+    ASSERT_TRUE(Im({kConvert, path, "-depth", "8", "RGBA:" + ref})) << c.name;
+    RMuint32 w = 0, h = 0;
+    const std::string ours = DecodedRgba(bytes, &w, &h);
+    const std::string theirs = ReadAll(ref);
+    EXPECT_FALSE(ours.empty()) << c.name;
+    EXPECT_EQ(ours.size(), theirs.size()) << c.name;
+    const auto differ = std::mismatch(ours.begin(), ours.end(), theirs.begin(), theirs.end());
+    EXPECT_TRUE(ours == theirs) << c.name << ": first difference at byte " << (differ.first - ours.begin());
+    RMbitmapFile b;
+    DCCOSDProfile p{};
+    ASSERT_EQ(Open(path, &b, &p), RM_OK) << c.name;
+    EXPECT_EQ(p.colorMode, c.mode) << c.name;
+    EXPECT_EQ(p.width, w) << c.name;
+    EXPECT_EQ(p.height, h) << c.name;
+    RMCloseBitmapFile(&b);
+  }
+}
+
+// Streams that leave their picture or end early are refused whole, by the
+// drawing's decoder and by the bitmap reader alike.
+TEST_F(BitmapReader, BrokenRunLengthStreamsAreRefused) {
+  using picturetest::RleBmp;
+  const std::vector<std::uint32_t> two = {0x000000, 0xffffff};
+  struct Case {
+    const char* what;
+    RleBmp bmp;
+    std::size_t patchAt = 0;  // a header byte changed after the making, 0 none
+    char patch = 0;
+  } const cases[] = {
+      {"a run past its row", {4, 2, 8, two, {5, 1, 0, 0, 4, 1, 0, 1}}},
+      {"a run past its row's padding", {3, 1, 8, two, {4, 1, 1, 1, 0, 1}}},
+      {"an RLE4 run past its row's padding", {3, 1, 4, two, {8, 0x11, 1, 0x11, 0, 1}}},
+      {"a run past the last row", {4, 1, 8, two, {4, 1, 0, 0, 1, 1, 0, 1}}},
+      {"an absolute run past its row", {4, 2, 8, two, {0, 5, 1, 1, 1, 1, 1, 0, 0, 1}}},
+      {"a skip past the last row", {4, 2, 8, two, {0, 2, 0, 2, 0, 1}}},
+      {"a skip past the row's end", {4, 2, 8, two, {2, 1, 0, 2, 3, 0, 0, 1}}},
+      {"an index outside the palette", {4, 1, 8, two, {4, 2, 0, 1}}},
+      {"a nibble outside the palette", {4, 1, 4, two, {4, 0x12, 0, 1}}},
+      {"no end mark", {2, 1, 8, two, {2, 1, 0, 0}}},
+      {"absolute data cut short", {4, 1, 8, two, {0, 4, 1, 1}}},
+      {"a skip cut short", {4, 2, 8, two, {0, 2, 1}}},
+      {"an odd byte at the end", {2, 1, 8, two, {2, 1, 0}}},
+      {"a palette past the pixels", {2, 1, 8, two, {2, 1, 0, 1}}, 46, 0},  // 0 entries named: all 256
+      {"RLE4 with 8 bits a pixel", {2, 1, 8, two, {2, 1, 0, 1}}, 30, 2},
+      {"no width", {0, 1, 8, two, {0, 1}}},
+      {"too wide", {4097, 1, 8, two, {0, 1}}},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = picturetest::RleBmpFile(c.bmp);
+    if (c.patchAt) bytes[c.patchAt] = c.patch;
+    RMuint32 w = 0, h = 0;
+    EXPECT_EQ(DecodedRgba(bytes, &w, &h), "") << c.what;
+    const std::string path = dir.Path() + "/broken.bmp";
+    WriteAll(path, bytes);
+    RMbitmapFile b;
+    DCCOSDProfile p{};
+    EXPECT_EQ(Open(path, &b, &p), RM_ERROR) << c.what;
+    EXPECT_EQ(b.decoded, nullptr) << c.what;
+  }
+  // ImageMagick's file cut anywhere in its stream.
+  const std::string whole =
+      ReadAll(Make("whole.bmp", {"-size", "40x20", "gradient:red-blue", "-type", "Palette", "-compress", "RLE"}));
+  const std::size_t pixelsAt = std::size_t(std::uint8_t(whole[10])) | std::size_t(std::uint8_t(whole[11])) << 8;
+  for (std::size_t cut = pixelsAt; cut < whole.size(); cut += 7) {
+    RMuint32 w = 0, h = 0;
+    EXPECT_EQ(DecodedRgba(whole.substr(0, cut), &w, &h), "") << "cut at " << cut << " of " << whole.size();
   }
   EXPECT_EQ(sim_bitmap_open_count(), 0u);
 }

@@ -180,6 +180,10 @@ class FakeHost final : public RMplayerHost {
     converted.push_back(name);
     return Starts(name, "big-") ? RM_OK : RM_ERROR;
   }
+  void PictureNotShown(const char* path) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    notShown.push_back(NameOf(path));
+  }
   RMuint8 InfoShown() override { return infoShown; }
   void ShowPhotoInfo(const char* path, RMuint16, RMuint16, RMuint16, RMuint16) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -195,6 +199,10 @@ class FakeHost final : public RMplayerHost {
     std::lock_guard<std::mutex> lock(mutex_);
     return converted;
   }
+  std::vector<std::string> NotShown() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return notShown;
+  }
 
   static constexpr RMuint32 kEntryBase = 100;
   std::atomic<RMuint32> state{1};
@@ -203,7 +211,7 @@ class FakeHost final : public RMplayerHost {
   std::atomic<RMuint8> infoShown{0};
   std::atomic<RMuint32> followed{0};
   std::atomic<int> checked{0}, outside_reads{0};
-  std::vector<std::string> converted, infos;
+  std::vector<std::string> converted, infos, notShown;
 
  private:
   std::mutex mutex_;

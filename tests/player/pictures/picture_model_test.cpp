@@ -3,9 +3,8 @@
 // step of a hand-over; lists that change or are empty.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
 
 #include "common/time_scale.h"
 #include "picture_model_fakes.h"
@@ -140,6 +139,13 @@ TEST_F(PictureModel, RefusedAndConvertedPicturesInTheAutomaticShow) {
   EXPECT_NE(out.find("\t\tcurrent: 1 is a bad picture (too large)"), std::string::npos);
   EXPECT_GT(ops.opens_converted.load(), 0);
   EXPECT_FALSE(tree_.Exists(kTranscodedPicture));
+  // Each picture left out, and only those, is told to the controller (it
+  // says so on screen); the producer runs ahead, so not in list order.
+  const std::vector<std::string> told = host.NotShown();
+  for (const char* left : {"bad-b.jpg", "broken-d.jpg", "nomem-e.jpg", "odd-f.jpg"}) {
+    EXPECT_NE(std::find(told.begin(), told.end(), left), told.end()) << left;
+  }
+  for (const std::string& name : told) EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << name;
   ExpectAllFreed();
 }
 

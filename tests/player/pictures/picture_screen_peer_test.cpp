@@ -3,7 +3,8 @@
 //   convert SRC -resize 1280x720 -background black -gravity center -extent 1280x720
 // compared by `compare -metric RMSE` (normalised below 0.03). The same
 // reference shifted by 8 pixels or with red and blue swapped must fail.
-// Fixtures are made here by ImageMagick.
+// Fixtures are made here by ImageMagick. A picture that cannot be shown
+// writes no screen and is told to the controller.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -72,11 +73,12 @@ class PictureScreen : public testing::Test {
   std::string Host(const std::string& name) { return tree->Path("/m/" + name); }
   // Opens the picture as the controller opens a photo, writes the screen
   // once it shows, then stops and closes the player.
-  bool ShowAndSnapshot(const std::string& name, RMuint32 jpegDecode, const std::string& out) {
+  bool ShowAndSnapshot(const std::string& name, RMuint32 jpegDecode, const std::string& out, int* notShown = nullptr) {
     playertest::HostDouble host;
     host.SetJpegDecodeSetting(jpegDecode);
     bool written = false;
     playertest::Stdout([&] { written = ShowPictureAndSnapshot(&host, "/m/" + name, out, kShowLimit); });
+    if (notShown) *notShown = host.picturesNotShown.load();
     return written;
   }
   std::unique_ptr<playertest::DeviceTree> tree;
@@ -108,6 +110,10 @@ TEST_F(PictureScreen, JpegPngGifAndBmpMatchImageMagicksScreenAndTheControlsFail)
        {"-size", "240x180", "pattern:checkerboard", "-resize", "640x480!", "(", "-size", "640x480",
         "gradient:orange-navy", ")", "-compose", "multiply", "-composite", "-colors", "200", "-type", "Palette", "-compress", "None"},
        false, 0},
+      {"8-bit run-length bmp", "rle.bmp",
+       {"-size", "240x180", "pattern:checkerboard", "-resize", "640x480!", "(", "-size", "640x480",
+        "gradient:orange-navy", ")", "-compose", "multiply", "-composite", "-colors", "200", "-type", "Palette", "-compress", "RLE"},
+       false, 0},
   };
   for (const Case& c : cases) {
     const std::string src = Host(c.name), ours = Host("ours.png"), ref = Host("ref.png");
@@ -133,6 +139,27 @@ TEST_F(PictureScreen, JpegPngGifAndBmpMatchImageMagicksScreenAndTheControlsFail)
   RMuint32 blocks = 0;
   sim_dcc_picture_memory_live(&blocks, nullptr);
   EXPECT_EQ(blocks, 0u);
+  EXPECT_EQ(sim_bitmap_open_count(), 0u);
+}
+
+// The player plays on over the black screen of a picture it could not
+// read: no screen is written (picture_show fails), the controller is told.
+TEST_F(PictureScreen, APictureThatCannotBeShownWritesNoScreen) {
+  const std::string whole = Host("whole.bmp");
+  ASSERT_TRUE(Im({kConvert, "-size", "320x240", "gradient:orange-navy", "-colors", "100", "-type", "Palette",
+                  "-compress", "RLE", "BMP3:" + whole}));
+  std::ifstream in(whole, std::ios::binary);
+  std::ostringstream read;
+  read << in.rdbuf();
+  const std::string bytes = read.str();
+  std::ofstream(Host("cut.bmp"), std::ios::binary) << bytes.substr(0, bytes.size() * 2 / 3);
+  const std::string out = Host("ours.png");
+  int notShown = 0;
+  EXPECT_FALSE(ShowAndSnapshot("cut.bmp", 0, out, &notShown));
+  EXPECT_FALSE(std::ifstream(out).good()) << "a screen was written";
+  EXPECT_EQ(notShown, 1);
+  EXPECT_TRUE(ShowAndSnapshot("whole.bmp", 0, out, &notShown));
+  EXPECT_EQ(notShown, 0);
   EXPECT_EQ(sim_bitmap_open_count(), 0u);
 }
 

@@ -4,7 +4,8 @@
 //
 // The device tree is a temporary folder (DEVICE_ROOT) holding the picture
 // as "/m/picture.<extension>"; waits run at SIM_TIME_SCALE (0.01 unless
-// set). Exit status 0 when the screen was written, 1 otherwise.
+// set). Exit status 0 when the picture was shown and the screen written,
+// 1 otherwise (a picture that cannot be shown, too).
 #include <unistd.h>
 
 #include <chrono>

@@ -46,7 +46,10 @@ bool ShowPictureAndSnapshot(RMplayerHost* host, const std::string& devicePath, c
       player->Open(&path[0]) == RM_OK &&
       WaitUntil([&] { return player->GetState() == MEDIA_PLAYER_PLAY || player->m_endOfStream; }, limit) &&
       player->GetState() == MEDIA_PLAYER_PLAY;
-  const bool written = shown && sim_screen_snapshot_without_osd(out.c_str()) == RM_OK;
+  // A picture the player could not show leaves it playing on a black
+  // screen: that is no picture shown.
+  const bool written =
+      shown && sim_screen_pictures_shown() > 0 && sim_screen_snapshot_without_osd(out.c_str()) == RM_OK;
   player->InterpretCommand(RM_HW_STOP, nullptr);
   WaitUntil(
       [&] {

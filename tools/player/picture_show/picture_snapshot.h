@@ -11,7 +11,9 @@
 
 // Opens the device path with `host` as the controller, waits up to `limit`
 // for the picture to show, writes the composed screen without the OSD to
-// the host path `out`, then stops and closes the player. True when the
-// screen was written. The player traces to standard output.
+// the host path `out`, then stops and closes the player. True when a
+// picture was on the screen and the screen was written (nothing is written
+// for a picture the player could not show). The player traces to standard
+// output.
 bool ShowPictureAndSnapshot(RMplayerHost* host, const std::string& devicePath, const std::string& out,
                             std::chrono::milliseconds limit);
