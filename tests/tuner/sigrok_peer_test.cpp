@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/test_support.h"
 #include "bus_fixture.h"
 #include "common/process_runner.h"
 #include "gpio_i2c.h"
@@ -67,10 +68,13 @@ TEST_F(TunerSigrokPeer, DecodesTheSameTransfersTheSlaveLogged) {
   n = 2;
   ASSERT_EQ(I2Cal_Read(&bus_, kDev, back, &n), RM_OK);
 
-  const std::string dir = testing::TempDir();
-  const std::string vcd = dir + "tuner_mixed.vcd";
+  // A folder of the run's own: the same test in another run on the
+  // machine writes files of the same names.
+  const kvtest::TempDir dir("tuner-sigrok");
+  ASSERT_FALSE(dir.path().empty());
+  const std::string vcd = dir / "mixed.vcd";
   ASSERT_EQ(sim_llad_write_vcd(vcd.c_str()), 0);
-  std::vector<std::string> decoded = Decode(vcd, dir + "tuner_mixed.txt");
+  std::vector<std::string> decoded = Decode(vcd, dir / "mixed.txt");
   std::vector<std::string> logged = SlaveLog(kDev);
   EXPECT_GT(logged.size(), 40u);
   EXPECT_EQ(decoded, logged);
@@ -80,10 +84,11 @@ TEST_F(TunerSigrokPeer, DecodesTheSameTransfersTheSlaveLogged) {
 // The tool's own VCD: the FQ1216ME's PLL bytes for BG 471.25 MHz as sigrok
 // reads them.
 TEST(TunerSigrokTool, DecodesThePllBytesOfATune) {
-  const std::string dir = testing::TempDir();
-  const std::string vcd = dir + "tuner_tool.vcd";
+  const kvtest::TempDir dir("tuner-sigrok");
+  ASSERT_FALSE(dir.path().empty());
+  const std::string vcd = dir / "tool.vcd";
   kv::RunOptions opts;
-  opts.stdoutPath = dir + "tuner_tool.out";
+  opts.stdoutPath = dir / "tool.out";
   opts.timeoutMs = 60000;
   kv::RunResult r = kv::Run({TUNER_TOOL, "--model", "0x10203", "--standard", "0x10101", "--tune", "471250000",
                              "--vcd", vcd},
@@ -95,7 +100,7 @@ TEST(TunerSigrokTool, DecodesThePllBytesOfATune) {
   EXPECT_NE(printed.find("lock: 1\nAFC: 0"), std::string::npos) << printed;
   EXPECT_NE(printed.find("bus check: 0 violation(s)"), std::string::npos) << printed;
 
-  std::vector<std::string> events = Decode(vcd, dir + "tuner_tool.txt");
+  std::vector<std::string> events = Decode(vcd, dir / "tool.txt");
   const std::vector<std::string> pll = {"Address write: 61", "ACK", "Data write: 1F", "ACK", "Data write: E2",
                                         "ACK", "Data write: CE", "ACK", "Data write: 04", "ACK", "Stop"};
   EXPECT_NE(std::search(events.begin(), events.end(), pll.begin(), pll.end()), events.end());
@@ -133,12 +138,13 @@ TEST(TunerSigrokTool, KitModelsTuneAndShowTheirPllBytes) {
        {{0x09, 0x00, 0xc2, 0x1f, 0xe0, 0xbb, 0x5c}, {0x09, 0x00, 0xc2, 0x1f, 0xe0, 0xe3, 0x5c}}},
       {"0x1020d", "0x1010c", "473000000", {"63"}, {{0x20, 0x50, 0xce, 0x04}}},
   };
+  const kvtest::TempDir dir("tuner-sigrok");
+  ASSERT_FALSE(dir.path().empty());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model);
-    const std::string dir = testing::TempDir();
-    const std::string vcd = dir + "tuner_kit_" + c.model + ".vcd";
+    const std::string vcd = dir / (std::string("kit_") + c.model + ".vcd");
     kv::RunOptions opts;
-    opts.stdoutPath = dir + "tuner_kit.out";
+    opts.stdoutPath = dir / (std::string("kit_") + c.model + ".out");
     opts.timeoutMs = 120000;
     kv::RunResult r = kv::Run(
         {TUNER_TOOL, "--model", c.model, "--standard", c.standard, "--tune", c.tune, "--vcd", vcd}, opts);
@@ -149,7 +155,7 @@ TEST(TunerSigrokTool, KitModelsTuneAndShowTheirPllBytes) {
     EXPECT_NE(printed.find("lock: 1\n"), std::string::npos) << printed;
     EXPECT_NE(printed.find("strength: "), std::string::npos) << printed;
     EXPECT_NE(printed.find("bus check: 0 violation(s)"), std::string::npos) << printed;
-    std::vector<std::string> events = Decode(vcd, dir + "tuner_kit.txt");
+    std::vector<std::string> events = Decode(vcd, dir / (std::string("kit_") + c.model + ".txt"));
     auto at = events.begin();
     for (const auto& w : c.writes) {
       std::vector<std::string> want = WriteEvents(c.address[0], w);

@@ -1121,10 +1121,14 @@ TEST_F(HostileBrowse, AnswersEndInACodeAndTheHeapComesBack) {
   for (int round = 0; round < 3; ++round) {
     for (const auto& k : cases) ASSERT_NO_FATAL_FAILURE(check(k));
   }
-  // Past the client's limit: no answer, the server is dropped.
+  // Past the client's limit: no answer, the server is dropped. Its next
+  // announcement (every 2 s) may add it again before this looks, so the
+  // first change is the one that counts.
   ASSERT_EQ(List({"over", 0, -1, 0}), -1);
-  ASSERT_TRUE(WaitFor([&] { return c.Of(RMUPNP_MSG_SERVER_CHANGED).size() == 1; }, 10000));
-  EXPECT_EQ(c.Of(RMUPNP_MSG_SERVER_CHANGED)[0].added, 0);
+  ASSERT_TRUE(WaitFor([&] { return !c.Of(RMUPNP_MSG_SERVER_CHANGED).empty(); }, 10000));
+  const auto dropped = c.Of(RMUPNP_MSG_SERVER_CHANGED)[0];
+  EXPECT_EQ(dropped.added, 0);
+  EXPECT_EQ(dropped.name, "hostile");
   CycleHostilePool();
   // What the answers cost is given back (a 14.5 MiB answer kept would show).
   EXPECT_TRUE(WaitFor([&] { return Heap() <= heapAtStart + 1024 * 1024; }, 60000))
