@@ -72,10 +72,9 @@ TEST_F(TorrentPeer, AUdpTrackerOnlyTorrentDownloadsAndNothingGoesOutside) {
   std::string bytes(kUdpFileBytes, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 2654435761u) >> 13);
   tree_.Write("/seeder/udponly.bin", bytes);
-  ASSERT_TRUE(swarm_->Add(tree_.Host("/seeder/udponly.bin"), tree_.Host("/BT/torrent/udponly.torrent"),
-                          kv_test::TorrentSwarm::Tracker::Udp));
-  EXPECT_NE(FileText(tree_.Host("/BT/torrent/udponly.torrent")).find(swarm_->Announce(kv_test::TorrentSwarm::Tracker::Udp)),
-            std::string::npos);
+  const auto udp = kv_test::TorrentSwarm::Tracker::Udp;
+  ASSERT_TRUE(swarm_->Add(tree_.Host("/seeder/udponly.bin"), tree_.Host("/BT/torrent/udponly.torrent"), udp));
+  EXPECT_NE(FileText(tree_.Host("/BT/torrent/udponly.torrent")).find(swarm_->Announce(udp)), std::string::npos);
   ASSERT_TRUE(swarm_->Start()) << "tracker or seeder";
   ASSERT_EQ(SentOutside(*lab_, sink), 0);
   ASSERT_EQ(Command(*gui_, 904, BtPopup()), RM_OK);
