@@ -188,7 +188,9 @@ std::string get_next_torrent(const std::set<std::string>& tried) {
   if (!in) return {};
   for (std::string line; std::getline(in, line);) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    if (line.empty() || line.size() > kListLineMax || tried.count(line)) continue;
+    // A name never holds a NUL: such a line would name another file.
+    if (line.empty() || line.size() > kListLineMax || line.find('\0') != std::string::npos || tried.count(line))
+      continue;
     std::lock_guard<std::mutex> lock(BtLock());
     if (SlotHoldsName(line.c_str())) continue;
     const int sharing = SlotSharingPrefix(line.c_str());
@@ -209,8 +211,12 @@ std::mutex& BtLock() {
   return m;
 }
 
+bool BT_name_is_one_component(const char* name) {
+  return name && *name && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 && !std::strchr(name, '/');
+}
+
 bool BT_name_is_plain(const char* name) {
-  if (!name || !*name || name[0] == '.' || std::strlen(name) >= BT_NAME_SIZE) return false;
+  if (!BT_name_is_one_component(name) || name[0] == '.' || std::strlen(name) >= BT_NAME_SIZE) return false;
   for (const char* p = name; *p; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
     const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.';
@@ -225,6 +231,10 @@ void get_prefix_name(const char* name, char* out, std::size_t size) {
 }
 
 int change_file_name(const char* folder, const char* name, const char* suffix) {
+  if (!BT_name_is_one_component(name) || !BT_name_is_one_component(suffix)) {
+    std::printf("change_file_name(%s) refused: not a name in the folder\n", name ? name : "(null)");
+    return -1;
+  }
   const std::string from = std::string(folder) + name;
   const std::string to = from + suffix;
   std::printf("change_file_name(%s,%s)\n", from.c_str(), to.c_str());

@@ -19,6 +19,26 @@ using torrenttest::Slot;
 constexpr const char* kSeed = "198.18.1.1";
 constexpr const char* kBoxToSeed = "198.18.1.2";
 constexpr int kDownloadLimitKBs = 4096;  // the 20 MiB clip takes some seconds
+constexpr const char* kBoxToSink = "198.18.9.1";
+constexpr const char* kSink = "198.18.9.2";
+constexpr std::size_t kUdpFileBytes = 3u << 20;
+
+// Every address off the box's links routes to a namespace of its own that
+// forwards nothing: what it receives is what would have left for outside.
+// Answers that namespace ("" on failure).
+std::string CatchOutside(kv_test::NetnsLab& lab, const std::string& box) {
+  const std::string sink = lab.Add("sink");
+  if (sink.empty() || !lab.Link(box, std::string(kBoxToSink) + "/24", sink, std::string(kSink) + "/24")) return "";
+  return kv::Run({"ip", "-n", box, "route", "add", "default", "via", kSink}).status.Ok() ? sink : "";
+}
+
+long SentOutside(const kv_test::NetnsLab& lab, const std::string& sink) {
+  kv::RunOptions o;
+  o.captureFirstLine = true;
+  const std::string counter = "/sys/class/net/" + lab.DeviceIn(sink) + "/statistics/rx_packets";
+  const kv::RunResult r = kv::Run(lab.In(sink, {"cat", counter}), o);
+  return r.status.Ok() && !r.firstLine.empty() ? std::atol(r.firstLine.c_str()) : -1;
+}
 
 class TorrentPeer : public torrenttest::TorrentLab {
  protected:
@@ -38,6 +58,33 @@ class TorrentPeer : public torrenttest::TorrentLab {
   }
   std::unique_ptr<kv_test::TorrentSwarm> swarm_;
 };
+
+// A torrent whose only tracker is a UDP one downloads, and the client's DHT
+// (which carries the UDP tracker) sends nothing off the lab's links.
+TEST_F(TorrentPeer, AUdpTrackerOnlyTorrentDownloadsAndNothingGoesOutside) {
+  const std::string missing = kv_test::TorrentSwarm::Missing();
+  if (!missing.empty()) GTEST_SKIP() << missing << " missing";
+  const std::string seed = lab_->Add("seed");
+  ASSERT_TRUE(!seed.empty() && lab_->Link(box_, std::string(kBoxToSeed) + "/24", seed, std::string(kSeed) + "/24"));
+  const std::string sink = CatchOutside(*lab_, box_);
+  ASSERT_FALSE(sink.empty());
+  swarm_ = std::make_unique<kv_test::TorrentSwarm>(*lab_, seed, kSeed);
+  std::string bytes(kUdpFileBytes, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 2654435761u) >> 13);
+  tree_.Write("/seeder/udponly.bin", bytes);
+  const auto udp = kv_test::TorrentSwarm::Tracker::Udp;
+  ASSERT_TRUE(swarm_->Add(tree_.Host("/seeder/udponly.bin"), tree_.Host("/BT/torrent/udponly.torrent"), udp));
+  EXPECT_NE(FileText(tree_.Host("/BT/torrent/udponly.torrent")).find(swarm_->Announce(udp)), std::string::npos);
+  ASSERT_TRUE(swarm_->Start()) << "tracker or seeder";
+  ASSERT_EQ(SentOutside(*lab_, sink), 0);
+  ASSERT_EQ(Command(*gui_, 904, BtPopup()), RM_OK);
+  ASSERT_EQ(Command(*gui_, 906, 0), RM_OK);
+  ASSERT_EQ(ClientCalls("udponly.torrent"), 1u);
+  EXPECT_TRUE(WaitFor([&] { return Exists("/BT/torrent/udponly.torrent.ok"); }, 90)) << log_->Text();
+  EXPECT_TRUE(FileText(tree_.Host("/BT/download/udponly.torrent/udponly.bin")) == bytes);
+  ASSERT_EQ(Command(*gui_, 905, gui_->Navigation()->FixedPage(FIXED_SETUP_PAGE)), RM_OK);
+  EXPECT_EQ(SentOutside(*lab_, sink), 0);
+}
 
 TEST_F(TorrentPeer, ThreeClipsFromARealSeederRowsRiseAndFilesMatch) {
   const std::string missing = kv_test::TorrentSwarm::Missing();

@@ -4,6 +4,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <set>
+
 #include "sim/sim_core.h"
 #include "torrent_fixture.h"
 
@@ -123,6 +125,45 @@ TEST_F(TorrentSlots, HostileNamesAndSharedFoldersNeverLoseData) {
   EXPECT_EQ(BT_sys_conf.current_torrent, 0u);
   // Each name was tried once: the list is not read again and again.
   EXPECT_EQ(log_->Count("BT_auto_start_all() new long_prefix_name_B.torrent"), 1u);
+}
+
+// List lines that lead out of the torrent folder are refused without a
+// rename, from the list and from a direct call; a plain bad name is marked.
+TEST_F(TorrentSlots, ListLinesOutOfTheTorrentFolderRenameNothing) {
+  struct Hostile {
+    const char* line;
+    const char* reaches;  // the file folder + line names
+  };
+  const Hostile kHostile[] = {
+      {"../../etc/victim", "/etc/victim"},
+      {"a/../../x", "/BT/x"},
+      {"/abs", "/BT/torrent/abs"},
+      {"..", "/BT"},
+      {"sub/inner", "/BT/torrent/sub/inner"},
+  };
+  std::string list = "My Movie.torrent\n";
+  for (const Hostile& h : kHostile) {
+    if (std::string(h.reaches) != "/BT") tree_.Write(h.reaches, "victim");
+    list += std::string(h.line) + "\n";
+  }
+  // A line with a NUL names no file: the name before it is not started.
+  Torrents({"My Movie.torrent", "cut.torrent"});
+  list += std::string("cut.torrent\0/../../etc/victim\n", 30);
+  tree_.Write("/tmp/firmware-answer/torrent_list", list);
+  ASSERT_EQ(Command(*gui_, 906, 0), RM_OK);
+  for (const Hostile& h : kHostile) {
+    EXPECT_TRUE(log_->Has("BT_start_torrent(bad file name=" + std::string(h.line) + ")\n")) << h.line;
+    EXPECT_EQ(change_file_name(BT_sys_conf.torrent_folder, h.line, ".bad"), -1) << h.line;
+    EXPECT_TRUE(Exists(h.reaches)) << h.line;
+  }
+  EXPECT_EQ(ClientCalls("cut.torrent"), 0u);
+  EXPECT_EQ(BT_sys_conf.current_torrent, 0u);
+  std::set<std::string> marked;
+  for (const auto& e : fs::recursive_directory_iterator(tree_.Host("/"))) {
+    const std::string path = e.path().string();
+    if (path.find(".bad") != std::string::npos) marked.insert(path.substr(tree_.Host("").size()));
+  }
+  EXPECT_EQ(marked, std::set<std::string>{"/BT/torrent/My Movie.torrent.badname"});
 }
 
 TEST_F(TorrentSlots, AClientKilledIsFoundDeadOnThe32ndDatagramAndItsSlotRefilled) {

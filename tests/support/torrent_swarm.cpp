@@ -80,8 +80,9 @@ std::string TorrentSwarm::Missing() {
   return "";
 }
 
-std::string TorrentSwarm::Announce() const {
-  return "http://" + address_ + ":" + std::to_string(kTrackerPort) + "/announce";
+std::string TorrentSwarm::Announce(Tracker tracker) const {
+  return std::string(tracker == Tracker::Udp ? "udp" : "http") + "://" + address_ + ":" +
+         std::to_string(kTrackerPort) + "/announce";
 }
 
 bool TorrentSwarm::MakeClips(const std::string& media, const std::string& torrents) {
@@ -98,11 +99,16 @@ bool TorrentSwarm::MakeClips(const std::string& media, const std::string& torren
   return true;
 }
 
-bool TorrentSwarm::Add(const std::string& file, const std::string& torrent) {
-  if (!Quiet({"mktorrent", "-p", "-a", Announce(), "-o", torrent, file})) return false;
+bool TorrentSwarm::Add(const std::string& file, const std::string& torrent, Tracker tracker) {
+  if (!Quiet({"mktorrent", "-p", "-a", Announce(tracker), "-o", torrent, file})) return false;
   const std::string hash = InfoHash(torrent);
   if (hash.empty()) return false;
-  seeded_.push_back({fs::path(file).parent_path().string(), torrent, hash});
+  std::string seeds = torrent;
+  if (tracker != Tracker::Http) {
+    seeds = file + ".seed.torrent";
+    if (!Quiet({"mktorrent", "-p", "-a", Announce(), "-o", seeds, file}) || InfoHash(seeds) != hash) return false;
+  }
+  seeded_.push_back({fs::path(file).parent_path().string(), seeds, hash});
   return true;
 }
 

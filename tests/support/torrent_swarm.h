@@ -15,6 +15,8 @@ namespace kv_test {
 
 class TorrentSwarm {
  public:
+  enum class Tracker { Http, Udp };
+
   // `address` is the namespace's own (the tracker listens on it, port 6969).
   TorrentSwarm(const NetnsLab& lab, std::string ns, std::string address);
   ~TorrentSwarm();
@@ -26,13 +28,15 @@ class TorrentSwarm {
   // Writes the clips into `media` (host path) and "<name>.torrent" for each
   // into `torrents` (host path).
   bool MakeClips(const std::string& media, const std::string& torrents);
-  // A torrent of an existing file (host paths) to seed as well.
-  bool Add(const std::string& file, const std::string& torrent);
+  // A torrent of an existing file (host paths) to seed as well. With Udp the
+  // torrent names the tracker's UDP address only; its seeder announces over
+  // HTTP with a torrent of the same info hash.
+  bool Add(const std::string& file, const std::string& torrent, Tracker tracker = Tracker::Http);
   // The tracker, then one seeder per clip; answers once the tracker counts
   // every clip as seeded.
   bool Start();
   const std::vector<std::string>& Names() const { return names_; }
-  std::string Announce() const;
+  std::string Announce(Tracker tracker = Tracker::Http) const;
   // The clip of a name, as seeded.
   std::string Clip(const std::string& name) const { return media_ + "/" + name + ".avi"; }
 

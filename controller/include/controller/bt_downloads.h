@@ -78,10 +78,16 @@ int check_pid_alive(pid_t pid);  // 1 alive, 0 dead, -1 never taken as either
 void deal_unsure_pid(pid_t pid);
 void bt_timer();
 void bt_update_status(const BT_update_t& record);
+// Renames folder + name to folder + name + suffix; a name or suffix that is
+// not one component of the folder is refused (-1) before any path is made.
 int change_file_name(const char* folder, const char* name, const char* suffix);
 // The first 16 characters of a name.
 void get_prefix_name(const char* name, char* out, std::size_t size);
-// Digits, letters, "_" and "."; never a leading ".", at most 255 bytes.
+// The check of every name from the list before a file operation: not empty,
+// no "/", not "." or "..".
+bool BT_name_is_one_component(const char* name);
+// One component of digits, letters, "_" and "."; never a leading ".", at
+// most 255 bytes.
 bool BT_name_is_plain(const char* name);
 
 // Redraws (clear 0) or empties a slot's row when the popup is shown.
