@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/test_support.h"
 #include "CTuner.h"
 #include "bus_fixture.h"
 #include "fq1216me.h"
@@ -220,9 +221,9 @@ std::string RunAndDump(const char* path) {
 }
 
 TEST_F(TunerFq1216me, SameRunGivesTheSameVcd) {
-  std::string dir = testing::TempDir();
-  std::string a = RunAndDump((dir + "fq_a.vcd").c_str());
-  std::string b = RunAndDump((dir + "fq_b.vcd").c_str());
+  const kvtest::TempDir dir("kv-fq1216me");
+  std::string a = RunAndDump((dir / "fq_a.vcd").c_str());
+  std::string b = RunAndDump((dir / "fq_b.vcd").c_str());
   EXPECT_GT(a.size(), 1000u);
   EXPECT_EQ(a, b);
   EXPECT_EQ(sim_llad_open_count(), 1u) << "only the fixture's handle";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/test_support.h"
 #include "bus_fixture.h"
 #include "gpio_i2c.h"
 #include "sim/sim_core.h"
@@ -382,8 +383,8 @@ TEST_F(TunerLine, NullPointersFailWithoutTraffic) {
 }
 
 TEST_F(TunerLine, TraceHoldsOpensClosesAndDecodedTransfers) {
-  const std::string path = testing::TempDir() + "tuner_trace.jsonl";
-  std::remove(path.c_str());
+  const kvtest::TempDir dir("kv-tuner-line");
+  const std::string path = dir / "tuner_trace.jsonl";
   sim_trace_open(path.c_str());
   struct llad* l = llad_open("0");
   const RMuint8 v = 0x3c;
