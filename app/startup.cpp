@@ -190,6 +190,7 @@ int KelvaroMain(int argc, char** argv) {
   context.mediaDevice = options.mediaDevice;
   context.boardNumber = options.boardNumber;
   g_useKeyboard = options.remoteDevice ? 0 : 1;
+  ExportRemoteDevice(options.remoteDevice);
 
   // Before any thread could save: what saves cut short by a kill left.
   yt::RemoveStaleSaveTemps();

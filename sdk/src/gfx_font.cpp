@@ -23,6 +23,8 @@ namespace {
 
 constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kDefaultPixels = 20;
+constexpr int kSmallestFitPixels = 8;  // a centred text shrinks no further
+constexpr int kFitMargin = 4;
 constexpr std::size_t kGlyphCacheLimit = 8192;
 
 struct Glyph {
@@ -195,11 +197,31 @@ int TextWidth(const char* text, int pixels, bool masked) {
   return w;
 }
 
-int DrawText(const Canvas& c, const Rect& field, const char* text, const TextStyle& st, int caretChars) {
+namespace {
+
+// A centred text that does not fit its field (less a margin at each side,
+// where frames are drawn) is drawn at the largest size that fits, so that it
+// is never cut.
+int FittingPixels(Font& f, const char* text, const TextStyle& st, const Rect& field, int* width) {
+  auto fits = [&](int pixels) {
+    *width = TextWidth(text, pixels, st.masked);
+    const Metrics& m = f.LineMetrics(pixels);
+    return *width <= field.w - 2 * kFitMargin && m.ascender - m.descender <= field.h;
+  };
+  int pixels = st.pixels;
+  while (!fits(pixels) && st.align == Align::Centre && pixels > kSmallestFitPixels) --pixels;
+  return pixels;
+}
+
+}  // namespace
+
+int DrawText(const Canvas& c, const Rect& field, const char* text, const TextStyle& style, int caretChars) {
   Font& f = TheFont();
   f.lastInk = Rect{};
-  if (!f.Ready() || !text) return field.x + st.padding;
-  const int width = TextWidth(text, st.pixels, st.masked);
+  if (!f.Ready() || !text) return field.x + style.padding;
+  TextStyle st = style;
+  int width = 0;
+  st.pixels = FittingPixels(f, text, style, field, &width);
   int pen = field.x + st.padding;
   if (st.align == Align::Right) pen = field.x + field.w - st.padding - width;
   if (st.align == Align::Centre) pen = field.x + (field.w - width) / 2;

@@ -169,7 +169,7 @@ struct TextStyle {
   bool masked = false;  // one '*' per character
 };
 // Draws one line of UTF-8 text centred vertically in `field`, clipped to the
-// field. Answers the pen x after `caretChars` characters (for a caret) when
+// field; a centred text too wide for the field is drawn smaller. Answers the pen x after `caretChars` characters (for a caret) when
 // caretChars >= 0.
 int DrawText(const Canvas& c, const Rect& field, const char* text, const TextStyle& style,
              int caretChars = -1);

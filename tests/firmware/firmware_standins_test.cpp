@@ -1,5 +1,7 @@
 // The firmware stand-ins run as the programs call them: through the runner,
 // in a temporary device tree.
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -334,6 +336,57 @@ TEST(FirmwareStandIns, OutputToolKeepsTheLastOptionSet) {
   kv::RunOptions o;
   o.stderrPath = "/dev/null";
   EXPECT_EQ(tree.Run(Find("set_outports"), {}, {}, o).status.code, 2);
+}
+
+// The suspend stand-in sleeps until POWER, on the remote FIFO kelvaro names
+// or on the keyboard it hands on as descriptor 3; other keys are swallowed.
+TEST(FirmwareStandIns, SuspendSleepsUntilPower) {
+  struct Case {
+    const char* name;
+    bool remote;
+    std::string other, power;
+  };
+  const std::string play("\x23\0\0\0", 4), power("\x0a\0\0\0", 4);
+  const Case cases[] = {
+      {"remote", true, play + std::string(4, '\0'), power},
+      {"keyboard", false, "p\n", "q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree tree;
+    int feed = -1;
+    kv::RunOptions o;
+    int p[2] = {-1, -1};
+    if (c.remote) {
+      std::filesystem::create_directories(tree.Path("/tmp"));
+      ASSERT_EQ(mkfifo(tree.Path("/tmp/ir").c_str(), 0600), 0);
+      feed = open(tree.Path("/tmp/ir").c_str(), O_RDWR | O_CLOEXEC);  // a writer that never leaves
+      setenv("KELVARO_REMOTE", "/tmp/ir", 1);
+    } else {
+      ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+      feed = p[1];
+      o.passFds = {p[0]};
+    }
+    ASSERT_GE(feed, 0);
+    const pid_t pid = kv::Start({Find("/upgrade/suspend.sh").called}, o);
+    unsetenv("KELVARO_REMOTE");
+    if (p[0] >= 0) close(p[0]);
+    ASSERT_GT(pid, 0);
+    auto sendAndWaitRead = [&](const std::string& bytes) {
+      ASSERT_EQ(write(feed, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+      int unread = -1;
+      for (int i = 0; i < 1000 && !(ioctl(feed, FIONREAD, &unread) == 0 && unread == 0); ++i) usleep(10000);
+      ASSERT_EQ(unread, 0) << "not read";
+    };
+    sendAndWaitRead(c.other);
+    EXPECT_EQ(kv::Wait(pid, 300).kind, kv::ExitStatus::Kind::TimedOut) << "woke without POWER";
+    EXPECT_TRUE(tree.Exists("/tmp/.outputs_off")) << "the outputs are blanked while it sleeps";
+    sendAndWaitRead(c.power);
+    EXPECT_TRUE(kv::Wait(pid, 10000).Ok());
+    if (kv::IsOwnChild(pid)) kv::Stop(pid, 100);
+    EXPECT_FALSE(tree.Exists("/tmp/.outputs_off"));
+    close(feed);
+  }
 }
 
 TEST(FirmwareStandIns, SuspendAndTestProgramsReturn) {

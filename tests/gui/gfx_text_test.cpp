@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -58,6 +59,46 @@ TEST_F(Text, InkStaysInsideTheFieldForEachAlignment) {
       EXPECT_NEAR(centre, 250, 4) << "centre";
     }
     EXPECT_NEAR(y + h / 2, 120, 6) << "vertically centred";
+  }
+}
+
+// A centred text too wide or too tall for its field is drawn smaller, whole
+// inside it; one that fits keeps its size, and a left-aligned one is cut at
+// the field's edge as before (smaller: ink lower than at the font's size).
+TEST_F(Text, ACentredTextThatDoesNotFitShrinksIntoItsField) {
+  struct Case {
+    const char* name;
+    RMuint16 width, height;
+    RMuint32 align;
+    bool whole, smaller;
+  };
+  // The first case draws the text at its font's size.
+  const Case cases[] = {
+      {"fits", 300, 50, 2, true, false},
+      {"too wide", 120, 50, 2, true, true},
+      {"too low", 300, 30, 2, true, true},
+      {"too wide, left", 120, 50, 0, false, false},
+  };
+  char text[] = "Keine Gruppe";  // capitals and descenders
+  std::snprintf(font, sizeof font, "KelvaroOSD127x36");
+  RMint32 fullHeight = 0;
+  for (const Case& c : cases) {
+    gfxBlankRect(nullptr, 0, 0, 1280, 720);
+    tagRMStringObject s = Field(text, c.align);
+    s.width = c.width;
+    s.height = c.height;
+    ASSERT_EQ(gfxDrawString(nullptr, 0, 0, &s), RM_OK);
+    RMint32 x, y, w, h;
+    sim_gfx_last_text_box(&x, &y, &w, &h);
+    ASSERT_GT(w, 0) << c.name;
+    if (fullHeight == 0) fullHeight = h;
+    const bool inside = x > 100 && x + w < 100 + c.width && y > 100 && y + h < 100 + c.height;
+    EXPECT_EQ(inside, c.whole) << c.name << ": " << x << "+" << w << ", " << y << "+" << h;
+    if (c.whole) {
+      EXPECT_EQ(h < fullHeight, c.smaller) << c.name << ": ink " << h << " high, " << fullHeight << " at full size";
+    } else {
+      EXPECT_EQ(x + w, 100 + c.width) << c.name << ": cut at the field's edge";
+    }
   }
 }
 

@@ -259,6 +259,69 @@ TEST_P(AssetsOnNavigation, ASliderOpenedAndClosedLeavesThePageAsDrawnOnce) {
   testing::internal::GetCapturedStdout();
 }
 
+struct Box {
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inclusive; empty when x1 < x0
+  bool Empty() const { return x1 < x0; }
+  bool Meets(const Box& o) const { return !Empty() && !o.Empty() && x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+};
+
+// The bounding box of the pixels that differ between two OSD pictures.
+Box Changed(const std::vector<RMuint32>& before, const std::vector<RMuint32>& after) {
+  RMuint32 w = 0, h = 0;
+  sim_gfx_target(&w, &h);
+  Box b{int(w), int(h), -1, -1};
+  for (std::size_t i = 0; i < after.size() && i < before.size(); ++i) {
+    if (before[i] == after[i]) continue;
+    const int x = int(i % w), y = int(i / w);
+    b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x), b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+  }
+  return b;
+}
+
+// Where a page bitmap lies: its place and its PNG picture's size (the
+// record names the device's file).
+Box PictureBox(const guitest::DeviceTree& tree, const tagRMBitmapObject& b) {
+  std::ifstream in(tree.Host(b.file), std::ios::binary);
+  unsigned char head[24] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  if (!in || std::memcmp(head + 12, "IHDR", 4) != 0) return Box{};
+  auto be32 = [&](int at) { return int(head[at]) << 24 | int(head[at + 1]) << 16 | int(head[at + 2]) << 8 | head[at + 3]; };
+  return Box{b.x, b.y, b.x + be32(16) - 1, b.y + be32(20) - 1};
+}
+
+// A short message over a list page: its box lies clear of the page's logo
+// and every text, however long in either language, is drawn whole inside it
+// (the ink stops short of the box's edges, where a cut text would end).
+TEST_P(AssetsOnNavigation, AShortMessageLiesWholeInItsBoxClearOfTheLogo) {
+  ASSERT_EQ(status, RM_OK) << output;
+  RMuint32 pageIndex = 0;
+  for (RMuint32 p = 0; p < nav->PageCount(); ++p)
+    if (nav->Page(p) && std::strcmp(nav->Page(p)->name, "LocalFileListPage") == 0) pageIndex = p;
+  const guiOsdPageType* page = nav->Page(pageIndex);
+  ASSERT_TRUE(pageIndex != 0 && page);
+  Box logo;
+  for (RMuint16 i = 0; i < page->nbBitmaps; ++i)
+    if (std::strcmp(page->bitmaps[i]->name, "Logo") == 0) logo = PictureBox(tree, page->bitmaps[i]->bitmap);
+  ASSERT_FALSE(logo.Empty());
+  // The messages shown as short messages, among them "No music in the list" (13).
+  for (RMuint32 code : {13u, 16u, 17u, 18u, 19u, 20u, 24u, 27u, 32u, 33u}) {
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(nav->DisplayPage(pageIndex), RM_OK);
+    const std::vector<RMuint32> before = Osd();
+    ASSERT_EQ(nav->p_GenericEvent(code), RM_OK);
+    testing::internal::GetCapturedStdout();
+    const Box box = Changed(before, Osd());
+    RMint32 x = 0, y = 0, w = 0, h = 0;
+    sim_gfx_last_text_box(&x, &y, &w, &h);
+    const Box ink{x, y, x + w - 1, y + h - 1};
+    ASSERT_FALSE(ink.Empty()) << "message " << code;
+    EXPECT_FALSE(box.Meets(logo)) << "message " << code << " covers the logo";
+    EXPECT_TRUE(ink.x0 > box.x0 && ink.x1 < box.x1 && ink.y0 > box.y0 && ink.y1 < box.y1)
+        << "message " << code << ": text " << ink.x0 << "-" << ink.x1 << " x " << ink.y0 << "-" << ink.y1
+        << ", box " << box.x0 << "-" << box.x1 << " x " << box.y0 << "-" << box.y1;
+  }
+}
+
 // A popup hides the page under it and is the only thing lit: the page's
 // focused button is drawn unfocused while the popup holds the focus, and lit
 // again when the popup closes.

@@ -132,7 +132,6 @@ int Brightest(const std::string& png) {
 // suspend script blanks them), the page again after the wake-up.
 TEST(KelvaroStandby, TheScreenIsBlackWhileTheBoxSleeps) {
   DeviceTree tree;
-  tree.WriteFile("/tmp/firmware-delay/suspend.sh", "3\n");
   const std::string shot = tree.Path("/tmp/screen.png");
   KelvaroRun run(tree, {"/media/sample"}, KelvaroRun::Input::Pipe,
                  {{"SIM_SNAPSHOT", shot}, {"SIM_WINDOW", "off"}, {"SIM_SNAPSHOT_DIR", tree.Path("/tmp")}});
@@ -158,6 +157,7 @@ TEST(KelvaroStandby, TheScreenIsBlackWhileTheBoxSleeps) {
   at = run.WaitFor("Standby Mode: press POWER to restart", 30s, at);
   ASSERT_NE(at, std::string::npos) << run.Output();
   EXPECT_TRUE(eventually(true)) << "the screen in standby";
+  run.Type("q");  // POWER wakes the box
   at = run.WaitFor("/upgrade/suspend.sh returned", 30s, at);
   ASSERT_NE(at, std::string::npos) << run.Output();
   at = run.WaitFor("DisplayPage() pageId=0\n", 30s, at);

@@ -76,6 +76,10 @@ TEST(KelvaroRemote, KeysRepeatsStandbyAndPacing) {
     remote.Send(10);  // POWER
     at = run.WaitFor("Standby Mode: press POWER to restart", 30s, at);
     ASSERT_NE(at, std::string::npos) << run.Output();
+    // Asleep, the box swallows other keys and wakes on POWER.
+    remote.Send(0x23);
+    EXPECT_EQ(run.WaitFor("/upgrade/suspend.sh returned", 1s, at), std::string::npos) << run.Output();
+    remote.Send(10);
     ASSERT_NE(run.WaitFor("Just killed the old player", 30s, at), std::string::npos);
   }  // the writer leaves: kelvaro waits for the next one without spinning
   std::this_thread::sleep_for(500ms);

@@ -142,8 +142,8 @@ TEST(KelvaroStartup, ShowsTheSplashThenTheMainPage) {
   EXPECT_NE(out.find("LoadSettings()"), std::string::npos);
 }
 
-// POWER: standby, and on wake-up the settings are read again and the main
-// page comes back.
+// POWER: standby until POWER again, and on wake-up the settings are read
+// again and the main page comes back.
 TEST(KelvaroStartup, StandbyAndWakeUpReadTheSettingsAgain) {
   DeviceTree tree;
   KelvaroRun run(tree, {"/media/sample"});
@@ -155,12 +155,32 @@ TEST(KelvaroStartup, StandbyAndWakeUpReadTheSettingsAgain) {
   run.Type("q");
   at = run.WaitFor("Standby Mode: press POWER to restart", 30s, at);
   ASSERT_NE(at, std::string::npos) << run.Output();
+  // Asleep until POWER: another key does not wake the box.
+  run.Type("p");
+  EXPECT_EQ(run.WaitFor("/upgrade/suspend.sh returned", 1s, at), std::string::npos) << run.Output();
+  run.Type("q");
+  at = run.WaitFor("/upgrade/suspend.sh returned: exit 0", 30s, at);
+  ASSERT_NE(at, std::string::npos) << run.Output();
   const size_t page = run.WaitFor("DisplayPage() pageId=0\n", 30s, at);
   EXPECT_NE(page, std::string::npos) << run.Output();
   EXPECT_NE(run.WaitFor("p_HandlePower_resume()\nLoadSettings()\n", 30s, at), std::string::npos) << run.Output();
   EXPECT_EQ(tree.Calls("suspend.sh").size(), 1u);
   run.Signal(SIGTERM);
   EXPECT_EQ(run.WaitExit(60s), 0);
+}
+
+// A stop asked for while the box sleeps ends the suspend script and kelvaro.
+TEST(KelvaroStartup, StopDuringStandbyEndsTheSleep) {
+  DeviceTree tree;
+  KelvaroRun run(tree, {"/media/sample"});
+  size_t at = run.WaitFor("DisplayPage() pageId=0\n");
+  ASSERT_NE(at, std::string::npos) << run.Output();
+  run.Type("q");
+  at = run.WaitFor("Standby Mode: press POWER to restart", 30s, at);
+  ASSERT_NE(at, std::string::npos) << run.Output();
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.WaitExit(30s), 0) << run.Output();
+  EXPECT_NE(run.WaitFor("/upgrade/suspend.sh returned: ", 1s, at), std::string::npos) << run.Output();
 }
 
 TEST(KelvaroStartup, WithoutSettingsFileStopsAtStart) {

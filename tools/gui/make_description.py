@@ -481,8 +481,10 @@ PAGES.insert(_player_last, PAGES.pop(_setup_root))
 # A file list's selection moves run its "OnSelect": the strings beside it
 # show the focused file's name, size and date (or time).
 FILE_LIST_EVENTS = [ev("OnActivate", "LIST_ACTIVATE_ITEM_COMMAND"), ev("OnSelect", "LIST_UPDATE_ITEM_INFO_COMMAND")]
+# Go-up at the top of a local folder leads back to the device list.
 PAGES.append(file_list_page("LocalFileListPage", "LOCAL_TITLE", "Files", "Dateien", "FileList",
-                            list_evs=FILE_LIST_EVENTS))
+                            list_evs=FILE_LIST_EVENTS,
+                            evs=[BACK, ev("OnGOUP", "ACTIVATE_OBJECT_COMMAND", "Server_list_page")]))
 
 
 # The video site: the list right of the thumbnail (x 100, y 250, 300 x 300),
@@ -974,7 +976,8 @@ SLIDERS = "".join("<slider %s>%s</slider>" % (attrs(name=n, text=text(k, en, de)
                       ("BrightnessSlider", "BRIGHTNESS", "Brightness", "Helligkeit", 257, 0, 0, 32),
                       ("ContrastSlider", "CONTRAST", "Contrast", "Kontrast", 258, 16, 0, 32),
                       ("SaturationSlider", "SATURATION", "Saturation", "Sättigung", 259, 16, 0, 32)])
-EVENT_BITMAPS = bitmap("ShortMessage", "bitmaps/shortmsg.png", 950, 30, event="OnShortMsg")
+# Short messages: right under the logo, clear of it and of the page title.
+EVENT_BITMAPS = bitmap("ShortMessage", "bitmaps/shortmsg.png", 970, 96, event="OnShortMsg")
 TEXT_TABLES = "".join("<textTable %s><textItemList>%s</textItemList></textTable>" % (
     attrs(name=n, x=860, y=520, width=380, height=160, columns=2, backgroundcolor="0xA0000000", fontfile=SMALL_FONT),
     "".join("<textItem %s/>" % attrs(name=n + str(r), text=text(k, en, de), row=r, column=0, foregroundcolor=WHITE)

@@ -37,5 +37,8 @@ bool RefreshDue(const timeval& now, timeval* last);
 void MainLoopPass(typeKelvaroContext* ctx, MainLoopClocks* clocks, KeySource readKey = ReadInputKey);
 
 void StandbySequence(typeKelvaroContext* ctx);
+// Names the remote device (null: the keyboard) to the programs kelvaro
+// starts, for the suspend script's wake-up. Called before any thread runs.
+void ExportRemoteDevice(const char* remoteDevice);
 
 void* upnpThreadEntry(void* arg);
