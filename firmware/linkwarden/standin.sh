@@ -18,6 +18,8 @@ ctl() {
 log() { printf '%s\n' "$*" >>"$standin_dir/$name.log"; }
 
 log_start() {
+  # The TERM handling is in place once "start" is in the log.
+  handle_term
   {
     printf 'start'
     for a in "$@"; do printf ' [%s]' "$a"; done

@@ -171,7 +171,6 @@ TEST_F(ProbeTest, TerminateStopsTheGroupAndKillsAScriptThatIgnoresTerm) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(kvtest::WaitFor([&] { return Log("samba_do_scan.sh").find("start") == 0; },
                                 std::chrono::seconds(10)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its trap is set
     texts_.clear();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(terminate_process(pid), 0);
