@@ -79,6 +79,8 @@ RMstatus RMkelvaroGui::NotifyStateClose() {
   if (infoShown || siteMenu) HandleInfo(1);
   if (m_pnav && m_pnav->m_wmvhdMode) return mediaSequence.active ? PlayNextMediaFile(0) : RM_OK;
   if (!playList.active) {
+    // The video site's list comes back focused on the clip that played.
+    if (m_playerMode == KELVARO_MODE_YOUTUBE && m_pnav) m_pnav->FocusListedFile(m_pnav->p_yt_get_current_file());
     RestoreOsd(0);
     return RM_OK;
   }

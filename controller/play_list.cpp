@@ -20,6 +20,13 @@ constexpr RMuint32 kFileKindMusic = 2, kFileKindPhoto = 3;
 constexpr RMguiTimerType kTimerSlideShow = 3, kTimerPictureChange = 5;
 constexpr std::size_t kPathCapacity = 1024;
 
+// The list shown again after the play list ends focuses the file that
+// played last.
+void FocusPlayed(RMkelvaroGuiNavigation* nav, RMuint32 entry) {
+  char path[kPathCapacity];
+  if (nav && nav->GetFilePath(entry, path, sizeof path) == RM_OK) nav->FocusListedFile(path);
+}
+
 }  // namespace
 
 // ---- the list's arrays ------------------------------------------------------
@@ -179,7 +186,10 @@ RMstatus RMkelvaroGui::StepPlayListFiles(bool back, RMuint8 manual) {
     if (m_mainSelectType == kSelectMusic && m_pnav) ShowPopup(m_pnav->FixedPopup(FIXED_MEDIA_INFO_POPUP), 0);
     if (l.count == 0 || !l.entries) return RM_ERROR;
     const PlayStep step = ChooseStep(back, manual, afterFailure);
-    if (!step.play) return StopFiles(0);
+    if (!step.play) {
+      FocusPlayed(m_pnav, PlayListCurrentIndex());
+      return StopFiles(0);
+    }
     const OpenOutcome outcome = OpenPosition(step.position);
     if (outcome.status == RM_OK || !outcome.openFailed) return outcome.status;
     if (!l.active) return outcome.status;

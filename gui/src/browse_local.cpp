@@ -341,6 +341,7 @@ RMstatus RMkelvaroGuiNavigation::GetIsoFilesData() {
 }
 
 RMstatus RMkelvaroGuiNavigation::t_UpdateList() {
+  const std::vector<std::string> focused = FocusedRowNames();
   char kept[GUI_ISO_DIRECTORY];
   std::memcpy(kept, m_isoData.directory, sizeof kept);
   ClearIsoData();
@@ -356,6 +357,7 @@ RMstatus RMkelvaroGuiNavigation::t_UpdateList() {
     t_GetIsoFilesData(m_owner ? m_owner->SortMode() : 0);
     if (m_isoData.numItems) {
       answer = RM_OK;
+      m_focusEntry = FirstEntryNamed(focused);
     } else {
       ListLock lock(m_listMutex);
       m_isoData.entries = nullptr;

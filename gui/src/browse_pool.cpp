@@ -44,6 +44,7 @@ void RMkelvaroGuiNavigation::ClearIsoData() {
     m_isoData.entries = nullptr;
   }
   DropIsoList();
+  m_focusEntry = -1;  // an index of the folder that goes
 }
 
 void RMkelvaroGuiNavigation::OpenPool(RMuint32 items) {

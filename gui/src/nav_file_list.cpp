@@ -127,6 +127,7 @@ RMstatus RMkelvaroGuiNavigation::DisplayFileListPage(RMuint8 index, RMuint16, RM
     DisplayLock lock(m_displayMutex);
     return gfxDrawList(m_rua, &CurrentPage()->background, &list->part, nullptr, 0, 1);
   }
+  if (focused && !serverMode && m_focusEntry >= 0) FocusKeptEntry(list);
   // A stale page (a refill, a far row) is brought inside the list.
   if (s.currentPage >= s.pageCount) s.currentPage = s.pageCount ? RMuint16(s.pageCount - 1) : 0;
   const RMuint32 first = RMuint32(s.currentPage) * perPage;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -496,6 +497,9 @@ class RMkelvaroGuiNavigation {
   // Folder left: select the remembered entry once (picture threads set it).
   std::atomic<RMint32> m_pendingRestore{0};
   RMuint32 m_rememberedRow = 0;
+  // The entry the file list's next focused draw focuses (-1: none); it
+  // outlives a rebuild of the rows (nav_list_update.cpp).
+  RMint32 m_focusEntry = -1;
 
   // Browse-entry pool (browse_pool.cpp).
   RMstatus AllocateIsoList(RMuint32 rows);
@@ -838,6 +842,9 @@ class RMkelvaroGuiNavigation {
   // In the server mode, the row of `entry` at or after `position` becomes
   // the file list's focused row (nav_list_update.cpp).
   RMstatus kq_UpdateSelectItem(RMuint32 position, RMuint32 entry);
+  // Outside the server mode, the row of the file at `path` takes the focus
+  // at the list's next focused draw, when the file is in the shown folder.
+  void FocusListedFile(const char* path);
 
   // Public by name for the controller.
   RMuint32 m_currentObject = 0;
@@ -978,6 +985,13 @@ class RMkelvaroGuiNavigation {
 
   // ---- focus, lists and popups: private------------------------------------------------------
   guiListType* PageList(RMuint8 index);
+  // The focus across a new reading of the shown folder (nav_list_update.cpp):
+  // the names of the focused file row and of its neighbours below and above,
+  // then the first of them still in the folder, or -1.
+  std::vector<std::string> FocusedRowNames();
+  RMint32 FirstEntryNamed(const std::vector<std::string>& names) const;
+  // The file list's kept entry takes the focus (its page and row).
+  void FocusKeptEntry(guiListType* list);
   // The first button with that id in an item of a menu of the current page.
   guiButtonType* FindMenuItemButton(RMuint32 id, RMuint8* menu, RMuint8* item, RMuint8* button);
   RMstatus SelectedItemText(RMuint32 listId, char* out, std::size_t capacity, bool atFocusRow);
