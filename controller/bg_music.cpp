@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/device_path.h"
+#include "common/nominal_wait.h"
 #include "common/process_runner.h"
 #include "common/time_scale.h"
 #include "controller/gui_controller.h"
@@ -39,6 +40,7 @@ const GuiFixedPage kIconPages[] = {FIXED_SERVER_LIST_PAGE, FIXED_MAIN_PAGE, FIXE
 // Sleeps the nominal time in short steps; false as soon as `stop` holds.
 template <typename Stop>
 bool NominalSleep(std::uint64_t nominalUs, Stop stop) {
+  kv::NoteNominalWait(nominalUs);
   const std::uint64_t end = kv::MonotonicMicros() + kv::ScaledMicros(nominalUs);
   while (kv::MonotonicMicros() < end) {
     if (stop()) return false;

@@ -406,7 +406,12 @@ RMstatus LaterCommands::Replay(G& g, I& i) {
     g.p_SetResumeTime(0);
   }
   HideFocusedPopup(g);
-  g.PlayAVFile(nullptr);
+  // A site clip plays again through the site's own path.
+  if (g.m_playerMode == KELVARO_MODE_YOUTUBE) {
+    g.p_ytHandle_downloading_play();
+  } else {
+    g.PlayAVFile(nullptr);
+  }
   g.p_CleanRemote();
   return RM_OK;
 }

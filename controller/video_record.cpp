@@ -84,13 +84,17 @@ RMstatus RMkelvaroGui::p_load_video_record() {
 // seconds.
 RMstatus RMkelvaroGui::p_keep_video_record() {
   if (m_mainSelectType != kSelectVideo) return RM_ERROR;
-  char path[GUI_ISO_TEXT] = {};
+  char path[sizeof p_video_record.path[0]] = {};
   if (m_playerMode == KELVARO_MODE_FILES) {
     if (!playList.entries || playList.position >= playList.count) {
       std::printf("p_keep_video_playing_time() 1 numItems %d!!\n", int(playList.count));
       return RM_ERROR;
     }
     if (GetPlayingFilePath(path, sizeof path) != RM_OK) return RM_ERROR;
+  } else if (m_playerMode == KELVARO_MODE_YOUTUBE) {
+    // A site clip is kept by its page URL, the key its replay asks with.
+    if (!m_pnav || !m_pnav->YtVideo().pageUrl[0]) return RM_ERROR;
+    std::snprintf(path, sizeof path, "%s", m_pnav->YtVideo().pageUrl);
   } else if (!m_pnav || m_pnav->p_GetActivateFileListItem(path, sizeof path) != RM_OK) {
     return RM_ERROR;
   }

@@ -153,6 +153,8 @@ const char* RMkelvaroGui::p_ytHandle_save_disk_find() {
 
 RMstatus RMkelvaroGui::p_ytHandle_play_recover() {
   playerState = MEDIA_PLAYER_CLOSE;
+  // Nothing plays: no jump is pending and the keys are free again.
+  wait_for_user_resume = 0;
   if (m_pnav) m_pnav->DisplayPage(m_pnav->m_currentPage);
   p_CleanRemote();
   return RM_ERROR;
@@ -199,8 +201,19 @@ bool RMkelvaroGui::YtDownload(const char* link, const char* target) {
   return false;
 }
 
+// A clip stopped midway is asked about first, keyed by its page URL.
+bool RMkelvaroGui::YtOfferResume() {
+  m_pnav->p_ytLoadVideoInfo(0);
+  const char* key = m_pnav->YtVideo().pageUrl;
+  if (!key[0] || !OfferResume(&key)) return false;
+  std::snprintf(yt.resumeEntry, sizeof yt.resumeEntry, "%s", m_pnav->p_yt_get_current_file());
+  return true;
+}
+
 RMstatus RMkelvaroGui::p_ytHandle_downloading_play() {
   if (!m_pnav) return RM_ERROR;
+  // The answer to the resume question plays the entry it was about.
+  if (wait_for_user_resume) std::snprintf(m_pnav->p_yt_get_current_file(), GUI_ISO_TEXT, "%s", yt.resumeEntry);
   const char* entry = m_pnav->p_yt_get_current_file();
   if (!entry[0]) {
     std::printf("p_ytHandle_downloading_play() no selected file!\n");
@@ -208,6 +221,7 @@ RMstatus RMkelvaroGui::p_ytHandle_downloading_play() {
   }
   p_StopBGMusic(0);
   p_StopBGMusic(0);
+  if (YtOfferResume()) return RM_ERROR;
   const char* folder = p_ytHandle_save_disk_find();
   if (!folder && yt.cached) {
     p_ShowMessage(kCaption, kNoDisk, kBoxSeconds);
@@ -225,7 +239,6 @@ RMstatus RMkelvaroGui::p_ytHandle_downloading_play() {
     return player && player->Open(cache) == RM_OK ? RM_OK : p_ytHandle_play_recover();
   }
   if (yt.cached && !haveCache) return p_ytHandle_play_recover();
-  m_pnav->p_ytLoadVideoInfo(0);
   char line[kLinkLimit + 1];
   YtBusy(1);
   const bool linked = YtPageLink(m_pnav->YtVideo().pageUrl, line, sizeof line);

@@ -73,6 +73,18 @@ class OpenPlayer : public KeyPlayer {
   int closes = 0;
 };
 
+// A player that answers the length of what it plays.
+class TimedPlayer : public OpenPlayer {
+ public:
+  using OpenPlayer::OpenPlayer;
+  RMstatus GetInfo(typeKelvaroMessage query, void* data) override {
+    if (query != KELVARO_MESSAGE_TOTAL_TIME || !data) return RM_NOTIMPLEMENTED;
+    *static_cast<RMuint32*>(data) = total;
+    return RM_OK;
+  }
+  RMuint32 total = 3600;
+};
+
 class ControllerTest : public testing::Test {
  protected:
   void SetUp() override {

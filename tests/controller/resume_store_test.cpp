@@ -15,7 +15,7 @@
 namespace {
 
 using controllertest::ControllerTest;
-using controllertest::OpenPlayer;
+using controllertest::TimedPlayer;
 
 constexpr RMuint32 kVideosCommand = 161;
 constexpr const char* kRecord = "/etc/video_record";
@@ -83,18 +83,6 @@ TEST(ResumeStoreFile, FormatIsThirteenLines) {
   EXPECT_EQ(FormatVideoRecord(t),
             "/USB/a b.mp4\n61\n\n0\n\n0\n\n0\nhttp://198.18.0.2:8200/MediaItems/22.mkv\n4294967295\n\n0\n5\n");
 }
-
-// A player that answers the length of what it plays.
-class TimedPlayer : public OpenPlayer {
- public:
-  using OpenPlayer::OpenPlayer;
-  RMstatus GetInfo(typeKelvaroMessage query, void* data) override {
-    if (query != KELVARO_MESSAGE_TOTAL_TIME || !data) return RM_NOTIMPLEMENTED;
-    *static_cast<RMuint32*>(data) = total;
-    return RM_OK;
-  }
-  RMuint32 total = 3600;
-};
 
 class ResumeStore : public controllertest::FirmwareControllerTest {
  protected:

@@ -11,6 +11,7 @@
 #include <functional>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "common/process_runner.h"
 #include "controller_fixture.h"
@@ -77,7 +78,7 @@ class VideoSitePlay : public FirmwareControllerTest, public testing::WithParamIn
     tree_.Write("/tmp/bin/wget", "#!/bin/sh\necho \"$*\" >> \"$DEVICE_ROOT/tmp/wget.calls\"\nexec " + real + " \"$@\"\n");
     ::chmod(tree_.Host("/tmp/bin/wget").c_str(), 0755);
     ::setenv("PATH", (tree_.Host("/tmp/bin") + ":" + oldPath_).c_str(), 1);
-    player_ = std::make_unique<OpenPlayer>(&ctx_);
+    player_ = std::make_unique<TimedPlayer>(&ctx_);
     ctx_.player = player_.get();
   }
   void TearDown() override {
@@ -117,7 +118,7 @@ class VideoSitePlay : public FirmwareControllerTest, public testing::WithParamIn
     }
     return false;
   }
-  std::unique_ptr<OpenPlayer> player_;
+  std::unique_ptr<TimedPlayer> player_;
   std::string oldPath_;
 };
 
@@ -282,6 +283,55 @@ TEST_P(VideoSitePlay, NoSelectedFileGivesUpAtOnce) {
   EXPECT_NE(out.find("p_ytHandle_downloading_play() no selected file!"), std::string::npos);
   EXPECT_EQ(gui.PlayerState(), RMuint32(MEDIA_PLAYER_CLOSE));
   EXPECT_EQ(WgetCalls(), "");
+}
+
+// A clip stopped midway is kept by its page URL; playing it again asks
+// first and opens nothing, and the answer plays it from the kept second or
+// from the start.
+TEST_P(VideoSitePlay, ClipStoppedMidwayIsOfferedForResumeOnReplay) {
+  // The popup's keys, and where the clip starts then.
+  const std::pair<std::vector<RMremoteKey>, RMuint32> answers[] = {
+      {{RM_HW_SELECT}, 42},
+      {{RM_HW_DOWN, RM_HW_SELECT}, 0},
+  };
+  SiteServer server(tree_, {});
+  ASSERT_NE(server.Port(), 0);
+  Site(server.Base());
+  const std::string link = server.Base() + "/videoplayback?id=abc&fmt=18";
+  for (const auto& [keys, from] : answers) {
+    SCOPED_TRACE(from);
+    RMkelvaroGui& gui = Started();
+    Quiet([&] { gui.PlayYoutube(nullptr); });
+    std::snprintf(gui.Navigation()->p_yt_get_current_file(), GUI_ISO_TEXT, "%s", kEntry);
+    player_->opened.clear();
+    std::string out = Play(gui);
+    ASSERT_EQ(player_->opened, (std::vector<std::string>{link})) << out;
+    EXPECT_EQ(out.find("wait for resume"), std::string::npos) << out;
+    gui.fileInfo.playTime = 42;
+    Quiet([&] { gui.SendKey(RM_HW_STOP); });
+    EXPECT_EQ(gui.p_hit_video_record((server.Base() + "/watch?v=abc").c_str()), 0u);
+    State(gui, MEDIA_PLAYER_CLOSE);
+    // The row chosen again.
+    std::snprintf(gui.Navigation()->p_yt_get_current_file(), GUI_ISO_TEXT, "%s", kEntry);
+    RMstatus status = RM_OK;
+    out = Play(gui, &status);
+    EXPECT_EQ(status, RM_ERROR);
+    EXPECT_EQ(player_->opened.size(), 1u) << out;
+    EXPECT_EQ(gui.wait_for_user_resume, 1) << out;
+    EXPECT_EQ(gui.resumeTime, 42u);
+    RMkelvaroGuiNavigation* nav = gui.Navigation();
+    ASSERT_EQ(nav->m_currentObject, nav->FixedPopup(FIXED_REPLAY_POPUP));
+    out = Quiet([&] {
+      for (RMremoteKey k : keys) gui.SendKey(k);
+    });
+    EXPECT_EQ(player_->opened, (std::vector<std::string>{link, link})) << out;
+    EXPECT_EQ(gui.resumeTime, from);
+    RMuint8 times[8] = {};
+    out = Quiet([&] { gui.Notify(KELVARO_MESSAGE_MEDIA_INFO, times); });
+    EXPECT_EQ(out.find("p_File_jump() special=0 seeksec=42") != std::string::npos, from != 0) << out;
+    EXPECT_EQ(gui.wait_for_user_resume, 0);
+    State(gui, MEDIA_PLAYER_CLOSE);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Wget, VideoSitePlay, testing::Values(false, true),

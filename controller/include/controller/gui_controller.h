@@ -774,12 +774,14 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   // The save folder in the navigation's buffer, or null.
   const char* p_ytHandle_save_disk_find();
   RMstatus p_ytHandle_play_recover();
+  bool YtOfferResume();
   struct VideoSiteState {
     RMuint8 cached = 0;            // download first, then play the file
     RMuint8 hd = 0;                // ask for the high-definition format
     RMuint8 saveAfterPlaying = 0;
     RMint32 pendingAction = -1;    // 0 subscribe, 1 unsubscribe, 5 search
     RMuint8 subscribe = 0;
+    char resumeEntry[GUI_ISO_TEXT] = {};  // the entry the resume question is about
   } yt;
   char ytLink[1024] = {};
 

@@ -15,12 +15,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../controller_fixture.h"
 #include "../../support/http_server.h"
+#include "common/nominal_wait.h"
 #include "common/process_runner.h"
 #include "sim/sim_core.h"
 
@@ -135,6 +137,38 @@ TEST_F(Services, MusicLoopsOneFileWithGapsAndStops) {
   EXPECT_FALSE(Running("test_rmfp")) << "no player left";
   EXPECT_FALSE(fs::exists(tree_.Host("/tmp/.sync_player_fifo"))) << "the FIFO is the player's, gone with it";
   Quiet([&] { gui.p_StopBGMusic(1); });  // a second stop does nothing
+}
+
+// The waits the music thread makes, in nominal microseconds.
+std::mutex g_waitsLock;
+std::vector<std::uint64_t> g_waits;
+void NoteWait(std::uint64_t nominal) {
+  std::lock_guard<std::mutex> lock(g_waitsLock);
+  g_waits.push_back(nominal);
+}
+
+// After each play, 2 s of nominal time pass before the next one starts.
+TEST_F(Services, MusicWaitsTwoNominalSecondsAfterEachPlay) {
+  Mp3("/USB/Music/one.mp3");
+  RMkelvaroGui& gui = Started();
+  g_waits.clear();
+  kv::SetNominalWaitWatcher(NoteWait);
+  Quiet([&] { EXPECT_EQ(gui.p_StartBGMusic("/USB/Music/"), RM_OK); });
+  auto starts = [&] {
+    const auto log = Lines("/tmp/test_rmfp-music.log");
+    return std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("start ", 0) == 0; });
+  };
+  const auto until = Clock::now() + std::chrono::seconds(20);
+  while (starts() < 3 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  Quiet([&] { gui.p_StopBGMusic(1); });
+  kv::SetNominalWaitWatcher(nullptr);
+  const auto played = starts();
+  ASSERT_GE(played, 3);
+  std::lock_guard<std::mutex> lock(g_waitsLock);
+  // One wait after each play; the last may have been cut by the stop.
+  EXPECT_GE(g_waits.size(), std::size_t(played - 1));
+  EXPECT_LE(g_waits.size(), std::size_t(played));
+  for (const std::uint64_t w : g_waits) EXPECT_EQ(w, 2000000u);
 }
 
 TEST_F(Services, MusicStopEndsAPlayerIgnoringQuit) {
