@@ -9,9 +9,10 @@ standin_begin /upgrade/dvb_start.sh "$@"
 player=$(standin_path /usr/bin/play_psfdemux)
 socket=$standin_tmp/psf_server_socket
 python3 "$player" "$1" "$2" "$3" </dev/null >>"$standin_tmp/play_psfdemux.log" 2>&1 &
-# The player listens within a few seconds or has failed.
+# The player tunes its channel first (the simulated bus is slow under a
+# sanitizer or an emulator, and its tune may take 30 s), then listens.
 tries=0
-while [ ! -S "$socket" ] && [ $tries -lt 100 ]; do
+while [ ! -S "$socket" ] && [ $tries -lt 600 ]; do
   sleep 0.05
   tries=$((tries + 1))
 done
