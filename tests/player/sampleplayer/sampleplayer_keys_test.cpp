@@ -173,20 +173,22 @@ TEST_F(PausedKeys, PauseHoldsClockAndStcAndPlayResumes) {
 
 TEST_F(PausedKeys, SeekMovesThePlayAndRefusesBeyondTheEnd) {
   mono_info& app = rig.Record(MediaPath("ts_mpeg2.ts"), RM_STREAM_TS);
-  app.play_opt->duration_ms = 20000;
+  app.play_opt->duration_ms = 3600000;  // three minutes of wall time
   AsyncRun run([&] { return main_psfdemux(&app); });
   ASSERT_TRUE(WaitFor([] { return LiveContext() != nullptr; }, 5000));
-  // Paused, the play cannot reach its end while the seeks are tried, however
-  // slow the machine.
+  // An hour long and paused, the play cannot reach its end before the seeks
+  // are tried, however slow the machine; the last second then plays out.
   QueueLetters(" ");
-  ASSERT_TRUE(WaitFor([] { return State().paused != 0; }, 2000));
-  QueueNumber(30);  // beyond the end
+  ASSERT_TRUE(WaitFor([] { return State().paused != 0; }, 10000));
+  QueueNumber(3601);  // beyond the end
   QueueLetters("f");
-  ASSERT_TRUE(WaitFor([] { return LettersLeft() == 0; }, 2000));
-  QueueNumber(15);  // key 56 queues the number before the letter
+  ASSERT_TRUE(WaitFor([] { return LettersLeft() == 0; }, 10000));
+  QueueNumber(3599);  // key 56 queues the number before the letter
   QueueLetters("f");
-  ASSERT_TRUE(WaitFor([] { return State().seeks == 1; }, 2000));
-  EXPECT_GE(State().positionMs, 15000u);
+  ASSERT_TRUE(WaitFor([] { return State().seeks == 1; }, 10000));
+  const RMuint64 at = State().positionMs;
+  EXPECT_GE(at, 3599000u);
+  EXPECT_LT(at, 3600000u);  // not where the refused seek pointed
   QueueLetters("p");
   ASSERT_TRUE(run.Join(10000));
   EXPECT_EQ(run.Result(), 0);
