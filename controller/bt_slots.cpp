@@ -45,7 +45,10 @@ constexpr std::size_t kIpMax = 16;
 constexpr std::uint32_t kRateUnit = 1024;  // the settings are in KB/s
 
 RMkelvaroGui* g_btGui = nullptr;
-bool g_startGuard = false;            // BT_auto_start_all is running
+// One start pass at a time. A pass that finds another running waits for it
+// and then runs its own: a start press or a refill is never dropped, and
+// when BT_auto_start_all returns the slots hold what the list gave.
+std::mutex g_startPass;
 bool g_madeFolder[DEF_MAX_DL_TORRENT];  // the start made the slot's folder
 constexpr pid_t kUnsureEmpty = -1;
 pid_t g_unsure[BT_UNSURE_PIDS];
@@ -251,7 +254,6 @@ void BT_reset_for_test() {
   std::lock_guard<std::mutex> lock(BtLock());
   for (BT_slot_t& s : BT_sys_conf.slot) ClearSlot(s);
   BT_sys_conf.current_torrent = 0;
-  g_startGuard = false;
   std::memset(g_madeFolder, 0, sizeof g_madeFolder);
   std::fill(std::begin(g_unsure), std::end(g_unsure), kUnsureEmpty);
 }
@@ -350,11 +352,7 @@ int BT_start_torrent(const char* name) {
 }
 
 void BT_auto_start_all() {
-  {
-    std::lock_guard<std::mutex> lock(BtLock());
-    if (g_startGuard) return;
-    g_startGuard = true;
-  }
+  std::lock_guard<std::mutex> pass(g_startPass);
   std::set<std::string> tried;
   for (;;) {
     {
@@ -370,8 +368,6 @@ void BT_auto_start_all() {
     std::printf("BT_auto_start_all() new %s\n", name.c_str());
     BT_start_torrent(name.c_str());
   }
-  std::lock_guard<std::mutex> lock(BtLock());
-  g_startGuard = false;
 }
 
 namespace {

@@ -4,7 +4,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "sim/sim_core.h"
 #include "torrent_fixture.h"
@@ -91,6 +93,42 @@ TEST_F(TorrentSlots, AStoppingClientKeepsItsSlotUntilItHasEnded) {
   ASSERT_EQ(Command(*gui_, 905, gui_->Navigation()->FixedPage(FIXED_SETUP_PAGE)), RM_OK);
   EXPECT_EQ(Slot(1).state, BT_SLOT_FREE);
   EXPECT_EQ(BT_sys_conf.current_torrent, 0u);
+}
+
+// A start press while the agent's refill is running waits for it: when the
+// press returns, the new torrents run, one client each, in slots 0 and 1.
+TEST_F(TorrentSlots, AStartPressDuringTheAgentsRefillReturnsWithTheSlotsFilled) {
+  Torrents({"a0.torrent"});
+  ASSERT_EQ(Command(*gui_, 906, 0), RM_OK);
+  const pid_t first = Slot(0).pid;
+  ASSERT_TRUE(kv::IsOwnChild(first));
+  // The refill's list run is held until it is let go.
+  const std::string held = tree_.Host("/tmp/list-held"), go = tree_.Host("/tmp/list-go");
+  const std::string hook = "#!/bin/sh\n[ -e '" + held + "' ] && exit 0\n: >'" + held + "'\nn=0\n" +
+                           "while [ ! -e '" + go + "' ] && [ $n -lt 2000 ]; do sleep 0.01; n=$((n+1)); done\n";
+  tree_.Write("/tmp/firmware-hook/get_torrent_list.sh", hook);
+  fs::permissions(tree_.Host("/tmp/firmware-hook/get_torrent_list.sh"), fs::perms::owner_all);
+  Status(first, 1000, 1000, 0, BT_STATUS_SEEDING);
+  ASSERT_TRUE(WaitFor([&] { return Exists("/tmp/list-held"); })) << log_->Text();
+  Torrents({"b0.torrent", "b1.torrent"});
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tree_.Write("/tmp/list-go", "");
+  });
+  const RMstatus pressed = Command(*gui_, 906, 0);
+  const std::size_t b0 = ClientCalls("'--listen-port=6881' '-T' '/BT/torrent/b0.torrent'");
+  const std::size_t b1 = ClientCalls("'--listen-port=6882' '-T' '/BT/torrent/b1.torrent'");
+  release.join();
+  ASSERT_EQ(pressed, RM_OK);
+  EXPECT_EQ(b0, 1u) << log_->Text();
+  EXPECT_EQ(b1, 1u);
+  EXPECT_TRUE(Exists("/BT/torrent/a0.torrent.ok"));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(std::string(Slot(i).name), "b" + std::to_string(i) + ".torrent");
+    EXPECT_EQ(Slot(i).state, BT_SLOT_RUNNING) << i;
+  }
+  EXPECT_EQ(BT_sys_conf.current_torrent, 2u);
+  EXPECT_EQ(ClientCalls("/opt/bin/aria2c"), 3u);
 }
 
 TEST_F(TorrentSlots, HostileNamesAndSharedFoldersNeverLoseData) {

@@ -2,9 +2,10 @@
 // from the torrent list a firmware script writes, and the agent thread that
 // takes their status datagrams on UDP port 6880.
 //
-// One mutex (BtLock) guards the slots, current_torrent, the start guard and
-// the table of unsure pids on both threads. It is never held across a
-// program run, a sleep or a row drawing.
+// One mutex (BtLock) guards the slots, current_torrent and the table of
+// unsure pids on both threads. It is never held across a program run, a
+// sleep or a row drawing. Start passes (BT_auto_start_all) run one at a time
+// on a lock of their own, never taken with BtLock held.
 #pragma once
 
 #include <sys/types.h>
@@ -100,5 +101,5 @@ void BT_agent_stop();
 // (network byte order) as the agent does; answers discovers to `source`.
 void BT_agent_handle(const unsigned char* bytes, std::size_t len, std::uint32_t source);
 
-// For tests: the slot table and guard back to their start state.
+// For tests: the slot table back to its start state.
 void BT_reset_for_test();
