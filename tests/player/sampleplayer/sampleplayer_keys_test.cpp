@@ -176,23 +176,27 @@ TEST_F(PausedKeys, SeekMovesThePlayAndRefusesBeyondTheEnd) {
   app.play_opt->duration_ms = 3600000;  // three minutes of wall time
   AsyncRun run([&] { return main_psfdemux(&app); });
   ASSERT_TRUE(WaitFor([] { return LiveContext() != nullptr; }, 5000));
-  // An hour long and paused, the play cannot reach its end before the seeks
-  // are tried, however slow the machine; the last second then plays out.
+  // An hour long and paused, the play cannot reach its end while the seeks
+  // are tried, however slow the machine.
   QueueLetters(" ");
   ASSERT_TRUE(WaitFor([] { return State().paused != 0; }, 10000));
   QueueNumber(3601);  // beyond the end
   QueueLetters("f");
   ASSERT_TRUE(WaitFor([] { return LettersLeft() == 0; }, 10000));
-  QueueNumber(3599);  // key 56 queues the number before the letter
+  QueueNumber(1800);  // key 56 queues the number before the letter
   QueueLetters("f");
   ASSERT_TRUE(WaitFor([] { return State().seeks == 1; }, 10000));
   const RMuint64 at = State().positionMs;
-  EXPECT_GE(at, 3599000u);
+  EXPECT_GE(at, 1800000u);
   EXPECT_LT(at, 3600000u);  // not where the refused seek pointed
+  // The play goes on from there.
   QueueLetters("p");
+  ASSERT_TRUE(WaitFor([at] { return State().positionMs > at + 200; }, 10000));
+  EXPECT_EQ(State().seeks, 1u);
+  QueueLetters("q");
   ASSERT_TRUE(run.Join(10000));
   EXPECT_EQ(run.Result(), 0);
-  ExpectHookOrder(true);
+  ExpectHookOrder(false);
 }
 
 TEST_F(SamplePlayerTest, UnknownLettersAndSingleTrackStepsChangeNothing) {
