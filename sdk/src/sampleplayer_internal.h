@@ -161,6 +161,7 @@ class Run {
 
   // The loop tells how many audio tracks it has and which one plays.
   void SetAudioTracks(RMuint32 count, RMuint32 selected);
+  // A seek was done: counts it and shows the clock's new position with it.
   void CountSeek();
 
   // Ends the run: RMEOSCallback when the play reached its end, then

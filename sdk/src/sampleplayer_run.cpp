@@ -124,8 +124,10 @@ void Run::SetAudioTracks(RMuint32 count, RMuint32 selected) {
 }
 
 void Run::CountSeek() {
+  const RMuint64 position = clock_.PositionUs();
   std::lock_guard<std::mutex> lock(LiveLock());
   ++live_.seeks;
+  live_.positionMs = position / 1000u;  // seen together with the count
 }
 
 Outlet* Run::OutletOf(Track track) { return track == Track::kVideo ? &video_ : &audio_; }
