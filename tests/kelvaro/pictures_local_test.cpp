@@ -5,6 +5,7 @@
 // before, and STOP comes back to the list. PLAY runs the show at the slide
 // time, PAUSE holds it; the folder's music plays in a loop behind it. A
 // photo that cannot be shown says so.
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
@@ -35,8 +36,10 @@ constexpr double kTimeScale = 0.25;
 constexpr long long kSlideUs = static_cast<long long>(kSlideSeconds * kTimeScale * 1000000);
 // The music thread's pause between two files (real ms).
 constexpr long long kMusicGapMs = static_cast<long long>(2000 * kTimeScale);
-// The screen below the message box at its top.
-constexpr const char* kBelowMessages = "1280x600+0+120";
+// The photos of the folder, in the show's order.
+const std::vector<std::string> kShow = {"a.jpg", "b.jpg", "c.jpg"};
+// The screen below the short message box (250 x 40 at 970,96).
+constexpr const char* kBelowMessages = "1280x580+0+140";
 // The display block's property that puts a picture into the shown surface.
 constexpr const char* kPictureShown = "\"property\":4028,";
 
@@ -79,7 +82,23 @@ class KelvaroPictures : public kelvarotest::PictureSession {
     Shows("a.jpg");
   }
   // The photo on screen below the message box PAUSE and PLAY show.
-  std::string ShownPhoto() { return Shown({"a.jpg", "b.jpg", "c.jpg"}, kBelowMessages); }
+  std::string ShownPhoto() { return Shown(kShow, kBelowMessages); }
+  // PAUSE, and the photo then held (its index in kShow), which must be the
+  // one the show put on screen last: its pictures since `since` count from
+  // kShow[first].
+  size_t PauseAndRead(long long since, size_t first) {
+    Expect(kPause, "invalid key(37)");
+    EXPECT_TRUE(Eventually([&] { return TextDrawn("Paused"); })) << "the message box kept on screen";
+    // A picture being put on screen as the key came may still land.
+    std::this_thread::sleep_for(std::chrono::microseconds(kSlideUs / 4));
+    const size_t put = PicturesShownAfter(since).size();
+    const std::string photo = ShownPhoto();
+    EXPECT_EQ(PicturesShownAfter(since).size(), put) << "a picture put on screen while paused";
+    const auto at = std::find(kShow.begin(), kShow.end(), photo);
+    EXPECT_NE(at, kShow.end()) << "no photo on screen\n" << run_->Output().substr(at_);
+    EXPECT_EQ(photo, kShow[(first + put - 1) % kShow.size()]);
+    return at == kShow.end() ? 0 : size_t(at - kShow.begin());
+  }
   // Trace times (µs) of the pictures put on screen after `after`.
   std::vector<long long> PicturesShownAfter(long long after) {
     std::vector<long long> out;
@@ -193,7 +212,9 @@ INSTANTIATE_TEST_SUITE_P(JpegDecode, KelvaroPicturesDecoding,
 
 // PLAY on a shown photo runs the show: the next photos follow one slide
 // time apart, round the folder. PAUSE holds the photo longer than a slide
-// time; PLAY goes on.
+// time; PLAY goes on. The screen is read while the show is paused: a read
+// can take longer than a slide time on a slow machine, so while the show
+// runs its pictures are counted in the trace instead.
 TEST_F(KelvaroPictures, PlayAdvancesAtTheSlideTimeAndPauseHolds) {
   Setting("SLIDETIME", std::to_string(kSlideSeconds));
   Start({{"SIM_SNAPSHOT", tree_.Path("/tmp/screen.png")}});
@@ -202,38 +223,33 @@ TEST_F(KelvaroPictures, PlayAdvancesAtTheSlideTimeAndPauseHolds) {
   Expect(kPlay, "invalid key(35)");
   const long long played = KeyTime(kPlay);
   ASSERT_GT(played, 0);
-  Shows("b.jpg");
-  Shows("c.jpg");
-  Shows("a.jpg");  // round the folder
   // The show starts on the photo shown and then puts one on screen each
-  // slide time, never sooner.
+  // slide time, never sooner, round the folder.
+  ASSERT_TRUE(Eventually([&] { return PicturesShownAfter(played).size() >= 5; }, std::chrono::seconds(60)));
   const std::vector<long long> shown = PicturesShownAfter(played);
-  ASSERT_GE(shown.size(), 4u);
   for (size_t i = 1; i < shown.size(); ++i) {
     const long long gap = shown[i] - shown[i - 1];
     EXPECT_GE(gap, kSlideUs * 95 / 100) << "picture " << i;
     EXPECT_LE(gap, kSlideUs * 2) << "picture " << i;
   }
 
-  Expect(kPause, "invalid key(37)");
-  EXPECT_TRUE(Eventually([&] { return TextDrawn("Paused"); })) << "the message box kept on screen";
-  // A picture being put on screen as the key came may still land.
-  std::this_thread::sleep_for(std::chrono::microseconds(kSlideUs / 4));
-  const std::string held = ShownPhoto();
-  ASSERT_FALSE(held.empty()) << run_->Output().substr(at_);
+  const size_t held = PauseAndRead(played, 0);
   const long long paused = KeyTime(kPause) + kSlideUs / 4;
   const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSlideUs * 5 / 2);
-  std::string seen = held;
-  while (seen == held && std::chrono::steady_clock::now() < until) {
+  std::string seen = kShow[held];
+  while (seen == kShow[held] && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::microseconds(kSlideUs / 5));
     seen = ShownPhoto();
   }
-  EXPECT_EQ(seen, held) << "paused";
+  EXPECT_EQ(seen, kShow[held]) << "paused";
   EXPECT_TRUE(PicturesShownAfter(paused).empty()) << "nothing put on screen while paused";
+
+  // PLAY goes on from the photo held.
   Expect(kPlay, "invalid key(35)");
-  const std::string next = held == "a.jpg" ? "b.jpg" : held == "b.jpg" ? "c.jpg" : "a.jpg";
-  Shows(next, kBelowMessages);
-  EXPECT_TRUE(TextDrawn("Playing"));
+  const long long resumed = KeyTime(kPlay);
+  EXPECT_TRUE(Eventually([&] { return TextDrawn("Playing"); }));
+  ASSERT_TRUE(Eventually([&] { return !PicturesShownAfter(resumed).empty(); }));
+  PauseAndRead(resumed, (held + 1) % kShow.size());
   Expect(kStop, "InterpretCommand(36)->(36)");
   Expect(0, "DisplayPage() pageId=28\n");
 }
