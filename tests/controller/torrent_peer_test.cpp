@@ -2,6 +2,7 @@
 // their own ("seed"), three ffmpeg clips, and kelvaro's start path (the
 // wrapper over the host's aria2c, the status helper, the agent, the rows).
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "../support/torrent_swarm.h"
@@ -97,9 +98,12 @@ TEST_F(TorrentPeer, ThreeClipsFromARealSeederRowsRiseAndFilesMatch) {
   ASSERT_TRUE(swarm_->Start()) << "tracker or seeders";
   ASSERT_EQ(Command(*gui_, 904, BtPopup()), RM_OK);
   ASSERT_EQ(Command(*gui_, 906, 0), RM_OK);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(ClientCalls("'--listen-port=" + std::to_string(6881 + i) + "'"), 1u);
-  // The rows rise until each torrent is done.
-  std::vector<int> seen;
+  // One client each. A clip done while the start pass still runs frees its
+  // slot for the next, so the ports are not fixed.
+  for (const std::string& c : swarm_->Names())
+    EXPECT_EQ(ClientCalls("'-T' '/BT/torrent/" + c + ".torrent'"), 1u) << c;
+  // Row 0 rises until its torrent is done (seen per name in the row).
+  std::map<std::string, std::vector<int>> seen;
   bool pictured = false;
   auto done = [&] {
     for (const std::string& c : swarm_->Names())
@@ -108,10 +112,11 @@ TEST_F(TorrentPeer, ThreeClipsFromARealSeederRowsRiseAndFilesMatch) {
   };
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(180);
   while (!done() && std::chrono::steady_clock::now() < until) {
-    const std::string p = Row(0, 1);
+    const std::string name = Row(0, 0), p = Row(0, 1);
     if (!p.empty() && p.back() == '%') {
       const int v = std::atoi(p.c_str());
-      if (seen.empty() || seen.back() != v) seen.push_back(v);
+      std::vector<int>& row = seen[name];
+      if (row.empty() || row.back() != v) row.push_back(v);
       if (!pictured && v > 0 && v < 100) {
         ASSERT_EQ(sim_gfx_snapshot(KV_BINARY_DIR "/torrent_popup.png"), RM_OK);
         pictured = true;
@@ -120,8 +125,12 @@ TEST_F(TorrentPeer, ThreeClipsFromARealSeederRowsRiseAndFilesMatch) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_TRUE(done()) << log_->Text();
-  ASSERT_GE(seen.size(), 2u) << "row 0 never moved";
-  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]);
+  std::size_t moved = 0;
+  for (const auto& [name, row] : seen) {
+    if (row.size() >= 2) ++moved;
+    for (std::size_t i = 1; i < row.size(); ++i) EXPECT_GT(row[i], row[i - 1]) << name;
+  }
+  EXPECT_GE(moved, 1u) << "row 0 never moved";
   EXPECT_TRUE(pictured);
   for (const std::string& c : swarm_->Names()) {
     const std::string got = tree_.Host("/BT/download/" + c + ".torrent/" + c + ".avi");
