@@ -20,7 +20,6 @@
 #include "controller/gui_controller.h"
 #include "controller/gui_controller_test.h"
 #include "controller/modal_keys.h"
-#include "controller/pending_services.h"
 #include "dcc.h"
 #include "gui/gui_navigation.h"
 #include "player/media_player_iface.h"
@@ -97,7 +96,6 @@ class ControllerTest : public testing::Test {
     ctx_.decoder = decoder_.get();
     p_UPNP_lock = 0;
     p_upnp_returncode = RMUPNP_CODE_NONE;
-    ForgetStandIns();
     // The modal loops never read the terminal: their input is closed
     // unless a test scripts it.
     static const ModalKeySource kClosed = {[](void*, RMint64) { return RMint32(-1); }, nullptr};

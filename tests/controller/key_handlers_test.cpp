@@ -549,10 +549,9 @@ TEST_F(KeyHandlers, PopupsAndScrollsReachTheNavigation) {
     r.before();
     testing::internal::GetCapturedStdout();
     RMstatus result = RM_ERROR;
-    const std::string out = Traced([&] { result = r.call(); });
+    Traced([&] { result = r.call(); });
     EXPECT_EQ(result, RM_OK);
     EXPECT_TRUE(r.reached());
-    EXPECT_EQ(out.find("not built yet"), std::string::npos) << out;
   }
 }
 
@@ -589,7 +588,6 @@ TEST_F(KeyHandlers, InfoOpensThePagesInstantMenu) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.page) + " " + std::to_string(c.select));
     typeCommandInfo select{c.select, 0, 1, nullptr};
-    ForgetStandIns();
     testing::internal::CaptureStdout();
     gui.CommandHandler(&select);
     gui.ShowPage(nav->FixedPage(c.page));

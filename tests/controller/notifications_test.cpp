@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 #include <thread>
@@ -231,18 +230,7 @@ TEST_F(Notifications, CodecLogoArmsTheFrontPanelTimer) {
   EXPECT_EQ(gui_->TimerTicks(TIMER_FRONTPANEL), 50u);
 }
 
-// ---- the parts that hand on to later pieces ----
-
-// The stand-ins' lines a run printed, in order.
-std::vector<std::string> NotBuilt(const std::string& out) {
-  std::vector<std::string> names;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t at = line.find(": not built yet");
-    if (at != std::string::npos && at + 15 == line.size()) names.push_back(line.substr(0, at));
-  }
-  return names;
-}
+// ---- the player's messages ----
 
 // A player with a bookmark for one disc; it keeps the resumes asked for.
 class BookmarkPlayer : public controllertest::KeyPlayer {
@@ -264,9 +252,8 @@ class BookmarkPlayer : public controllertest::KeyPlayer {
 
 class LaterNotifications : public Notifications {
  protected:
-  // Each message's stand-ins say so, also those that say so once.
+  // A message to the controller, its answer checked; what it printed.
   std::string Send(RMuint32 id, void* data, RMstatus expect = RM_OK) {
-    ForgetStandIns();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const RMstatus status = gui_->Notify(static_cast<typeKelvaroMessage>(id), data);
@@ -285,7 +272,6 @@ class LaterNotifications : public Notifications {
     gui_->CommandHandler(&info);
     testing::internal::GetCapturedStdout();
   }
-  using Names = std::vector<std::string>;
 };
 
 TEST_F(LaterNotifications, TimeDataOfTheFilePlayer) {
@@ -298,7 +284,7 @@ TEST_F(LaterNotifications, TimeDataOfTheFilePlayer) {
   video_seek_spin_lock = 1;
   gui.infoShown = 1;
   typeKelvaroFileInfo info{75, 3};
-  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_MEDIA_INFO, &info)), (Names{}));
+  Send(KELVARO_MESSAGE_MEDIA_INFO, &info);
   EXPECT_EQ(video_seek_spin_lock, 0);
   EXPECT_EQ(gui.fileInfo.Load().playTime, 75u);
   // The transport-stream request of the media popup is taken once.
@@ -310,7 +296,7 @@ TEST_F(LaterNotifications, TimeDataOfTheFilePlayer) {
   gui.SetPlayerMode(KELVARO_MODE_MAIN);
   testing::internal::GetCapturedStderr();
   typeKelvaroFileInfo later{90, 0};
-  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_MEDIA_INFO, &later)), (Names{}));
+  Send(KELVARO_MESSAGE_MEDIA_INFO, &later);
   EXPECT_EQ(gui.fileInfo.Load().playTime, 75u);
 }
 
@@ -319,12 +305,12 @@ TEST_F(LaterNotifications, BookmarkResumeAndZoom) {
   BookmarkPlayer player(&ctx_);
   ctx_.player = &player;
   gui.SetPendingTvOut(263);
-  EXPECT_EQ(NotBuilt(Send(614, nullptr)), Names{});
+  Send(614, nullptr);
   EXPECT_EQ(gui.ResumePossible(), 1);
   EXPECT_EQ(gui.PendingTvOut(), 0u);
   // The stored output again is no change.
   gui.SetPendingTvOut(260);
-  EXPECT_EQ(NotBuilt(Send(614, nullptr)), Names{});
+  Send(614, nullptr);
   RMuint32 other = 0xBEEF, disc = 0xD15C;
   Send(615, &other);
   EXPECT_TRUE(player.resumed.empty());
@@ -343,10 +329,10 @@ TEST_F(LaterNotifications, BookmarkResumeAndZoom) {
   Send(615, nullptr, RM_ERROR);
   // Zoom: a change to forbidden turns it off, once.
   RMuint8 forbidden = 1, allowed = 0;
-  EXPECT_EQ(NotBuilt(Send(616, &forbidden)), Names{});
+  Send(616, &forbidden);
   EXPECT_EQ(gui.zoomForbidden, 1);
-  EXPECT_EQ(NotBuilt(Send(616, &forbidden)), Names{});
-  EXPECT_EQ(NotBuilt(Send(616, &allowed)), Names{});
+  Send(616, &forbidden);
+  Send(616, &allowed);
   EXPECT_EQ(gui.zoomForbidden, 0);
   Send(616, nullptr, RM_ERROR);
 }
@@ -356,31 +342,31 @@ TEST_F(LaterNotifications, FrontPanelTimeAndCodecNotice) {
   RMuint64 frameTime = 3725;  // 1:02:05
   // The front panel's time, clear and symbols answer without effect.
   ctx_.frontPanel = 0;
-  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_DISPLAY_INFO, &frameTime)), Names{});
+  Send(KELVARO_MESSAGE_DISPLAY_INFO, &frameTime);
   Send(KELVARO_MESSAGE_CODEC_LOGO, nullptr);
-  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_DISPLAY_INFO, &frameTime)), Names{});
+  Send(KELVARO_MESSAGE_DISPLAY_INFO, &frameTime);
   Tick(gui, 50);
-  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_DISPLAY_INFO, &frameTime)), Names{});
-  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_DRIVE_ERROR, nullptr)), Names{});
-  EXPECT_EQ(NotBuilt(Send(605, nullptr)), Names{});
-  EXPECT_EQ(NotBuilt(Send(611, nullptr)), Names{});
-  EXPECT_EQ(NotBuilt(Send(610, nullptr)), Names{});
+  Send(KELVARO_MESSAGE_DISPLAY_INFO, &frameTime);
+  Send(KELVARO_MESSAGE_DRIVE_ERROR, nullptr);
+  Send(605, nullptr);
+  Send(611, nullptr);
+  Send(610, nullptr);
   // Without a front panel none of it.
   ctx_.frontPanel = -1;
   for (RMuint32 id : {629u, 631u, 604u, 605u, 609u, 611u, 612u})
-    EXPECT_EQ(NotBuilt(Send(id, &frameTime)), Names{}) << id;
+    Send(id, &frameTime);
 }
 
 TEST_F(LaterNotifications, DiscMenuAndPlayerCreated) {
   RMkelvaroGui& gui = *gui_;
   gui.mediaSequence.repeat = 2;
-  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_EOS, nullptr, RM_ERROR)), Names{});  // no sequence plays
+  Send(KELVARO_MESSAGE_EOS, nullptr, RM_ERROR);  // no sequence plays
   gui.mediaSequence.repeat = 0;
-  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_EOS, nullptr)), Names{});
+  Send(KELVARO_MESSAGE_EOS, nullptr);
   gui.mediaSequence.active = 1;
   gui.Navigation()->m_wmvhdMode = 1;
   gui.prePlayWait = 1;
-  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_DECODER_INITIALIZED, nullptr)), Names{});
+  Send(KELVARO_MESSAGE_DECODER_INITIALIZED, nullptr);
   EXPECT_EQ(gui.prePlayWait, 0);
   gui.Navigation()->m_wmvhdMode = 0;
   // A new disc player clears the play list; other modes leave it.
@@ -388,11 +374,11 @@ TEST_F(LaterNotifications, DiscMenuAndPlayerCreated) {
   gui.SetPlayerMode(KELVARO_MODE_DISC);
   testing::internal::GetCapturedStderr();
   gui.playList.count = 3;
-  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_PLAYER_CREATED, nullptr)), Names{});
+  Send(KELVARO_MESSAGE_PLAYER_CREATED, nullptr);
   EXPECT_EQ(gui.playList.count, 0u);
   gui.regionRefused = 1;
   gui.playList.count = 3;
-  EXPECT_EQ(NotBuilt(Send(KELVARO_MESSAGE_PLAYER_CREATED, nullptr)), Names{});
+  Send(KELVARO_MESSAGE_PLAYER_CREATED, nullptr);
   EXPECT_EQ(gui.playList.count, 3u);
   gui.playList.count = 0;
 }
@@ -416,7 +402,6 @@ TEST_F(LaterNotifications, PlayListStepsAtCloseAndPlay) {
   typeRMupnpServerChange gone{0, const_cast<char*>("Srv")};
   Send(KELVARO_MESSAGE_MEDIA_SERVER_CHANGED, &gone);
   EXPECT_EQ(gui.ServerDown(), 1);
-  // (The server-down message resets the browsing, which is not built yet.)
   const std::string stopped = State(MEDIA_PLAYER_CLOSE);
   EXPECT_EQ(gui.playList.active, 0) << stopped;
   EXPECT_EQ(stopped.find("PlayNextFile("), std::string::npos) << stopped;
@@ -429,7 +414,7 @@ TEST_F(LaterNotifications, PlayListStepsAtCloseAndPlay) {
   gui.mediaSequence.mediaIds[1] = GUI_ID_MEDIA + 1;  // the description has none: it does not play
   gui.mediaSequence.count = 2;
   gui.mediaSequence.active = 1;
-  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_CLOSE, RM_ERROR)), Names{});
+  State(MEDIA_PLAYER_CLOSE, RM_ERROR);
   EXPECT_EQ(gui.mediaSequence.position, 1u) << "the sequence moved on";
   gui.Navigation()->m_wmvhdMode = 0;
   gui.mediaSequence.active = 0;
@@ -442,12 +427,12 @@ TEST_F(LaterNotifications, PlayListStepsAtCloseAndPlay) {
   gui.playList.active = 1;
   gui.loadingTable = 0x800;
   gui.playList.photoAdvance = 1;
-  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_PLAY)), Names{});
+  State(MEDIA_PLAYER_PLAY);
   EXPECT_EQ(gui.loadingTable, 0u);
   EXPECT_EQ(gui.TimerTicks(3), 50u);
   // A stop asked for while the picture loaded is carried out now.
   gui.photoStopPending = 1;
-  EXPECT_EQ(NotBuilt(State(MEDIA_PLAYER_PLAY)), Names{});
+  State(MEDIA_PLAYER_PLAY);
   EXPECT_EQ(gui.photoStopPending, 0);
   EXPECT_EQ(gui.playList.active, 0);
   // The video selection keeps the screen saver off and stamps the key time.
@@ -457,7 +442,7 @@ TEST_F(LaterNotifications, PlayListStepsAtCloseAndPlay) {
     SCOPED_TRACE(state);
     gui.Navigation()->m_lastKeyTime = 0;
     video_seek_spin_lock = 1;
-    EXPECT_EQ(NotBuilt(State(state)), Names{});
+    State(state);
     EXPECT_NE(gui.Navigation()->m_lastKeyTime, 0u);
     if (state == MEDIA_PLAYER_STOP) {
       EXPECT_EQ(video_seek_spin_lock, 0);
