@@ -531,10 +531,9 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMint32 quickChosen = -1;  // the record chosen from the list popup
   // ---- end of the dialogs ----
 
-  // ---- services of pieces not built yet ----------------------------------
-  // Stand-ins in pending_services.cpp: each prints "<name>: not built yet",
-  // answers its failure value and changes nothing. The piece that builds
-  // one deletes its stand-in.
+  // ---- video outputs, the music status, the DVB table, time search --------
+  // (video_outputs.cpp, resolution_confirm.cpp, page_display.cpp,
+  // dvb_watch.cpp, time_search.cpp)
  public:
   RMstatus SetTVType(RMuint32 commandId);
   RMstatus SetTVStandard(RMuint32 commandId, RMuint8 apply, RMuint8 save);
@@ -584,10 +583,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   // Called by repeat and the instant menu's sort.
   RMstatus HandleWMVHDRepeat(RMuint8 toggle);
   RMstatus t_UpdateList();
-  // ---- end of services of pieces not built yet ----
-
-  // ---- notifications' and commands' state, and the services of later
-  // pieces they call ---------------------------------------------------------
+  // ---- notifications' and commands' state, and the services they call ----
  public:
   // The GUI description's media played one after the other along their
   // "whenDone" links (media_sequence.cpp); cleared as one block by
@@ -650,7 +646,9 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
 
  public:
 
-  // Stand-ins (pending_services.cpp) for the services of later pieces.
+  // Media information and the disc tables (media_info.cpp,
+  // wmvhd_chapters.cpp, info_displays.cpp), then the setup pages' checks,
+  // DVB and Samba, each in its feature's file.
   RMstatus CheckWMVHDRepeat();
   RMstatus CheckWMVHDChapterRepeat();
   RMstatus UpdateWMVHDInfo();
