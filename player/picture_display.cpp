@@ -94,7 +94,7 @@ class SourceGuard {
   RMuint32 scaler_;
 };
 
-// Step 4: the scaler's input on the mixer on, at the output window, locked.
+// The scaler's input on the mixer: on, at the output window, locked.
 RMstatus RouteThroughMixer(struct RUA* rua, RMuint32 scaler, const osd_picture_info& pic) {
   RMuint32 input = 0;
   RMstatus status = picture_mixer_input(rua, scaler, &input);
@@ -107,7 +107,7 @@ RMstatus RouteThroughMixer(struct RUA* rua, RMuint32 scaler, const osd_picture_i
   return funDCCSP(rua, input, kValidate, nullptr, 0);
 }
 
-// Step 8: the decoded picture into picture 0's buffers.
+// The decoded picture into the buffers of the source's picture 0.
 RMstatus FillPicture(struct RUA* rua, RMbitmapFile* bitmap, const DCCOSDPictureInfo& info,
                      osd_palette_record* palette) {
   const Mapping luma(rua, info.lumaAddress, info.lumaSize);
@@ -117,7 +117,7 @@ RMstatus FillPicture(struct RUA* rua, RMbitmapFile* bitmap, const DCCOSDPictureI
   return RMBitmapGetPalette(bitmap, palette->entries);
 }
 
-// Steps 10 and 11: alpha, input window and strip modes of the scaler.
+// The scaler's alpha, input window and strip modes.
 RMstatus SetScalerWindow(struct RUA* rua, RMuint32 scaler, const osd_picture_info& pic, const DCCOSDProfile& p) {
   RMstatus status = RM_OK;
   const RMuint32 alpha = pic.alpha;
@@ -138,7 +138,7 @@ RMstatus SetScalerWindow(struct RUA* rua, RMuint32 scaler, const osd_picture_inf
                        "cut-strip mode");
 }
 
-// Step 13: the palette, when the scaler takes one and the mode has one.
+// The palette, when the scaler takes one and the colour mode has one.
 RMstatus SetPalette(struct RUA* rua, RMuint32 scaler, RMuint32 colorMode, osd_palette_record* palette) {
   RMuint32 capability = 0;
   palette->byteSize = picture_palette_bytes(colorMode);
@@ -149,7 +149,8 @@ RMstatus SetPalette(struct RUA* rua, RMuint32 scaler, RMuint32 colorMode, osd_pa
   return funDCCSP(rua, kDisplayBlock, kPicturePalette, palette, sizeof *palette);
 }
 
-// Steps 6 to 15 once the scaler is known and switched off.
+// The picture onto a known scaler that is switched off: bitmap, OSD source,
+// buffers, colour mode, window, palette, and the scaler on.
 RMstatus ShowOnScaler(dcc_context* ctx, osd_picture_info* pic, RMuint32 scaler, bool mode8Refused,
                       DCCOSDProfile* profileOut, DCCVideoSource** sourceOut) {
   struct RUA* rua = ctx->pRUA;
