@@ -71,7 +71,6 @@ bool RMkelvaroGui::OfferResume(const char** path) {
 
 RMkelvaroGui::OpenOutcome RMkelvaroGui::OpenAVFile(const char* path) {
   p_StopBGMusic(0);
-  p_StopBGMusic(0);
   const bool music = m_mainSelectType == kSelectMusic;
   if (music) {
     ApplyInstantMenuRepeat();
