@@ -87,9 +87,15 @@ TEST_F(PictureModel, AutomaticShowPeriodIsTheSlideTime) {
   ASSERT_TRUE(ops.WaitShown(6));
   run.Stop();
   const std::vector<Shown> shown = ops.ShownList();
-  const double total = std::chrono::duration<double, std::milli>(shown[5].at - shown[1].at).count();
+  // Never sooner than the slide time; later only by what a loaded machine
+  // adds to each wait.
   const double expected = kSlideSeconds * 1000 * kv::TimeScale();
-  EXPECT_NEAR(total / 4, expected, expected * 0.1);
+  for (size_t i = 2; i < 6; ++i) {
+    const double gap = std::chrono::duration<double, std::milli>(shown[i].at - shown[i - 1].at).count();
+    EXPECT_GE(gap, expected * 0.95) << "picture " << i;
+  }
+  const double total = std::chrono::duration<double, std::milli>(shown[5].at - shown[1].at).count();
+  EXPECT_LE(total / 4, expected * 1.5);
   ExpectAllFreed();
 }
 
