@@ -13,6 +13,7 @@
 #include "common/process_runner.h"
 #include "common/time_scale.h"
 #include "controller/gui_controller.h"
+#include "controller/messages.h"
 #include "controller/picture_tools.h"
 #include "gui/gui_navigation.h"
 #include "player/test_rmfp_client.h"
@@ -26,7 +27,7 @@ constexpr const char* kPlayer = "test_rmfp";
 constexpr const char* kIconOff = "bg_music_logo";
 constexpr const char* kIconOn = "bg_music_logo_f2";
 // Generic messages: music started, stopped, refused, an empty list.
-constexpr RMuint32 kMessageStarted = 4, kMessageStopped = 6, kMessageRefused = 7, kMessageEmpty = 13;
+constexpr RMuint32 kMessageStarted = 4, kMessageStopped = 6, kMessageRefused = kMessageNotNow, kMessageEmpty = 13;
 // Nominal waits: between two files; for the thread to see a stop.
 constexpr std::uint64_t kGapUs = 2000000, kStopWaitUs = 5000000;
 constexpr std::int64_t kScanTimeoutMs = 60000;

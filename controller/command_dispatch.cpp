@@ -7,21 +7,17 @@
 #include "common/process_runner.h"
 #include "command_services.h"
 #include "controller/gui_controller.h"
+#include "controller/main_selection.h"
 #include "controller/settings.h"
+#include "controller/video_outputs.h"
 #include "gui/gui_navigation.h"
 
 namespace {
 
 enum : RMuint32 {
-  kSelectVideo = 161,
-  kSelectMusic = 162,
-  kSelectPhoto = 163,
-  kSelectServices = 164,
-  kSelectSetup = 165,
-  kStandardNtsc = 133,
   kMessageBoxCaption = 1000,
   kMessageNop = 305,
-  kPopupTimer = 5,
+  kPopupTimer = TIMER_POPUP_NEXT,
   kUpnpKeepWaiting = 9996,
   kUpnpGiveUp = 9998,
 };

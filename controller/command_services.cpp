@@ -10,17 +10,15 @@
 #include <cstring>
 
 #include "common/device_path.h"
+#include "controller/main_selection.h"
+#include "controller/messages.h"
+#include "controller/video_outputs.h"
 #include "gui/gui_navigation.h"
 #include "upnp/rmupnp.h"
 
 namespace {
 
 enum : RMuint32 {
-  kSelectPhoto = 163,
-  kSelectServices = 164,
-  kSelectSetup = 165,
-  kStandardNtsc = 133,
-  kProgressCaption = 1000,
   kProgressStopping = 79,
   kGenericLoading = 2,
   kGenericMusic = 4,

@@ -13,13 +13,12 @@
 #include "common/process_runner.h"
 #include "controller/dvb.h"
 #include "controller/gui_controller.h"
+#include "controller/messages.h"
 
 namespace {
 
 constexpr int kBandwidth6 = 6, kBandwidth7 = 7, kBandwidth8 = 8, kAtsc = 10;
-constexpr int kMessageCaption = 1000, kProgressScanning = 800, kMessageNoTuner = 801;
-constexpr int kMessageSeconds = 5;
-constexpr const char* kTunerDevice = "/dev/dvb/adapter0/dvr0";
+constexpr int kProgressScanning = 800;
 constexpr const char* kFileScanner = "/usr/local/bin/DVBscan";
 constexpr const char* kFileScanOutput = "/tmp/channels.conf";
 constexpr const char* kSaveDvbt = "/upgrade/dvb_play_table_save_dvbt.sh";

@@ -18,6 +18,7 @@
 #include "common/process_runner.h"
 #include "controller/dvb.h"
 #include "controller/gui_controller.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 
 RMuint8 dvb_play_table = 0;
@@ -28,7 +29,6 @@ namespace {
 
 constexpr const char* kTableDvbt = "/etc/channels.conf.dvbt";
 constexpr const char* kTableAtsc = "/etc/channels.conf.atsc";
-constexpr const char* kTunerDevice = "/dev/dvb/adapter0/dvr0";
 constexpr const char* kStartScript = "/upgrade/dvb_start.sh";
 constexpr const char* kPlayerSocket = "/tmp/psf_server_socket";
 constexpr const char* kWatchTable = "WatchDVBTable";
@@ -37,7 +37,7 @@ constexpr const char* kMessageTable = "DVBMessageTable";
 constexpr RMuint32 kWatchVolume = 0x10000000;
 constexpr RMuint32 kVolumeSlider = 0x100;
 constexpr int kVolumeLevels = 32;
-constexpr int kMessageCaption = 1000, kMessageNoTuner = 801, kMessageNoTable = 802, kMessageSeconds = 5;
+constexpr int kMessageNoTable = 802;
 constexpr int kConnectTimeoutMs = 1000;
 constexpr std::size_t kLineBlock = 4096;
 constexpr int kMaxChannel = 99999;

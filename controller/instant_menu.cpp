@@ -1,5 +1,6 @@
 // The instant menu's repeat choice and its two sort orders of the file list.
 #include "controller/gui_controller.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 
 namespace {
@@ -8,7 +9,6 @@ namespace {
 enum : RMuint32 { kSortNameUp = 1, kSortNameDown = 2, kSortDateUp = 3, kSortDateDown = 4 };
 // Generic messages.
 enum : RMuint32 {
-  kMessageRepeatAll = 10,
   kMessageSortNameUp = 16,
   kMessageSortNameDown = 17,
   kMessageSortDateUp = 18,

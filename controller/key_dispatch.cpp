@@ -4,13 +4,13 @@
 
 #include "controller/gui_controller.h"
 #include "controller/key_filter.h"
+#include "controller/main_selection.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 #include "player/media_player_iface.h"
 
 namespace {
 
-constexpr RMuint32 kMessageNotNow = 7;
-constexpr RMuint32 kSelectVideo = 161;
 constexpr RMint32 kTrackJumpSeconds = 30;
 
 }  // namespace

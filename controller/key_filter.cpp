@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "controller/main_selection.h"
+
 namespace {
 
 // One row of a key table: the key passes as `to` (itself when unchanged).
@@ -123,7 +125,6 @@ KeyFilterResult Decide(RMremoteKey key, bool pass, const char* text, RMuint32 ac
 bool IsSlider(RMuint32 id) { return id >= 0x100 && id <= 0x1FF; }
 
 constexpr RMuint32 kStateClose = 548, kStateFastForward = 553, kStateFastRewind = 554;
-constexpr RMuint32 kSelectVideo = 161, kSelectMusic = 162, kSelectPhoto = 163, kSelectSetup = 165;
 
 KeyFilterResult SlideShowStep(const KeyFilterState& s, RMremoteKey key) {
   const bool common = OneOf(key, {RM_HW_SETUP, RM_HW_INFO, RM_HW_RETURN, RM_HW_VOL_PLUS, RM_HW_VOL_MINUS,

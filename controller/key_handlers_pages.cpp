@@ -4,6 +4,8 @@
 
 #include "controller/gui_controller.h"
 #include "controller/key_filter.h"
+#include "controller/main_selection.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 #include "upnp/rmupnp.h"
 
@@ -13,12 +15,8 @@ enum : RMuint32 {
   kSliderBrightness = 0x101,
   kSliderContrast = 0x102,
   kSliderSaturation = 0x103,
-  kSelectVideo = 161,
-  kSelectMusic = 162,
-  kSelectPhoto = 163,
   kCommandListActivate = 50,
   kCommandListActivatePicture = 56,
-  kMessageNotNow = 7,
 };
 // The navigation's directions (RMGuiObjectSelectDirection).
 enum : RMuint32 { kDirLeft = 0, kDirUp = 1, kDirRight = 2, kDirDown = 3 };

@@ -2,18 +2,15 @@
 #include <cstdio>
 
 #include "controller/gui_controller.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 
 namespace {
 
 constexpr RMuint32 kSliderVolume = 0x100;
-constexpr RMguiTimerType kTimerSaveSettings = 12;
 constexpr RMuint32 kSaveSettingsTicks = 50;
 constexpr RMuint32 kFileKindPhoto = 3;
-constexpr RMguiTimerType kTimerSlideShow = 3;
 constexpr RMuint32 kSlideShowTicks = 50;
-// Generic messages.
-enum : RMuint32 { kMessageNotNow = 7, kMessageRepeatOff = 8, kMessageRepeatTrack = 9, kMessageRepeatAll = 10 };
 
 }  // namespace
 
@@ -24,7 +21,7 @@ RMstatus RMkelvaroGui::HandleVolume(RMremoteKey key) {
       (focused == kSliderVolume || focused == m_pnav->LastPictureSlider()) ? focused : kSliderVolume;
   RMstatus status = RM_ERROR;
   if (!RunObjectCommand(target, key == RM_HW_VOL_PLUS ? "OnVolumeUp" : "OnVolumeDown", &status)) return RM_ERROR;
-  if (status == RM_OK) SetTimer(kTimerSaveSettings, kSaveSettingsTicks);
+  if (status == RM_OK) SetTimer(TIMER_SAVESETTINGS, kSaveSettingsTicks);
   return status;
 }
 
@@ -144,7 +141,7 @@ RMstatus RMkelvaroGui::HandleRepeat(RMuint8 toggle) {
         playList.singleFile = 0;
         if (playList.photoAdvance == 0) {
           playList.photoAdvance = 1;
-          SetTimer(kTimerSlideShow, kSlideShowTicks);
+          SetTimer(TIMER_SLIDESHOW, kSlideShowTicks);
         }
       }
       return RM_KEY_NOT_HANDLED;

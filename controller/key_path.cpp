@@ -9,6 +9,7 @@
 #include "common/time_scale.h"
 #include "controller/gui_controller.h"
 #include "controller/key_filter.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 #include "player/file_player.h"  // p_run_other_player
 #include "player/media_player_iface.h"
@@ -24,7 +25,6 @@ namespace {
 constexpr const char* kLedBlinkPerKey = "3";
 constexpr const char* kBootErrorFile = "/upgrade/sys_boot_error.txt";
 constexpr RMuint32 kBootMessageCaption = 1000;
-constexpr int kBootMessageSeconds = 5;
 // At most this many waiting keys are dropped at once: a remote that keeps
 // reporting keys cannot hold the key path.
 constexpr int kMaxDroppedKeys = 64;
@@ -32,7 +32,7 @@ constexpr int kMaxDroppedKeys = 64;
 // nominal time.
 constexpr std::uint64_t kPrePlayLimitNominalMs = 15000;
 // Generic messages.
-enum : RMuint32 { kMessageNotNow = 7, kMessageUpnpBusy = 22, kMessagePrePlayBusy = 23, kMessageOtherPlayer = 12 };
+enum : RMuint32 { kMessageUpnpBusy = 22, kMessagePrePlayBusy = 23, kMessageOtherPlayer = kMessageWait };
 
 struct UpnpLock {
   UpnpLock() { pthread_mutex_lock(&upnp_mutex); }
@@ -226,7 +226,7 @@ RMstatus RMkelvaroGui::p_BootCheck() {
   while (std::fgets(line, sizeof line, f)) {
     const int code = std::atoi(line);
     printf("Boot Error Code=%d\n", code);
-    p_ShowMessage(static_cast<int>(kBootMessageCaption), code, kBootMessageSeconds);
+    p_ShowMessage(static_cast<int>(kBootMessageCaption), code, kMessageSeconds);
     if (m_pnav) ShowPopup(m_pnav->FixedPopup(FIXED_MESSAGE_POPUP), 0);
   }
   std::fclose(f);

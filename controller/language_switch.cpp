@@ -13,6 +13,7 @@
 #include "common/device_path.h"
 #include "common/process_runner.h"
 #include "controller/gui_controller.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 
 namespace {
@@ -23,7 +24,6 @@ constexpr const char* kLocaleLink = "/etc/kelvaro_locale";
 constexpr const char* kLanguageScript = "/upgrade/setup_lang.sh";
 constexpr const char* kDescription = "gui/kelvaro.xml";
 constexpr int kCaption = 1009, kMessageNoLocale = 301, kMessageUnknown = 302;
-constexpr int kMessageSeconds = 5;
 
 bool Accepted(const char* code) {
   for (const char* c : kCodes)

@@ -4,13 +4,13 @@
 #include <cstdio>
 
 #include "controller/gui_controller.h"
+#include "controller/main_selection.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 
 namespace {
 
-enum : RMuint32 { kMessageNotNow = 7 };
 constexpr RMuint32 kFileKindPicture = 3;
-constexpr RMuint32 kSelectPhoto = 163;
 
 // The time-search event of the disc in the drive; null for a disc without one.
 const char* DiscTimeSearchEvent(RMdiscType disc, bool wmvhdMode) {

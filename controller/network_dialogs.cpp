@@ -19,23 +19,15 @@
 namespace {
 
 
-constexpr int kWiredCaption = 1001, kWirelessCaption = 1002, kHostCaption = 1005, kGeneralCaption = 1009;
-constexpr int kSambaCaption = 1007;
-constexpr int kSavedBody = 1, kHostRefused = 61, kHostSet = 62, kHostCheckBody = 78;
+constexpr int kWiredCaption = 1001, kHostCaption = 1005, kGeneralCaption = 1009;
+constexpr int kHostRefused = 61, kHostSet = 62, kHostCheckBody = 78;
 constexpr int kTokenStatusBody = 120, kGetTokenFailed = 121, kProcessTokenFailed = 122;
-constexpr RMuint32 kTokenWaitMessage = 12;
-// Address groups of the dialogs, in reading order; their refusal bodies are
-// kFirstAddressBody + the group's place.
-constexpr const char* kGroups[4] = {"IP", "GW", "NM", "DN"};
-constexpr int kFirstAddressBody = 51;
+constexpr RMuint32 kTokenWaitMessage = kMessageWait;
 constexpr const char* kWiredKeys[4] = {"IP", "GATEWAY", "NETMASK", "DNS"};
 constexpr const char* kWiredPopup = "SetupIPPopup";
 // The texts of a cleared dialog's fields.
 constexpr const char* kClearedOctet = "0";
 constexpr const char* kInputHint = "Press OK to input";
-constexpr const char* kSaveScript = "/upgrade/setup_save.sh";
-constexpr const char* kRebootScript = "/upgrade/reboot.sh";
-constexpr const char* kExecute = "execute";
 // Host names: 19 characters at most (the record holds 20 bytes).
 constexpr std::size_t kHostNameMax = 19;
 // The stop of a running script is checked this often (real time).
@@ -141,12 +133,12 @@ RMstatus RMkelvaroGui::p_VerifyIP() {
   char* texts[4] = {m_settings.netIP, m_settings.netGateway, m_settings.netNetmask, m_settings.netDNS};
   std::string read[4];
   for (int g = 0; g < 4; ++g) {
-    const setupdlg::AddressRead a = setupdlg::ReadAddress(*this, popup, kGroups[g]);
+    const setupdlg::AddressRead a = setupdlg::ReadAddress(*this, popup, setupdlg::kGroups[g]);
     if (!a.ok) {
       if (!a.badField.empty())
         std::printf("VerifyIP() IP input error!!!\n   Label=%s value=%s(%d)error!!!\n", a.badField.c_str(),
                     a.badText.c_str(), std::atoi(a.badText.c_str()));
-      return setupdlg::RefuseDialog(*this, popup, kWiredCaption, kFirstAddressBody + g);
+      return setupdlg::RefuseDialog(*this, popup, kWiredCaption, setupdlg::kFirstAddressBody + g);
     }
     read[g] = setupdlg::AddressText(a.octet);
   }
@@ -154,10 +146,10 @@ RMstatus RMkelvaroGui::p_VerifyIP() {
     CopyText(texts[g], sizeof m_settings.netIP, read[g]);
     std::printf("VerifyIP() IP-%d (%s)\n", g, texts[g]);
   }
-  for (int g = 0; g < 4; ++g) SetupSetText(kWiredKeys[g], read[g], kExecute);
+  for (int g = 0; g < 4; ++g) SetupSetText(kWiredKeys[g], read[g], setupdlg::kExecute);
   // One popup at a time: the dialog goes before its messages.
   ShowPopup(popup, 0);
-  setupdlg::Message(*this, kWiredCaption, kSavedBody);
+  setupdlg::Message(*this, kWiredCaption, setupdlg::kSavedBody);
   return p_SetPreferNet("wire");
 }
 
@@ -165,9 +157,9 @@ RMstatus RMkelvaroGui::p_VerifyDHCP() {
   std::printf("p_VerifyDHCP()\n");
   CopyText(m_settings.netIP, sizeof m_settings.netIP, "DHCP");
   m_settings.netGateway[0] = m_settings.netNetmask[0] = m_settings.netDNS[0] = '\0';
-  SetupSetText("IP", "dhcp", kExecute);
+  SetupSetText("IP", "dhcp", setupdlg::kExecute);
   if (const RMuint32 popup = setupdlg::DialogPopup(*this)) ShowPopup(popup, 0);
-  setupdlg::Message(*this, kWiredCaption, kSavedBody);
+  setupdlg::Message(*this, kWiredCaption, setupdlg::kSavedBody);
   return p_SetPreferNet("wire");
 }
 
@@ -200,7 +192,7 @@ void RMkelvaroGui::p_ShowStoredWiredAddress(RMuint32 popupId) {
     const bool shown = fixed && StoredOctets(stored[g], octet);
     for (int i = 0; i < 4; ++i) {
       char name[16];
-      std::snprintf(name, sizeof name, "%s%d", kGroups[g], i);
+      std::snprintf(name, sizeof name, "%s%d", setupdlg::kGroups[g], i);
       p_SetPopupLabel(popupId, name, shown ? std::to_string(octet[i]).c_str() : "", 0);
     }
   }
@@ -211,15 +203,15 @@ RMstatus RMkelvaroGui::p_SetPreferNet(const char* value) {
   std::printf("p_SetPreferNet(cmd=/etc/SETUP_set PREFERNET %s)\n", v.c_str());
   int caption = 0;
   if (v == "wire") caption = kWiredCaption;
-  if (v == "wireless") caption = kWirelessCaption;
+  if (v == "wireless") caption = setupdlg::kWirelessCaption;
   if (caption == 0) {
     std::printf("p_SetPreferNet(value=%s)  unknown value\n", v.c_str());
     return RM_ERROR;
   }
   SetupSetText("PREFERNET", v);
   CopyText(m_settings.preferNet, sizeof m_settings.preferNet, v);
-  setupdlg::Message(*this, caption, kSavedBody);
-  SetupRunScript(kSaveScript);
+  setupdlg::Message(*this, caption, setupdlg::kSavedBody);
+  SetupRunScript(kSetupSaveScript);
   SetupRunScript(kRebootScript);
   setupdlg::ShowStoredSettings(*this);
   return RM_OK;
@@ -238,11 +230,11 @@ RMstatus RMkelvaroGui::p_VerifyHostname() {
   const std::vector<std::string> argv = {"hostname", name};
   const kv::ExitStatus status = setupdlg::RunDialogScript(*this, argv, setupdlg::Joined(argv));
   if (!status.Ok()) std::printf("hostname: %s\n", status.Describe().c_str());
-  SetupSetText("HOSTNAME", name, kExecute);
-  SetupRunScript(kSaveScript);
+  SetupSetText("HOSTNAME", name, setupdlg::kExecute);
+  SetupRunScript(kSetupSaveScript);
   setupdlg::Message(*this, kHostCaption, kHostSet);
   ShowPopup(popup, 0);
-  setupdlg::Message(*this, kHostCaption, kSavedBody);
+  setupdlg::Message(*this, kHostCaption, setupdlg::kSavedBody);
   SetupRunScript(kRebootScript);
   setupdlg::ShowStoredSettings(*this);
   return RM_OK;
@@ -275,7 +267,7 @@ RMstatus RMkelvaroGui::ProcessIpToken() {
 }
 
 bool RMkelvaroGui::check_host(const char* host) {
-  setupdlg::Message(*this, kSambaCaption, kHostCheckBody);
+  setupdlg::Message(*this, setupdlg::kSambaCaption, kHostCheckBody);
   return RunCheck(*this, "check_host", "/upgrade/check_host.sh", "/upgrade/check_host.txt", host);
 }
 

@@ -9,17 +9,17 @@
 #include "controller/command_helpers.h"
 #include "controller/gui_controller.h"
 #include "common/time_scale.h"
+#include "controller/main_selection.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 #include "player/media_player_iface.h"
 #include "upnp/rmupnp.h"
 
 namespace {
 
-constexpr RMuint32 kSelectVideo = 161, kSelectMusic = 162;
 constexpr RMuint32 kFrontPanelTicks = 50;
 constexpr RMuint32 kTvOutDefault = 260, kTvOutReplaced = 280;
-constexpr RMuint32 kGenericError = 7, kRepeatOff = 8, kRepeatOn = 9, kExternalStatus = 44;
-constexpr RMuint32 kMediaRepeatChapter = 2;
+constexpr RMuint32 kExternalStatus = 44;
 // The audio stream kinds that are a commentary.
 constexpr RMuint8 kAudioCommentary = 3, kAudioCommentaryAlt = 4;
 // updateFlags: the device list changed, the server's items arrived.
@@ -32,7 +32,7 @@ constexpr RMuint64 kWmvHDFailureWaitMicros = 20000000;
 struct EventBox {
   RMuint16 x = 10, width = 180;
   RMuint8 withText = 1;
-  RMguiTimerType timer = 1;
+  RMguiTimerType timer = TIMER_EVENT;
 };
 
 constexpr EventBox kBitmapOnly{10, 180, 0, 1};
@@ -127,7 +127,7 @@ struct NotifyHandlers {
   static RMstatus UnsupportedDisc(G& g, M, void*) { return g.ShowGlobalEventPopup("OnUnsupportedMedia"); }
   static RMstatus InvalidRegion(G& g, M, void*) { return g.ShowGlobalEventPopup("OnInvalidRegion"); }
   static RMstatus GenericError(G& g, M, void*) {
-    if (g.m_pnav) g.m_pnav->p_GenericEvent(kGenericError);
+    if (g.m_pnav) g.m_pnav->p_GenericEvent(kMessageNotNow);
     return RM_OK;
   }
   static RMstatus MediaInfo(G& g, M, void* data) { return g.NotifyMediaInfo(data); }
@@ -206,7 +206,7 @@ struct NotifyHandlers {
   }
   static RMstatus RepeatOnOff(G& g, M message, void*) {
     const bool on = message == KELVARO_MESSAGE_REPEAT_ON;
-    if (g.m_pnav) g.m_pnav->p_GenericEvent(on ? kRepeatOn : kRepeatOff);
+    if (g.m_pnav) g.m_pnav->p_GenericEvent(on ? kMessageRepeatTrack : kMessageRepeatOff);
     g.FrontPanelSymbol(kSymbolRepeat, on ? 1 : 0);
     return RM_OK;
   }

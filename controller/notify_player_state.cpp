@@ -5,16 +5,14 @@
 #include <cstdio>
 
 #include "controller/gui_controller.h"
+#include "controller/main_selection.h"
 #include "gui/gui_navigation.h"
 #include "player/media_player_iface.h"
 
 namespace {
 
-constexpr RMuint32 kSelectVideo = 161, kSelectPhoto = 163, kSelectServices = 164;
 constexpr RMuint32 kFileKindMusic = 2, kFileKindPhoto = 3;
 constexpr RMuint32 kTextTableFirst = 0x800, kTextTableLast = 0xFFF;
-// The photo list's next-picture timer (its time is fixed).
-constexpr RMguiTimerType kTimerSlideShow = 3;
 
 }  // namespace
 
@@ -126,7 +124,7 @@ RMstatus RMkelvaroGui::NotifyStatePlay(RMuint32 previous) {
       photoStopPending = 0;
       return HandleStop();
     }
-    if (playList.photoAdvance == 1) SetTimer(kTimerSlideShow, 0);
+    if (playList.photoAdvance == 1) SetTimer(TIMER_SLIDESHOW, 0);
   }
   const bool sequenceOn = playList.active || mediaSequence.active;
   const bool laterMedia =

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr RMguiTimerType kTimerNumeric = 14;
 constexpr RMuint32 kNumericTicks = 30;  // 3 s
 
 char DigitOf(RMremoteKey key) { return key == RM_HW_KEY_0 ? '0' : static_cast<char>('1' + (key - RM_HW_KEY_1)); }
@@ -26,7 +25,7 @@ RMstatus RMkelvaroGui::HandleNumericInput(RMremoteKey key) {
   }
   numericInput[numericCount++] = c;
   numericInput[numericCount] = '\0';
-  SetTimer(kTimerNumeric, kNumericTicks);
+  SetTimer(TIMER_NUMERIC, kNumericTicks);
   return RM_OK;
 }
 
@@ -37,7 +36,7 @@ RMstatus RMkelvaroGui::CheckNumericInput(RMremoteKey key) {
 }
 
 RMstatus RMkelvaroGui::ResetNumericInput() {
-  KillTimer(kTimerNumeric, 0);
+  KillTimer(TIMER_NUMERIC, 0);
   numericCount = 0;
   numericInput[0] = '\0';
   return RM_OK;

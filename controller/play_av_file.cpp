@@ -8,13 +8,13 @@
 #include "common/process_runner.h"
 #include "common/time_scale.h"
 #include "controller/gui_controller.h"
+#include "controller/main_selection.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 #include "player/file_player.h"
 
 namespace {
 
-constexpr RMuint32 kSelectVideo = 161, kSelectMusic = 162;
-constexpr RMuint32 kMessageResuming = 20;
 constexpr RMint32 kMediaTypeVideo = 1, kMediaTypeMusic = 2;
 constexpr const char* kVideoDetectScript = "/upgrade/video_detect.sh";
 constexpr const char* kVideoDetectResult = "/tmp/.video_detect_result";

@@ -9,15 +9,14 @@
 #include <cstring>
 
 #include "controller/gui_controller.h"
+#include "controller/main_selection.h"
 #include "gui/gui_navigation.h"
 #include "rmhooks.h"
 
 namespace {
 
-constexpr RMuint32 kSelectMusic = 162;
 constexpr RMuint32 kFileKindMusic = 2, kFileKindPhoto = 3;
 // Timers a photo list runs: the slide show and its picture change.
-constexpr RMguiTimerType kTimerSlideShow = 3, kTimerPictureChange = 5;
 constexpr std::size_t kPathCapacity = 1024;
 
 // The list shown again after the play list ends focuses the file that
@@ -267,8 +266,8 @@ RMstatus RMkelvaroGui::StopFiles(RMuint8 keepScreen) {
     return RM_OK;
   }
   if (playList.fileKind == kFileKindPhoto) {
-    KillTimer(kTimerSlideShow, 0);
-    KillTimer(kTimerPictureChange, 0);
+    KillTimer(TIMER_SLIDESHOW, 0);
+    KillTimer(TIMER_POPUP_NEXT, 0);
   }
   StopAVFile();
   if (keepScreen) return RM_OK;

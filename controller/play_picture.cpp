@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "controller/gui_controller.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 #include "player/file_player.h"
 
@@ -11,8 +12,8 @@ namespace {
 constexpr RMint32 kMediaTypePicture = 3;
 // The picture show the user steps through.
 constexpr RMuint32 kSlideShowStepped = 2;
-// Message box of a picture too large to show, and how long it stays.
-constexpr int kMessageCaption = 1000, kMessageLargePicture = 3, kMessageSeconds = 5;
+// Message of a picture too large to show.
+constexpr int kMessageLargePicture = 3;
 // How PlayMenu draws: fitted to the screen, on the menu background.
 constexpr GFXLib_scaletype kMenuPictureScale = GFXLib_scale_fit;
 constexpr RMuint32 kMenuBackground = 500, kDiscMenuBackground = 0;

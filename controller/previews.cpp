@@ -16,6 +16,8 @@
 #include "common/device_path.h"
 #include "common/process_runner.h"
 #include "controller/gui_controller.h"
+#include "controller/main_selection.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 
 namespace {
@@ -24,7 +26,6 @@ constexpr const char* kPreviewFolder = "/tmp/preview/";
 constexpr const char* kFetchTool = "/opt/bin/http";
 constexpr RMuint32 kPreviewWidth = 200, kPreviewHeight = 150;
 constexpr RMuint32 kNoPreview = 9999;
-constexpr RMuint32 kMessageWait = 12;
 constexpr std::int64_t kJobStopGraceMs = 500;
 constexpr std::size_t kPathMax = 1024;
 
@@ -57,13 +58,13 @@ void RMkelvaroGui::InstallPreviewHooks() {
 
 void RMkelvaroGui::p_preview_prefetch(RMuint32 index, RMuint8 wait) {
   if (p_preview_media != 1) return;
-  if (m_mainSelectType != GUI_MAIN_SELECT_VIDEO && m_mainSelectType != kMainSelectPhoto) return;
+  if (m_mainSelectType != kSelectVideo && m_mainSelectType != kSelectPhoto) return;
   if (m_playerMode == KELVARO_MODE_FILES) p_preview_prefetch_upnp(index, wait);
   else p_preview_prefetch_disk(index, wait);
 }
 
 void RMkelvaroGui::p_preview_prefetch_upnp(RMuint32 index, RMuint8 wait) {
-  if (p_preview_media != 1 || m_mainSelectType != GUI_MAIN_SELECT_VIDEO || !m_pnav) return;
+  if (p_preview_media != 1 || m_mainSelectType != kSelectVideo || !m_pnav) return;
   std::string uri;
   {
     RMkelvaroGuiNavigation::ListLock lock(m_pnav->ListMutex());
@@ -93,7 +94,7 @@ void RMkelvaroGui::p_preview_prefetch_upnp(RMuint32 index, RMuint8 wait) {
 
 void RMkelvaroGui::p_preview_prefetch_disk(RMuint32 index, RMuint8 wait) {
   if (p_preview_media != 1 || !m_pnav) return;
-  if (m_mainSelectType != GUI_MAIN_SELECT_VIDEO && m_mainSelectType != kMainSelectPhoto) return;
+  if (m_mainSelectType != kSelectVideo && m_mainSelectType != kSelectPhoto) return;
   char path[kPathMax];
   {
     RMkelvaroGuiNavigation::ListLock lock(m_pnav->ListMutex());
@@ -132,7 +133,7 @@ void RMkelvaroGui::p_preview_disk(RMuint32 index) {
     m_pnav->p_DisplayPicture_with_rect(nullptr, GFXLib_scale_fit, &area);
     return;
   }
-  if (m_mainSelectType != GUI_MAIN_SELECT_VIDEO && m_mainSelectType != kMainSelectPhoto) return;
+  if (m_mainSelectType != kSelectVideo && m_mainSelectType != kSelectPhoto) return;
   m_pnav->p_DisplayPicture_with_rect(PreviewFile(index).c_str(), GFXLib_scale_fit, &area);
 }
 

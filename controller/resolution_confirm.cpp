@@ -4,12 +4,12 @@
 
 #include "controller/gui_controller.h"
 #include "controller/settings.h"
+#include "controller/video_outputs.h"
 #include "gui/gui_navigation.h"
 
 namespace {
 
 constexpr RMuint32 kPopupFirst = 0x10000, kPopupEnd = 0x20000;
-constexpr RMuint32 kHdmiNtsc = 285, kHdmiPal = 290;
 
 void SaveNumber(const char* key, RMuint32 value) {
   printf("exec=/etc/SETUP_set %s %d\n", key, int(value));

@@ -1,6 +1,7 @@
 // The share lists of "Network shares" (804): the scan behind the progress
 // popup, the ready shares, then on leaving them the protected shares, whose
 // choice fills the password popup.
+#include "controller/messages.h"
 #include "controller/samba_lists.h"
 
 #include <cstdio>
@@ -17,10 +18,10 @@ constexpr const char* kScanScript = "/upgrade/samba_do_scan.sh";
 constexpr const char* kReadyScript = "/upgrade/samba_make_ready_list.sh";
 constexpr const char* kReadyList = "/tmp/.smb_ready";
 constexpr const char* kProtectedList = "/tmp/.smb_passwdlist";
-constexpr int kProgressCaption = 1000, kProgressScanning = 70;
+constexpr int kProgressScanning = 70;
 constexpr RMuint32 kReadyTitle = 1017, kProtectedTitle = 1015;
 constexpr RMuint32 kReadyChosenMessage = 28;
-constexpr int kBadEntryCaption = 1007, kBadEntryMessage = 65, kBadEntrySeconds = 5;
+constexpr int kBadEntryCaption = 1007, kBadEntryMessage = 65;
 constexpr int kLabelWidth = 80;
 
 // The title of a list: a locale message without its line end.
@@ -47,7 +48,7 @@ RMstatus p_Handle_samba_protected_drives(const char* entry) {
   const SambaEntry e = SplitSambaEntry(entry);
   if (!e.ok) {
     std::printf("p_Handle_samba_protected_drives() Bad samba format(%s)\n", entry ? entry : "");
-    gui->p_ShowMessage(kBadEntryCaption, kBadEntryMessage, kBadEntrySeconds);
+    gui->p_ShowMessage(kBadEntryCaption, kBadEntryMessage, kMessageSeconds);
     return RM_ERROR;
   }
   std::printf("p_Handle_samba_protected_drives(%s)\n", entry);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "controller/gui_controller.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 #include "player/file_player.h"
 
@@ -16,7 +17,7 @@ constexpr RMremoteKey kKeyJumpForward = 57;
 constexpr RMremoteKey kKeyJumpBack = 58;
 constexpr RMremoteKey kKeyJumpPercent = 59;
 // Short messages: the jump is under way, the jump failed.
-constexpr RMuint32 kMessageJumping = 12, kMessageNotPossible = 7;
+constexpr RMuint32 kMessageJumping = kMessageWait;
 // Elapsed times above four days are not believed.
 constexpr RMuint32 kMaxPassTime = 345600;
 // A forward jump past the end lands this far before it.
@@ -57,7 +58,7 @@ RMstatus RMkelvaroGui::p_File_jump(RMuint8 special, RMint32 value) {
   GenericMessage(kMessageJumping);
   const RMstatus result = special == 0 ? p_Seek(value) : p_Seek_special(RMuint32(value));
   if (p_run_other_player) video_seek_spin_lock = 0;
-  if (result != RM_OK) GenericMessage(kMessageNotPossible);
+  if (result != RM_OK) GenericMessage(kMessageNotNow);
   s_inJump = false;
   return result;
 }

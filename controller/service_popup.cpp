@@ -15,6 +15,7 @@
 #include "common/time_scale.h"
 #include "controller/dialog_text.h"
 #include "controller/gui_controller.h"
+#include "controller/main_selection.h"
 #include "gui/gui_navigation.h"
 #include "upnp/rmupnp.h"
 
@@ -29,7 +30,6 @@ constexpr const char* kFlashTest = "/usr/local/bin/flash_test";
 constexpr const char* kFlashMovie = "/opt/ch24/NetStream_101.swf";
 constexpr const char* kLogFolder = "/USB/disk1";
 constexpr RMuint32 kGenericDone = 2;
-constexpr RMuint32 kSelectVideo = 161;
 
 struct SweepMode {
   const char* name;

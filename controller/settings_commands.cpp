@@ -7,6 +7,7 @@
 
 #include "common/process_runner.h"
 #include "controller/gui_controller.h"
+#include "controller/messages.h"
 #include "controller/settings.h"
 #include "gui/gui_navigation.h"
 
@@ -18,8 +19,6 @@ constexpr RMuint32 kRegionCommandFirst = 400, kRegionCommandLast = 406;
 constexpr RMuint32 kSlideTimeLimit = 120;  // seconds; longer is refused
 constexpr int kCaptionFontSize = 1009, kMessageReboot = 304;
 constexpr int kCaptionDefaults = 1006, kMessageDefaults = 1;
-constexpr int kMessageSeconds = 5;
-constexpr const char* kRebootScript = "/upgrade/reboot.sh";
 constexpr const char* kRestoreScript = "/upgrade/restore_default.sh";
 
 }  // namespace

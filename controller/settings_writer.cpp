@@ -10,7 +10,6 @@
 namespace {
 
 constexpr const char* kSettingsTool = "/etc/SETUP_set";
-constexpr const char* kSaveScript = "/upgrade/setup_save.sh";
 
 std::string Joined(const std::vector<std::string>& argv) {
   std::string text;
@@ -76,4 +75,4 @@ RMstatus SetupSetNumber(const char* key, RMint32 value, const char* label) {
   return RunSetupSet(key, std::to_string(value), label);
 }
 
-RMstatus SetupSave() { return RunTool({kSaveScript}); }
+RMstatus SetupSave() { return RunTool({kSetupSaveScript}); }

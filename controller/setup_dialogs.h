@@ -9,11 +9,20 @@
 
 #include "common/process_runner.h"
 #include "controller/gui_controller.h"
+#include "controller/messages.h"
 
 namespace setupdlg {
 
-// Message boxes of the dialogs stay this long.
-constexpr int kMessageSeconds = 5;
+// Captions of the dialogs' message boxes: wireless network, network shares.
+constexpr int kWirelessCaption = 1002, kSambaCaption = 1007;
+// Message of settings taken and saved.
+constexpr int kSavedBody = 1;
+// Address groups of the dialogs, in reading order; their refusal bodies are
+// kFirstAddressBody + the group's place.
+constexpr const char* kGroups[4] = {"IP", "GW", "NM", "DN"};
+constexpr int kFirstAddressBody = 51;
+// The label the dialogs' settings-tool runs print (SetupSetText).
+constexpr const char* kExecute = "execute";
 // A script the dialogs wait for is stopped after this nominal time.
 constexpr unsigned kScriptLimitSeconds = 120;
 // Dotted-decimal texts and host names: 19 characters and the end.

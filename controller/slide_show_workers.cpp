@@ -14,6 +14,7 @@
 #include "common/process_runner.h"
 #include "common/time_scale.h"
 #include "controller/gui_controller.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 
 namespace {
@@ -28,8 +29,7 @@ constexpr const char* kThreadName[kWorkers] = {"p_sd_thread_fun0", "p_sd_thread_
 constexpr RMuint32 kMaxSlideTime = 120;
 constexpr std::size_t kNameSize = 1024;
 // Generic messages: please wait, a picture not shown, stopped, paused, going on.
-constexpr RMuint32 kMessageWait = 12, kMessageFailed = 30, kMessageStopped = 31, kMessagePaused = 32,
-                   kMessageResumed = 33;
+constexpr RMuint32 kMessageFailed = 30, kMessageStopped = 31, kMessagePaused = 32, kMessageResumed = 33;
 constexpr std::uint64_t kTurnStepUs = 500000, kTokenStepUs = 1000000;
 constexpr std::int64_t kPollMs = 20, kProgramStopGraceMs = 500;
 // Nominal time the program gets to see a stop before it is stopped.

@@ -8,12 +8,12 @@
 
 #include "common/time_scale.h"
 #include "controller/gui_controller.h"
+#include "controller/main_selection.h"
 #include "gui/gui_navigation.h"
 #include "upnp/rmupnp.h"
 
 namespace {
 
-enum : RMuint32 { kSelectVideo = 161, kSelectMusic = 162, kSelectPhoto = 163 };
 
 // A local source on anything but a folder or data disc is not listed; the
 // user waits as on the device before the player is reset.

@@ -10,6 +10,7 @@
 #include "common/device_path.h"
 #include "common/process_runner.h"
 #include "controller/gui_controller.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 
 namespace {
@@ -19,7 +20,7 @@ constexpr RMuint32 kWirelessInfo = 190, kPlayerSettings = 928;
 constexpr std::size_t kInfoBuffer = 1024;
 constexpr const char* kWirelessLoad = "/upgrade/wireless_load";
 constexpr const char* kWirelessCardFile = "/tmp/.wireless_hw.tmp";
-constexpr int kCaptionWireless = 1002, kMessageNoCard = 83, kMessageSeconds = 5;
+constexpr int kCaptionWireless = 1002, kMessageNoCard = 83;
 
 struct InfoPage {
   RMuint32 id;

@@ -4,6 +4,7 @@
 
 #include "common/process_runner.h"
 #include "controller/gui_controller.h"
+#include "controller/messages.h"
 #include "controller/progress_file.h"
 #include "controller/upgrade_result.h"
 
@@ -13,7 +14,6 @@ constexpr const char* kUpgradeScript = "/upgrade/system_upgrade_new.sh";
 constexpr const char* kResultFile = "/upgrade/qorbe.result";
 constexpr int kCaption = 1008;
 constexpr int kMessageUpgrading = 100, kMessageNotRun = 104, kMessageNoResult = 105, kMessageDone = 107;
-constexpr int kMessageSeconds = 5;
 constexpr std::size_t kResultLimit = 255;
 constexpr int kExitCannotRun = 127;
 

@@ -5,6 +5,7 @@
 
 #include "common/time_scale.h"
 #include "controller/gui_controller.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 #include "upnp/rmupnp.h"
 
@@ -22,7 +23,6 @@ constexpr RMuint32 kCaptionUpnp = 1016;
 constexpr RMuint32 kBodyNotAllowed = 84;
 constexpr RMuint32 kBodyServerDown = 87;
 constexpr RMuint32 kBodyUnsupported = 88;
-constexpr int kServerMessageSeconds = 5;
 constexpr RMuint32 kEventTimeout = 25;
 constexpr RMuint32 kEventWait = 22;
 constexpr RMuint32 kEventEmptyFolder = 5;
@@ -77,7 +77,7 @@ void RMkelvaroGui::UpnpFailure(RMuint32 messageBody, bool closeSocket, bool hide
   SetPlayerMode(KELVARO_MODE_MAIN);
   DisplayMainPage();
   if (messageBody) {
-    p_ShowMessage(kCaptionUpnp, int(messageBody), kServerMessageSeconds);
+    p_ShowMessage(kCaptionUpnp, int(messageBody), kMessageSeconds);
   } else if (m_pnav) {
     m_pnav->p_GenericEvent(kEventTimeout);
   }

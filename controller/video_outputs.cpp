@@ -8,6 +8,7 @@
 #include "base/video_output.h"
 #include "common/process_runner.h"
 #include "controller/gui_controller.h"
+#include "controller/messages.h"
 #include "controller/settings.h"
 #include "controller/video_outputs.h"
 #include "gui/gui_navigation.h"
@@ -16,9 +17,7 @@
 
 namespace {
 
-constexpr RMuint32 kNtsc = 133;
 constexpr RMuint32 kGenericSwitching = 12;
-constexpr RMuint32 kHdmiNtsc = 285, kHdmiPal = 290;
 constexpr RMuint32 kTvOutputNtsc = 286, kTvOutputPal = 291;
 constexpr RMuint32 kScartNtsc = 287, kScartPal = 292;
 constexpr RMuint32 kComponentNtsc = 288, kComponentPal = 293;
@@ -28,8 +27,6 @@ constexpr RMuint32 kComponentResizeNtsc = 230, kComponentResizePal = 234;
 constexpr std::size_t kOutportsLineLimit = 127;
 constexpr int kCaptionSettings = 1000, kMessageNotHdmi = 202;
 constexpr int kCaptionHdmiAudio = 1018, kMessageHdmiAudio = 1;
-constexpr int kMessageSeconds = 5;
-constexpr const char* kRebootScript = "/upgrade/reboot.sh";
 
 struct StandardDefaults {
   RMuint32 dvi, component, tvOut, scart, hdmi;
@@ -125,7 +122,7 @@ RMstatus RMkelvaroGui::SetTVType(RMuint32 commandId) {
 // defaults change.
 RMstatus RMkelvaroGui::SetTVStandard(RMuint32 standard, RMuint8 reset, RMuint8) {
   if (reset) {
-    const StandardDefaults& d = standard == kNtsc ? kNtscDefaults : kPalDefaults;
+    const StandardDefaults& d = standard == kStandardNtsc ? kNtscDefaults : kPalDefaults;
     m_settings.hdDviOut = d.dvi;
     m_settings.componentResolution = d.component;
     m_settings.tvOut = d.tvOut;
@@ -162,7 +159,7 @@ RMstatus RMkelvaroGui::p_SetHDMIAudio(const char* value) {
 
 RMstatus RMkelvaroGui::HandleComponentResize() {
   m_pendingTvOut = tvOut;
-  printf("SetTVOut(%d)\n", int(m_settings.tvStandard == kNtsc ? kComponentResizeNtsc : kComponentResizePal));
+  printf("SetTVOut(%d)\n", int(m_settings.tvStandard == kStandardNtsc ? kComponentResizeNtsc : kComponentResizePal));
   if (m_pnav && GuiIdBand(m_pnav->m_currentObject) == GUI_ID_POPUP) ShowPopup(m_pnav->m_currentObject, 0);
   if (!m_context->player) return RM_OK;
   p_ShowMediaInfoPopup(MEDIA_PLAYER_PLAY);
@@ -180,7 +177,7 @@ RMuint32 RMkelvaroGui::GetActiveVideoOutput(RMuint32 activeOutput, RMuint8) {
 }
 
 RMstatus RMkelvaroGui::SetActiveVideoOutput(RMuint32 value) {
-  const bool ntsc = m_settings.tvStandard == kNtsc;
+  const bool ntsc = m_settings.tvStandard == kStandardNtsc;
   const typeKelvaroSettings& s = m_settings;
   RMuint32 output = ntsc ? kTvOutputNtsc : kTvOutputPal;
   if (value == s.hdmiResolution) output = ntsc ? kHdmiNtsc : kHdmiPal;
@@ -226,7 +223,7 @@ RMstatus RMkelvaroGui::ApplyVideoOutChange() {
     const RMuint32 output = s.activeVideoOutput;
     const bool digital = IsHdmiOutput(output) || output == kDviNtsc || output == kDviPal;
     if (!digital) {
-      s.activeVideoOutput = s.tvStandard == kNtsc ? kHdmiNtsc : kHdmiPal;
+      s.activeVideoOutput = s.tvStandard == kStandardNtsc ? kHdmiNtsc : kHdmiPal;
       printf("SetTVOut(%d)\n", int(kHdmiReported));
     }
     return RM_OK;

@@ -10,18 +10,18 @@
 #include "common/process_runner.h"
 #include "common/time_scale.h"
 #include "controller/gui_controller.h"
+#include "controller/main_selection.h"
+#include "controller/messages.h"
 #include "controller/resume_file.h"
 #include "controller/resume_file_store.h"
+#include "controller/user_files.h"
 #include "gui/gui_navigation.h"
 
 namespace {
 
 constexpr RMuint32 kFlushEvery = 31;
-constexpr RMuint32 kSelectVideo = 161;
 constexpr RMuint32 kNoSlot = 9999;
-constexpr RMuint32 kMessageResuming = 20;
 constexpr std::uint64_t kResumeWaitMicros = 5000000;
-constexpr const char* kSaveScript = "/upgrade/user_save.sh";
 
 static_assert(RMkelvaroGui::kVideoRecordSlots == kVideoRecordFileSlots, "slot counts agree");
 
@@ -132,7 +132,7 @@ RMstatus RMkelvaroGui::p_flush_video_record() {
   table.next_index = p_video_record.next_index;
   if (!StoreVideoRecordFile(FormatVideoRecord(table))) return RM_ERROR;
   p_video_record.dirty = 0;
-  kv::Run({kSaveScript});
+  kv::Run({kUserSaveScript});
   return RM_OK;
 }
 

@@ -18,6 +18,7 @@
 #include "common/time_scale.h"
 #include "controller/gui_controller.h"
 #include "controller/settings.h"
+#include "controller/user_files.h"
 #include "controller/video_site.h"
 #include "gui/gui_navigation.h"
 #include "gui/text_helpers.h"
@@ -38,10 +39,9 @@ const char kUsersFolder[] = "/YouTube/users";
 const char kFavoritesFolder[] = "/YouTube/my_favorites";
 const char kSiteRoot[] = "/YouTube/";
 const char kSearchFolder[] = "/YouTube/search";
-const char kUserSave[] = "/upgrade/user_save.sh";
 enum PendingAction : RMint32 { kSubscribe = 0, kUnsubscribe = 1, kSearch = 5, kNone = -1 };
 
-void RunUserSave() { kv::Run({kUserSave}); }
+void RunUserSave() { kv::Run({kUserSaveScript}); }
 
 // The folder part of a device path.
 std::string FolderOf(const char* devicePath) {

@@ -15,6 +15,7 @@
 #include "common/process_runner.h"
 #include "common/time_scale.h"
 #include "controller/gui_controller.h"
+#include "controller/messages.h"
 #include "controller/video_site.h"
 #include "gui/gui_navigation.h"
 #include "gui/text_helpers.h"
@@ -24,8 +25,7 @@
 namespace {
 
 constexpr RMuint32 kMessageHdMissing = 42;
-constexpr int kCaption = 1000, kNoDisk = 89, kNotAvailable = 90, kDownloading = 39;
-constexpr int kBoxSeconds = 5;
+constexpr int kNoDisk = 89, kNotAvailable = 90, kDownloading = 39;
 constexpr std::uint64_t kNotAvailablePause = 3000000;  // microseconds
 constexpr RMint32 kMediaTypeVideo = 1;
 constexpr std::size_t kLinkLimit = 1023;       // the link script's first line kept
@@ -120,7 +120,7 @@ const char* RMkelvaroGui::p_yt_make_link(const char* link, RMuint8 hd) {
     GenericMessage(kMessageHdMissing);
     if (build(kFormatSd) && p_yt_check_if_available(ytLink)) return ytLink;
   }
-  p_ShowMessage(kCaption, kNotAvailable, kBoxSeconds);
+  p_ShowMessage(kMessageCaption, kNotAvailable, kMessageSeconds);
   kv::SleepNominalMicros(kNotAvailablePause);
   p_CleanRemote();
   return nullptr;
@@ -224,7 +224,7 @@ RMstatus RMkelvaroGui::p_ytHandle_downloading_play() {
   if (YtOfferResume()) return RM_ERROR;
   const char* folder = p_ytHandle_save_disk_find();
   if (!folder && yt.cached) {
-    p_ShowMessage(kCaption, kNoDisk, kBoxSeconds);
+    p_ShowMessage(kMessageCaption, kNoDisk, kMessageSeconds);
     return RM_ERROR;
   }
   m_pnav->ShowOsd(0);
@@ -251,7 +251,7 @@ RMstatus RMkelvaroGui::p_ytHandle_downloading_play() {
   if (!link) return p_ytHandle_play_recover();
   char open[sizeof ytLink];
   if (yt.cached) {
-    p_ShowMessage_progress(kCaption, kDownloading, 0);
+    p_ShowMessage_progress(kMessageCaption, kDownloading, 0);
     const bool fetched = YtDownload(link, cache);
     p_HideMessage_progress();
     if (!fetched) return p_ytHandle_play_recover();
@@ -271,7 +271,7 @@ RMstatus RMkelvaroGui::p_ytHandle_save_disk() {
   if (!entry[0]) return RM_ERROR;
   const char* folder = p_ytHandle_save_disk_find();
   if (!folder) {
-    p_ShowMessage(kCaption, kNoDisk, kBoxSeconds);
+    p_ShowMessage(kMessageCaption, kNoDisk, kMessageSeconds);
     return RM_ERROR;
   }
   char target[1024];
@@ -288,7 +288,7 @@ RMstatus RMkelvaroGui::p_ytHandle_save_disk() {
   if (!linked) return p_ytHandle_play_recover();
   const char* link = p_yt_make_link(line, yt.hd);
   if (!link) return RM_ERROR;
-  p_ShowMessage_progress(kCaption, kDownloading, 0);
+  p_ShowMessage_progress(kMessageCaption, kDownloading, 0);
   const bool fetched = YtDownload(link, target);
   p_HideMessage_progress();
   return fetched ? RM_OK : RM_ERROR;

@@ -28,7 +28,6 @@ constexpr const char* kSecurityPopup = "QuickSetupWirelessSecurityPopup";
 constexpr const char* kWepPopup = "WepAuthMode";
 constexpr const char* kNameField = "essidInput";
 constexpr const char* kLabelField = "keyInput";
-constexpr const char* kExecute = "execute";
 constexpr RMuint32 kRows = 7;
 // The buttons under the rows; the first lies straight below them.
 constexpr const char* kBelowRows[] = {"Prev", "Next", "Exit"};
@@ -38,8 +37,7 @@ constexpr std::size_t kScanBytes = 1 << 20;
 // Keys: 127 characters at most.
 constexpr std::size_t kKeyMax = 127;
 constexpr std::size_t kEssidMax = 32;
-constexpr int kWirelessCaption = 1002, kSavedBody = 1, kEssidBody = 63, kScanFailedBody = 65, kFirstAddressBody = 51;
-constexpr const char* kGroups[4] = {"IP", "GW", "NM", "DN"};
+constexpr int kEssidBody = 63, kScanFailedBody = 65;
 constexpr const char* kAddressKeys[4] = {"wIP", "wGATEWAY", "wNETMASK", "wDNS"};
 constexpr const char* kWepModes[] = {"WEP64PASS", "WEP128PASS", "WEP64ASCII", "WEP128ASCII", "WEP64HEX", "WEP128HEX"};
 
@@ -133,16 +131,16 @@ const iwpriv_pair* kq_get_iwpriv_pair(const char* security) {
 }
 
 void set_security_to_SETUP(const char* security, const char* encryption, const char* key, const RMint32* wepMode) {
-  SetupSetText("wSECURITY", security, kExecute);
-  SetupSetText("wENCRYPT", encryption, kExecute);
-  SetupSetSecret("wKEY", key ? key : "", kExecute);
+  SetupSetText("wSECURITY", security, setupdlg::kExecute);
+  SetupSetText("wENCRYPT", encryption, setupdlg::kExecute);
+  SetupSetSecret("wKEY", key ? key : "", setupdlg::kExecute);
   if (std::strcmp(encryption, "WEP") != 0) return;
   const RMint32 mode = wepMode ? *wepMode : -1;
   if (mode < 0 || mode >= RMint32(sizeof kWepModes / sizeof kWepModes[0])) {
     std::printf("Unknown WEP encryption mode: %d\n", int(mode));
     return;
   }
-  SetupSetText("wWEPMODE", kWepModes[mode], kExecute);
+  SetupSetText("wWEPMODE", kWepModes[mode], setupdlg::kExecute);
 }
 
 void OnSecurityWPA2(const char* key, void*) { set_security_to_SETUP("WPA2PSK", "TKIPAES", key, nullptr); }
@@ -163,7 +161,7 @@ void RMkelvaroGui::handle_iwpriv_get_site_survey(const char* file) {
 RMstatus RMkelvaroGui::p_wireless_scan_quick(char* text) {
   const kv::ExitStatus status = setupdlg::RunDialogScript(*this, {kScanScript}, "");
   if (status.kind == kv::ExitStatus::Kind::TimedOut) {
-    setupdlg::Message(*this, kWirelessCaption, kScanFailedBody);
+    setupdlg::Message(*this, setupdlg::kWirelessCaption, kScanFailedBody);
     return RM_ERROR;
   }
   handle_iwpriv_get_site_survey(kScanResult);
@@ -292,19 +290,19 @@ RMstatus RMkelvaroGui::p_QuickVerifyWirelessIP(int dhcp) {
     read[0] = "DHCP";
   } else {
     for (int g = 0; g < 4; ++g) {
-      const setupdlg::AddressRead a = setupdlg::ReadAddress(*this, popup, kGroups[g]);
+      const setupdlg::AddressRead a = setupdlg::ReadAddress(*this, popup, setupdlg::kGroups[g]);
       if (!a.ok) {
         if (!a.badField.empty())
           std::printf("p_QuickVerifyWirelessIP() IP input error!!!\n   Label=%s value=%s(%d)error!!!\n",
                       a.badField.c_str(), a.badText.c_str(), std::atoi(a.badText.c_str()));
-        return setupdlg::RefuseDialog(*this, popup, kWirelessCaption, kFirstAddressBody + g);
+        return setupdlg::RefuseDialog(*this, popup, setupdlg::kWirelessCaption, setupdlg::kFirstAddressBody + g);
       }
       read[g] = setupdlg::AddressText(a.octet);
     }
   }
   char essid[kEssidMax + 2] = {};
   if (p_GetPopupLabel(popup, kNameField, essid, sizeof essid) != RM_OK || !EssidValid(essid))
-    return setupdlg::RefuseDialog(*this, popup, kWirelessCaption, kEssidBody);
+    return setupdlg::RefuseDialog(*this, popup, setupdlg::kWirelessCaption, kEssidBody);
   std::printf("p_QuickVerifyWirelessIP() essid (%s)\n", essid);
   const char* addresses[4] = {read[0].c_str(), read[1].c_str(), read[2].c_str(), read[3].c_str()};
   return QuickStore(popup, addresses, essid);
@@ -320,7 +318,7 @@ RMstatus RMkelvaroGui::QuickStore(RMuint32 popupId, const char* const* addresses
     const bool read = p_ReadWirelessSecurityKey(PopupId(m_pnav, kSecurityPopup), 0, key, sizeof key) == RM_OK;
     if (!read || !key[0] || std::strlen(key) > kKeyMax || !KeyValid(key)) {
       std::memset(key, 0, sizeof key);
-      return setupdlg::RefuseDialog(*this, popupId, kWirelessCaption, int(kind->prompt));
+      return setupdlg::RefuseDialog(*this, popupId, setupdlg::kWirelessCaption, int(kind->prompt));
     }
   }
   char* texts[4] = {m_settings.wlanIP, wlanGateway, wlanNetmask, wlanDNS};
@@ -330,8 +328,8 @@ RMstatus RMkelvaroGui::QuickStore(RMuint32 popupId, const char* const* addresses
     std::printf("p_QuickVerifyWirelessIP() wIP-%d (%s)\n", g, texts[g]);
   }
   std::snprintf(wlanESSID, sizeof wlanESSID, "%s", essid);
-  for (int g = 0; g < 4; ++g) SetupSetText(kAddressKeys[g], texts[g], kExecute);
-  SetupSetText("wESSID", wlanESSID, kExecute);
+  for (int g = 0; g < 4; ++g) SetupSetText(kAddressKeys[g], texts[g], setupdlg::kExecute);
+  SetupSetText("wESSID", wlanESSID, setupdlg::kExecute);
   if (!kind) {
     std::printf("unsupport wireless encryption!\n");
   } else {
@@ -339,6 +337,6 @@ RMstatus RMkelvaroGui::QuickStore(RMuint32 popupId, const char* const* addresses
   }
   std::memset(key, 0, sizeof key);
   ForgetSecrets();
-  setupdlg::Message(*this, kWirelessCaption, kSavedBody);
+  setupdlg::Message(*this, setupdlg::kWirelessCaption, setupdlg::kSavedBody);
   return p_SetPreferNet("wireless");
 }

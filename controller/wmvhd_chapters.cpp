@@ -7,12 +7,11 @@
 
 #include "controller/command_helpers.h"
 #include "controller/gui_controller.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 
 namespace {
 
-// Short messages: not possible now, repeat off.
-constexpr RMuint32 kMessageNotPossible = 7, kMessageRepeatOff = 8;
 // Front-panel symbols of the repeat modes.
 constexpr RMuint32 kSymbolRepeat = 1, kSymbolTitle = 3;
 // The time search popup's strings: the time, the chapter number.
@@ -102,7 +101,7 @@ RMstatus RMkelvaroGui::HandleWMVHDRepeat(RMuint8 toggle) {
   const RMuint32 media = mediaSequence.current;
   if (!m_pnav->CanSkipMedia(media) && !m_pnav->IsPictureMedia(media)) {
     repeat = 0;
-    GenericMessage(kMessageNotPossible);
+    GenericMessage(kMessageNotNow);
     return RM_ERROR;
   }
   const auto switchOff = [&] {
@@ -190,6 +189,6 @@ RMstatus RMkelvaroGui::WMVHDSearch() {
     if (valid && m_pnav->GetChapterId(media, RMuint8(number % 256), &chapter) == RM_OK)
       result = SeekChapterStart(media, chapter);
   }
-  if (result != RM_OK) GenericMessage(kMessageNotPossible);
+  if (result != RM_OK) GenericMessage(kMessageNotNow);
   return result;
 }

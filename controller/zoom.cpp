@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "controller/gui_controller.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 #include "player/decoder_iface.h"
 
@@ -11,7 +12,6 @@ namespace {
 constexpr RMuint32 kScalerModule = 6;
 constexpr int kSquare = 4096, kLevelUnits = 1024, kStepUnits = 512, kPositionModulo = 128;
 constexpr RMuint8 kDeepestLevel = 3;
-constexpr RMuint32 kMessageNotNow = 7;
 enum : RMuint32 { kLeft = 0, kUp = 1, kRight = 2, kDown = 3 };
 
 int WindowSize(RMuint8 level) { return (4 - int(level)) * kLevelUnits; }

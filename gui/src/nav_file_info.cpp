@@ -18,7 +18,6 @@ constexpr RMuint32 kServerEntryLimit = 4096;
 constexpr std::size_t kShownName = 44;  // characters of a name shown at once
 constexpr RMuint32 kScrollStep = 3;
 constexpr RMuint32 kStateClose = 548, kStateStop = 550;
-constexpr RMuint32 kSelectVideo = 161, kSelectPhoto = 163;
 constexpr RMuint32 kNoPreviewEntry = 9999;
 
 }  // namespace
@@ -62,8 +61,8 @@ void RMkelvaroGuiNavigation::FollowPreview(const typeIsoFile& entry, RMuint32 in
   if (entry.isDir) {
     m_previewShow(m_previewShowUser, serverMode ? 1 : 0, serverMode ? 0 : kNoPreviewEntry);
   } else if (serverMode) {
-    if (selection == kSelectVideo) m_previewShow(m_previewShowUser, 1, entry.albumArtUri[0] ? index : 0);
-  } else if (selection == kSelectVideo || selection == kSelectPhoto) {
+    if (selection == GUI_MAIN_SELECT_VIDEO) m_previewShow(m_previewShowUser, 1, entry.albumArtUri[0] ? index : 0);
+  } else if (selection == GUI_MAIN_SELECT_VIDEO || selection == GUI_MAIN_SELECT_PHOTO) {
     m_previewShow(m_previewShowUser, 0, index);
   }
 }

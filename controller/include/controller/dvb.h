@@ -13,6 +13,10 @@ extern RMuint8 ifShowDVBInfo;
 // The channel watched, "CH" and its number (from 1).
 constexpr std::size_t kDvbChannelTextSize = 16;
 extern char sel_ch[kDvbChannelTextSize];
+// The tuner's device: there when a DVB tuner is fitted.
+constexpr const char* kTunerDevice = "/dev/dvb/adapter0/dvr0";
+// Message of a device without a tuner.
+constexpr int kMessageNoTuner = 801;
 
 // The device path of the current channel table.
 const char* DvbTableFile();

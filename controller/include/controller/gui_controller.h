@@ -951,7 +951,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   // cache_dir.cpp) -----------------------------------------------------------
  public:
   static constexpr RMuint8 kPictureCheckNoPath = 9;
-  static constexpr RMuint32 kMainSelectPhoto = 163;
   static RMbool IsJPEG(const char* path);
   static RMbool IsSupportedPictureFile(const char* path);
   // 1 the picture may be shown, 0 refused, 9 without a path.

@@ -91,7 +91,11 @@ RMstatus SetupSetText(const char* key, const std::string& value, const char* lab
 RMstatus SetupSetSecret(const char* key, const std::string& value, const char* label = nullptr);
 RMstatus SetupSetNumber(const char* key, RMuint32 value, const char* label = nullptr);
 RMstatus SetupSetNumber(const char* key, RMint32 value, const char* label = nullptr);
-// "/upgrade/setup_save.sh", which makes the changes permanent.
+// The settings' firmware scripts: the save that makes the changes permanent,
+// the restart.
+constexpr const char* kSetupSaveScript = "/upgrade/setup_save.sh";
+constexpr const char* kRebootScript = "/upgrade/reboot.sh";
+// Runs kSetupSaveScript.
 RMstatus SetupSave();
 // A text the settings tool takes as a value: no option, no control character.
 bool SetupValueAcceptable(const std::string& value);

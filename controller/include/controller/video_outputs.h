@@ -5,6 +5,11 @@
 #include "dcc.h"
 #include "rmdef.h"
 
+// Setting values of the outputs (command ids of the setup pages): the NTSC
+// TV standard, and the HDMI output at each standard.
+constexpr RMuint32 kStandardNtsc = 133;
+constexpr RMuint32 kHdmiNtsc = 285, kHdmiPal = 290;
+
 // Which output setting a format's command belongs to.
 enum TvFormatSetting : RMuint8 {
   TV_FORMAT_NONE,

@@ -72,6 +72,7 @@ enum : RMuint32 { GUI_PLAYER_MODE_MAIN = 300, GUI_PLAYER_MODE_LOCAL = 301 };
 // More values of the controller's state the media information popup reads.
 enum : RMuint32 {
   GUI_MAIN_SELECT_VIDEO = 161,
+  GUI_MAIN_SELECT_PHOTO = 163,
   GUI_PLAYER_STATE_CLOSE = 548,
   GUI_PLAYER_STATE_PAUSE = 551,
   GUI_PLAYER_STATE_FAST_FORWARD = 553,
