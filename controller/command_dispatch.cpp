@@ -6,6 +6,7 @@
 
 #include "common/process_runner.h"
 #include "command_services.h"
+#include "controller/command_ids.h"
 #include "controller/gui_controller.h"
 #include "controller/main_selection.h"
 #include "controller/settings.h"
@@ -25,7 +26,7 @@ enum : RMuint32 {
 using Action = RMstatus (*)(RMkelvaroGui& gui, typeCommandInfo& info);
 
 struct CommandRow {
-  RMuint32 first, last;
+  CommandId first, last;
   const char* name;  // printed before the action; null: nothing
   Action action;
 };
@@ -68,7 +69,9 @@ struct CommandActions {
   }
   static RMstatus SelectAndShowPage(G& g, I& i) {
     if (!HasLink(i)) return RM_ERROR;
-    g.m_mainSelectType = i.commandId == 11 ? kSelectMusic : i.commandId == 12 ? kSelectVideo : kSelectPhoto;
+    if (IsCommand(i.commandId, CommandId::kShowMusicPage)) g.m_mainSelectType = kSelectMusic;
+    else if (IsCommand(i.commandId, CommandId::kShowVideoPage)) g.m_mainSelectType = kSelectVideo;
+    else g.m_mainSelectType = kSelectPhoto;
     return g.ShowPage(i.linkId);
   }
   static RMstatus ShowMessageLink(G& g, I& i) {
@@ -109,7 +112,7 @@ struct CommandActions {
     return RM_OK;
   }
   static RMstatus SetupPage(G& g, I& i) {
-    g.m_mainSelectType = i.commandId == 166 ? kSelectSetup : kSelectServices;
+    g.m_mainSelectType = IsCommand(i.commandId, CommandId::kShowPageSetup) ? kSelectSetup : kSelectServices;
     return HasLink(i) ? g.ShowPage(i.linkId) : RM_ERROR;
   }
   static RMstatus Nop(G& g, I&) {
@@ -145,10 +148,12 @@ struct CommandActions {
   }
   static RMstatus ListActivate(G& g, I& i) { return g.p_ListActivate(i.commandId); }
   static RMstatus ListItemInfo(G& g, I& i) {
-    return i.commandId == 51 ? g.m_pnav->UpdateListItemInfo() : g.m_pnav->RemoveListItemInfo();
+    return IsCommand(i.commandId, CommandId::kListUpdateItemInfo) ? g.m_pnav->UpdateListItemInfo()
+                                                                 : g.m_pnav->RemoveListItemInfo();
   }
   static RMstatus ListPage(G& g, I& i) {
-    return HasLink(i) ? g.m_pnav->ShowListPage(i.linkId, i.commandId == 53 ? 1 : 0) : RM_ERROR;
+    if (!HasLink(i)) return RM_ERROR;
+    return g.m_pnav->ShowListPage(i.linkId, IsCommand(i.commandId, CommandId::kListNextPage) ? 1 : 0);
   }
   // The main list's row: its data word names the kind of source.
   static RMstatus MainListActivate(G& g, I&) {
@@ -160,7 +165,7 @@ struct CommandActions {
     return RM_OK;
   }
   static RMstatus SubMenu(G& g, I& i) {
-    return g.m_pnav->ShowSubMenu(g.m_pnav->m_currentObject, i.commandId == 103 ? 1 : 0);
+    return g.m_pnav->ShowSubMenu(g.m_pnav->m_currentObject, IsCommand(i.commandId, CommandId::kShowSubmenu) ? 1 : 0);
   }
   static RMstatus SetRepeat(G& g, I& i) {
     HideFocusedPopup(g);
@@ -286,149 +291,151 @@ namespace {
 
 using A = CommandActions;
 using L = LaterCommands;
+using C = CommandId;
 
 // Ids in order; the first row that holds the id decides.
 const CommandRow kCommandTable[] = {
-    {1, 1, nullptr, A::ShowLink},
-    {10, 10, nullptr, L::ScanFilePicker},
-    {11, 13, nullptr, A::SelectAndShowPage},
-    {14, 14, nullptr, A::ShowMessageLink},
-    {15, 15, nullptr, A::Accept},
-    {16, 16, "SHOW_FILE_INFO_COMMAND", A::FileInfo},
-    {17, 17, nullptr, A::TimedPopup},
-    {18, 20, nullptr, L::DiscInfo},
-    {24, 24, nullptr, L::WmvHDTimeSearch},
-    {25, 25, nullptr, L::WmvHDInfo},
-    {50, 50, nullptr, A::ListActivate},
-    {51, 52, nullptr, A::ListItemInfo},
-    {53, 54, nullptr, A::ListPage},
-    {55, 55, nullptr, A::MainListActivate},
-    {56, 56, nullptr, A::ListActivate},
-    {61, 62, nullptr, A::SliderStep},
-    {100, 100, nullptr, A::Accept},
-    {102, 102, nullptr, A::ShowLinkObject},
-    {103, 104, nullptr, A::SubMenu},
-    {105, 105, nullptr, A::HideFocused},
-    {106, 107, nullptr, A::ShowLinkObject},
-    {111, 119, nullptr, L::ParentalLevel},
-    {120, 120, nullptr, L::ClearPassword},
-    {121, 122, nullptr, L::CheckPassword},
-    {123, 123, nullptr, L::LevelPassword},
-    {124, 124, nullptr, L::CheckPassword},
-    {125, 125, nullptr, A::HideFocused},
-    {130, 132, nullptr, A::TvType},
-    {133, 134, "TV_PAL_COMMAND/TV_PAL_COMMAND", L::TvStandard},
-    {140, 141, nullptr, L::VcdPbc},
-    {144, 145, nullptr, A::PictureDecoding},
-    {150, 151, nullptr, A::AudioOut},
-    {152, 152, nullptr, A::AudioChannels},
-    {154, 154, nullptr, A::AudioChannels},
-    {160, 160, nullptr, A::HideLinkObject},
-    {161, 163, nullptr, A::MainSelectShow},
-    {164, 165, nullptr, A::MainSelectHide},
-    {166, 166, "SHOW_PAGE_COMMAND_SETUP", A::SetupPage},
-    {167, 167, "SHOW_PAGE_COMMAND_SERVICE", A::SetupPage},
-    {168, 168, "VERIFY_IP_COMMAND", L::VerifyIP},
-    {169, 169, "VERIFY_DHCP_COMMAND", L::VerifyDHCP},
-    {170, 170, "NOP_COMMAND", A::Nop},
-    {171, 171, nullptr, L::ClearIPField},
-    {172, 172, nullptr, L::SystemUpgrade},
-    {173, 173, "SHOW_SELECT_COMMAND_KEYBOARD ", L::KeyboardOpen},
-    {174, 174, "SHOW_DESELECT_COMMAND_KEYBOARD", L::KeyboardClose},
-    {175, 175, "VERIFY_SAMBA_COMMAND", L::VerifySamba},
-    {176, 179, nullptr, L::SystemInfo},
-    {190, 190, nullptr, L::SystemInfo},
-    {210, 219, nullptr, L::HdmiResolution},
-    {229, 236, nullptr, L::ComponentResolution},
-    {285, 286, nullptr, L::ActiveOutput},
-    {288, 288, nullptr, L::ActiveOutput},
-    {290, 291, nullptr, L::ActiveOutput},
-    {293, 293, nullptr, L::ActiveOutput},
-    {298, 298, "RESOLUTION_CONFIRMED_COMMAND", L::ResolutionConfirmed},
-    {299, 299, "RESTORE_PREVIOUS_RESOLUTION_COMMAND", L::RestoreResolution},
-    {300, 302, nullptr, L::FileAttribute},
-    {400, 406, nullptr, A::DvdRegion},
-    {420, 420, nullptr, L::ComponentResize},
-    {421, 421, nullptr, A::HideWhenStopped},
-    {500, 500, nullptr, A::Play},
-    {501, 501, nullptr, A::Stop},
-    {502, 502, nullptr, A::Play},
-    {503, 503, nullptr, A::Return},
-    {504, 504, nullptr, A::Next},
-    {505, 505, nullptr, A::Previous},
-    {506, 506, nullptr, A::Info},
-    {510, 510, nullptr, A::Close},
-    {550, 550, "PLAY_DISC_COMMAND", A::PlayDisc},
-    {551, 551, "ACTIVATE_MEDIA_SERVER_COMMAND", A::ActivateMediaServer},
-    {552, 552, nullptr, A::LeaveServers},
-    {603, 603, nullptr, A::NoResume},
-    {604, 604, nullptr, L::MenuSearch},
-    {700, 700, nullptr, A::MainPageByName},
-    {701, 701, nullptr, L::AudioStream},
-    {702, 702, nullptr, A::Accept},
-    {800, 800, nullptr, L::WatchDvb},
-    {801, 801, nullptr, L::ScanDvb},
-    {802, 802, nullptr, L::ScanFileItem},
-    {803, 803, "PLAY_SAMBA_COMMAND", A::PlaySamba},
-    {804, 804, nullptr, L::AutoSamba},
-    {807, 807, nullptr, L::SambaUsers},
-    {808, 808, nullptr, L::WatchDvb},
-    {809, 809, nullptr, L::ScanDvb},
-    {900, 900, nullptr, L::HostNamePopup},
-    {901, 901, "VERIFY_HOSTNAME_COMMAND", L::VerifyHostname},
-    {902, 902, nullptr, L::Defaults},
-    {903, 903, nullptr, L::StopTorrent},
-    {904, 904, nullptr, L::DownloadSetup},
-    {905, 905, nullptr, L::DownloadsOff},
-    {906, 906, "AUTO_BT_COMMAND ", L::AutoDownloads},
-    {909, 909, nullptr, L::PreferNet},
-    {912, 912, nullptr, L::ListPopupReturn},
-    {913, 913, nullptr, L::ResetAndShowPopup},
-    {914, 914, nullptr, L::Language},
-    {915, 915, nullptr, L::DownloadApply},
-    {916, 916, nullptr, L::QuickScan},
-    {917, 917, nullptr, L::QuickChoice},
-    {918, 918, nullptr, L::QuickSecurity},
-    {919, 919, "QUICK_VERIFY_WIRELESS_DHCP_COMMAND", L::QuickDhcp},
-    {920, 920, nullptr, L::FontSize},
-    {921, 921, nullptr, L::Preview},
-    {922, 922, nullptr, A::MarkPageTexts},
-    {923, 923, nullptr, L::GeneralPage},
-    {924, 925, nullptr, A::ShowLinkPage},
-    {926, 926, nullptr, L::Preview},
-    {927, 927, "SHOW_PAGE_COMMAND_SETUP_VIDEO", A::SetupVideoPage},
-    {928, 928, nullptr, L::SystemInfo},
-    {929, 929, "START_BACK_MUSIC_COMMAND ", L::MusicHere},
-    {930, 930, "STOP_BACK_MUSIC_COMMAND", L::MusicStop},
-    {931, 931, nullptr, L::MusicFrom},
-    {932, 932, nullptr, A::HideAndBlink},
-    {933, 933, nullptr, A::RefreshLabels},
-    {934, 934, "SET_REPEAT_COMMAND ", A::SetRepeat},
-    {935, 935, "\tSET_SORT_COMMAND", L::Sort},
-    {936, 936, nullptr, L::Replay},
-    {937, 937, nullptr, L::GenListRun},
-    {938, 939, nullptr, L::GenListMove},
-    {940, 940, nullptr, A::ShowLinkPopup},
-    {941, 941, nullptr, A::UpnpTimeout},
-    {942, 942, nullptr, L::HdmiAudio},
-    {943, 943, nullptr, L::GenListMove},
-    {944, 944, nullptr, A::HideAndDrop},
-    {945, 945, nullptr, L::SlideShowHere},
-    {946, 946, nullptr, L::SlideTime},
-    {947, 947, nullptr, A::SecretItem},
-    {948, 948, "Youtube mode", L::Youtube},
-    {949, 949, "LIST_ACTIVATE_ITEM_COMMAND_YT ", L::YoutubeRow},
-    {950, 950, nullptr, L::YoutubeMenu},
-    {951, 957, nullptr, L::YoutubeAttribute},
-    {1001, 1001, nullptr, L::BackgroundSet},
-    {1002, 1002, nullptr, L::BackgroundRemove},
-    {1003, 1003, nullptr, L::IpToken},
-    {1004, 1004, nullptr, A::HideAndBlink},
-    {1005, 1005, nullptr, L::IpToken},
-    {1006, 1006, nullptr, A::HideAndBlink},
-    {1007, 1007, nullptr, A::SaverDelay},
-    {1010, 1011, nullptr, L::QuickPage},
-    {1012, 1012, nullptr, A::QuickSecurity},
+    {C::kActivateObject, C::kActivateObject, nullptr, A::ShowLink},
+    {C::kShowDvbScanPage, C::kShowDvbScanPage, nullptr, L::ScanFilePicker},
+    {C::kShowMusicPage, C::kShowPhotoPage, nullptr, A::SelectAndShowPage},
+    {C::kShowMessage, C::kShowMessage, nullptr, A::ShowMessageLink},
+    {C::kAccepted15, C::kAccepted15, nullptr, A::Accept},
+    {C::kShowFileInfo, C::kShowFileInfo, "SHOW_FILE_INFO_COMMAND", A::FileInfo},
+    {C::kShowNextFilePopup, C::kShowNextFilePopup, nullptr, A::TimedPopup},
+    {C::kShowDvdInfo, C::kShowCddaInfo, nullptr, L::DiscInfo},
+    {C::kShowWmvhdTimeSearch, C::kShowWmvhdTimeSearch, nullptr, L::WmvHDTimeSearch},
+    {C::kShowWmvhdInfo, C::kShowWmvhdInfo, nullptr, L::WmvHDInfo},
+    {C::kListActivateItem, C::kListActivateItem, nullptr, A::ListActivate},
+    {C::kListUpdateItemInfo, C::kListRemoveItemInfo, nullptr, A::ListItemInfo},
+    {C::kListNextPage, C::kListPreviousPage, nullptr, A::ListPage},
+    {C::kListActivateMain, C::kListActivateMain, nullptr, A::MainListActivate},
+    {C::kListActivateItem2, C::kListActivateItem2, nullptr, A::ListActivate},
+    {C::kSliderStepUp, C::kSliderStepDown, nullptr, A::SliderStep},
+    {C::kAccepted100, C::kAccepted100, nullptr, A::Accept},
+    {C::kShowObject, C::kShowObject, nullptr, A::ShowLinkObject},
+    {C::kShowSubmenu, C::kHideSubmenu, nullptr, A::SubMenu},
+    {C::kHidePopup, C::kHidePopup, nullptr, A::HideFocused},
+    {C::kShowObject2, C::kShowObject3, nullptr, A::ShowLinkObject},
+    {C::kSetParentalLevel1, C::kSetParentalLevelOff, nullptr, L::ParentalLevel},
+    {C::kClearPassword, C::kClearPassword, nullptr, L::ClearPassword},
+    {C::kVerifyPasswordChange, C::kVerifyPassword, nullptr, L::CheckPassword},
+    {C::kGetParentalPassword, C::kGetParentalPassword, nullptr, L::LevelPassword},
+    {C::kVerifyPassword2, C::kVerifyPassword2, nullptr, L::CheckPassword},
+    {C::kHidePopup2, C::kHidePopup2, nullptr, A::HideFocused},
+    {C::kTv4_3letterbox, C::kTv16_9, nullptr, A::TvType},
+    {C::kTvNtsc, C::kTvPal, "TV_PAL_COMMAND/TV_PAL_COMMAND", L::TvStandard},
+    {C::kSetVcdPbcOff, C::kSetVcdPbcOn, nullptr, L::VcdPbc},
+    {C::kSetJpegSoftware, C::kSetJpegHardware, nullptr, A::PictureDecoding},
+    {C::kSetAnalogDpcm, C::kSetEncodedDigital, nullptr, A::AudioOut},
+    {C::kSetAudioStereo, C::kSetAudioStereo, nullptr, A::AudioChannels},
+    {C::kSetAudioMultichannel, C::kSetAudioMultichannel, nullptr, A::AudioChannels},
+    {C::kHideObject, C::kHideObject, nullptr, A::HideLinkObject},
+    {C::kShowSelectMainVideo, C::kShowSelectMainPhoto, nullptr, A::MainSelectShow},
+    {C::kShowSelectMainService, C::kShowSelectMainSetup, nullptr, A::MainSelectHide},
+    {C::kShowPageSetup, C::kShowPageSetup, "SHOW_PAGE_COMMAND_SETUP", A::SetupPage},
+    {C::kShowPageService, C::kShowPageService, "SHOW_PAGE_COMMAND_SERVICE", A::SetupPage},
+    {C::kVerifyIp, C::kVerifyIp, "VERIFY_IP_COMMAND", L::VerifyIP},
+    {C::kVerifyDhcp, C::kVerifyDhcp, "VERIFY_DHCP_COMMAND", L::VerifyDHCP},
+    {C::kNop, C::kNop, "NOP_COMMAND", A::Nop},
+    {C::kClearIpField, C::kClearIpField, nullptr, L::ClearIPField},
+    {C::kSystemUpgrade, C::kSystemUpgrade, nullptr, L::SystemUpgrade},
+    {C::kShowSelectKeyboard, C::kShowSelectKeyboard, "SHOW_SELECT_COMMAND_KEYBOARD ", L::KeyboardOpen},
+    {C::kShowDeselectKeyboard, C::kShowDeselectKeyboard, "SHOW_DESELECT_COMMAND_KEYBOARD", L::KeyboardClose},
+    {C::kVerifySamba, C::kVerifySamba, "VERIFY_SAMBA_COMMAND", L::VerifySamba},
+    {C::kShowSysInfoVersion, C::kShowSysInfoDisk, nullptr, L::SystemInfo},
+    {C::kShowSysInfoServer, C::kShowSysInfoServer, nullptr, L::SystemInfo},
+    {C::kSetHdmi576i50, C::kSetHdmi1080p59, nullptr, L::HdmiResolution},
+    {C::kSetHdcomponent480i60, C::kSetHdcomponent1080i50, nullptr, L::ComponentResolution},
+    {C::kSetOutputNtscHdmi, C::kSetOutputNtscSd, nullptr, L::ActiveOutput},
+    {C::kSetOutputNtscComponent, C::kSetOutputNtscComponent, nullptr, L::ActiveOutput},
+    {C::kSetOutputPalHdmi, C::kSetOutputPalSd, nullptr, L::ActiveOutput},
+    {C::kSetOutputPalComponent, C::kSetOutputPalComponent, nullptr, L::ActiveOutput},
+    {C::kResolutionConfirmed, C::kResolutionConfirmed, "RESOLUTION_CONFIRMED_COMMAND", L::ResolutionConfirmed},
+    {C::kRestorePreviousResolution, C::kRestorePreviousResolution, "RESTORE_PREVIOUS_RESOLUTION_COMMAND",
+     L::RestoreResolution},
+    {C::kSetFileDate, C::kSetFileName, nullptr, L::FileAttribute},
+    {C::kSetDvdRegion0, C::kSetDvdRegion6, nullptr, A::DvdRegion},
+    {C::kComponentResize, C::kComponentResize, nullptr, L::ComponentResize},
+    {C::kHidePopupIfStopped, C::kHidePopupIfStopped, nullptr, A::HideWhenStopped},
+    {C::kPlay, C::kPlay, nullptr, A::Play},
+    {C::kStop, C::kStop, nullptr, A::Stop},
+    {C::kPlay2, C::kPlay2, nullptr, A::Play},
+    {C::kReturn, C::kReturn, nullptr, A::Return},
+    {C::kNext, C::kNext, nullptr, A::Next},
+    {C::kPrevious, C::kPrevious, nullptr, A::Previous},
+    {C::kInfo, C::kInfo, nullptr, A::Info},
+    {C::kClose, C::kClose, nullptr, A::Close},
+    {C::kPlayDisc, C::kPlayDisc, "PLAY_DISC_COMMAND", A::PlayDisc},
+    {C::kActivateMediaServer, C::kActivateMediaServer, "ACTIVATE_MEDIA_SERVER_COMMAND", A::ActivateMediaServer},
+    {C::kLeaveMediaServer, C::kLeaveMediaServer, nullptr, A::LeaveServers},
+    {C::kClearResume, C::kClearResume, nullptr, A::NoResume},
+    {C::kWmvhdSearch, C::kWmvhdSearch, nullptr, L::MenuSearch},
+    {C::kSetMainMenu, C::kSetMainMenu, nullptr, A::MainPageByName},
+    {C::kSetAudioTrack, C::kSetAudioTrack, nullptr, L::AudioStream},
+    {C::kSetSubtitle, C::kSetSubtitle, nullptr, A::Accept},
+    {C::kWatchDvb, C::kWatchDvb, nullptr, L::WatchDvb},
+    {C::kScandvbDvbt, C::kScandvbDvbt, nullptr, L::ScanDvb},
+    {C::kScandvbFileItem, C::kScandvbFileItem, nullptr, L::ScanFileItem},
+    {C::kPlaySamba, C::kPlaySamba, "PLAY_SAMBA_COMMAND", A::PlaySamba},
+    {C::kAutoSamba, C::kAutoSamba, nullptr, L::AutoSamba},
+    {C::kShowSambaUserid, C::kShowSambaUserid, nullptr, L::SambaUsers},
+    {C::kWatchAtsc, C::kWatchAtsc, nullptr, L::WatchDvb},
+    {C::kScandvbAtsc, C::kScandvbAtsc, nullptr, L::ScanDvb},
+    {C::kShowHostnamePopup, C::kShowHostnamePopup, nullptr, L::HostNamePopup},
+    {C::kVerifyHostname, C::kVerifyHostname, "VERIFY_HOSTNAME_COMMAND", L::VerifyHostname},
+    {C::kRestoreDefaults, C::kRestoreDefaults, nullptr, L::Defaults},
+    {C::kStopTorrentEntry, C::kStopTorrentEntry, nullptr, L::StopTorrent},
+    {C::kShowBtSetup, C::kShowBtSetup, nullptr, L::DownloadSetup},
+    {C::kLeaveBt, C::kLeaveBt, nullptr, L::DownloadsOff},
+    {C::kAutoBt, C::kAutoBt, "AUTO_BT_COMMAND ", L::AutoDownloads},
+    {C::kSetPreferNet, C::kSetPreferNet, nullptr, L::PreferNet},
+    {C::kListPopupReturn, C::kListPopupReturn, nullptr, L::ListPopupReturn},
+    {C::kShowResetPopup, C::kShowResetPopup, nullptr, L::ResetAndShowPopup},
+    {C::kSetupLang, C::kSetupLang, nullptr, L::Language},
+    {C::kBtSetupApply, C::kBtSetupApply, nullptr, L::DownloadApply},
+    {C::kWirelessScanQuick, C::kWirelessScanQuick, nullptr, L::QuickScan},
+    {C::kQuickListPopupReturn, C::kQuickListPopupReturn, nullptr, L::QuickChoice},
+    {C::kQuickWirelessSecurity, C::kQuickWirelessSecurity, nullptr, L::QuickSecurity},
+    {C::kQuickVerifyWirelessDhcp, C::kQuickVerifyWirelessDhcp, "QUICK_VERIFY_WIRELESS_DHCP_COMMAND", L::QuickDhcp},
+    {C::kSetupFontsize, C::kSetupFontsize, nullptr, L::FontSize},
+    {C::kSetupPreviewOn, C::kSetupPreviewOn, nullptr, L::Preview},
+    {C::kMarkPageTexts, C::kMarkPageTexts, nullptr, A::MarkPageTexts},
+    {C::kShowSetupPopup, C::kShowSetupPopup, nullptr, L::GeneralPage},
+    {C::kShowPage, C::kShowPage2, nullptr, A::ShowLinkPage},
+    {C::kSetupPreviewOff, C::kSetupPreviewOff, nullptr, L::Preview},
+    {C::kShowPageSetupVideo, C::kShowPageSetupVideo, "SHOW_PAGE_COMMAND_SETUP_VIDEO", A::SetupVideoPage},
+    {C::kShowSysInfoIptoken, C::kShowSysInfoIptoken, nullptr, L::SystemInfo},
+    {C::kStartBackMusic, C::kStartBackMusic, "START_BACK_MUSIC_COMMAND ", L::MusicHere},
+    {C::kStopBackMusic, C::kStopBackMusic, "STOP_BACK_MUSIC_COMMAND", L::MusicStop},
+    {C::kStartUsbMusic, C::kStartUsbMusic, nullptr, L::MusicFrom},
+    {C::kHidePopupLed, C::kHidePopupLed, nullptr, A::HideAndBlink},
+    {C::kUpdateSettings, C::kUpdateSettings, nullptr, A::RefreshLabels},
+    {C::kSetRepeat, C::kSetRepeat, "SET_REPEAT_COMMAND ", A::SetRepeat},
+    {C::kSetSort, C::kSetSort, "\tSET_SORT_COMMAND", L::Sort},
+    {C::kReplayVideo, C::kReplayVideo, nullptr, L::Replay},
+    {C::kGenlistAct, C::kGenlistAct, nullptr, L::GenListRun},
+    {C::kGenlistUp, C::kGenlistDown, nullptr, L::GenListMove},
+    {C::kShowPopup, C::kShowPopup, nullptr, A::ShowLinkPopup},
+    {C::kUpnpTimeout, C::kUpnpTimeout, nullptr, A::UpnpTimeout},
+    {C::kSetHdmiAudio, C::kSetHdmiAudio, nullptr, L::HdmiAudio},
+    {C::kGenlistExit, C::kGenlistExit, nullptr, L::GenListMove},
+    {C::kHidePopupFlush, C::kHidePopupFlush, nullptr, A::HideAndDrop},
+    {C::kSlideshowFromHere, C::kSlideshowFromHere, nullptr, L::SlideShowHere},
+    {C::kPhotoSlideshowTime, C::kPhotoSlideshowTime, nullptr, L::SlideTime},
+    {C::kSecretPopup, C::kSecretPopup, nullptr, A::SecretItem},
+    {C::kPlayYoutube, C::kPlayYoutube, "Youtube mode", L::Youtube},
+    {C::kListActivateItemYt, C::kListActivateItemYt, "LIST_ACTIVATE_ITEM_COMMAND_YT ", L::YoutubeRow},
+    {C::kYtUserManage, C::kYtUserManage, nullptr, L::YoutubeMenu},
+    {C::kYtSetTitle, C::kYtSetDescription, nullptr, L::YoutubeAttribute},
+    {C::kSetBackground, C::kSetBackground, nullptr, L::BackgroundSet},
+    {C::kRemoveBackground, C::kRemoveBackground, nullptr, L::BackgroundRemove},
+    {C::kGetIpToken, C::kGetIpToken, nullptr, L::IpToken},
+    {C::kHidePopupLed2, C::kHidePopupLed2, nullptr, A::HideAndBlink},
+    {C::kProcessIpToken, C::kProcessIpToken, nullptr, L::IpToken},
+    {C::kHidePopupLed3, C::kHidePopupLed3, nullptr, A::HideAndBlink},
+    {C::kScreensaverDelay, C::kScreensaverDelay, nullptr, A::SaverDelay},
+    {C::kQuickWirelessNext, C::kQuickWirelessPrev, nullptr, L::QuickPage},
+    {C::kSetQuickAuthMode, C::kSetQuickAuthMode, nullptr, A::QuickSecurity},
 };
 
 }  // namespace
@@ -438,7 +445,7 @@ RMstatus RMkelvaroGui::CommandHandler(typeCommandInfo* info) {
   printf("Command handler: %ld\n", static_cast<long>(info->commandId));
   if (!m_pnav) return RM_ERROR;
   for (const CommandRow& row : kCommandTable) {
-    if (info->commandId < row.first || info->commandId > row.last) continue;
+    if (info->commandId < CommandNumber(row.first) || info->commandId > CommandNumber(row.last)) continue;
     if (row.name) printf("%s\n", row.name);
     return row.action(*this, *info);
   }
@@ -458,7 +465,8 @@ RMstatus RMkelvaroGui::p_SettingPageReturn(const typeCommandInfo* info, RMstatus
   return status;
 }
 
-// List item activation (50, 56, and 934 after its own steps).
+// List item activation (kListActivateItem, kListActivateItem2, and kSetRepeat
+// after its own steps).
 // The go-up row at a storage root hands over to the go-up handling and
 // names no entry: there is nothing to play then.
 RMstatus RMkelvaroGui::p_ListActivate(RMuint32 commandId) {
@@ -472,7 +480,7 @@ RMstatus RMkelvaroGui::p_ListActivate(RMuint32 commandId) {
     printf("SET_REPEAT_COMMAND on [BACK] 1\n");
     last = HandlePlay();
   } else if (status == RM_OK && entry != kNoEntry) {
-    if (commandId == 56) {
+    if (IsCommand(commandId, CommandId::kListActivateItem2)) {
       printf("\t\tLIST_ACTIVATE_PICTURE_ITEM_COMMAND activate kq_setSlideShow(1);\n");
       kq_setSlideShow(1);
     }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/device_path.h"
+#include "controller/command_ids.h"
 #include "controller/main_selection.h"
 #include "controller/messages.h"
 #include "controller/video_outputs.h"
@@ -30,8 +31,14 @@ enum : RMuint32 {
 struct StandardOutputs {
   RMuint32 component, tvOut, hdmi, output;
 };
-constexpr StandardOutputs kNtscOutputs{229, 260, 216, 286};
-constexpr StandardOutputs kPalOutputs{233, 263, 211, 291};
+// The resolutions and outputs are stored as the ids of the commands that
+// choose them; the TV output is a value of its own.
+constexpr StandardOutputs kNtscOutputs{CommandNumber(CommandId::kSetHdcomponent480i60), 260,
+                                       CommandNumber(CommandId::kSetHdmi480p59),
+                                       CommandNumber(CommandId::kSetOutputNtscSd)};
+constexpr StandardOutputs kPalOutputs{CommandNumber(CommandId::kSetHdcomponent576i50), 263,
+                                      CommandNumber(CommandId::kSetHdmi576p50),
+                                      CommandNumber(CommandId::kSetOutputPalSd)};
 
 constexpr const char* kConfirmPopup = "ConfirmResolutionChangePopup";
 constexpr const char* kServicesGeneral = "Serv_general_page";
@@ -73,8 +80,8 @@ RMstatus LaterCommands::ScanFilePicker(G& g, I& i) {
 RMstatus LaterCommands::DiscInfo(G& g, I& i) {
   if (!HasLink(i)) return RM_ERROR;
   g.infoShown = !g.infoShown;
-  if (i.commandId == 18) return g.DisplayDvdInfo(i.linkId);
-  if (i.commandId == 19) return g.DisplayVcdInfo(i.linkId);
+  if (IsCommand(i.commandId, CommandId::kShowDvdInfo)) return g.DisplayDvdInfo(i.linkId);
+  if (IsCommand(i.commandId, CommandId::kShowVcdInfo)) return g.DisplayVcdInfo(i.linkId);
   return g.DisplayCddaInfo(i.linkId);
 }
 
@@ -96,19 +103,22 @@ RMstatus LaterCommands::SystemInfo(G& g, I& i) {
 
 // ---- parental control ----
 
-// A level command (111-118) takes effect once the password check after it
-// succeeds.
+// A level command (levels 1 to 8) takes effect once the password check
+// after it succeeds.
 RMstatus LaterCommands::ParentalLevel(G& g, I& i) {
-  if (i.commandId >= 111 && i.commandId <= 118) g.m_pendingParentalLevel = i.commandId;
+  if (i.commandId >= CommandNumber(CommandId::kSetParentalLevel1) &&
+      i.commandId <= CommandNumber(CommandId::kSetParentalLevel8))
+    g.m_pendingParentalLevel = i.commandId;
   return HasLink(i) ? g.SetParentalLevel(i.linkId) : RM_ERROR;
 }
 
 RMstatus LaterCommands::ClearPassword(G& g, I&) { return g.m_pnav->ClearPasswordInput(); }
 
-// 121 checks a changed password, 122 and 124 the password; a refusal shows
-// the link popup.
+// kVerifyPasswordChange checks a changed password, kVerifyPassword and
+// kVerifyPassword2 the password; a refusal shows the link popup.
 RMstatus LaterCommands::CheckPassword(G& g, I& i) {
-  const RMstatus status = i.commandId == 121 ? g.VerifyPasswordChange() : g.VerifyPassword();
+  const RMstatus status =
+      IsCommand(i.commandId, CommandId::kVerifyPasswordChange) ? g.VerifyPasswordChange() : g.VerifyPassword();
   if (status != RM_OK && HasLink(i)) g.ShowPopup(i.linkId, 1);
   return status;
 }
@@ -157,14 +167,18 @@ RMstatus LaterCommands::HdmiResolution(G& g, I& i) {
   std::printf("change hdmi resolution=%d\n", int(i.commandId));
   RememberResolution(g);
   g.m_settings.hdmiResolution = i.commandId;
-  return ChangeResolution(g, i, i.commandId <= 214 ? 290 : 285, i.commandId);
+  const bool hz50 = i.commandId <= CommandNumber(CommandId::kSetHdmi1080p50);
+  const CommandId output = hz50 ? CommandId::kSetOutputPalHdmi : CommandId::kSetOutputNtscHdmi;
+  return ChangeResolution(g, i, CommandNumber(output), i.commandId);
 }
 
 RMstatus LaterCommands::ComponentResolution(G& g, I& i) {
   std::printf("change component resolution=%d\n", int(i.commandId));
   RememberResolution(g);
   g.m_settings.componentResolution = i.commandId;
-  return ChangeResolution(g, i, i.commandId <= 232 ? 288 : 293, i.commandId);
+  const bool hz60 = i.commandId <= CommandNumber(CommandId::kSetHdcomponent1080i60);
+  const CommandId output = hz60 ? CommandId::kSetOutputNtscComponent : CommandId::kSetOutputPalComponent;
+  return ChangeResolution(g, i, CommandNumber(output), i.commandId);
 }
 
 // The HDMI and component outputs bring their first resolution along.
@@ -173,12 +187,16 @@ RMstatus LaterCommands::ActiveOutput(G& g, I& i) {
   RememberResolution(g);
   typeKelvaroSettings& s = g.m_settings;
   RMuint32 resolution = 0;
-  switch (i.commandId) {
-    case 285: resolution = s.hdmiResolution = 215; break;
-    case 290: resolution = s.hdmiResolution = 210; break;
-    case 288: resolution = s.componentResolution = 229; break;
-    case 293: resolution = s.componentResolution = 233; break;
-    default: break;  // 286, 291: the TV output
+  switch (static_cast<CommandId>(i.commandId)) {
+    case CommandId::kSetOutputNtscHdmi: resolution = s.hdmiResolution = CommandNumber(CommandId::kSetHdmi480i59); break;
+    case CommandId::kSetOutputPalHdmi: resolution = s.hdmiResolution = CommandNumber(CommandId::kSetHdmi576i50); break;
+    case CommandId::kSetOutputNtscComponent:
+      resolution = s.componentResolution = CommandNumber(CommandId::kSetHdcomponent480i60);
+      break;
+    case CommandId::kSetOutputPalComponent:
+      resolution = s.componentResolution = CommandNumber(CommandId::kSetHdcomponent576i50);
+      break;
+    default: break;  // kSetOutputNtscSd, kSetOutputPalSd: the TV output
   }
   return ChangeResolution(g, i, i.commandId, resolution);
 }
@@ -211,7 +229,7 @@ RMstatus LaterCommands::HdmiAudio(G& g, I& i) {
 // ---- setup values ----
 
 RMstatus LaterCommands::VcdPbc(G& g, I& i) {
-  const RMstatus status = g.SetVCDPBC(static_cast<RMuint8>(i.commandId - 140));
+  const RMstatus status = g.SetVCDPBC(static_cast<RMuint8>(i.commandId - CommandNumber(CommandId::kSetVcdPbcOff)));
   if (status == RM_OK) g.m_settings.vcdPbc = i.commandId;
   return status;
 }
@@ -229,7 +247,7 @@ RMstatus LaterCommands::FontSize(G& g, I& i) {
 
 RMstatus LaterCommands::Preview(G& g, I& i) {
   std::printf("SETUP_PREVIEW_COMMAND_Oxx (%s)\n", ValueText(i));
-  const RMstatus status = g.p_SetPreview(i.commandId == 921 ? 1 : 0);
+  const RMstatus status = g.p_SetPreview(IsCommand(i.commandId, CommandId::kSetupPreviewOn) ? 1 : 0);
   g.p_ShortSettingMessage(&i);
   return g.p_SettingPageReturn(&i, status);
 }
@@ -357,9 +375,13 @@ RMstatus LaterCommands::QuickSecurity(G& g, I& i) {
 
 RMstatus LaterCommands::QuickDhcp(G& g, I&) { return g.p_QuickVerifyWirelessIP(1); }
 
-RMstatus LaterCommands::QuickPage(G& g, I& i) { return g.p_QuickWirelessPage(i.commandId == 1010 ? 1 : 0); }
+RMstatus LaterCommands::QuickPage(G& g, I& i) {
+  return g.p_QuickWirelessPage(IsCommand(i.commandId, CommandId::kQuickWirelessNext) ? 1 : 0);
+}
 
-RMstatus LaterCommands::IpToken(G& g, I& i) { return i.commandId == 1003 ? g.GetIpToken() : g.ProcessIpToken(); }
+RMstatus LaterCommands::IpToken(G& g, I& i) {
+  return IsCommand(i.commandId, CommandId::kGetIpToken) ? g.GetIpToken() : g.ProcessIpToken();
+}
 
 // ---- disc menus, lists and playing ----
 
@@ -446,8 +468,8 @@ RMstatus LaterCommands::GenListRun(G& g, I& i) {
 }
 
 RMstatus LaterCommands::GenListMove(G& g, I& i) {
-  if (i.commandId == 938) g.m_pnav->p_ShowGenList_popup_UP();
-  else if (i.commandId == 939) g.m_pnav->p_ShowGenList_popup_DOWN();
+  if (IsCommand(i.commandId, CommandId::kGenlistUp)) g.m_pnav->p_ShowGenList_popup_UP();
+  else if (IsCommand(i.commandId, CommandId::kGenlistDown)) g.m_pnav->p_ShowGenList_popup_DOWN();
   else g.m_pnav->p_ShowGenList_popup_exit();
   return RM_OK;
 }
@@ -460,7 +482,7 @@ RMstatus LaterCommands::WatchDvb(G& g, I& i) {
 }
 
 RMstatus LaterCommands::ScanDvb(G& g, I& i) {
-  if (i.commandId == 801) {
+  if (IsCommand(i.commandId, CommandId::kScandvbDvbt)) {
     std::printf("SCANDVB_DVBT_COMMAND %dMHz\n", int(ValueNumber(i)));
     return g.ScanDVB(static_cast<RMint32>(ValueNumber(i)));
   }
@@ -547,7 +569,8 @@ RMstatus LaterCommands::MusicStop(G& g, I&) {
   return CloseMusicMenu(g);
 }
 
-// The music just started keeps playing: only the closing steps of 930.
+// The music just started keeps playing: only the closing steps of
+// kStopBackMusic.
 RMstatus LaterCommands::MusicFrom(G& g, I& i) {
   std::printf("START_USB_MUSIC_COMMAND (%s)\n", ValueText(i));
   g.m_pnav->p_GenericEvent(kGenericMusic);

@@ -16,6 +16,7 @@
 #include "common/device_path.h"
 #include "common/fd.h"
 #include "common/process_runner.h"
+#include "controller/command_ids.h"
 #include "controller/dvb.h"
 #include "controller/gui_controller.h"
 #include "controller/messages.h"
@@ -129,7 +130,7 @@ int DvbStepChannel(int current, int channels, bool up) {
 }
 
 RMstatus RMkelvaroGui::WatchDVB(RMuint32 commandId, const char*) {
-  dvb_play_table = commandId == 808 ? 1 : 0;
+  dvb_play_table = IsCommand(commandId, CommandId::kWatchAtsc) ? 1 : 0;
   const char* table = DvbTableFile();
   if (!Exists(kTunerDevice) || !Exists(table)) {
     p_ShowMessage(kMessageCaption, Exists(kTunerDevice) ? kMessageNoTable : kMessageNoTuner, kMessageSeconds);

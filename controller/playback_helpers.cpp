@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "controller/command_helpers.h"
+#include "controller/command_ids.h"
 #include "controller/gui_controller.h"
 #include "gui/gui_navigation.h"
 #include "gui/locale_message.h"
@@ -12,7 +13,7 @@
 namespace {
 
 enum : RMuint32 { kMessageJump = 12 };
-constexpr RMuint32 kSettingsInfoCommand = 928;
+constexpr RMuint32 kSettingsInfoCommand = CommandNumber(CommandId::kShowSysInfoIptoken);
 constexpr RMuint32 kSettingsCaption = 1010;
 
 }  // namespace

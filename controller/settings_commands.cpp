@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/process_runner.h"
+#include "controller/command_ids.h"
 #include "controller/gui_controller.h"
 #include "controller/messages.h"
 #include "controller/settings.h"
@@ -15,7 +16,8 @@ RMuint32 setting_font_size = 0;
 
 namespace {
 
-constexpr RMuint32 kRegionCommandFirst = 400, kRegionCommandLast = 406;
+constexpr RMuint32 kRegionCommandFirst = CommandNumber(CommandId::kSetDvdRegion0);
+constexpr RMuint32 kRegionCommandLast = CommandNumber(CommandId::kSetDvdRegion6);
 constexpr RMuint32 kSlideTimeLimit = 120;  // seconds; longer is refused
 constexpr int kCaptionFontSize = 1009, kMessageReboot = 304;
 constexpr int kCaptionDefaults = 1006, kMessageDefaults = 1;
@@ -26,7 +28,8 @@ constexpr const char* kRestoreScript = "/upgrade/restore_default.sh";
 // The player reads the stored setting; nothing else to do here.
 RMstatus RMkelvaroGui::SetVCDPBC(RMuint8) { return RM_OK; }
 
-// Commands 400-406 choose region 0-6; the link string shows the new value.
+// Commands kSetDvdRegion0 to kSetDvdRegion6 choose region 0 to 6; the link
+// string shows the new value.
 RMstatus RMkelvaroGui::SetDvdRegion(typeCommandInfo* info) {
   if (!info || info->commandId < kRegionCommandFirst || info->commandId > kRegionCommandLast) return RM_ERROR;
   m_settings.dvdRegion = static_cast<RMuint8>(info->commandId - kRegionCommandFirst);

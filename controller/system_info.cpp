@@ -9,6 +9,7 @@
 
 #include "common/device_path.h"
 #include "common/process_runner.h"
+#include "controller/command_ids.h"
 #include "controller/gui_controller.h"
 #include "controller/messages.h"
 #include "gui/gui_navigation.h"
@@ -16,23 +17,23 @@
 namespace {
 
 constexpr RMuint32 kGenericWait = 12;
-constexpr RMuint32 kWirelessInfo = 190, kPlayerSettings = 928;
+constexpr CommandId kWirelessInfo = CommandId::kShowSysInfoServer, kPlayerSettings = CommandId::kShowSysInfoIptoken;
 constexpr std::size_t kInfoBuffer = 1024;
 constexpr const char* kWirelessLoad = "/upgrade/wireless_load";
 constexpr const char* kWirelessCardFile = "/tmp/.wireless_hw.tmp";
 constexpr int kCaptionWireless = 1002, kMessageNoCard = 83;
 
 struct InfoPage {
-  RMuint32 id;
+  CommandId id;
   std::vector<std::string> argv;
   const char* text;
 };
 
 const InfoPage kPages[] = {
-    {176, {"/upgrade/get_sys_info_sw.sh"}, "/upgrade/get_sys_info_sw.txt"},
-    {177, {"/upgrade/get_sys_info_hw.sh"}, "/upgrade/get_sys_info_hw.txt"},
-    {178, {"/upgrade/get_sys_info_net.sh", "wired"}, "/upgrade/get_sys_info_net.txt"},
-    {179, {"/upgrade/get_sys_info_disk.sh"}, "/upgrade/get_sys_info_disk.txt"},
+    {CommandId::kShowSysInfoVersion, {"/upgrade/get_sys_info_sw.sh"}, "/upgrade/get_sys_info_sw.txt"},
+    {CommandId::kShowSysInfoNetwork, {"/upgrade/get_sys_info_hw.sh"}, "/upgrade/get_sys_info_hw.txt"},
+    {CommandId::kShowSysInfoMac, {"/upgrade/get_sys_info_net.sh", "wired"}, "/upgrade/get_sys_info_net.txt"},
+    {CommandId::kShowSysInfoDisk, {"/upgrade/get_sys_info_disk.sh"}, "/upgrade/get_sys_info_disk.txt"},
     {kWirelessInfo, {"/upgrade/get_sys_info_net.sh", "wireless"}, "/upgrade/get_sys_info_net.txt"},
 };
 
@@ -40,15 +41,15 @@ const InfoPage kPages[] = {
 
 RMstatus RMkelvaroGui::p_show_system_info(RMuint32 commandId, const char* caption) {
   printf("p_show_system_info(%d)\n", int(commandId));
-  if (commandId == kPlayerSettings) {
+  if (IsCommand(commandId, kPlayerSettings)) {
     char text[kInfoBuffer] = {};
     p_GetPlayerSettings(text, sizeof text);
     return p_show_new_messagebox(caption, text, 0);
   }
   for (const InfoPage& page : kPages) {
-    if (page.id != commandId) continue;
+    if (!IsCommand(commandId, page.id)) continue;
     if (m_pnav) m_pnav->p_GenericEvent(kGenericWait);
-    if (commandId == kWirelessInfo && p_check_wireless_card() != RM_OK) return RM_ERROR;
+    if (page.id == kWirelessInfo && p_check_wireless_card() != RM_OK) return RM_ERROR;
     kv::Run(page.argv);
     return p_show_new_messagebox_file(caption, page.text);
   }

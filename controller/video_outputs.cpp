@@ -7,6 +7,7 @@
 
 #include "base/video_output.h"
 #include "common/process_runner.h"
+#include "controller/command_ids.h"
 #include "controller/gui_controller.h"
 #include "controller/messages.h"
 #include "controller/settings.h"
@@ -108,8 +109,8 @@ RMstatus RMkelvaroGui::SetTVType(RMuint32 commandId) {
   if (!m_context->decoder) return RM_ERROR;
   RMTvTypes type = RM_TV_4_3;
   EMhwlibScalingMode mode = EMhwlibScalingMode_LetterBox;
-  if (commandId == 131) mode = EMhwlibScalingMode_PanScan;
-  if (commandId == 132) type = RM_TV_16_9;
+  if (IsCommand(commandId, CommandId::kTv4_3panscan)) mode = EMhwlibScalingMode_PanScan;
+  if (IsCommand(commandId, CommandId::kTv16_9)) type = RM_TV_16_9;
   const RMstatus status = m_context->decoder->SetTVType(type, mode);
   if (status != RM_OK) return status;
   m_tvTypeApplied = type;
