@@ -52,15 +52,15 @@ long ValueNumber(const typeCommandInfo& i) { return i.value ? std::strtol(i.valu
 
 }  // namespace
 
-RMuint32 LaterCommands::FocusedPopup(G& g) {
+RMuint32 ServiceCommands::FocusedPopup(G& g) {
   return g.m_pnav && GuiIdBand(g.m_pnav->m_currentObject) == GUI_ID_POPUP ? g.m_pnav->m_currentObject : 0;
 }
 
-void LaterCommands::HideFocusedPopup(G& g) {
+void ServiceCommands::HideFocusedPopup(G& g) {
   if (const RMuint32 popup = FocusedPopup(g)) g.ShowPopup(popup, 0);
 }
 
-RMstatus LaterCommands::ShowObject(G& g, RMuint32 id) {
+RMstatus ServiceCommands::ShowObject(G& g, RMuint32 id) {
   const RMuint32 band = GuiIdBand(id);
   if (band == 0) return g.ShowPage(id);
   if (band == GUI_ID_POPUP) return g.ShowPopup(id, 1);
@@ -70,14 +70,14 @@ RMstatus LaterCommands::ShowObject(G& g, RMuint32 id) {
 // ---- information displays ----
 
 // The picker opens on its first folder ("/mnt/"), read afresh.
-RMstatus LaterCommands::ScanFilePicker(G& g, I& i) {
+RMstatus ServiceCommands::ScanFilePicker(G& g, I& i) {
   g.CleanupScanDVB();
   if (!HasLink(i)) return RM_ERROR;
   g.m_pnav->InitScanDVBReading(nullptr, 0, GUI_FILE_ANY);
   return g.ShowPage(i.linkId);
 }
 
-RMstatus LaterCommands::DiscInfo(G& g, I& i) {
+RMstatus ServiceCommands::DiscInfo(G& g, I& i) {
   if (!HasLink(i)) return RM_ERROR;
   g.infoShown = !g.infoShown;
   if (IsCommand(i.commandId, CommandId::kShowDvdInfo)) return g.DisplayDvdInfo(i.linkId);
@@ -85,17 +85,17 @@ RMstatus LaterCommands::DiscInfo(G& g, I& i) {
   return g.DisplayCddaInfo(i.linkId);
 }
 
-RMstatus LaterCommands::WmvHDTimeSearch(G& g, I& i) {
+RMstatus ServiceCommands::WmvHDTimeSearch(G& g, I& i) {
   return HasLink(i) ? g.DisplayWMVHDTimeSearch(i.linkId) : RM_ERROR;
 }
 
-RMstatus LaterCommands::WmvHDInfo(G& g, I& i) {
+RMstatus ServiceCommands::WmvHDInfo(G& g, I& i) {
   if (!HasLink(i)) return RM_ERROR;
   g.infoShown = !g.infoShown;
   return g.DisplayWMVHDInfo(i.linkId);
 }
 
-RMstatus LaterCommands::SystemInfo(G& g, I& i) {
+RMstatus ServiceCommands::SystemInfo(G& g, I& i) {
   std::printf("SHOW_SYS_INFO_XXXX %d\n", int(i.commandId));
   g.p_show_system_info(i.commandId, i.value);
   return RM_OK;
@@ -105,46 +105,46 @@ RMstatus LaterCommands::SystemInfo(G& g, I& i) {
 
 // A level command (levels 1 to 8) takes effect once the password check
 // after it succeeds.
-RMstatus LaterCommands::ParentalLevel(G& g, I& i) {
+RMstatus ServiceCommands::ParentalLevel(G& g, I& i) {
   if (i.commandId >= CommandNumber(CommandId::kSetParentalLevel1) &&
       i.commandId <= CommandNumber(CommandId::kSetParentalLevel8))
     g.m_pendingParentalLevel = i.commandId;
   return HasLink(i) ? g.SetParentalLevel(i.linkId) : RM_ERROR;
 }
 
-RMstatus LaterCommands::ClearPassword(G& g, I&) { return g.m_pnav->ClearPasswordInput(); }
+RMstatus ServiceCommands::ClearPassword(G& g, I&) { return g.m_pnav->ClearPasswordInput(); }
 
 // kVerifyPasswordChange checks a changed password, kVerifyPassword and
 // kVerifyPassword2 the password; a refusal shows the link popup.
-RMstatus LaterCommands::CheckPassword(G& g, I& i) {
+RMstatus ServiceCommands::CheckPassword(G& g, I& i) {
   const RMstatus status =
       IsCommand(i.commandId, CommandId::kVerifyPasswordChange) ? g.VerifyPasswordChange() : g.VerifyPassword();
   if (status != RM_OK && HasLink(i)) g.ShowPopup(i.linkId, 1);
   return status;
 }
 
-RMstatus LaterCommands::LevelPassword(G& g, I& i) {
+RMstatus ServiceCommands::LevelPassword(G& g, I& i) {
   return HasLink(i) ? g.GetParentalLevelPassword(i.linkId) : RM_ERROR;
 }
 
 // ---- outputs ----
 
 // What a change of standard, output or resolution can be undone to.
-void LaterCommands::RememberResolution(G& g) {
+void ServiceCommands::RememberResolution(G& g) {
   const typeKelvaroSettings& s = g.m_settings;
   g.m_oldResolution = {s.tvStandard, s.tvOut, s.hdmiResolution, s.componentResolution, s.activeVideoOutput,
                        g.m_pnav->m_currentObject};
   g.m_resolutionPending = 1;
 }
 
-RMstatus LaterCommands::ChangeResolution(G& g, I& i, RMuint32 output, RMuint32 resolution) {
+RMstatus ServiceCommands::ChangeResolution(G& g, I& i, RMuint32 output, RMuint32 resolution) {
   g.m_settings.activeVideoOutput = output;
   g.p_SetMode(g.m_settings.tvStandard, output, resolution);
   g.p_ShortSettingMessage(&i);
   return g.p_ConfirmResolutionChange(kConfirmPopup, HasLink(i) ? i.linkId : 0);
 }
 
-RMstatus LaterCommands::TvStandard(G& g, I& i) {
+RMstatus ServiceCommands::TvStandard(G& g, I& i) {
   typeKelvaroSettings& s = g.m_settings;
   if (s.tvStandard == i.commandId) {
     g.p_ShortSettingMessage(&i);
@@ -163,7 +163,7 @@ RMstatus LaterCommands::TvStandard(G& g, I& i) {
   return g.p_ConfirmResolutionChange(kConfirmPopup, HasLink(i) ? i.linkId : 0);
 }
 
-RMstatus LaterCommands::HdmiResolution(G& g, I& i) {
+RMstatus ServiceCommands::HdmiResolution(G& g, I& i) {
   std::printf("change hdmi resolution=%d\n", int(i.commandId));
   RememberResolution(g);
   g.m_settings.hdmiResolution = i.commandId;
@@ -172,7 +172,7 @@ RMstatus LaterCommands::HdmiResolution(G& g, I& i) {
   return ChangeResolution(g, i, CommandNumber(output), i.commandId);
 }
 
-RMstatus LaterCommands::ComponentResolution(G& g, I& i) {
+RMstatus ServiceCommands::ComponentResolution(G& g, I& i) {
   std::printf("change component resolution=%d\n", int(i.commandId));
   RememberResolution(g);
   g.m_settings.componentResolution = i.commandId;
@@ -182,7 +182,7 @@ RMstatus LaterCommands::ComponentResolution(G& g, I& i) {
 }
 
 // The HDMI and component outputs bring their first resolution along.
-RMstatus LaterCommands::ActiveOutput(G& g, I& i) {
+RMstatus ServiceCommands::ActiveOutput(G& g, I& i) {
   std::printf("change activeVideoOutput=%d\n", int(i.commandId));
   RememberResolution(g);
   typeKelvaroSettings& s = g.m_settings;
@@ -201,7 +201,7 @@ RMstatus LaterCommands::ActiveOutput(G& g, I& i) {
   return ChangeResolution(g, i, i.commandId, resolution);
 }
 
-RMstatus LaterCommands::ResolutionConfirmed(G& g, I&) {
+RMstatus ServiceCommands::ResolutionConfirmed(G& g, I&) {
   HideFocusedPopup(g);
   g.p_SaveNewResolution();
   g.m_resolutionConfirmed = 1;
@@ -212,80 +212,80 @@ RMstatus LaterCommands::ResolutionConfirmed(G& g, I&) {
   return RM_OK;
 }
 
-RMstatus LaterCommands::RestoreResolution(G& g, I&) {
+RMstatus ServiceCommands::RestoreResolution(G& g, I&) {
   g.p_RestorePreviousResolution();
   g.m_resolutionPending = 0;
   g.m_resolutionConfirmed = 0;
   return RM_OK;
 }
 
-RMstatus LaterCommands::ComponentResize(G& g, I&) { return g.HandleComponentResize(); }
+RMstatus ServiceCommands::ComponentResize(G& g, I&) { return g.HandleComponentResize(); }
 
-RMstatus LaterCommands::HdmiAudio(G& g, I& i) {
+RMstatus ServiceCommands::HdmiAudio(G& g, I& i) {
   const RMstatus status = g.p_SetHDMIAudio(i.value);
   return g.p_SettingPageReturn(&i, status);
 }
 
 // ---- setup values ----
 
-RMstatus LaterCommands::VcdPbc(G& g, I& i) {
+RMstatus ServiceCommands::VcdPbc(G& g, I& i) {
   const RMstatus status = g.SetVCDPBC(static_cast<RMuint8>(i.commandId - CommandNumber(CommandId::kSetVcdPbcOff)));
   if (status == RM_OK) g.m_settings.vcdPbc = i.commandId;
   return status;
 }
 
-RMstatus LaterCommands::Language(G& g, I& i) {
+RMstatus ServiceCommands::Language(G& g, I& i) {
   std::printf("SETUP_LANG_COMMAND (%s)\n", ValueText(i));
   g.p_SetLanguage(i.value);
   return g.DisplayMainPage();
 }
 
-RMstatus LaterCommands::FontSize(G& g, I& i) {
+RMstatus ServiceCommands::FontSize(G& g, I& i) {
   std::printf("SETUP_FONTSIZE_COMMAND (%s)\n", ValueText(i));
   return g.p_SetFontSize(i.value);
 }
 
-RMstatus LaterCommands::Preview(G& g, I& i) {
+RMstatus ServiceCommands::Preview(G& g, I& i) {
   std::printf("SETUP_PREVIEW_COMMAND_Oxx (%s)\n", ValueText(i));
   const RMstatus status = g.p_SetPreview(IsCommand(i.commandId, CommandId::kSetupPreviewOn) ? 1 : 0);
   g.p_ShortSettingMessage(&i);
   return g.p_SettingPageReturn(&i, status);
 }
 
-RMstatus LaterCommands::SlideTime(G& g, I& i) {
+RMstatus ServiceCommands::SlideTime(G& g, I& i) {
   std::printf("PHOTO_SLIDESHOW_TIME_COMMAND (%s)\n", ValueText(i));
   const RMstatus status = g.p_sd_set_slidetime(i.value);
   g.p_ShortSettingMessage(&i);
   return g.p_SettingPageReturn(&i, status);
 }
 
-RMstatus LaterCommands::Defaults(G& g, I&) {
+RMstatus ServiceCommands::Defaults(G& g, I&) {
   g.Restore_defaults();
   return RM_OK;
 }
 
 // ---- network, keyboard, upgrade, Samba ----
 
-RMstatus LaterCommands::VerifyIP(G& g, I&) { return g.p_VerifyIP(); }
+RMstatus ServiceCommands::VerifyIP(G& g, I&) { return g.p_VerifyIP(); }
 
-RMstatus LaterCommands::VerifyDHCP(G& g, I& i) {
+RMstatus ServiceCommands::VerifyDHCP(G& g, I& i) {
   const RMstatus status = g.p_VerifyDHCP();
   if (status != RM_OK && HasLink(i)) g.ShowPopup(i.linkId, 1);
   return status;
 }
 
-RMstatus LaterCommands::ClearIPField(G& g, I&) { return g.p_ClearIPField(); }
+RMstatus ServiceCommands::ClearIPField(G& g, I&) { return g.p_ClearIPField(); }
 
-RMstatus LaterCommands::SystemUpgrade(G& g, I&) {
+RMstatus ServiceCommands::SystemUpgrade(G& g, I&) {
   const RMstatus status = g.p_SystemUpgrade();
   g.BlinkLed("9");
   return status;
 }
 
-RMstatus LaterCommands::KeyboardOpen(G& g, I&) { return g.p_OpenKeyboard(); }
-RMstatus LaterCommands::KeyboardClose(G& g, I&) { return g.p_CloseKeyboard(); }
+RMstatus ServiceCommands::KeyboardOpen(G& g, I&) { return g.p_OpenKeyboard(); }
+RMstatus ServiceCommands::KeyboardClose(G& g, I&) { return g.p_CloseKeyboard(); }
 
-RMstatus LaterCommands::VerifySamba(G& g, I& i) {
+RMstatus ServiceCommands::VerifySamba(G& g, I& i) {
   if (ValueIs(i, "IP")) {
     const RMstatus status = g.p_VerifySambaIP();
     if (status == RM_OK && HasLink(i)) g.ShowPage(i.linkId);
@@ -296,13 +296,13 @@ RMstatus LaterCommands::VerifySamba(G& g, I& i) {
   return status;
 }
 
-RMstatus LaterCommands::AutoSamba(G& g, I& i) {
+RMstatus ServiceCommands::AutoSamba(G& g, I& i) {
   if (HasLink(i)) g.ShowPage(i.linkId);
   g.p_HandleAutoSamba();
   return RM_OK;
 }
 
-RMstatus LaterCommands::SambaUsers(G& g, I& i) {
+RMstatus ServiceCommands::SambaUsers(G& g, I& i) {
   if (!HasLink(i)) return RM_ERROR;
   g.m_pnav->p_ResetPopupButton(i.linkId);
   g.update_userid_table();
@@ -310,7 +310,7 @@ RMstatus LaterCommands::SambaUsers(G& g, I& i) {
 }
 
 // The host-name popup over the general page of the services or the setup.
-RMstatus LaterCommands::HostNamePopup(G& g, I& i) {
+RMstatus ServiceCommands::HostNamePopup(G& g, I& i) {
   if (!HasLink(i)) return RM_ERROR;
   g.m_pnav->p_read_hostname(i.linkId, g.m_settings.hostName);
   RMuint32 page = 0;
@@ -321,14 +321,14 @@ RMstatus LaterCommands::HostNamePopup(G& g, I& i) {
   return g.ShowPopup(i.linkId, 1);
 }
 
-RMstatus LaterCommands::VerifyHostname(G& g, I&) { return g.p_VerifyHostname(); }
+RMstatus ServiceCommands::VerifyHostname(G& g, I&) { return g.p_VerifyHostname(); }
 
-RMstatus LaterCommands::PreferNet(G& g, I& i) {
+RMstatus ServiceCommands::PreferNet(G& g, I& i) {
   std::printf("SET_PREFER_NET_COMMAND %s\n", ValueText(i));
   return g.p_SetPreferNet(i.value);
 }
 
-RMstatus LaterCommands::ListPopupReturn(G& g, I& i) {
+RMstatus ServiceCommands::ListPopupReturn(G& g, I& i) {
   std::printf("LIST_POPUP_RETURN_COMMAND %d %s\n", int(i.linkId), ValueText(i));
   if (!i.value) return RM_ERROR;
   const RMuint32 next = g.m_pnav->p_ListPopupReturn(i.value);
@@ -337,13 +337,13 @@ RMstatus LaterCommands::ListPopupReturn(G& g, I& i) {
   return RM_OK;
 }
 
-RMstatus LaterCommands::ResetAndShowPopup(G& g, I& i) {
+RMstatus ServiceCommands::ResetAndShowPopup(G& g, I& i) {
   if (!HasLink(i)) return RM_ERROR;
   g.m_pnav->p_ResetPopupButton(i.linkId);
   return g.ShowPopup(i.linkId, 1);
 }
 
-RMstatus LaterCommands::GeneralPage(G& g, I& i) {
+RMstatus ServiceCommands::GeneralPage(G& g, I& i) {
   if (!HasLink(i)) return RM_ERROR;
   RMuint32 page = 0;
   const bool services = ValueIs(i, kServicesGeneral);
@@ -356,53 +356,53 @@ RMstatus LaterCommands::GeneralPage(G& g, I& i) {
   return RM_OK;
 }
 
-RMstatus LaterCommands::QuickScan(G& g, I& i) {
+RMstatus ServiceCommands::QuickScan(G& g, I& i) {
   std::printf("WIRELESS_SCAN_COMMAND_QUICK %d\n", int(i.linkId));
   char text[256];
   std::snprintf(text, sizeof text, "%s", ValueText(i));
   return g.p_wireless_scan_quick(text);
 }
 
-RMstatus LaterCommands::QuickChoice(G& g, I& i) {
+RMstatus ServiceCommands::QuickChoice(G& g, I& i) {
   std::printf("QUICK_LIST_POPUP_RETURN_COMMAND %d %s\n", int(i.linkId), ValueText(i));
   return g.p_QuickListPopupReturn(i.value);
 }
 
-RMstatus LaterCommands::QuickSecurity(G& g, I& i) {
+RMstatus ServiceCommands::QuickSecurity(G& g, I& i) {
   std::printf("QUICK_WIRELESS_SECURITY_COMMAND %d \n", int(i.linkId));
   return g.p_QuickSetWirelessSecurity(0);
 }
 
-RMstatus LaterCommands::QuickDhcp(G& g, I&) { return g.p_QuickVerifyWirelessIP(1); }
+RMstatus ServiceCommands::QuickDhcp(G& g, I&) { return g.p_QuickVerifyWirelessIP(1); }
 
-RMstatus LaterCommands::QuickPage(G& g, I& i) {
+RMstatus ServiceCommands::QuickPage(G& g, I& i) {
   return g.p_QuickWirelessPage(IsCommand(i.commandId, CommandId::kQuickWirelessNext) ? 1 : 0);
 }
 
-RMstatus LaterCommands::IpToken(G& g, I& i) {
+RMstatus ServiceCommands::IpToken(G& g, I& i) {
   return IsCommand(i.commandId, CommandId::kGetIpToken) ? g.GetIpToken() : g.ProcessIpToken();
 }
 
 // ---- disc menus, lists and playing ----
 
-RMstatus LaterCommands::FileAttribute(G& g, I& i) {
+RMstatus ServiceCommands::FileAttribute(G& g, I& i) {
   const RMstatus status = g.m_pnav->SetFileAttribute(i.commandId);
   if (status != RM_OK) g.m_pnav->RemoveListItemInfo();
   return status;
 }
 
-RMstatus LaterCommands::MenuSearch(G& g, I&) {
+RMstatus ServiceCommands::MenuSearch(G& g, I&) {
   g.WMVHDSearch();
   return RM_OK;
 }
 
-RMstatus LaterCommands::AudioStream(G& g, I& i) {
+RMstatus ServiceCommands::AudioStream(G& g, I& i) {
   if (!HasLink(i) || !i.value) return RM_OK;
   return g.m_pnav->SetMediaAudioStream(i.linkId, static_cast<RMuint8>(std::strtoul(i.value, nullptr, 10)));
 }
 
 // The media server sorts its own folders; local lists are sorted here.
-RMstatus LaterCommands::Sort(G& g, I& i) {
+RMstatus ServiceCommands::Sort(G& g, I& i) {
   const bool byName = ValueIs(i, "0");
   if (g.m_playerMode == KELVARO_MODE_FILES) {
     g.m_pnav->p_GenericEvent_Keep(kGenericSorting, 1);
@@ -418,7 +418,7 @@ RMstatus LaterCommands::Sort(G& g, I& i) {
   return RM_OK;
 }
 
-RMstatus LaterCommands::Replay(G& g, I& i) {
+RMstatus ServiceCommands::Replay(G& g, I& i) {
   if (ValueIs(i, "0")) {
     std::printf("REPLAY_VIDEO_COMMAND Resume(%s)\n", i.value);
   } else if (ValueIs(i, "1")) {
@@ -438,7 +438,7 @@ RMstatus LaterCommands::Replay(G& g, I& i) {
 
 // A slide show from the focused picture, or of the whole folder when the
 // go-up row is chosen.
-RMstatus LaterCommands::SlideShowHere(G& g, I&) {
+RMstatus ServiceCommands::SlideShowHere(G& g, I&) {
   HideFocusedPopup(g);
   g.instantMenuRepeat = 1;
   g.p_start_instant_menu = 0;
@@ -461,13 +461,13 @@ RMstatus LaterCommands::SlideShowHere(G& g, I&) {
   return status;
 }
 
-RMstatus LaterCommands::GenListRun(G& g, I& i) {
+RMstatus ServiceCommands::GenListRun(G& g, I& i) {
   std::printf("GENLIST_ACT_COMMAND %d \n", int(ValueNumber(i)));
   g.m_pnav->p_ShowGenList_popup_run_ACT_func(static_cast<RMint32>(ValueNumber(i)));
   return RM_OK;
 }
 
-RMstatus LaterCommands::GenListMove(G& g, I& i) {
+RMstatus ServiceCommands::GenListMove(G& g, I& i) {
   if (IsCommand(i.commandId, CommandId::kGenlistUp)) g.m_pnav->p_ShowGenList_popup_UP();
   else if (IsCommand(i.commandId, CommandId::kGenlistDown)) g.m_pnav->p_ShowGenList_popup_DOWN();
   else g.m_pnav->p_ShowGenList_popup_exit();
@@ -476,12 +476,12 @@ RMstatus LaterCommands::GenListMove(G& g, I& i) {
 
 // ---- DVB ----
 
-RMstatus LaterCommands::WatchDvb(G& g, I& i) {
+RMstatus ServiceCommands::WatchDvb(G& g, I& i) {
   std::printf("WATCH_DVB_COMMAND %d value:[%s]\n", int(i.commandId), ValueText(i));
   return g.WatchDVB(i.commandId, i.value);
 }
 
-RMstatus LaterCommands::ScanDvb(G& g, I& i) {
+RMstatus ServiceCommands::ScanDvb(G& g, I& i) {
   if (IsCommand(i.commandId, CommandId::kScandvbDvbt)) {
     std::printf("SCANDVB_DVBT_COMMAND %dMHz\n", int(ValueNumber(i)));
     return g.ScanDVB(static_cast<RMint32>(ValueNumber(i)));
@@ -491,7 +491,7 @@ RMstatus LaterCommands::ScanDvb(G& g, I& i) {
 }
 
 // A row of the picker: a folder is entered or left, a file is scanned.
-RMstatus LaterCommands::ScanFileItem(G& g, I&) {
+RMstatus ServiceCommands::ScanFileItem(G& g, I&) {
   char path[GUI_ISO_DIRECTORY + GUI_ISO_TEXT];
   RMuint32 entry = 0;
   const RMstatus chosen = g.m_pnav->ActivateScanDVBFileListItem(g.m_pnav->m_currentObject, g.playList.active, path,
@@ -501,13 +501,13 @@ RMstatus LaterCommands::ScanFileItem(G& g, I&) {
 
 // ---- downloads ----
 
-RMstatus LaterCommands::StopTorrent(G& g, I& i) {
+RMstatus ServiceCommands::StopTorrent(G& g, I& i) {
   std::printf("STOP_TORRENT_ENTRY_COMMAND idx=%d\n", int(ValueNumber(i)));
   g.BT_stop_entry(static_cast<RMint32>(ValueNumber(i)));
   return RM_OK;
 }
 
-RMstatus LaterCommands::DownloadSetup(G& g, I& i) {
+RMstatus ServiceCommands::DownloadSetup(G& g, I& i) {
   if (!HasLink(i)) return RM_ERROR;
   g.m_pnav->p_clean_BT_table();
   g.p_show_BT_setup();
@@ -517,7 +517,7 @@ RMstatus LaterCommands::DownloadSetup(G& g, I& i) {
 }
 
 // Leaving the download page stops every download behind a progress box.
-RMstatus LaterCommands::DownloadsOff(G& g, I& i) {
+RMstatus ServiceCommands::DownloadsOff(G& g, I& i) {
   g.btDownloadMode = 0;
   HideFocusedPopup(g);
   if (HasLink(i)) g.ShowPage(i.linkId);
@@ -528,12 +528,12 @@ RMstatus LaterCommands::DownloadsOff(G& g, I& i) {
   return HasLink(i) ? g.ShowPage(i.linkId) : RM_OK;
 }
 
-RMstatus LaterCommands::AutoDownloads(G& g, I&) {
+RMstatus ServiceCommands::AutoDownloads(G& g, I&) {
   g.BT_auto_start_all();
   return RM_OK;
 }
 
-RMstatus LaterCommands::DownloadApply(G& g, I& i) {
+RMstatus ServiceCommands::DownloadApply(G& g, I& i) {
   std::printf("BT_SETUP_APPLY link=%d value=%s\n", int(i.linkId), ValueText(i));
   if (!HasLink(i)) return RM_ERROR;
   if (ValueIs(i, "0")) {
@@ -551,27 +551,27 @@ RMstatus LaterCommands::DownloadApply(G& g, I& i) {
 
 // The music commands end by dropping waiting keys and closing the instant
 // menu.
-RMstatus LaterCommands::CloseMusicMenu(G& g) {
+RMstatus ServiceCommands::CloseMusicMenu(G& g) {
   g.p_CleanRemote();
   HideFocusedPopup(g);
   g.p_start_instant_menu = 0;
   return RM_OK;
 }
 
-RMstatus LaterCommands::MusicHere(G& g, I&) {
+RMstatus ServiceCommands::MusicHere(G& g, I&) {
   g.m_pnav->p_GenericEvent(kGenericMusic);
   g.p_StartBGMusicCurrentDir();
   return CloseMusicMenu(g);
 }
 
-RMstatus LaterCommands::MusicStop(G& g, I&) {
+RMstatus ServiceCommands::MusicStop(G& g, I&) {
   g.p_StopBGMusic(1);
   return CloseMusicMenu(g);
 }
 
 // The music just started keeps playing: only the closing steps of
 // kStopBackMusic.
-RMstatus LaterCommands::MusicFrom(G& g, I& i) {
+RMstatus ServiceCommands::MusicFrom(G& g, I& i) {
   std::printf("START_USB_MUSIC_COMMAND (%s)\n", ValueText(i));
   g.m_pnav->p_GenericEvent(kGenericMusic);
   if (ValueIs(i, "0")) g.p_StartBGMusic("/USB/");
@@ -581,7 +581,7 @@ RMstatus LaterCommands::MusicFrom(G& g, I& i) {
 
 // The focused picture becomes the background; the previous one is freed
 // only once the new one is shown.
-RMstatus LaterCommands::BackgroundSet(G& g, I&) {
+RMstatus ServiceCommands::BackgroundSet(G& g, I&) {
   if (g.m_mainSelectType != kSelectPhoto) return RM_OK;
   HideFocusedPopup(g);
   g.p_start_instant_menu = 0;
@@ -610,7 +610,7 @@ RMstatus LaterCommands::BackgroundSet(G& g, I&) {
   return RM_OK;
 }
 
-RMstatus LaterCommands::BackgroundRemove(G& g, I&) {
+RMstatus ServiceCommands::BackgroundRemove(G& g, I&) {
   if (g.m_mainSelectType != kSelectPhoto) return RM_OK;
   HideFocusedPopup(g);
   g.p_start_instant_menu = 0;
@@ -626,21 +626,21 @@ RMstatus LaterCommands::BackgroundRemove(G& g, I&) {
 
 // ---- video site ----
 
-RMstatus LaterCommands::Youtube(G& g, I&) {
+RMstatus ServiceCommands::Youtube(G& g, I&) {
   g.PlayYoutube(nullptr);
   return RM_OK;
 }
 
-RMstatus LaterCommands::YoutubeRow(G& g, I&) { return g.p_ytActivateListItem(); }
+RMstatus ServiceCommands::YoutubeRow(G& g, I&) { return g.p_ytActivateListItem(); }
 
-RMstatus LaterCommands::YoutubeMenu(G& g, I& i) {
+RMstatus ServiceCommands::YoutubeMenu(G& g, I& i) {
   const char item = i.value ? i.value[0] : '\0';
   std::printf("YT_USER_MANAGE_COMMAND(%c)\n", item ? item : ' ');
   if (item >= '0' && item <= '8') g.p_ytInstantMenu(static_cast<RMuint8>(item - '0'));
   return RM_OK;
 }
 
-RMstatus LaterCommands::YoutubeAttribute(G& g, I& i) {
+RMstatus ServiceCommands::YoutubeAttribute(G& g, I& i) {
   const RMstatus status = g.p_ytSetFileAttribute(i.commandId);
   if (status != RM_OK) g.m_pnav->RemoveListItemInfo();
   return status;

@@ -4,7 +4,7 @@
 
 #include "controller/gui_controller.h"
 
-struct LaterCommands {
+struct ServiceCommands {
   using G = RMkelvaroGui;
   using I = typeCommandInfo;
   // Information displays.

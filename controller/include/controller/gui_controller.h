@@ -726,7 +726,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus p_HideMessage_progress();
 
  private:
-  friend struct LaterCommands;
+  friend struct ServiceCommands;
   friend struct NotifyHandlers;
   RMstatus p_CheckPlaying();
   RMstatus RunGlobalEvent(const char* event, bool* found);
