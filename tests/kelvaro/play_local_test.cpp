@@ -45,6 +45,14 @@ class KelvaroPlay : public kelvarotest::KeySession {
       if (line.find("'" + path + "'") != std::string::npos) ++n;
     return n;
   }
+  // The external player's runs that have read their length from
+  // test_rmfp.conf (it logs its call before it reads the file).
+  size_t LengthsRead(const std::string& path) {
+    size_t n = 0;
+    for (const std::string& line : TraceLines("test_rmfp.mkv"))
+      if (line.find("\"" + path + "\"") != std::string::npos && line.find("\"duration_ms\":") != std::string::npos) ++n;
+    return n;
+  }
   void WaitPlayed(const std::string& path, size_t times) {
     ASSERT_TRUE(Eventually([&] { return PlayerCalls(path) >= times; }, 30s))
         << path << "\n" << tree_.ReadFile("/tmp/firmware-calls.log") << run_->Output().substr(at_);
@@ -132,7 +140,9 @@ TEST_F(KelvaroPlay, InstantMenuRepeatPlaysTheFolderRoundAgain) {
   WaitPlayed(ClipPath(4), 1);
   WaitPlayed(ClipPath(1), 1);
   WaitPlayed(ClipPath(2), 1);
-  // The round's second Clip 03 plays long enough for STOP to find it.
+  // The round's second Clip 03 plays long enough for STOP to find it (once
+  // Clip 02 has its own length).
+  ASSERT_TRUE(Eventually([&] { return LengthsRead(ClipPath(2)) >= 1; }, 30s));
   tree_.WriteFile("/tmp/test_rmfp.conf", "duration_ms=600000\n");
   WaitPlayed(ClipPath(3), 2);
   const std::string started = "----------notify() KELVARO_MESSAGE_DECODER_INITIALIZED\n";
