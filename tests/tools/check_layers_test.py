@@ -9,7 +9,7 @@ import unittest
 
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "check-layers")
 
-CMAKE = """set(KV_LAYERS common sdk base player app)
+CMAKE = """set(KV_LAYERS common sdk base player controller app)
 set(KV_STANDALONE dvbsub)
 """
 
@@ -23,6 +23,14 @@ GOOD = {
     "player/include/player/file_player.h": '#pragma once\n#include "base/context.h"\n',
     "player/detection_internal.h": "#pragma once\n",
     "player/detection.cpp": '#include "detection_internal.h"\n#include <vector>\n#include "player/file_player.h"\n',
+    "controller/include/controller/gui_controller.h": '#pragma once\n#include "player/file_player.h"\n',
+    "controller/core/command_services.h": '#pragma once\n#include "controller/gui_controller.h"\n',
+    "controller/core/command_dispatch.cpp": '#include "core/command_services.h"\n',
+    "controller/setup/setup_dialogs.h": '#pragma once\n',
+    "controller/setup/network_dialogs.cpp":
+        '#include "setup/setup_dialogs.h"\n#include "setup_dialogs.h"\n#include "core/command_services.h"\n'
+        '#include "controller/gui_controller.h"\n',
+    "controller/sources/samba_lists.cpp": '#include "../core/command_services.h"\n#include "controller/gui_controller.h"\n',
     "app/include/app/main_loop.h": '#pragma once\n#include "player/file_player.h"\n',
     "app/main_loop.cpp": '#include "app/main_loop.h"\n#include <stdio.h>\n',
     "dvbsub/src/intake.cpp": '#include "rmdef.h"\n#include "common/time_scale.h"\n',
@@ -59,6 +67,20 @@ class CheckLayers(unittest.TestCase):
              '#include "base/context.h"\n', "dvbsub/src/segments.cpp:1: \"base/context.h\" belongs to base"),
             ("simulation control in a product file", "player/playback.cpp",
              '#include "sim/sim_core.h"\n', "player/playback.cpp:1: includes the simulation control"),
+            ("controller feature into another feature", "controller/sources/samba_mount.cpp",
+             '#include "core/command_services.h"\n#include "setup/setup_dialogs.h"\n',
+             'controller/sources/samba_mount.cpp:2: "setup/setup_dialogs.h" is private to controller/setup/'),
+            ("controller feature into another by a relative path", "controller/sources/samba_mount.cpp",
+             '#include "../setup/setup_dialogs.h"\n',
+             'controller/sources/samba_mount.cpp:1: "../setup/setup_dialogs.h" is private to controller/setup/'),
+            ("controller feature into another in angle brackets", "controller/dvb/dvb_scan.cpp",
+             '#include <setup/setup_dialogs.h>\n',
+             'controller/dvb/dvb_scan.cpp:1: "setup/setup_dialogs.h" is private to controller/setup/'),
+            ("controller core into a feature", "controller/core/key_path.cpp",
+             '#include "setup/setup_dialogs.h"\n',
+             'controller/core/key_path.cpp:1: "setup/setup_dialogs.h" is private to controller/setup/'),
+            ("controller source outside the feature folders", "controller/loose.cpp",
+             '#include "controller/gui_controller.h"\n', "controller/loose.cpp: lies outside the feature folders"),
         ]
         for name, path, text, expected in cases:
             with self.subTest(name):
@@ -67,7 +89,8 @@ class CheckLayers(unittest.TestCase):
                 code, out = run(tree)
                 self.assertEqual(code, 1, out)
                 self.assertIn(expected, out)
-                self.assertEqual(sum(1 for line in out.splitlines() if ": " in line and line[0] != "c"), 1, out)
+                faults = [line for line in out.splitlines() if not line.startswith("check-layers:")]
+                self.assertEqual(len(faults), 1, out)
 
     def test_the_project_tree_passes(self):
         root = os.path.join(os.path.dirname(CHECK), "..")

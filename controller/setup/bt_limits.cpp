@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "controller/settings.h"
-#include "setup_dialogs.h"
+#include "setup/setup_dialogs.h"
 #include "gui/gui_navigation.h"
 
 namespace {

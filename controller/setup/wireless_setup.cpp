@@ -14,7 +14,7 @@
 
 #include "common/device_path.h"
 #include "controller/settings.h"
-#include "setup_dialogs.h"
+#include "setup/setup_dialogs.h"
 #include "controller/site_survey.h"
 #include "gui/gui_navigation.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/process_runner.h"
-#include "command_services.h"
+#include "core/command_services.h"
 #include "controller/command_ids.h"
 #include "controller/gui_controller.h"
 #include "controller/main_selection.h"

@@ -1,7 +1,7 @@
 // The command table's actions that hand on to the services of the setup
 // pages, the outputs, the network dialogs, disc menus, DVB, downloads,
 // background music and pictures and the video site.
-#include "command_services.h"
+#include "core/command_services.h"
 
 #include <unistd.h>
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "setup_dialogs.h"
+#include "setup/setup_dialogs.h"
 #include "gui/gui_navigation.h"
 #include "gui/gui_records.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "setup_dialogs.h"
+#include "setup/setup_dialogs.h"
 #include "gui/gui_navigation.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "common/device_path.h"
 #include "common/time_scale.h"
 #include "controller/settings.h"
-#include "setup_dialogs.h"
+#include "setup/setup_dialogs.h"
 #include "gui/gui_navigation.h"
 
 namespace {
