@@ -104,7 +104,6 @@ void BT_response_discover(const AgentDatagram& d, std::uint32_t source) {
 bool FromTheBox(std::uint32_t source) { return (ntohl(source) & kLoopbackMask) == kLoopbackNet; }
 
 void* bt_agent(void*) {
-  std::printf("BT manager BT_agent() start\n");
   unsigned char buffer[BT_DATAGRAM_MAX];
   while (!g_stop.load()) {
     const int fd = g_socket.load();
@@ -200,6 +199,9 @@ bool BT_agent_start() {
     ::close(fd);
     return false;
   }
+  // Said here, not by the thread: its line would fall anywhere in what the
+  // caller prints next.
+  std::printf("BT manager BT_agent() start\n");
   return true;
 }
 

@@ -274,6 +274,12 @@ TEST_F(TorrentSlots, PidsNoSlotHoldsAreSignalledOnlyWhenTheyAreOurs) {
   EXPECT_FALSE(log_->Has("kill_pid(pid=" + std::to_string(other) + ")\n"));
 }
 
+// The agent's start line is part of the start's output, whatever the new
+// thread's timing: nothing it prints lands between a later caller's lines.
+TEST_F(TorrentSlots, TheAgentSaysItsStartWithinTheStart) {
+  EXPECT_NE(startOutput_.find("BT manager BT_agent() start\n"), std::string::npos) << startOutput_;
+}
+
 TEST_F(TorrentSlots, DiscoverIsAnsweredOnlyToItsSender) {
   auto ask = [&](const std::string& address) {
     const std::vector<std::string> argv = {"python3",
@@ -307,6 +313,7 @@ class TorrentAgentFails : public torrenttest::TorrentLab {
 
 TEST_F(TorrentAgentFails, WithoutItsThreadTheControllerGoesOn) {
   EXPECT_NE(startOutput_.find("Cannot create BT_manager thread\n"), std::string::npos) << startOutput_;
+  EXPECT_EQ(startOutput_.find("BT manager BT_agent() start\n"), std::string::npos) << startOutput_;
   EXPECT_STREQ(BT_sys_conf.torrent_folder, "/BT/torrent/");
   EXPECT_EQ(initStatus_, RM_OK);
   // The port is free again: nothing listens on it.

@@ -61,6 +61,9 @@ class KelvaroVideoSite : public kelvarotest::KeySession {
     const size_t at = setup.find("YOUTUBE=");
     if (at != std::string::npos) setup.erase(at, setup.find('\n', at) + 1 - at);
     tree_.WriteFile("/etc/SETUP", setup + "YOUTUBE=2\n");
+    // The clip plays until STOP, however slow the machine (the served one
+    // lasts 30 s, 3 s at this time scale).
+    tree_.WriteFile("/tmp/test_rmfp.conf", "duration_ms=600000\n");
   }
   void TearDown() override {
     KeySession::TearDown();
