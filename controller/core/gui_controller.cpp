@@ -19,7 +19,6 @@
 
 RMkelvaroGui* g_gui = nullptr;
 pthread_mutex_t upnp_mutex;
-pthread_mutex_t work_mutex;
 
 namespace {
 
@@ -30,7 +29,7 @@ char kGuiDescription[] = "gui/kelvaro.xml";
 
 }  // namespace
 
-// Made once for the process; nothing destroys them.
+// Made once for the process; nothing destroys it.
 void upnp_mutex_init() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -39,7 +38,6 @@ void upnp_mutex_init() {
     pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
     pthread_mutex_init(&upnp_mutex, &attr);
     pthread_mutexattr_destroy(&attr);
-    pthread_mutex_init(&work_mutex, nullptr);
   });
 }
 

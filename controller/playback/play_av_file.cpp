@@ -6,7 +6,6 @@
 
 #include "common/device_path.h"
 #include "common/process_runner.h"
-#include "common/time_scale.h"
 #include "controller/gui_controller.h"
 #include "controller/main_selection.h"
 #include "controller/messages.h"
@@ -120,5 +119,3 @@ RMuint8 RMkelvaroGui::p_AV_filter(const char* path) {
   return first[0] == '1' && second[0] == '1' ? 1 : 0;
 }
 
-// Sleeps until `ms` have passed on the monotonic clock (scaled in tests).
-void RMkelvaroGui::Wait(RMuint32 ms) { kv::SleepNominalMicros(std::uint64_t(ms) * 1000u); }

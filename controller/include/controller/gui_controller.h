@@ -27,6 +27,7 @@
 #include "gui/gui_records.h"
 #include "player/media_player_iface.h"
 #include "rmcore.h"
+#include "upnp/upnp_mutex.h"
 
 struct RUA;
 class RMkelvaroGuiNavigation;
@@ -163,7 +164,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   void UnmountCDROM();
   RMkelvaroGuiNavigation* Navigation() const { return m_pnav; }
   RMuint8 Initialised() const { return initialised; }
-  typeKelvaroContext* Context() const { return m_context; }
 
   // Settings ("/etc/SETUP").
   RMstatus p_LoadSettings();
@@ -222,7 +222,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   void ReleaseNavigation();
 
   typeKelvaroSettings m_settings{};
-  typeKelvaroSettings m_settingsSpare{};
   RMuint32 m_sortMode = 1;
   RMuint32 m_scalerModuleId = 0;
   guiScreenFormatType m_screenFormat{};
@@ -293,7 +292,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   void p_reset_page();
   void p_ResetAllPage(const char* textName, RMuint8 flag);
   const char* NumericInputText() const { return numericInput; }
-  RMuint32 SecretKeyCount() const { return secretKeyCount; }
   RMuint32 MainSelect() const { return m_mainSelectType; }
   // The LED blinks started and not reaped yet.
   size_t PendingLedBlinks() { return m_led.Pending(); }
@@ -341,7 +339,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   void InitRandomNumberGeneration();
   void updateRepeatStr();
   RMstatus GetFileNameFromPath(RMuint32 position, char* out, std::size_t capacity);
-  void Wait(RMuint32 ms);
   RMuint8 p_AV_filter(const char* path);
   RMstatus HandleShuffle(RMuint8 toggle);
   // The resume store's slots (video_record.cpp).
@@ -387,7 +384,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus DispatchKey(RMremoteKey key, RMremoteKey keyAsRead);
   bool OnFileListPage() const;
   RMstatus RejectKey(const char* format);
-  RMstatus DispatchCommand(typeCommandInfo* info);
   RMstatus p_ShortSettingMessage(const typeCommandInfo* info);
   RMstatus p_SettingPageReturn(const typeCommandInfo* info, RMstatus status);
   // Runs an object's event: false when the object has no such event.
@@ -502,9 +498,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMbool p_CheckWirelessSecurity(RMuint32 popupId);
   // The WEP mode chosen on "WepAuthMode" (-1: none).
   void SetQuickWepMode(RMint32 mode) { wepMode = mode; }
-  RMint32 QuickWepMode() const { return wepMode; }
   RMuint32 QuickListFirst() const { return quickFirst; }
-  RMint32 QuickChosen() const { return quickChosen; }
   bool Stopping() const { return m_stopping.load(); }
   // The secret typed into a password string is forgotten (after use).
   void ForgetSecrets();
@@ -624,7 +618,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   // Helpers of the command table.
   RMstatus SetParentalLevel(RMuint32 popupId);
   RMstatus InitializeWMVHD();
-  RMbool IsWMVHD() { return 0; }
   RMstatus p_SetFontSize(const char* size);
   RMstatus Restore_defaults();
   // Front panel: this player has none unless the context names one.
@@ -763,7 +756,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus p_ytAddFavorite();
   RMstatus p_ytCloseInstantMenu();
   RMstatus p_ytHandle_downloading_play();
-  RMstatus p_ytHandle_play(const char*) { return p_ytHandle_downloading_play(); }
   RMstatus p_ytHandle_save_disk();
   // The playable link in ytLink, or null.
   const char* p_yt_make_link(const char* link, RMuint8 hd);
@@ -1031,9 +1023,6 @@ extern std::atomic<RMuint32> p_sd_slide_time;
 // True while the worker slide show runs; the picture it shows now.
 RMbool p_sd_is_slideshow_mode();
 const char* SlideShowCurrentFile();
-// Recursive; shared with the UPnP thread.
-extern pthread_mutex_t upnp_mutex;
-extern pthread_mutex_t work_mutex;
 // Set while a jump is being carried out; the time updates of the video
 // selection clear it.
 extern std::atomic<RMuint8> video_seek_spin_lock;
