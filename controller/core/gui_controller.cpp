@@ -41,7 +41,8 @@ void upnp_mutex_init() {
   });
 }
 
-RMkelvaroGui::RMkelvaroGui(typeKelvaroContext* ctx) : m_context(ctx) {
+RMkelvaroGui::RMkelvaroGui(typeKelvaroContext* ctx) {
+  m_context = ctx;
   if (ctx->decoder) m_ruaInstance = ctx->decoder->GetRUAInstance();
   InitRandomNumberGeneration();
   m_guiContext = {this, m_ruaInstance};

@@ -1,5 +1,5 @@
-// The GUI controller: owns the navigation, keeps the player mode and the
-// key filter's state, and receives every key and notification.
+// The GUI controller: on the core's state (gui_core.h) it receives every key
+// and notification and carries them to the features.
 #pragma once
 
 #include <pthread.h>
@@ -17,6 +17,7 @@
 #include "base/context.h"
 #include "base/player_host.h"
 #include "controller/disc_info.h"
+#include "controller/gui_core.h"
 #include "controller/keyboard_map.h"
 #include "dcc.h"
 #include "controller/led_blinker.h"
@@ -39,7 +40,7 @@ struct Items;
 // An event of the old disc players' GUI (SendEvent takes none).
 using RMguiEvent = RMuint32;
 
-class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
+class RMkelvaroGui : public virtual GuiCore {
  public:
   explicit RMkelvaroGui(typeKelvaroContext* ctx);
   virtual ~RMkelvaroGui();
@@ -62,16 +63,10 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMbool GetAutoSwitchState();
 
   RMstatus SetPlayerMode(typeKelvaroMode mode);
-  typeKelvaroMode GetPlayerMode() const { return m_playerMode; }
 
   RMuint32 GetSlideShowState() const override { return slideShowState; }
   void kq_setSlideShow(RMuint32 state) override;
   RMstatus GetFileParameters(typeKelvaroFileParameters* parameters) override;
-  // The JPEGDECODE setting as the settings file would give it.
-  void SetJpegDecodeSetting(RMuint32 value) {
-    m_settings.jpegDecode = value;
-    m_jpegDecode = value;
-  }
   void undisplay_bg() override;
   // ---- what the picture model's threads ask (picture_host.cpp) ----
   RMuint32 SlideTime() override;
@@ -93,14 +88,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus KillTimer(RMguiTimerType id, RMuint8 all) override;
   struct DCC* GetDCCHandle() override;
   RMuint32 GetRandomValue(RMint32 range) override;
-  void EnableSPU(RMuint8 enable) override { m_spuEnabled = enable; }
-  void fipWriteScrollText(const char*) override {}
-  RMuint32* BackgroundPicture() override { return &m_bgPicture; }
-  RMuint32* BackgroundSurface() override { return &m_bgSurface; }
   RMuint32 BackgroundScaler() override;
-  RMuint32 PlayerState() override { return playerState; }
-  RMuint32 MainSelectType() override { return m_mainSelectType; }
-  RMuint32 PlayerMode() override { return m_playerMode; }
   RMstatus ShowPopup(RMuint32 popupId, RMuint8 show) override;
   RMstatus Notify(RMuint32 message, void* data) override {
     return Notify(static_cast<typeKelvaroMessage>(message), data);
@@ -127,30 +115,11 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMuint32 seekTarget = 0;
   std::atomic<RMuint8> tsRecordRequest{0};
   RMuint32 repeatMode = 0;
-  // The timer's remaining 100 ms ticks (0: not armed).
-  RMuint32 TimerTicks(RMguiTimerType id) const { return id < kTimerCount ? m_timers[id].load() : 0; }
-  static constexpr RMuint32 kTimerCount = 32;
 
  private:
-  typeKelvaroContext* m_context;
   typeGuiContext m_guiContext;
-  RMkelvaroGuiNavigation* m_pnav = nullptr;
-  RUA* m_ruaInstance = nullptr;
-  RMuint8 initialised = 0;
-  std::atomic<RMuint32> playerState{MEDIA_PLAYER_CLOSE};
-  std::atomic<bool> m_stopping{false};  // BeginStop
-  // Also set from the UPnP thread (a failed browse goes back to the main page).
-  std::atomic<typeKelvaroMode> m_playerMode{KELVARO_MODE_MAIN};
-  RMdiscType m_discType = DISC_TYPE_NO_DISC;
   RMuint32 tvOut = 260;
-  RMcoreQueue m_timerQueue = nullptr;
   std::atomic<RMuint32> slideShowState{0};
-  std::atomic<RMuint32> m_jpegDecode{0};
-  std::atomic<RMuint32> m_timers[kTimerCount] = {};
-  RMuint32 m_bgPicture = 0;
-  RMuint32 m_bgSurface = 0;
-  RMuint32 m_mainSelectType = 0;
-  RMuint8 m_spuEnabled = 0;
 
   // ---- lifecycle, settings wiring, page display, timers, notifications ----
  public:
@@ -160,18 +129,13 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus HandleClose();
   void CloseMediaPlayer();
   RMbool IsMenu();
-  void p_HandlePrePlay_ok() { prePlayWait = 0; }
   void UnmountCDROM();
-  RMkelvaroGuiNavigation* Navigation() const { return m_pnav; }
-  RMuint8 Initialised() const { return initialised; }
 
   // Settings ("/etc/SETUP").
   RMstatus p_LoadSettings();
   RMstatus RetrievePlayerSettings();
   RMstatus ApplyPlayerSettings();
   RMstatus UpdatePlayerInterface();
-  const typeKelvaroSettings& Settings() const { return m_settings; }
-  RMuint32 SortMode() const override { return m_sortMode; }
 
   // Page display.
   RMstatus ShowPage(RMuint32 pageId);
@@ -201,17 +165,10 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   const char* MediaServerName() const { return mediaServerName; }
   void SetMediaServerName(const char* name) { std::snprintf(mediaServerName, sizeof mediaServerName, "%s", name ? name : ""); }
   RMuint32 UpdateFlags() const { return updateFlags; }
-  RMuint8 ServerDown() const { return serverDown; }
   RMuint8 UpnpTimeoutPopupShown() const { return p_upnp_timeout_popup; }
 
-  // State the key path and the handlers share.
-  std::atomic<RMuint8> prePlayWait{0};
+  // The boot check waits for the next key; the video is zoomed.
   RMuint8 bootCheckPending = 0;
-  RMuint8 p_secret_menu = 0;
-  RMuint8 p_start_instant_menu = 0;
-  RMuint8 wait_for_user_resume = 0;
-  RMuint8 muted = 0;
-  RMuint8 scrollOn = 0;
   RMuint8 zoomActive = 0;
 
  private:
@@ -221,24 +178,12 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus ShowGlobalEventPopup(const char* event);
   void ReleaseNavigation();
 
-  typeKelvaroSettings m_settings{};
-  RMuint32 m_sortMode = 1;
-  RMuint32 m_scalerModuleId = 0;
   guiScreenFormatType m_screenFormat{};
-  // The timer thread and its queue. m_timerQueueLock guards the queue
-  // pointer: the thread inserts under it, Close takes the pointer out
-  // under it.
-  RMthread m_timerThread = nullptr;
-  std::atomic<RMuint8> m_exitTimerThread{0};
-  std::mutex m_timerQueueLock;
   // Written by the players' and the UPnP thread's messages.
   std::atomic<RMuint32> updateFlags{0};
-  std::atomic<RMuint8> serverDown{0};
   std::atomic<RMuint8> codecLogoShown{0};
   std::atomic<RMuint32> streamInfo{0};
   std::atomic<RMuint32> streamInfoMissing{0};
-  std::atomic<RMint8> fastSpeed{0};
-  std::atomic<RMuint8> saverHold{0};
   std::atomic<RMuint8> resumePossible{0};
   RMuint8 p_upnp_timeout_popup = 0;
   char mediaServerName[1024] = {};
@@ -291,16 +236,11 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus ResetNumericInput();
   void p_reset_page();
   void p_ResetAllPage(const char* textName, RMuint8 flag);
-  const char* NumericInputText() const { return numericInput; }
-  RMuint32 MainSelect() const { return m_mainSelectType; }
   // The LED blinks started and not reaped yet.
   size_t PendingLedBlinks() { return m_led.Pending(); }
   size_t LedBlinksStarted() { return m_led.Started(); }
-  static constexpr RMuint8 kNumericInputDigits = 6;
-  RMuint8 infoShown = 0;
   RMuint8 zoomForbidden = 0;
   RMuint8 photoStopPending = 0;
-  RMuint8 instantMenuRepeat = 0;
   RMuint8 goUpChosen = 0;
   // ---- the play list (play_list.cpp, play_av_file.cpp) ---------------------
   // Cleared as one block by ClearIsoPlayList; `entries` and `order` hold
@@ -322,7 +262,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   // read the entries under it.
   std::recursive_mutex playListMutex;
   RMuint8 shuffle = 0;
-  RMuint8 menuPictureBusy = 0;
   // The resume offer: the asked path and its stored seconds.
   RMuint32 resumeTime = 0;
   char resumePath[1024] = {};
@@ -360,8 +299,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus p_HandleSortForInstantMenu_alpha();
   RMstatus p_HandleSortForInstantMenu_date();
   const char* RepeatText() const { return repeatText; }
-  // The disc in the drive, as its detection reports it.
-  void SetDiscType(RMdiscType type) { m_discType = type; }
   // Repeat modes: off, the current file ("TRACK"), the whole list ("ALL").
   static constexpr RMuint32 kRepeatOff = 0, kRepeatTrack = 1, kRepeatAll = 6;
   // The instant menu's repeat choice, applied by the setmode helper.
@@ -428,11 +365,7 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   void BlinkLed(const char* pattern);
   bool PrePlayWaitExpired();
   RMuint32 secretKeyCount = 0;
-  RMuint8 goUpPending = 0;
-  char numericInput[kNumericInputDigits + 1] = {};
-  RMuint8 numericCount = 0;
   LedBlinker m_led;
-  RMuint64 m_prePlayStartMs = 0;
   // ---- end of key path and key handlers ----
 
   // ---- browsing: periodic device list, source activation, browse calls ----
@@ -455,7 +388,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   const char* VolumeName() const { return volumeName; }
   // What the navigation's readers and file-list activation ask (besides
   // DisplayMainPage, p_Handle_GOUP, p_ytHandle_GOUP and SortMode).
-  RMuint8 InstantMenuRepeat() override { return instantMenuRepeat; }
   void SetGoUpChosen(RMuint8 chosen) override { goUpChosen = chosen; }
   RMstatus SwitchPlayerMode(RMuint32 mode) override { return SetPlayerMode(static_cast<typeKelvaroMode>(mode)); }
   // The pool index of the play list's current entry.
@@ -465,7 +397,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   // The expired GUI timers queued when the pass began (gui_timers.cpp).
   void RunExpiredTimers();
   RMstatus p_PlayLocalSource(const char* name, typeKelvaroMode mode, const char* folder);
-  RMuint8 lastMediaChecked = 0;
   RMuint32 lastDiscType = 0;
   char volumeName[33] = {};
   // The resume store's flush counter (video_record.cpp).
@@ -485,9 +416,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   bool check_mount_result(const char* path);
   // The keyboard for the video site: a title and an empty text.
   RMstatus p_callup_keyboard(const char* title);
-  // The text confirmed last on a keyboard called up without a field (the
-  // video site's user name or search).
-  char keyboardText[KEYBOARD_BUFFER + 1] = {};
   RMstatus p_DrawOutline(RMuint32 x, RMuint32 y, RMuint32 width, RMuint32 height, RMuint32 colour);
   // The wireless scan's records, from a device path, into the navigation.
   void handle_iwpriv_get_site_survey(const char* file);
@@ -499,7 +427,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   // The WEP mode chosen on "WepAuthMode" (-1: none).
   void SetQuickWepMode(RMint32 mode) { wepMode = mode; }
   RMuint32 QuickListFirst() const { return quickFirst; }
-  bool Stopping() const { return m_stopping.load(); }
   // The secret typed into a password string is forgotten (after use).
   void ForgetSecrets();
   char wlanGateway[20] = {};
@@ -517,9 +444,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   void KeepSecret(const char* text);
   // Stores the checked addresses (four texts), the name and the security.
   RMstatus QuickStore(RMuint32 popupId, const char* const* addresses, const char* essid);
-  // Password fields' texts by string id: the navigation draws (and keeps)
-  // only a mask in a password string.
-  std::map<RMuint32, std::string> m_secrets;
   RMint32 wepMode = -1;
   RMuint32 quickFirst = 0;   // the list popup page's first record
   RMint32 quickChosen = -1;  // the record chosen from the list popup
@@ -606,7 +530,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   // state changes on the playback thread.
   std::atomic<RMuint8> manualStep{0};
   std::atomic<RMuint32> loadingTable{0};  // a text table shown while the list loads
-  std::atomic<RMuint8> fipScrollActive{0};
   RMuint8 regionRefused = 0;
   RMuint8 btDownloadMode = 0;
   RMuint8 ResumePossible() const { return resumePossible; }
@@ -620,8 +543,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus InitializeWMVHD();
   RMstatus p_SetFontSize(const char* size);
   RMstatus Restore_defaults();
-  // Front panel: this player has none unless the context names one.
-  bool HasFrontPanel() const { return m_context->frontPanel >= 0; }
   // Without a front panel these answer 9 at once (visual_events.cpp).
   RMstatus fipShowHMS(RMuint32 hours, RMuint32 minutes, RMuint32 seconds);
   RMstatus fipClear();
@@ -806,13 +727,6 @@ class RMkelvaroGui : public RMplayerHost, public RMkelvaroGuiHost {
   // The EXIF table's three items for a JPEG: the script run with an answer
   // file of this call's own.
   void p_PhotoExifItems(const char* path, exif::Items* items);
-  RMuint8 SaverHold() const { return saverHold; }
-  RMuint8 scrollSpeed = 3;
-  RMuint32 scrollPass = 0;
-  RMint32 scrollPos = 0;
-  char scrollWindow[8] = {};
-  const char* scrollText = nullptr;
-  char fipText[64] = {};  // the text last sent to the front panel
 
  private:
   void PhotoPlainItem(guiTextTableType* table, const char* name, const char* size, int width);
