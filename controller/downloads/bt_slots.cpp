@@ -5,6 +5,7 @@
 #include <iterator>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -19,7 +20,7 @@
 #include "common/process_runner.h"
 #include "common/time_scale.h"
 #include "controller/bt_downloads.h"
-#include "controller/gui_controller.h"
+#include "controller/downloads_part.h"
 #include "gui/gui_navigation.h"
 
 BT_sys_conf_t BT_sys_conf;
@@ -44,7 +45,8 @@ constexpr std::size_t kPidAnswerMax = 128;
 constexpr std::size_t kIpMax = 16;
 constexpr std::uint32_t kRateUnit = 1024;  // the settings are in KB/s
 
-RMkelvaroGui* g_btGui = nullptr;
+// Set before the agent starts and cleared after it ended.
+std::atomic<DownloadsPart*> g_btGui{nullptr};
 // One start pass at a time. A pass that finds another running waits for it
 // and then runs its own: a start press or a refill is never dropped, and
 // when BT_auto_start_all returns the slots hold what the list gave.
@@ -258,7 +260,7 @@ void BT_reset_for_test() {
   std::fill(std::begin(g_unsure), std::end(g_unsure), kUnsureEmpty);
 }
 
-void BT_sys_conf_init(RMkelvaroGui* gui) {
+void BT_sys_conf_init(DownloadsPart* gui) {
   g_btGui = gui;
   ReadLocalIp();
   {
@@ -273,7 +275,7 @@ void BT_sys_conf_init(RMkelvaroGui* gui) {
   BT_agent_start();
 }
 
-void BT_sys_conf_cleanup(RMkelvaroGui* gui) {
+void BT_sys_conf_cleanup(DownloadsPart* gui) {
   if (!gui || gui != g_btGui) return;
   BT_agent_stop();
   BT_stop_all(false);
@@ -316,7 +318,8 @@ int BT_start_torrent(const char* name) {
     ++BT_sys_conf.current_torrent;
     s.state = BT_SLOT_STARTING;
     std::snprintf(s.name, sizeof s.name, "%s", name);
-    const typeKelvaroSettings* settings = g_btGui ? &g_btGui->Settings() : nullptr;
+    const DownloadsPart* gui = g_btGui;
+    const typeKelvaroSettings* settings = gui ? &gui->Settings() : nullptr;
     s.max_download_rate = settings ? settings->btDownload * kRateUnit : 0;
     s.max_upload_rate = settings ? settings->btUpload * kRateUnit : 0;
     s.max_concurrent = settings ? settings->btLinks : 0;
@@ -594,7 +597,7 @@ void bt_update_status(const BT_update_t& r) {
 }
 
 void BT_draw_row(int slot, bool clear, bool onlyWhenShown) {
-  RMkelvaroGui* gui = g_btGui;
+  DownloadsPart* gui = g_btGui;
   RMkelvaroGuiNavigation* nav = gui ? gui->Navigation() : nullptr;
   if (!nav || !ValidSlot(slot)) return;
   if (onlyWhenShown && gui->btDownloadMode != 1) return;
@@ -618,14 +621,14 @@ void BT_draw_row(int slot, bool clear, bool onlyWhenShown) {
 }
 
 // The controller's download commands.
-RMstatus RMkelvaroGui::BT_stop_entry(RMint32 index) { return p_stop_BT_entry(index) == 1 ? RM_OK : RM_ERROR; }
+RMstatus DownloadsPart::BT_stop_entry(RMint32 index) { return p_stop_BT_entry(index) == 1 ? RM_OK : RM_ERROR; }
 
-RMstatus RMkelvaroGui::BT_stop_all(RMuint8 keep) {
+RMstatus DownloadsPart::BT_stop_all(RMuint8 keep) {
   ::BT_stop_all(keep != 0);
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::BT_auto_start_all() {
+RMstatus DownloadsPart::BT_auto_start_all() {
   ::BT_auto_start_all();
   return RM_OK;
 }

@@ -16,7 +16,7 @@
 #include "controller/bt_datagram.h"
 #include "rmdef.h"
 
-class RMkelvaroGui;
+class DownloadsPart;
 
 enum : unsigned {
   DEF_MAX_DL_TORRENT = 6,
@@ -65,9 +65,9 @@ std::mutex& BtLock();
 // Start-up and the end: the folders, the slots cleared (clients kept), the
 // agent bound and started; the agent stopped and every client stopped.
 // `gui` receives the row drawings and gives the settings.
-void BT_sys_conf_init(RMkelvaroGui* gui);
+void BT_sys_conf_init(DownloadsPart* gui);
 // Only the controller that ran the initialisation ends it.
-void BT_sys_conf_cleanup(RMkelvaroGui* gui);
+void BT_sys_conf_cleanup(DownloadsPart* gui);
 
 int BT_start_torrent(const char* name);
 void BT_auto_start_all();

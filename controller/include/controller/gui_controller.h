@@ -17,6 +17,7 @@
 #include "base/context.h"
 #include "base/player_host.h"
 #include "controller/disc_info.h"
+#include "controller/downloads_part.h"
 #include "controller/gui_core.h"
 #include "controller/keyboard_map.h"
 #include "dcc.h"
@@ -40,7 +41,7 @@ struct Items;
 // An event of the old disc players' GUI (SendEvent takes none).
 using RMguiEvent = RMuint32;
 
-class RMkelvaroGui : public virtual GuiCore {
+class RMkelvaroGui : public DownloadsPart {
  public:
   explicit RMkelvaroGui(typeKelvaroContext* ctx);
   virtual ~RMkelvaroGui();
@@ -531,7 +532,6 @@ class RMkelvaroGui : public virtual GuiCore {
   std::atomic<RMuint8> manualStep{0};
   std::atomic<RMuint32> loadingTable{0};  // a text table shown while the list loads
   RMuint8 regionRefused = 0;
-  RMuint8 btDownloadMode = 0;
   RMuint8 ResumePossible() const { return resumePossible; }
   RMuint8 ResumeRequested() const { return m_resumeRequested; }
   RMuint32 PendingTvOut() const { return m_pendingTvOut; }
@@ -611,10 +611,7 @@ class RMkelvaroGui : public virtual GuiCore {
   RMstatus p_ShowProtectedSamba();
   RMstatus update_userid_table();
   RMstatus p_VerifyHostname();
-  RMstatus BT_stop_entry(RMint32 index);
   RMstatus p_show_BT_setup();
-  RMstatus BT_stop_all(RMuint8 wait);
-  RMstatus BT_auto_start_all();
   RMstatus p_SetPreferNet(const char* value);
   RMstatus p_SetLanguage(const char* value);
   RMstatus p_update_BT_setup();
