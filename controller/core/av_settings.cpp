@@ -27,31 +27,31 @@ constexpr RMuint32 kSpdifAnalog = 3, kSpdifDigital = 33;
 
 }  // namespace
 
-RMstatus RMkelvaroGui::SetBrightness(RMint8 value) {
+RMstatus GuiCore::SetBrightness(RMint8 value) {
   return m_context->decoder ? m_context->decoder->SetBrightness(value) : RM_ERROR;
 }
 
-RMstatus RMkelvaroGui::SetContrast(RMuint8 value) {
+RMstatus GuiCore::SetContrast(RMuint8 value) {
   return m_context->decoder ? m_context->decoder->SetContrast(value) : RM_ERROR;
 }
 
-RMstatus RMkelvaroGui::SetSaturation(RMuint8 value) {
+RMstatus GuiCore::SetSaturation(RMuint8 value) {
   return m_context->decoder ? m_context->decoder->SetSaturation(value) : RM_ERROR;
 }
 
-RMstatus RMkelvaroGui::SetVolume(RMuint32 level) {
+RMstatus GuiCore::SetVolume(RMuint32 level) {
   printf("\tm_context->decoder: 0x%08lx\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(m_context->decoder)));
   return m_context->decoder ? m_context->decoder->SetVolume(level) : RM_ERROR;
 }
 
-RMstatus RMkelvaroGui::SetAudioOut(RMuint32 commandId) {
+RMstatus GuiCore::SetAudioOut(RMuint32 commandId) {
   if (!m_context->decoder) return RM_ERROR;
   if (commandId == kAudioOutAnalog) return m_context->decoder->SetSpdifMode(static_cast<OutputSpdif_type>(kSpdifAnalog));
   if (commandId == kAudioOutDigital) return m_context->decoder->SetSpdifMode(static_cast<OutputSpdif_type>(kSpdifDigital));
   return RM_ERROR;
 }
 
-RMstatus RMkelvaroGui::SetAudioChannels(RMuint32 commandId) {
+RMstatus GuiCore::SetAudioChannels(RMuint32 commandId) {
   if (!m_context->decoder) return RM_ERROR;
   if (commandId == kAudioChannelsTwo) return m_context->decoder->SetAudioOutputChannels(2);
   if (commandId == kAudioChannelsSix) return m_context->decoder->SetAudioOutputChannels(6);
@@ -60,7 +60,7 @@ RMstatus RMkelvaroGui::SetAudioChannels(RMuint32 commandId) {
 
 // One step of the focused picture slider; the step is 256 / steps, and a
 // value beyond the setting's range is ignored.
-RMstatus RMkelvaroGui::SetBCSCommand(RMuint32 id) {
+RMstatus GuiCore::SetBCSCommand(RMuint32 id) {
   if (!initialised || !m_pnav) return RM_ERROR;
   guiSliderType slider{};
   const RMstatus got = m_pnav->GetSlider(m_pnav->m_currentObject, &slider);
@@ -98,7 +98,7 @@ RMstatus RMkelvaroGui::SetBCSCommand(RMuint32 id) {
   return m_pnav->DisplaySlider(slider.id, next);
 }
 
-RMstatus RMkelvaroGui::SetVolumeCommand(RMuint32 id) {
+RMstatus GuiCore::SetVolumeCommand(RMuint32 id) {
   if (!initialised || !m_pnav) return RM_ERROR;
   guiSliderType slider{};
   const RMstatus got = m_pnav->GetSlider(kSliderVolume, &slider);
@@ -116,7 +116,7 @@ RMstatus RMkelvaroGui::SetVolumeCommand(RMuint32 id) {
   return drawn;
 }
 
-RMstatus RMkelvaroGui::HandleMute() {
+RMstatus GuiCore::HandleMute() {
   const RMuint8 mute = muted ? 0 : 1;
   const RMstatus status = SetVolume(mute ? 0 : m_settings.volume);
   if (status != RM_OK && playerState != MEDIA_PLAYER_CLOSE) return RM_ERROR;
@@ -131,11 +131,11 @@ RMstatus RMkelvaroGui::HandleMute() {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::ResetMute() { return muted ? HandleMute() : RM_ERROR; }
+RMstatus GuiCore::ResetMute() { return muted ? HandleMute() : RM_ERROR; }
 
 // The picture and volume settings to the store: the picture values one by
 // one, then the volume with the save script.
-void RMkelvaroGui::p_HandleSaveSetting() {
+void GuiCore::p_HandleSaveSetting() {
   printf("p_HandleSaveSetting() br=%d con=%d sat=%d aud=%u\n", static_cast<int>(m_settings.brightness),
          static_cast<int>(m_settings.contrast), static_cast<int>(m_settings.saturation),
          static_cast<unsigned>(m_settings.volume));

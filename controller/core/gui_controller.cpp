@@ -246,7 +246,7 @@ RMbool RMkelvaroGui::IsMenu() {
 }
 
 
-RMstatus RMkelvaroGui::SetPlayerMode(typeKelvaroMode mode) {
+RMstatus GuiCore::SetPlayerMode(typeKelvaroMode mode) {
   if (mode == m_playerMode) return RM_OK;
   fprintf(stderr, "PLAYER MODE CHANGE: \n Old mode: %d -> New mode %d \n",
           static_cast<int>(m_playerMode.load()), static_cast<int>(mode));

@@ -8,18 +8,18 @@
 #include "gui/gui_navigation.h"
 #include "player/decoder_iface.h"
 
-struct DCC* RMkelvaroGui::GetDCCHandle() { return m_context->decoder ? m_context->decoder->GetDCCInstance() : nullptr; }
+struct DCC* GuiCore::GetDCCHandle() { return m_context->decoder ? m_context->decoder->GetDCCInstance() : nullptr; }
 
-RMuint32 RMkelvaroGui::BackgroundScaler() {
+RMuint32 GuiCore::BackgroundScaler() {
   RMuint32 scaler = 0;
   if (DCC* dcc = GetDCCHandle()) DCCGetScalerModuleID(dcc, 0, 1, 2, &scaler);
   return scaler;
 }
 
-RMstatus RMkelvaroGui::ShowPopup(RMuint32 popupId, RMuint8 show) {
+RMstatus GuiCore::ShowPopup(RMuint32 popupId, RMuint8 show) {
   return m_pnav ? m_pnav->p_DisplayPopup_transp(popupId, show) : RM_ERROR;
 }
 
-void RMkelvaroGui::undisplay_bg() {
+void GuiCore::undisplay_bg() {
   if (m_pnav) m_pnav->undisplay_bg(BackgroundScaler());
 }

@@ -3,7 +3,7 @@
 #include "controller/gui_controller.h"
 #include "gui/gui_navigation.h"
 
-RMstatus RMkelvaroGui::kq_update_last_key_tick() {
+RMstatus GuiCore::kq_update_last_key_tick() {
   if (!m_pnav) return RM_ERROR;
   m_pnav->kq_update_last_key_tick();
   return RM_OK;

@@ -18,7 +18,7 @@ constexpr const char* kBlank = " ";
 
 }  // namespace
 
-RMstatus RMkelvaroGui::p_show_new_messagebox(const char* caption, const char* body, int kind) {
+RMstatus GuiCore::p_show_new_messagebox(const char* caption, const char* body, int kind) {
   if (!m_pnav) return RM_ERROR;
   const RMuint32 popup = m_pnav->FixedPopup(kind == 0 ? FIXED_NEW_MESSAGE_POPUP : FIXED_NEW_MESSAGE_POPUP2);
   m_pnav->p_CleanPopupLabel(popup);
@@ -38,25 +38,25 @@ RMstatus RMkelvaroGui::p_show_new_messagebox(const char* caption, const char* bo
 }
 
 // The file is one a firmware script wrote: a regular file, never a link.
-RMstatus RMkelvaroGui::p_show_new_messagebox_file(const char* caption, const char* path) {
+RMstatus GuiCore::p_show_new_messagebox_file(const char* caption, const char* path) {
   std::string text;
   if (!path || !ReadResultFile(path, kFileLimit, &text)) return RM_ERROR;
   return p_show_new_messagebox(caption, text.c_str(), 1);
 }
 
-RMstatus RMkelvaroGui::p_GenericEvent_instant(const char* text) {
+RMstatus GuiCore::p_GenericEvent_instant(const char* text) {
   if (m_pnav) m_pnav->DisplayEvent("OnShortMsg", 1, TIMER_EVENT, 1, text ? text : "", 0, 0, 250, 40, 1, 20);
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::ShowPopup(const char* name) {
+RMstatus GuiCore::ShowPopup(const char* name) {
   RMuint32 id = 0;
   if (!m_pnav || !name || m_pnav->GetObjectIdByName(name, &id) != RM_OK) return RM_ERROR;
   return ShowPopup(id, 1);
 }
 
 // The timer counts in one byte: 30 s (300 ticks) arms 44.
-RMstatus RMkelvaroGui::ShowPopup(const char* name, RMuint32 seconds) {
+RMstatus GuiCore::ShowPopup(const char* name, RMuint32 seconds) {
   RMuint32 id = 0;
   if (!m_pnav || !name || m_pnav->GetObjectIdByName(name, &id) != RM_OK) return RM_ERROR;
   const RMstatus shown = ShowPopup(id, 1);
@@ -67,7 +67,7 @@ RMstatus RMkelvaroGui::ShowPopup(const char* name, RMuint32 seconds) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::RemovePopup(const char* name) {
+RMstatus GuiCore::RemovePopup(const char* name) {
   RMuint32 id = 0;
   if (!m_pnav || !name || m_pnav->GetObjectIdByName(name, &id) != RM_OK) return RM_ERROR;
   return ShowPopup(id, 0);

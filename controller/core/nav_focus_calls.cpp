@@ -4,40 +4,40 @@
 #include "controller/gui_controller.h"
 #include "gui/gui_navigation.h"
 
-RMstatus RMkelvaroGui::NavNextObject(RMuint32 direction, RMuint32* next) {
+RMstatus GuiCore::NavNextObject(RMuint32 direction, RMuint32* next) {
   return m_pnav ? m_pnav->GetNextObjectId(m_pnav->m_currentObject, direction, next) : RM_ERROR;
 }
 
-RMstatus RMkelvaroGui::NavDefaultActivate() { return m_pnav ? m_pnav->DefaultActivateCurrentObject() : RM_ERROR; }
+RMstatus GuiCore::NavDefaultActivate() { return m_pnav ? m_pnav->DefaultActivateCurrentObject() : RM_ERROR; }
 
-RMstatus RMkelvaroGui::NavCharacterInput(char c) { return m_pnav ? m_pnav->CharacterInput(c) : RM_ERROR; }
+RMstatus GuiCore::NavCharacterInput(char c) { return m_pnav ? m_pnav->CharacterInput(c) : RM_ERROR; }
 
 // The first list of the page is the file list.
-RMstatus RMkelvaroGui::NavListPage(RMuint32 direction) {
+RMstatus GuiCore::NavListPage(RMuint32 direction) {
   return m_pnav ? m_pnav->t_SelectNextListPage(0, direction) : RM_ERROR;
 }
 
-RMstatus RMkelvaroGui::NavPercentPage(RMuint8 percent) {
+RMstatus GuiCore::NavPercentPage(RMuint8 percent) {
   return m_pnav ? m_pnav->t_SelectPercentageListPage(percent) : RM_ERROR;
 }
 
-RMstatus RMkelvaroGui::RemoveEventBitmap() { return m_pnav ? m_pnav->RemoveEventBitmap() : RM_ERROR; }
+RMstatus GuiCore::RemoveEventBitmap() { return m_pnav ? m_pnav->RemoveEventBitmap() : RM_ERROR; }
 
-RMstatus RMkelvaroGui::RemoveTimedPopup() { return m_pnav ? m_pnav->RemoveTimedPopup() : RM_ERROR; }
+RMstatus GuiCore::RemoveTimedPopup() { return m_pnav ? m_pnav->RemoveTimedPopup() : RM_ERROR; }
 
-RMstatus RMkelvaroGui::ShowScheduledPopup() { return m_pnav ? m_pnav->ShowScheduledPopup() : RM_ERROR; }
+RMstatus GuiCore::ShowScheduledPopup() { return m_pnav ? m_pnav->ShowScheduledPopup() : RM_ERROR; }
 
-RMstatus RMkelvaroGui::ShowMessage(RMuint32 popupId, RMguiTimerType timer, RMuint8 ticks) {
+RMstatus GuiCore::ShowMessage(RMuint32 popupId, RMguiTimerType timer, RMuint8 ticks) {
   return m_pnav ? m_pnav->ShowMessage(popupId, timer, ticks) : RM_ERROR;
 }
 
-RMstatus RMkelvaroGui::p_scroll_filename_running() {
+RMstatus GuiCore::p_scroll_filename_running() {
   if (!m_pnav) return RM_ERROR;
   m_pnav->p_scroll_filename_running();
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_yt_scroll_filename_running() {
+RMstatus GuiCore::p_yt_scroll_filename_running() {
   if (!m_pnav) return RM_ERROR;
   m_pnav->p_yt_scroll_filename_running();
   return RM_OK;

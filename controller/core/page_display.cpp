@@ -24,14 +24,14 @@ void MessageText(const char* text, char* out, std::size_t size) {
 
 }  // namespace
 
-RMstatus RMkelvaroGui::ShowPage(RMuint32 pageId) {
+RMstatus GuiCore::ShowPage(RMuint32 pageId) {
   if (!initialised || !m_pnav) return RM_ERROR;
   const RMuint32 setup = m_pnav->FixedPage(FIXED_SETUP_PAGE);
   if (m_pnav->m_currentPage == setup && pageId != setup) scrollOn = 0;
   return m_pnav->DisplayPage(pageId);
 }
 
-RMstatus RMkelvaroGui::RestoreOsd(RMuint8 toMain) {
+RMstatus GuiCore::RestoreOsd(RMuint8 toMain) {
   if (!m_pnav) return RM_ERROR;
   m_pnav->EnableOSDSurface(1);
   m_pnav->ResetDisplay(0);
@@ -43,19 +43,19 @@ RMstatus RMkelvaroGui::RestoreOsd(RMuint8 toMain) {
 
 // Without a navigation, or away from the main mode, there is no main page
 // to show.
-RMstatus RMkelvaroGui::DisplayMainPage() {
+RMstatus GuiCore::DisplayMainPage() {
   if (!m_pnav || m_playerMode != KELVARO_MODE_MAIN) return RM_ERROR;
   return ShowPage(m_pnav->FixedPage(FIXED_MAIN_PAGE));
 }
 
-RMstatus RMkelvaroGui::DisplayInitLangPage() {
+RMstatus GuiCore::DisplayInitLangPage() {
   if (!m_pnav || m_playerMode != KELVARO_MODE_MAIN) return RM_ERROR;
   return ShowPage(m_pnav->FixedPage(FIXED_INIT_LANG_PAGE));
 }
 
 // The splash page stays until the start timer's first tick, whose action
 // shows the main or the first-start language page.
-RMstatus RMkelvaroGui::DisplaySplash() {
+RMstatus GuiCore::DisplaySplash() {
   if (!m_pnav) return RM_ERROR;
   const RMuint32 splash = m_pnav->FixedPage(FIXED_SPLASH_PAGE);
   if (splash == kNoPage) return m_settings.languageSet ? DisplayMainPage() : DisplayInitLangPage();
@@ -64,22 +64,22 @@ RMstatus RMkelvaroGui::DisplaySplash() {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::RestoreNonTimedEvent() {
+RMstatus GuiCore::RestoreNonTimedEvent() {
   if (!m_pnav) return RM_ERROR;
   if (playerState == MEDIA_PLAYER_PAUSE) return p_ShowMediaInfoPopup(MEDIA_PLAYER_PAUSE);
   if (muted) return m_pnav->p_GenericEvent_Keep(kMutedEvent, 1);
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::ShowServerDownMessage() { return p_ShowServerDownMessage(RMUPNP_CODE_SERVER_DOWN); }
+RMstatus GuiCore::ShowServerDownMessage() { return p_ShowServerDownMessage(RMUPNP_CODE_SERVER_DOWN); }
 
-RMstatus RMkelvaroGui::p_ShowServerDownMessage(int code) {
+RMstatus GuiCore::p_ShowServerDownMessage(int code) {
   serverDown = 0;
   if (m_pnav && !m_pnav->OsdVisible()) RestoreOsd(0);
   return p_Handle_UPNP_response(code);
 }
 
-RMstatus RMkelvaroGui::p_ShowMessage(int caption, int body, int seconds) {
+RMstatus GuiCore::p_ShowMessage(int caption, int body, int seconds) {
   if (!m_pnav) return RM_ERROR;
   char captionText[512];
   char bodyText[512];
@@ -88,7 +88,7 @@ RMstatus RMkelvaroGui::p_ShowMessage(int caption, int body, int seconds) {
   return p_ShowMessageText(captionText, bodyText, seconds);
 }
 
-RMstatus RMkelvaroGui::p_ShowMessageText(const char* captionText, const char* bodyText, int seconds) {
+RMstatus GuiCore::p_ShowMessageText(const char* captionText, const char* bodyText, int seconds) {
   if (!m_pnav) return RM_ERROR;
   const RMuint32 box = m_pnav->FixedPopup(FIXED_MESSAGE_POPUP);
   m_pnav->p_DisplayPopup_transp(box, 0);
@@ -105,22 +105,22 @@ RMstatus RMkelvaroGui::p_ShowMessageText(const char* captionText, const char* bo
 
 // The navigation's media information and setup labels, the controller's way:
 // nothing without a navigation.
-RMstatus RMkelvaroGui::p_ShowMediaInfoPopup(RMuint32 state) {
+RMstatus GuiCore::p_ShowMediaInfoPopup(RMuint32 state) {
   if (!m_pnav) return RM_ERROR;
   const bool fast = state == MEDIA_PLAYER_FAST_FORWARD || state == MEDIA_PLAYER_FAST_REWIND;
   return m_pnav->p_ShowMediaInfoPopup(state, fast ? RMuint32(RMint32(fastSpeed.load())) : 0, 0);
 }
 
-RMstatus RMkelvaroGui::MediaInfo_reset() {
+RMstatus GuiCore::MediaInfo_reset() {
   if (!m_pnav) return RM_ERROR;
   m_pnav->MediaInfo_reset();
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_UpdateMusicStatus() {
+RMstatus GuiCore::p_UpdateMusicStatus() {
   if (!m_pnav) return RM_ERROR;
   m_pnav->p_UpdateMusicStatus();
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_UpdateSettings() { return m_pnav ? m_pnav->p_UpdateSettings() : RM_ERROR; }
+RMstatus GuiCore::p_UpdateSettings() { return m_pnav ? m_pnav->p_UpdateSettings() : RM_ERROR; }

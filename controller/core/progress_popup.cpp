@@ -40,7 +40,7 @@ RMthread progress_thread = nullptr;
 std::mutex g_threadLock;
 
 struct ThreadArgument {
-  RMkelvaroGui* gui;
+  GuiCore* gui;
   bool upgrade;
 };
 ThreadArgument g_argument{};
@@ -99,7 +99,7 @@ long CountResultLines(const char* devicePath) {
   return last == '\n' ? lines : lines + 1;
 }
 
-RMstatus RMkelvaroGui::ShowProgressLabels(RMuint32 popup, int caption, int body) {
+RMstatus GuiCore::ShowProgressLabels(RMuint32 popup, int caption, int body) {
   char captionText[512], bodyText[512];
   std::snprintf(captionText, sizeof captionText, "%s", m_pnav->p_LocaleMessage(RMuint32(caption)));
   std::snprintf(bodyText, sizeof bodyText, "%s", m_pnav->p_LocaleMessage(RMuint32(body)));
@@ -112,7 +112,7 @@ RMstatus RMkelvaroGui::ShowProgressLabels(RMuint32 popup, int caption, int body)
 
 // A popup shown while an earlier one still blinks takes its place: the
 // earlier thread is stopped and joined first.
-RMstatus RMkelvaroGui::p_ShowMessage_progress(int caption, int body, RMuint8 upgrade) {
+RMstatus GuiCore::p_ShowMessage_progress(int caption, int body, RMuint8 upgrade) {
   if (!m_pnav) return RM_ERROR;
   std::lock_guard<std::mutex> lock(g_threadLock);
   progress_popup_id = m_pnav->FixedPopup(FIXED_PROGRESS_POPUP);
@@ -132,7 +132,7 @@ RMstatus RMkelvaroGui::p_ShowMessage_progress(int caption, int body, RMuint8 upg
   return progress_thread ? RM_OK : RM_ERROR;
 }
 
-RMstatus RMkelvaroGui::p_HideMessage_progress() {
+RMstatus GuiCore::p_HideMessage_progress() {
   {
     std::lock_guard<std::mutex> lock(g_threadLock);
     stop_progress_thread = 1;
@@ -146,11 +146,11 @@ RMstatus RMkelvaroGui::p_HideMessage_progress() {
   return ShowPopup(m_pnav->FixedPopup(FIXED_PROGRESS_POPUP), 0);
 }
 
-void RMkelvaroGui::p_progress_stop_thread() { stop_progress_thread = 1; }
+void GuiCore::p_progress_stop_thread() { stop_progress_thread = 1; }
 
 // One blink step (and the bar) a second, drawn under the navigation's
 // display lock; the stop flag is looked at often so hiding is quick.
-void RMkelvaroGui::ProgressThreadBody(bool upgrade) {
+void GuiCore::ProgressThreadBody(bool upgrade) {
   for (RMuint32 i = 0; !stop_progress_thread.load(); ++i) {
     m_pnav->kq_enter_screensaver_lock();
     m_pnav->p_SetPopupButton(progress_popup_index, 0, i % 2 == 0 ? RMGuiObjectState(1) : RMGuiObjectState(0));

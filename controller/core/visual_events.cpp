@@ -19,7 +19,7 @@ constexpr int kGap = 9;                  // spaces before the text comes again
 
 }  // namespace
 
-RMstatus RMkelvaroGui::CheckVisualEvents() {
+RMstatus GuiCore::CheckVisualEvents() {
   DetectScreenSaver();
   const RMuint32 every = (scrollSpeed < kSlowestStep ? kSlowestStep : scrollSpeed) / 2;
   if (scrollOn && scrollPass % every == 0) updateScroll();
@@ -27,7 +27,7 @@ RMstatus RMkelvaroGui::CheckVisualEvents() {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::DetectScreenSaver() {
+RMstatus GuiCore::DetectScreenSaver() {
   if (!m_pnav) return RM_OK;
   if (saverHold) {
     kq_update_last_key_tick();
@@ -46,7 +46,7 @@ RMstatus RMkelvaroGui::DetectScreenSaver() {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::updateScroll() {
+RMstatus GuiCore::updateScroll() {
   if (!HasFrontPanel()) return RM_ERROR;
   const char* text = scrollText ? scrollText : "";
   const std::size_t length = std::strlen(text);
@@ -74,7 +74,7 @@ RMstatus RMkelvaroGui::updateScroll() {
   return RM_OK;
 }
 
-void RMkelvaroGui::PatchfipText(const char* text) {
+void GuiCore::PatchfipText(const char* text) {
   std::size_t n = 0;
   for (; text && text[n] && n + 1 < sizeof fipText; ++n) {
     char c = char(std::toupper(static_cast<unsigned char>(text[n])));
@@ -86,7 +86,7 @@ void RMkelvaroGui::PatchfipText(const char* text) {
   // This player has no front panel to hand the text to.
 }
 
-char* RMkelvaroGui::int2str(unsigned int value) {
+char* GuiCore::int2str(unsigned int value) {
   static thread_local char text[16];
   std::snprintf(text, sizeof text, "%u", value);
   return text;
@@ -94,6 +94,6 @@ char* RMkelvaroGui::int2str(unsigned int value) {
 
 // The front panel's time, clear and symbols: this player has none, so each
 // answers at once without effect (called per player state change).
-RMstatus RMkelvaroGui::fipShowHMS(RMuint32, RMuint32, RMuint32) { return RM_ERROR; }
-RMstatus RMkelvaroGui::fipClear() { return RM_ERROR; }
-RMstatus RMkelvaroGui::fipShowSymbol(RMuint32, RMuint8) { return RM_ERROR; }
+RMstatus GuiCore::fipShowHMS(RMuint32, RMuint32, RMuint32) { return RM_ERROR; }
+RMstatus GuiCore::fipClear() { return RM_ERROR; }
+RMstatus GuiCore::fipShowSymbol(RMuint32, RMuint8) { return RM_ERROR; }

@@ -56,19 +56,15 @@ class RMkelvaroGui : public DownloadsPart {
   RMstatus InterpretCommand(RMremoteKey key);
   RMstatus Notify(typeKelvaroMessage message, void* data) override;
   RMstatus Update();
-  RMstatus CheckVisualEvents();
 
   RMstatus HandlePower();
   void p_HandlePower_resume();
-  RMstatus DisplayMainPage() override;
   RMbool GetAutoSwitchState();
 
-  RMstatus SetPlayerMode(typeKelvaroMode mode);
 
   RMuint32 GetSlideShowState() const override { return slideShowState; }
   void kq_setSlideShow(RMuint32 state) override;
   RMstatus GetFileParameters(typeKelvaroFileParameters* parameters) override;
-  void undisplay_bg() override;
   // ---- what the picture model's threads ask (picture_host.cpp) ----
   RMuint32 SlideTime() override;
   RMuint32 PictureListCount() override;
@@ -87,10 +83,7 @@ class RMkelvaroGui : public DownloadsPart {
   RMstatus CommandHandler(typeCommandInfo* info) override;
   RMstatus SetTimer(RMguiTimerType id, RMuint32 ticks) override;
   RMstatus KillTimer(RMguiTimerType id, RMuint8 all) override;
-  struct DCC* GetDCCHandle() override;
   RMuint32 GetRandomValue(RMint32 range) override;
-  RMuint32 BackgroundScaler() override;
-  RMstatus ShowPopup(RMuint32 popupId, RMuint8 show) override;
   RMstatus Notify(RMuint32 message, void* data) override {
     return Notify(static_cast<typeKelvaroMessage>(message), data);
   }
@@ -138,19 +131,6 @@ class RMkelvaroGui : public DownloadsPart {
   RMstatus ApplyPlayerSettings();
   RMstatus UpdatePlayerInterface();
 
-  // Page display.
-  RMstatus ShowPage(RMuint32 pageId);
-  RMstatus RestoreOsd(RMuint8 toMain);
-  RMstatus DisplayInitLangPage();
-  RMstatus DisplaySplash();
-  RMstatus RestoreNonTimedEvent();
-  RMstatus ShowServerDownMessage();
-  RMstatus p_ShowServerDownMessage(int code);
-  // Message box of two numbered locale messages, then a wait of `seconds`
-  // on the calling thread (0: none).
-  RMstatus p_ShowMessage(int caption, int body, int seconds);
-  // The same with the caption and body texts given.
-  RMstatus p_ShowMessageText(const char* caption, const char* body, int seconds);
 
   // GUI timers: a thread counts them down in 100 ms ticks and queues the
   // expired ids; Update runs their actions on the main thread.
@@ -161,7 +141,7 @@ class RMkelvaroGui : public DownloadsPart {
   void TickTimers();
 
   // Media-server answers.
-  RMstatus p_Handle_UPNP_response(int code);
+  RMstatus p_Handle_UPNP_response(int code) override;
   RMstatus PopupDismissedNotification(RMuint32) { return RM_OK; }
   const char* MediaServerName() const { return mediaServerName; }
   void SetMediaServerName(const char* name) { std::snprintf(mediaServerName, sizeof mediaServerName, "%s", name ? name : ""); }
@@ -200,18 +180,6 @@ class RMkelvaroGui : public DownloadsPart {
   void p_CleanRemote();
   RMbool p_if_there_is_Remote();
   void p_HandlePrePlay_job();
-  // Picture and volume through the decoder.
-  RMstatus SetVolume(RMuint32 level);
-  RMstatus SetBrightness(RMint8 value);
-  RMstatus SetContrast(RMuint8 value);
-  RMstatus SetSaturation(RMuint8 value);
-  RMstatus SetAudioOut(RMuint32 commandId);
-  RMstatus SetAudioChannels(RMuint32 commandId);
-  RMstatus SetBCSCommand(RMuint32 commandId);
-  RMstatus SetVolumeCommand(RMuint32 commandId);
-  RMstatus HandleMute();
-  RMstatus ResetMute();
-  void p_HandleSaveSetting();
   // The hidden service popup: 2 opens it, 3 closes it.
   RMstatus p_secret_popup(RMuint8 mode);
   // Commands' helpers.
@@ -306,14 +274,6 @@ class RMkelvaroGui : public DownloadsPart {
   RMuint32 repeatChoice = 0;
   // The GUI description's media played as a sequence (WMV-HD disc menus).
   static constexpr RMuint32 kMaxSequenceMedia = 80;
-  // The navigation's popups and name scrolls as the controller calls them
-  // (nav_focus_calls.cpp).
-  RMstatus RemoveEventBitmap();
-  RMstatus RemoveTimedPopup();
-  RMstatus ShowScheduledPopup();
-  RMstatus p_scroll_filename_running();
-  RMstatus p_yt_scroll_filename_running();
-  RMstatus ShowMessage(RMuint32 popupId, RMguiTimerType timer, RMuint8 ticks);
 
  private:
   friend struct CommandActions;
@@ -326,12 +286,6 @@ class RMkelvaroGui : public DownloadsPart {
   RMstatus p_SettingPageReturn(const typeCommandInfo* info, RMstatus status);
   // Runs an object's event: false when the object has no such event.
   bool RunObjectCommand(RMuint32 objectId, const char* eventName, RMstatus* status);
-  // The navigation's focus and list paging.
-  RMstatus NavNextObject(RMuint32 direction, RMuint32* next);
-  RMstatus NavDefaultActivate();
-  RMstatus NavCharacterInput(char c);
-  RMstatus NavListPage(RMuint32 direction);
-  RMstatus NavPercentPage(RMuint8 percent);
   // NEXT (back false) and PREVIOUS (back true).
   RMstatus StepPlayList(bool back);
   // The play list's steps (play_list.cpp, play_av_file.cpp).
@@ -390,7 +344,6 @@ class RMkelvaroGui : public DownloadsPart {
   // What the navigation's readers and file-list activation ask (besides
   // DisplayMainPage, p_Handle_GOUP, p_ytHandle_GOUP and SortMode).
   void SetGoUpChosen(RMuint8 chosen) override { goUpChosen = chosen; }
-  RMstatus SwitchPlayerMode(RMuint32 mode) override { return SetPlayerMode(static_cast<typeKelvaroMode>(mode)); }
   // The pool index of the play list's current entry.
   RMuint32 PlayListCurrentIndex() override;
 
@@ -459,7 +412,6 @@ class RMkelvaroGui : public DownloadsPart {
   RMstatus SetTVOut(RMuint32 commandId);
   RMstatus ApplyVideoOutChange();
   RMstatus p_RestorePreviousResolution();
-  RMstatus p_UpdateMusicStatus();
   RMstatus HideWatchDVBTable();
   RMstatus p_ytInit(const char* value);
   RMstatus GetUpnpData(void* data);
@@ -471,11 +423,7 @@ class RMkelvaroGui : public DownloadsPart {
   RMstatus p_load_video_record();
   RMstatus cache_init();
   RMstatus p_flush_video_record();
-  // The navigation's, until it has them.
-  RMstatus p_ShowMediaInfoPopup(RMuint32 state);
-  RMstatus MediaInfo_reset();
   RMstatus kq_ResetUpnpTrace();
-  RMstatus p_UpdateSettings();
   // Called by the key path and the key handlers.
   RMstatus dvb_HandleKeyboard(RMremoteKey key);
   RMstatus p_HandleKeyboard(RMremoteKey key);
@@ -543,10 +491,6 @@ class RMkelvaroGui : public DownloadsPart {
   RMstatus InitializeWMVHD();
   RMstatus p_SetFontSize(const char* size);
   RMstatus Restore_defaults();
-  // Without a front panel these answer 9 at once (visual_events.cpp).
-  RMstatus fipShowHMS(RMuint32 hours, RMuint32 minutes, RMuint32 seconds);
-  RMstatus fipClear();
-  RMstatus fipShowSymbol(RMuint32 symbol, RMuint8 on);
   // The time-search popups (time_search.cpp): each toggles the popup given
   // while a player is open and its media allow it; 9 otherwise.
   RMstatus DisplayFileTimeSearch(RMuint32 popupId);
@@ -569,7 +513,6 @@ class RMkelvaroGui : public DownloadsPart {
   RMstatus UpdateFileInfo(const typeKelvaroFileInfo& info);
   RMstatus InitPlayingMedia(RMuint32 mediaId);
   RMstatus p_ytHandle_stop_jobs();
-  RMstatus kq_update_last_key_tick();
   RMstatus CleanupScanDVB();
   RMstatus DisplayDvdInfo(RMuint32 tableId);
   RMstatus DisplayVcdInfo(RMuint32 tableId);
@@ -633,8 +576,6 @@ class RMkelvaroGui : public DownloadsPart {
   RMstatus p_ytSetFileAttribute(RMuint32 commandId);
   RMstatus GetIpToken();
   RMstatus ProcessIpToken();
-  RMstatus p_ShowMessage_progress(int caption, int body, RMuint8 upgrade);
-  RMstatus p_HideMessage_progress();
 
  private:
   friend struct ServiceCommands;
@@ -706,13 +647,6 @@ class RMkelvaroGui : public DownloadsPart {
   // ---- visual events, information displays, photo information ----------
   // (visual_events.cpp, info_displays.cpp, photo_info.cpp)
  public:
-  RMstatus DetectScreenSaver();
-  // The front panel's scroll: 9 without a front panel.
-  RMstatus updateScroll();
-  // Upper case, ':' as '-', '.' as 'i', kept in fipText.
-  void PatchfipText(const char* text);
-  // "%u" of the value in a buffer of the calling thread's.
-  static char* int2str(unsigned int value);
   RMstatus ShowFileLoadingMessage(RMuint32 tableId);
   void p_edit_hostname();
   // The photo information table for a picture (a device path, or a URI in
@@ -774,25 +708,16 @@ class RMkelvaroGui : public DownloadsPart {
   // The next key of a modal loop: > 0 a key, 0 none within the wait; `end`
   // is set on standby, a stop request or closed input.
   RMint32 ModalKey(bool* end);
-  RMstatus p_GenericEvent_instant(const char* text);
   RMstatus ResetZoom();
   RMstatus HandleZoom();
   RMuint8 ZoomLevel() const { return zoomLevel; }
   RMuint8 ZoomX() const { return zoomX; }
   RMuint8 ZoomY() const { return zoomY; }
-  RMstatus p_show_new_messagebox(const char* caption, const char* body, int kind);
-  RMstatus p_show_new_messagebox_file(const char* caption, const char* path);
-  void p_progress_stop_thread();
-  RMstatus ShowPopup(const char* name);
-  RMstatus ShowPopup(const char* name, RMuint32 seconds);
-  RMstatus RemovePopup(const char* name);
   RMstatus ReenableDisplay();
   RMstatus GetParentalLevelClearance(RMuint32 level);
   RMstatus p_check_wireless_card();
   RMuint8 PasswordOK() const { return passwordOK; }
   const char* ParentalPassword() const { return m_settings.parentalPassword; }
-  // The progress popup's thread bodies (one thread at a time).
-  void ProgressThreadBody(bool upgrade);
   void p_secret_1_function();
   void p_secret_2_function();
   void p_secret_3_function();
@@ -802,7 +727,6 @@ class RMkelvaroGui : public DownloadsPart {
   void p_secret_7_function();
 
  private:
-  RMstatus ShowProgressLabels(RMuint32 popup, int caption, int body);
   RMstatus ApplyZoomWindow(RMuint8 level, RMuint8 x, RMuint8 y);
   RMstatus ConfirmLoop(RMuint32 popupId, RMuint32 pageId);
   RMuint8 zoomLevel = 0;

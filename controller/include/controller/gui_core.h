@@ -78,8 +78,96 @@ class GuiCore : public RMplayerHost, public RMkelvaroGuiHost {
   // video site's user name or search).
   char keyboardText[KEYBOARD_BUFFER + 1] = {};
 
+  // ---- the display layer and popups (gui_host_services.cpp,
+  // message_boxes.cpp) -------------------------------------------------------
+  struct DCC* GetDCCHandle() override;
+  RMuint32 BackgroundScaler() override;
+  void undisplay_bg() override;
+  RMstatus ShowPopup(RMuint32 popupId, RMuint8 show) override;
+  RMstatus ShowPopup(const char* name);
+  RMstatus ShowPopup(const char* name, RMuint32 seconds);
+  RMstatus RemovePopup(const char* name);
+  RMstatus p_GenericEvent_instant(const char* text);
+  RMstatus p_show_new_messagebox(const char* caption, const char* body, int kind);
+  RMstatus p_show_new_messagebox_file(const char* caption, const char* path);
+  // The progress popup (progress_popup.cpp) and its thread bodies (one
+  // thread at a time).
+  RMstatus p_ShowMessage_progress(int caption, int body, RMuint8 upgrade);
+  RMstatus p_HideMessage_progress();
+  void p_progress_stop_thread();
+  void ProgressThreadBody(bool upgrade);
+
+  // ---- picture and volume through the decoder (av_settings.cpp) ----------
+  RMstatus SetVolume(RMuint32 level);
+  RMstatus SetBrightness(RMint8 value);
+  RMstatus SetContrast(RMuint8 value);
+  RMstatus SetSaturation(RMuint8 value);
+  RMstatus SetAudioOut(RMuint32 commandId);
+  RMstatus SetAudioChannels(RMuint32 commandId);
+  RMstatus SetBCSCommand(RMuint32 commandId);
+  RMstatus SetVolumeCommand(RMuint32 commandId);
+  RMstatus HandleMute();
+  RMstatus ResetMute();
+  void p_HandleSaveSetting();
+
+  // ---- page display (page_display.cpp) and the player mode -----------------
+  RMstatus DisplayMainPage() override;
+  RMstatus ShowPage(RMuint32 pageId);
+  RMstatus RestoreOsd(RMuint8 toMain);
+  RMstatus DisplayInitLangPage();
+  RMstatus DisplaySplash();
+  RMstatus RestoreNonTimedEvent();
+  RMstatus ShowServerDownMessage();
+  RMstatus p_ShowServerDownMessage(int code);
+  // Message box of two numbered locale messages, then a wait of `seconds`
+  // on the calling thread (0: none).
+  RMstatus p_ShowMessage(int caption, int body, int seconds);
+  // The same with the caption and body texts given.
+  RMstatus p_ShowMessageText(const char* caption, const char* body, int seconds);
+  RMstatus p_UpdateMusicStatus();
+  RMstatus p_UpdateSettings();
+  // The navigation's, until it has them.
+  RMstatus p_ShowMediaInfoPopup(RMuint32 state);
+  RMstatus MediaInfo_reset();
+  RMstatus SetPlayerMode(typeKelvaroMode mode);
+  RMstatus SwitchPlayerMode(RMuint32 mode) override { return SetPlayerMode(static_cast<typeKelvaroMode>(mode)); }
+
+  // ---- the navigation's popups and name scrolls as the controller calls
+  // them (nav_focus_calls.cpp) ------------------------------------------------
+  RMstatus RemoveEventBitmap();
+  RMstatus RemoveTimedPopup();
+  RMstatus ShowScheduledPopup();
+  RMstatus p_scroll_filename_running();
+  RMstatus p_yt_scroll_filename_running();
+  RMstatus ShowMessage(RMuint32 popupId, RMguiTimerType timer, RMuint8 ticks);
+
+  // ---- visual events and the front panel (visual_events.cpp, key_time.cpp)
+  RMstatus CheckVisualEvents();
+  RMstatus DetectScreenSaver();
+  RMstatus kq_update_last_key_tick();
+  // The front panel's scroll: 9 without a front panel.
+  RMstatus updateScroll();
+  // Upper case, ':' as '-', '.' as 'i', kept in fipText.
+  void PatchfipText(const char* text);
+  // "%u" of the value in a buffer of the calling thread's.
+  static char* int2str(unsigned int value);
+  // Without a front panel these answer 9 at once.
+  RMstatus fipShowHMS(RMuint32 hours, RMuint32 minutes, RMuint32 seconds);
+  RMstatus fipClear();
+  RMstatus fipShowSymbol(RMuint32 symbol, RMuint8 on);
+
+  // What the core asks of the features and the routers.
+  virtual RMstatus p_Handle_UPNP_response(int code) = 0;
+
  protected:
   GuiCore() = default;
+  RMstatus ShowProgressLabels(RMuint32 popup, int caption, int body);
+  // The navigation's focus and list paging.
+  RMstatus NavNextObject(RMuint32 direction, RMuint32* next);
+  RMstatus NavDefaultActivate();
+  RMstatus NavCharacterInput(char c);
+  RMstatus NavListPage(RMuint32 direction);
+  RMstatus NavPercentPage(RMuint8 percent);
 
   typeKelvaroContext* m_context = nullptr;
   RMkelvaroGuiNavigation* m_pnav = nullptr;
