@@ -7,6 +7,7 @@
 #include "common/device_path.h"
 #include "common/process_runner.h"
 #include "common/time_scale.h"
+#include "controller/dvb.h"
 #include "controller/gui_controller.h"
 #include "controller/key_filter.h"
 #include "controller/messages.h"

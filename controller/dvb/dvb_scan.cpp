@@ -12,7 +12,7 @@
 #include "common/fd.h"
 #include "common/process_runner.h"
 #include "controller/dvb.h"
-#include "controller/gui_controller.h"
+#include "controller/dvb_part.h"
 #include "controller/messages.h"
 
 namespace {
@@ -70,7 +70,7 @@ int CommitNewTable() {
   return channels < 1 ? channels : -1;
 }
 
-RMstatus ReportScan(RMkelvaroGui& gui, int channels) {
+RMstatus ReportScan(DvbPart& gui, int channels) {
   if (channels < 1) {
     gui.p_ShowMessageText(kCaption, "Cannot get any services!!", kMessageSeconds);
     return RM_ERROR;
@@ -82,14 +82,14 @@ RMstatus ReportScan(RMkelvaroGui& gui, int channels) {
 }
 
 // Without the tuner device nothing is scanned.
-RMstatus NoTuner(RMkelvaroGui& gui) {
+RMstatus NoTuner(DvbPart& gui) {
   gui.p_ShowMessage(kMessageCaption, kMessageNoTuner, kMessageSeconds);
   return RM_ERROR;
 }
 
 }  // namespace
 
-RMstatus RMkelvaroGui::ScanDVB(RMint32 bandwidth) {
+RMstatus DvbPart::ScanDVB(RMint32 bandwidth) {
   dvb_play_table = bandwidth == kAtsc ? 1 : 0;
   if (!TunerPresent()) return NoTuner(*this);
   const std::vector<std::string> scanner = ScannerFor(int(bandwidth));
@@ -107,7 +107,7 @@ RMstatus RMkelvaroGui::ScanDVB(RMint32 bandwidth) {
   return ReportScan(*this, channels);
 }
 
-RMstatus RMkelvaroGui::ScanDVB(const char* tableFile) {
+RMstatus DvbPart::ScanDVB(const char* tableFile) {
   if (!TunerPresent()) return NoTuner(*this);
   if (!tableFile || !tableFile[0] || kv::LooksLikeOption(tableFile)) return RM_ERROR;
   p_ShowMessage_progress(kMessageCaption, kProgressScanning, 0);

@@ -18,7 +18,7 @@
 #include "common/process_runner.h"
 #include "controller/command_ids.h"
 #include "controller/dvb.h"
-#include "controller/gui_controller.h"
+#include "controller/dvb_part.h"
 #include "controller/messages.h"
 #include "gui/gui_navigation.h"
 
@@ -129,7 +129,7 @@ int DvbStepChannel(int current, int channels, bool up) {
   return current <= 1 || current > channels ? channels : current - 1;
 }
 
-RMstatus RMkelvaroGui::WatchDVB(RMuint32 commandId, const char*) {
+RMstatus DvbPart::WatchDVB(RMuint32 commandId, const char*) {
   dvb_play_table = IsCommand(commandId, CommandId::kWatchAtsc) ? 1 : 0;
   const char* table = DvbTableFile();
   if (!Exists(kTunerDevice) || !Exists(table)) {
@@ -151,19 +151,19 @@ RMstatus RMkelvaroGui::WatchDVB(RMuint32 commandId, const char*) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::HideWatchDVBTable() {
+RMstatus DvbPart::HideWatchDVBTable() {
   guiTextTableType watch{};
   if (!TextTable(m_pnav, kWatchTable, &watch)) return RM_ERROR;
   return m_pnav->DisplayTextTable(&watch, 0, 0);
 }
 
-RMstatus RMkelvaroGui::CleanupScanDVB() {
+RMstatus DvbPart::CleanupScanDVB() {
   if (!m_pnav) return RM_ERROR;
   m_pnav->CleanupScanDVB();
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::HandleDVBInfo(int channels, RMuint8 show) {
+RMstatus DvbPart::HandleDVBInfo(int channels, RMuint8 show) {
   std::printf(">>>HandleDVBInfo max_ch:[%d] ShowDVBInfo[%d] \n", channels, int(show));
   guiTextTableType info{};
   if (!TextTable(m_pnav, kInfoTable, &info)) return RM_OK;
@@ -176,13 +176,13 @@ RMstatus RMkelvaroGui::HandleDVBInfo(int channels, RMuint8 show) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::ShowDVBMessageBox() {
+RMstatus DvbPart::ShowDVBMessageBox() {
   guiTextTableType box{};
   if (!TextTable(m_pnav, kMessageTable, &box)) return RM_ERROR;
   return m_pnav->DisplayTextTable(&box, 1, 0);
 }
 
-RMstatus RMkelvaroGui::HideDVBMessageBox() {
+RMstatus DvbPart::HideDVBMessageBox() {
   guiTextTableType box{};
   if (!TextTable(m_pnav, kMessageTable, &box)) return RM_ERROR;
   return m_pnav->DisplayTextTable(&box, 0, 0);
@@ -191,7 +191,7 @@ RMstatus RMkelvaroGui::HideDVBMessageBox() {
 namespace {
 
 // Shows the stepped channel for a while (timer 23 hides it).
-RMstatus StepChannel(RMkelvaroGui& gui, bool up) {
+RMstatus StepChannel(DvbPart& gui, bool up) {
   const int next = DvbStepChannel(DvbChannelNumber(), max_channel_num(DvbTableFile()), up);
   std::snprintf(sel_ch, sizeof sel_ch, "CH%d", next);
   guiTextTableType watch{};
@@ -205,17 +205,17 @@ RMstatus StepChannel(RMkelvaroGui& gui, bool up) {
 
 }  // namespace
 
-RMstatus RMkelvaroGui::dvb_tune_step_up() {
+RMstatus DvbPart::dvb_tune_step_up() {
   std::printf("dvb_tune_step_up\n");
   return StepChannel(*this, true);
 }
 
-RMstatus RMkelvaroGui::dvb_tune_step_down() {
+RMstatus DvbPart::dvb_tune_step_down() {
   std::printf("dvb_tune_step_down\n");
   return StepChannel(*this, false);
 }
 
-RMstatus RMkelvaroGui::dvb_HandleKeyboard(RMremoteKey key) {
+RMstatus DvbPart::dvb_HandleKeyboard(RMremoteKey key) {
   const int channels = max_channel_num(DvbTableFile());
   std::printf("dvb_HandleKeyboard(%d)\n", int(key));
   guiSliderType slider{};

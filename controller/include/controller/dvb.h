@@ -10,6 +10,9 @@
 extern RMuint8 dvb_play_table;
 // 1 while the channel information table is shown.
 extern RMuint8 ifShowDVBInfo;
+// 1 while a channel is watched (the key path gives its keys to the DVB
+// handler).
+extern RMuint8 ifwatchdvb_mode;
 // The channel watched, "CH" and its number (from 1).
 constexpr std::size_t kDvbChannelTextSize = 16;
 extern char sel_ch[kDvbChannelTextSize];

@@ -18,6 +18,7 @@
 #include "base/player_host.h"
 #include "controller/disc_info.h"
 #include "controller/downloads_part.h"
+#include "controller/dvb_part.h"
 #include "controller/gui_core.h"
 #include "controller/keyboard_map.h"
 #include "dcc.h"
@@ -41,7 +42,7 @@ struct Items;
 // An event of the old disc players' GUI (SendEvent takes none).
 using RMguiEvent = RMuint32;
 
-class RMkelvaroGui : public DownloadsPart {
+class RMkelvaroGui : public DownloadsPart, public DvbPart {
  public:
   explicit RMkelvaroGui(typeKelvaroContext* ctx);
   virtual ~RMkelvaroGui();
@@ -192,7 +193,7 @@ class RMkelvaroGui : public DownloadsPart {
   RMstatus HandleSelection(RMremoteKey key);
   RMstatus HandleActivation(RMremoteKey keyAsRead);
   RMstatus HandleInfo(RMuint8 fromCommand);
-  RMstatus HandleReturn();
+  RMstatus HandleReturn() override;
   RMstatus p_Handle_GOUP() override;
   RMstatus HandleVolume(RMremoteKey key);
   RMstatus HandleStop();
@@ -403,16 +404,15 @@ class RMkelvaroGui : public DownloadsPart {
   RMint32 quickChosen = -1;  // the record chosen from the list popup
   // ---- end of the dialogs ----
 
-  // ---- video outputs, the music status, the DVB table, time search --------
+  // ---- video outputs, the music status, time search ------------------------
   // (video_outputs.cpp, resolution_confirm.cpp, page_display.cpp,
-  // dvb_watch.cpp, time_search.cpp)
+  // time_search.cpp)
  public:
   RMstatus SetTVType(RMuint32 commandId);
   RMstatus SetTVStandard(RMuint32 commandId, RMuint8 apply, RMuint8 save);
   RMstatus SetTVOut(RMuint32 commandId);
   RMstatus ApplyVideoOutChange();
   RMstatus p_RestorePreviousResolution();
-  RMstatus HideWatchDVBTable();
   RMstatus p_ytInit(const char* value);
   RMstatus GetUpnpData(void* data);
   RMstatus kq_GetUpnpData(void* data);
@@ -425,7 +425,6 @@ class RMkelvaroGui : public DownloadsPart {
   RMstatus p_flush_video_record();
   RMstatus kq_ResetUpnpTrace();
   // Called by the key path and the key handlers.
-  RMstatus dvb_HandleKeyboard(RMremoteKey key);
   RMstatus p_HandleKeyboard(RMremoteKey key);
   RMstatus p_ytHandleKeyboard(RMremoteKey key);
   RMstatus p_ytFilterCommand(RMremoteKey* key);
@@ -506,14 +505,13 @@ class RMkelvaroGui : public DownloadsPart {
 
   // Media information and the disc tables (media_info.cpp,
   // wmvhd_chapters.cpp, info_displays.cpp), then the setup pages' checks,
-  // DVB and Samba, each in its feature's file.
+  // and Samba, each in its feature's file.
   RMstatus CheckWMVHDRepeat();
   RMstatus CheckWMVHDChapterRepeat();
   RMstatus UpdateWMVHDInfo();
   RMstatus UpdateFileInfo(const typeKelvaroFileInfo& info);
   RMstatus InitPlayingMedia(RMuint32 mediaId);
   RMstatus p_ytHandle_stop_jobs();
-  RMstatus CleanupScanDVB();
   RMstatus DisplayDvdInfo(RMuint32 tableId);
   RMstatus DisplayVcdInfo(RMuint32 tableId);
   RMstatus DisplayCddaInfo(RMuint32 tableId);
@@ -539,16 +537,6 @@ class RMkelvaroGui : public DownloadsPart {
   RMstatus p_VerifySambaDN();
   RMstatus p_show_system_info(RMuint32 commandId, const char* value);
   RMstatus WMVHDSearch();
-  RMstatus WatchDVB(RMuint32 commandId, const char* value);
-  RMstatus ScanDVB(RMint32 bandwidth);
-  RMstatus ScanDVB(const char* tableFile);
-  // DVB watching (dvb_watch.cpp): the channel and information tables, the
-  // message box, the channel steps.
-  RMstatus HandleDVBInfo(int channels, RMuint8 show);
-  RMstatus ShowDVBMessageBox();
-  RMstatus HideDVBMessageBox();
-  RMstatus dvb_tune_step_up();
-  RMstatus dvb_tune_step_down();
   RMstatus p_HandleAutoSamba();
   RMstatus p_ShowReadySamba();
   RMstatus p_ShowProtectedSamba();
@@ -847,10 +835,9 @@ class RMkelvaroGui : public DownloadsPart {
 };
 
 extern RMkelvaroGui* g_gui;
-// The key path's globals: the on-screen keyboard is open, a DVB channel is
-// watched, the worker slide show is stopped (0 while it runs).
+// The key path's globals: the on-screen keyboard is open, the worker slide
+// show is stopped (0 while it runs).
 extern RMuint8 p_keyboard_mode;
-extern RMuint8 ifwatchdvb_mode;
 extern RMuint8 p_stop_all;
 // The slide time in seconds the picture threads and the slide-show workers
 // read (the "SLIDETIME" setting).

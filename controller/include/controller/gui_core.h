@@ -156,7 +156,8 @@ class GuiCore : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus fipClear();
   RMstatus fipShowSymbol(RMuint32 symbol, RMuint8 on);
 
-  // What the core asks of the features and the routers.
+  // What the core and the features ask of the routers and the features.
+  virtual RMstatus HandleReturn() = 0;
   virtual RMstatus p_Handle_UPNP_response(int code) = 0;
 
  protected:
