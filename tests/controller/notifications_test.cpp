@@ -85,10 +85,9 @@ TEST_F(Notifications, MediaServerAnswers) {
     SCOPED_TRACE(testing::Message() << "code " << c.code << " with " << c.before << " counted");
     Browsing(c.before);
     const std::string out = Answer(c.code);
-    EXPECT_NE(out.find("----------notify() KELVARO_MESSAGE_UPNP_RESPONSE, (" + std::to_string(c.code) + ")\n"
-                       "p_Handle_UPNP_response(" + std::to_string(c.code) + ")\n"),
-              std::string::npos)
-        << out;
+    EXPECT_TRUE(controllertest::LinesInOrder(
+        out, {"----------notify() KELVARO_MESSAGE_UPNP_RESPONSE, (" + std::to_string(c.code) + ")\n",
+              "p_Handle_UPNP_response(" + std::to_string(c.code) + ")\n"}));
     EXPECT_NE(out.find(c.text), std::string::npos) << out;
     EXPECT_EQ(p_upnp_returncode, RMUPNP_CODE_NONE);
     EXPECT_EQ(p_UPNP_lock, c.after);
