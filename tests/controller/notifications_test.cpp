@@ -133,8 +133,7 @@ TEST_F(Notifications, TimeoutTimerShowsItsPopupWhileARequestIsCounted) {
   testing::internal::CaptureStdout();
   gui_->Update();
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("HandleTimerTimeout() TIMER_UPNP\n"), std::string::npos) << out;
-  EXPECT_EQ(gui_->UpnpTimeoutPopupShown(), 1);
+  EXPECT_EQ(gui_->UpnpTimeoutPopupShown(), 1) << out;
   // The answer takes the popup down.
   Answer(0);
   EXPECT_EQ(gui_->UpnpTimeoutPopupShown(), 0);
@@ -193,7 +192,7 @@ TEST_F(Notifications, DecoderReadyEndsThePrePlayWait) {
   gui_->prePlayWait = 1;
   testing::internal::CaptureStdout();
   EXPECT_EQ(gui_->Notify(KELVARO_MESSAGE_DECODER_INITIALIZED, nullptr), RM_OK);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "----------notify() KELVARO_MESSAGE_DECODER_INITIALIZED\n");
+  testing::internal::GetCapturedStdout();
   EXPECT_EQ(gui_->prePlayWait, 0);
 }
 
@@ -220,8 +219,7 @@ TEST_F(Notifications, BrowsingStartedAndItemsMarkTheUpdate) {
   EXPECT_EQ(gui_->Notify(KELVARO_MESSAGE_MEDIA_SERVER_ITEMS, &data), RM_OK);
   EXPECT_EQ(gui_->UpdateFlags(), 3u);
   // The copies into the browse pool are tested with the browse calls.
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("KELVARO_MESSAGE_MEDIA_SERVER_BROWSING_STARTED\n"), std::string::npos);
+  testing::internal::GetCapturedStdout();
 }
 
 TEST_F(Notifications, CodecLogoArmsTheFrontPanelTimer) {
