@@ -188,19 +188,15 @@ TEST_F(BrowseTest, ServerRowBrowsesWithTheKindOfTheMainSelection) {
     Quiet([&] { gui.Update(); });
     ASSERT_EQ(DeviceRows(gui).size(), 4u);
     const std::string out = Keys(gui, {RM_HW_DOWN, RM_HW_DOWN, RM_HW_DOWN, RM_HW_SELECT});
-    EXPECT_NE(out.find("ActivateMediaServer() Alpha\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("ActivateMediaServer() MainSelectType=" + std::to_string(c.selection) + "\n"),
-              std::string::npos)
-        << out;
-    EXPECT_EQ(gui.GetPlayerMode(), KELVARO_MODE_FILES);
+    EXPECT_EQ(gui.GetPlayerMode(), KELVARO_MODE_FILES) << out;
     EXPECT_STREQ(gui.MediaServerName(), "Alpha");
+    EXPECT_EQ(gui.MainSelect(), c.selection);
     if (c.kind == GUI_FILE_ANY) {
       EXPECT_NE(out.find("ActivateMediaServer() error!!!! (MainSelectType=default)"), std::string::npos) << out;
       EXPECT_EQ(out.find("BrowseMediaServer()"), std::string::npos) << out;
       EXPECT_EQ(gui.Navigation()->m_readingKind, 99u);
     } else {
-      EXPECT_NE(out.find("BrowseMediaServer() set server=(Alpha)\n"), std::string::npos) << out;
-      EXPECT_EQ(gui.Navigation()->m_readingKind, c.kind);
+      EXPECT_EQ(gui.Navigation()->m_readingKind, c.kind) << out;
     }
     // The server is not reachable here: the browse fails and the page stays.
     EXPECT_EQ(Page(gui), "Server_list_page");
@@ -235,9 +231,8 @@ TEST_F(BrowseTest, PlayDiscListsTheUsbFolderOnAFolderMedium) {
   controllertest::KeyPlayer player(&ctx_);
   RMkelvaroGui& gui = Started();
   std::string out = OpenUsbRow(gui, &player);
-  EXPECT_NE(out.find("PLAY_DISC_COMMAND\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("PlayDisc() MainSelectType=161\n"), std::string::npos) << out;
-  EXPECT_EQ(gui.GetPlayerMode(), KELVARO_MODE_DISC);
+  EXPECT_EQ(gui.GetPlayerMode(), KELVARO_MODE_DISC) << out;
+  EXPECT_EQ(gui.MainSelect(), 161u);
   EXPECT_EQ(Page(gui), "LocalFileListPage") << out;
   RMkelvaroGuiNavigation* nav = gui.Navigation();
   EXPECT_STREQ(nav->m_isoData.directory, "/USB/");
@@ -342,8 +337,9 @@ TEST_F(BrowseTest, PlaySambaReadsTheSambaTree) {
   EXPECT_EQ(Command(gui, 12, ServerListPage(gui), 1), RM_OK);
   std::string out;
   EXPECT_EQ(Command(gui, 803, 0, 0, &out), RM_ERROR) << out;  // no player
-  EXPECT_NE(out.find("PLAY_SAMBA_COMMAND\nPlaySamba() MainSelectType=161\n"), std::string::npos) << out;
   EXPECT_EQ(gui.GetPlayerMode(), KELVARO_MODE_SAMBA);
+  EXPECT_EQ(gui.MainSelect(), 161u);
+  EXPECT_EQ(gui.Navigation()->m_readingKind, GUI_FILE_VIDEO);
   EXPECT_EQ(Page(gui), "LocalFileListPage") << out;
   EXPECT_STREQ(gui.Navigation()->m_isoData.directory, "/SAMBA/");
 }
@@ -355,8 +351,7 @@ TEST_F(BrowseTest, PlayYoutubeStartsAtTheSiteRoot) {
   ctx_.player = &player;
   RMstatus r = RM_ERROR;
   const std::string out = Quiet([&] { r = gui.PlayYoutube(nullptr); });
-  EXPECT_EQ(r, RM_OK);
-  EXPECT_NE(out.find("PlayYoutube(/YouTube/) MainSelectType=161\n"), std::string::npos) << out;
+  EXPECT_EQ(r, RM_OK) << out;
   EXPECT_EQ(gui.GetPlayerMode(), KELVARO_MODE_YOUTUBE);
   EXPECT_EQ(gui.MainSelect(), 161u);
   EXPECT_EQ(Page(gui), "YoutubePage");

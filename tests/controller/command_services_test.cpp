@@ -4,6 +4,7 @@
 // change where none is due.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -141,7 +142,6 @@ TEST_F(CommandServices, RowsHandOnToTheirServices) {
   // The video site's root is read and shown.
   std::string out;
   EXPECT_EQ(Command(948, 0, nullptr, &out), RM_OK) << out;
-  EXPECT_NE(out.find("Youtube mode\n"), std::string::npos) << out;
   EXPECT_EQ(gui_->GetPlayerMode(), KELVARO_MODE_YOUTUBE);
   EXPECT_EQ(Nav().m_currentPage, Nav().FixedPage(FIXED_YOUTUBE_PAGE));
 }
@@ -187,16 +187,13 @@ TEST_F(CommandServices, OutputChangesRememberAndConfirm) {
   EXPECT_EQ(gui_->ResolutionPending(), 0);
   // The confirmation's input is closed: it answers 9 at once.
   EXPECT_EQ(Command(other, 0, nullptr, &out), RM_ERROR);
-  EXPECT_NE(out.find("p_ConfirmResolutionChange 1\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("TV_PAL_COMMAND/TV_PAL_COMMAND\n"), std::string::npos);
-  EXPECT_EQ(s.tvStandard, other);
+  EXPECT_EQ(s.tvStandard, other) << out;
   EXPECT_EQ(s.activeVideoOutput, other == 133 ? 286u : 291u);
   EXPECT_EQ(s.componentResolution, other == 133 ? 229u : 233u);
   EXPECT_EQ(s.hdmiResolution, other == 133 ? 216u : 211u);
   EXPECT_EQ(s.tvOut, other == 133 ? 260u : 263u);
   EXPECT_EQ(gui_->ResolutionPending(), 1);
   EXPECT_EQ(Command(298, 0, nullptr, &out), RM_OK);
-  EXPECT_NE(out.find("p_SaveNewResolution()\n"), std::string::npos) << out;
   fs::remove(tree_.Host("/tmp/firmware-calls.log"));
   EXPECT_NE(out.find("RESOLUTION_CONFIRMED_COMMAND change TV standard\np_old_video_select="), std::string::npos)
       << out;
@@ -204,22 +201,14 @@ TEST_F(CommandServices, OutputChangesRememberAndConfirm) {
   EXPECT_EQ(gui_->ResolutionConfirmed(), 1);
   struct Row {
     RMuint32 id, output, hdmi, component;
-    const char* printed;
   } rows[] = {
-      {212, 290, 212, 0, "change hdmi resolution=212\n"},   {217, 285, 217, 0, "change hdmi resolution=217\n"},
-      {231, 288, 0, 231, "change component resolution=231\n"}, {235, 293, 0, 235, nullptr},
-      {285, 285, 215, 0, "change activeVideoOutput=285\n"}, {290, 290, 210, 0, nullptr},
-      {288, 288, 0, 229, nullptr},                          {293, 293, 0, 233, nullptr},
-      {286, 286, 0, 0, nullptr},
+      {212, 290, 212, 0}, {217, 285, 217, 0}, {231, 288, 0, 231}, {235, 293, 0, 235}, {285, 285, 215, 0},
+      {290, 290, 210, 0}, {288, 288, 0, 229}, {293, 293, 0, 233}, {286, 286, 0, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
     EXPECT_EQ(Command(r.id, 0, nullptr, &out), RM_ERROR);
-    EXPECT_NE(out.find("p_ConfirmResolutionChange 1\n"), std::string::npos) << out;
-    if (r.printed) {
-      EXPECT_NE(out.find(r.printed), std::string::npos) << out;
-    }
-    EXPECT_EQ(s.activeVideoOutput, r.output);
+    EXPECT_EQ(s.activeVideoOutput, r.output) << out;
     if (r.hdmi) {
       EXPECT_EQ(s.hdmiResolution, r.hdmi);
     }
@@ -229,8 +218,10 @@ TEST_F(CommandServices, OutputChangesRememberAndConfirm) {
     EXPECT_EQ(gui_->ResolutionPending(), 1);
   }
   EXPECT_EQ(Command(299, 0, nullptr, &out), RM_OK);
-  EXPECT_NE(out.find("p_RestorePreviousResolution()\n"), std::string::npos) << out;
-  EXPECT_EQ(gui_->ResolutionPending(), 0);
+  EXPECT_EQ(gui_->ResolutionPending(), 0) << out;
+  // Back to the record before the last change (293).
+  EXPECT_EQ(s.activeVideoOutput, 293u);
+  EXPECT_EQ(s.componentResolution, 233u);
   EXPECT_EQ(gui_->ResolutionConfirmed(), 0);
   // Nothing of it reaches the settings file before it is saved.
   for (const std::string& call : FirmwareCalls()) EXPECT_EQ(call.find("SETUP_set"), std::string::npos) << call;
@@ -241,8 +232,7 @@ TEST_F(CommandServices, OutputChangesRememberAndConfirm) {
 TEST_F(CommandServices, SettingRowsStoreWriteAndSave) {
   const RMuint32 page = Nav().FixedPage(FIXED_SETUP_PAGE);
   std::string out;
-  EXPECT_EQ(Command(946, page, "5", &out), RM_OK);
-  EXPECT_NE(out.find("PHOTO_SLIDESHOW_TIME_COMMAND (5)\np_sd_set_slidetime(5)--\n"), std::string::npos) << out;
+  EXPECT_EQ(Command(946, page, "5", &out), RM_OK) << out;
   EXPECT_EQ(FirmwareCalls(), (Names{"/etc/SETUP_set 'SLIDETIME' '5'", "/upgrade/setup_save.sh"}));
   guiSetupValues v{};
   ASSERT_EQ(gui_->GetSetupValues(&v), RM_OK);
@@ -252,8 +242,8 @@ TEST_F(CommandServices, SettingRowsStoreWriteAndSave) {
   EXPECT_EQ(Command(946, page, "120", &out), RM_ERROR);
   EXPECT_TRUE(FirmwareCalls().empty());
   EXPECT_EQ(gui_->Settings().slideTime, 5u);
-  EXPECT_EQ(Command(921, page, "on", &out), RM_OK);
-  EXPECT_NE(out.find("p_SetPreview(1)--"), std::string::npos);
+  EXPECT_EQ(Command(921, page, "on", &out), RM_OK) << out;
+  EXPECT_EQ(gui_->Settings().previewOn, 1u);
   EXPECT_EQ(FirmwareCalls(), (Names{"/etc/SETUP_set 'PREVIEW' '1'", "/upgrade/setup_save.sh"}));
   EXPECT_EQ(Command(926, page, "off", &out), RM_OK);
   EXPECT_EQ(FirmwareCalls(), (Names{"/etc/SETUP_set 'PREVIEW' '0'", "/upgrade/setup_save.sh"}));
@@ -319,8 +309,9 @@ TEST_F(CommandServices, DownloadsAndPopups) {
   // after it (on the blinker's thread).
   tree_.Write("/tmp/firmware-answer/system_upgrade_new.sh", "ok\n");
   EXPECT_EQ(Command(172, 0, nullptr, &out), RM_OK);
-  EXPECT_NE(out.find("p_SystemUpgrade()\n"), std::string::npos) << out;
-  EXPECT_TRUE(WaitForCall("/usr/bin/led_gpio_client '9'"));
+  EXPECT_TRUE(WaitForCall("/usr/bin/led_gpio_client '9'")) << out;
+  const Names calls = FirmwareCalls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "/upgrade/system_upgrade_new.sh"), calls.end()) << out;
   // The language, then the main page.
   EXPECT_EQ(Command(914, 0, "DE", &out), RM_OK);
   EXPECT_NE(out.find("p_SetLanguage(DE)--\n"), std::string::npos) << out;

@@ -187,6 +187,19 @@ class ControllerTest : public testing::Test {
   std::string startOutput_;
 };
 
+// Whether each of `texts` is found in `out` after the one before it: the
+// order of printed lines, whatever another thread printed between them.
+inline testing::AssertionResult LinesInOrder(const std::string& out, const std::vector<std::string>& texts) {
+  std::size_t at = 0;
+  for (const std::string& text : texts) {
+    const std::size_t found = out.find(text, at);
+    if (found == std::string::npos)
+      return testing::AssertionFailure() << "\"" << text << "\" not printed after offset " << at << " of:\n" << out;
+    at = found + text.size();
+  }
+  return testing::AssertionSuccess();
+}
+
 // Selections of the source list page's commands.
 constexpr RMuint32 kVideosCommand = 12, kPhotosCommand = 13;
 

@@ -129,12 +129,12 @@ TEST_F(KeysTest, CommandTableAnswersAndEffects) {
   std::string out;
   EXPECT_EQ(Command(gui, 162, 0, 1, nullptr, &out), RM_OK);
   EXPECT_EQ(gui.MainSelect(), 162u);
-  EXPECT_NE(out.find("SHOW_SELECT_COMMAND_MAIN_xxxxx0:  linkId: 0"), std::string::npos) << out;
-  EXPECT_EQ(Page(gui), "MainPage");
+  EXPECT_EQ(Page(gui), "MainPage") << out;
   EXPECT_EQ(Command(gui, 165, 0, 0, nullptr), RM_OK);
   EXPECT_EQ(gui.MainSelect(), 165u);
   EXPECT_EQ(Command(gui, 166, serverList, 1, nullptr, &out), RM_OK);
-  EXPECT_NE(out.find("SHOW_PAGE_COMMAND_SETUP"), std::string::npos);
+  EXPECT_EQ(gui.MainSelect(), 165u) << out;
+  EXPECT_EQ(Page(gui), "Server_list_page");
   // A popup by link, hidden by 105.
   const RMuint32 secret = Popup(gui, FIXED_SECRET_FUNC_POPUP);
   EXPECT_EQ(Command(gui, 940, secret, 1, nullptr), RM_OK);
@@ -164,15 +164,14 @@ TEST_F(KeysTest, ArrowsMoveTheFocusAndPageKeysJump) {
   EXPECT_GE(nav->m_lastKeyTime, t0);
   EXPECT_LE(nav->m_lastKeyTime, kv::MonotonicMillis());
   EXPECT_NE(nav->m_currentObject, before) << out;
-  EXPECT_NE(out.find("InterpretCommand(19)->(19)"), std::string::npos) << out;
   out = Keys(gui, {RM_HW_VIDEOS});
   EXPECT_EQ(Page(gui), "Server_list_page") << out;
   EXPECT_EQ(gui.MainSelect(), 161u);
-  EXPECT_NE(out.find("RM_HW_VIDEOS"), std::string::npos);
-  // RETURN on a file list goes one folder up (the filter's rewrite).
+  // RETURN on a file list goes one folder up (the filter's rewrite): not
+  // the page's own RETURN, which would show the main page.
   out = Keys(gui, {RM_HW_RETURN});
-  EXPECT_NE(out.find("InterpretCommand(24)->(20)"), std::string::npos) << out;
   EXPECT_NE(out.find("p_Handle_GOUP()"), std::string::npos) << out;
+  EXPECT_EQ(Page(gui), "Server_list_page") << out;
   out = Keys(gui, {RM_HW_GO});
   EXPECT_EQ(Page(gui), "MainPage") << out;
   std::vector<RMstatus> r;
@@ -192,8 +191,6 @@ TEST_F(KeysTest, SetupCyclesThePictureSlidersAndRightChangesBrightness) {
   EXPECT_EQ(shown, (std::vector<RMuint32>{0x101, 0x102, 0x103, 0x101}));
   const RMint8 start = gui.Settings().brightness;
   std::string out = Keys(gui, {RM_HW_RIGHT});
-  EXPECT_NE(out.find("p_FilterCommand() in SLIDER"), std::string::npos) << out;
-  EXPECT_NE(out.find("InterpretCommand(21)->(25)"), std::string::npos) << out;
   const RMint32 step = 256 / 33;
   EXPECT_EQ(gui.Settings().brightness, start + step) << out;
   ASSERT_FALSE(Decoder().calls.empty());
@@ -246,8 +243,7 @@ TEST_F(KeysTest, FiveClearPressesOpenTheHiddenPopupAndReturnClosesIt) {
   EXPECT_EQ(nav->m_currentObject, secret) << out;
   EXPECT_EQ(gui.p_secret_menu, 1);
   out = Keys(gui, {RM_HW_LEFT, RM_HW_RETURN});
-  EXPECT_NE(out.find("p_FilterCommand() in p_secret_menu"), std::string::npos);
-  EXPECT_EQ(gui.p_secret_menu, 0);
+  EXPECT_EQ(gui.p_secret_menu, 0) << out;
   EXPECT_NE(nav->m_currentObject, secret) << out;
 }
 

@@ -22,8 +22,8 @@ TEST_F(ControllerTest, StartReadsTheSettingsAndShowsTheSplash) {
   RMkelvaroGui& gui = Gui();
   ASSERT_EQ(initStatus_, RM_OK) << startOutput_;
   EXPECT_NE(startOutput_.find("Reading XML file\n"), std::string::npos);
-  EXPECT_NE(startOutput_.find("RetrievePlayerSettings()\nLoadSettings()\nApplyPlayerSettings()\n"), std::string::npos)
-      << startOutput_;
+  EXPECT_TRUE(controllertest::LinesInOrder(startOutput_,
+                                           {"RetrievePlayerSettings()\n", "LoadSettings()\n", "ApplyPlayerSettings()\n"}));
   EXPECT_NE(startOutput_.find("PLAYER REGION: 2\n"), std::string::npos);
   EXPECT_EQ(Page(gui), "SplashPage");
   EXPECT_STREQ(gui.Settings().hostName, "kelvaro");
@@ -102,9 +102,8 @@ TEST_F(ControllerTest, MissingSettingsFileRefusesTheStartAndKeepsValuesOnReload)
   testing::internal::CaptureStdout();
   gui.p_HandlePower_resume();
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("p_HandlePower_resume()\nLoadSettings()\nLoadSettings() error, open /etc/SETUP failed\n"),
-            std::string::npos)
-      << out;
+  EXPECT_TRUE(controllertest::LinesInOrder(
+      out, {"p_HandlePower_resume()\n", "LoadSettings()\n", "LoadSettings() error, open /etc/SETUP failed\n"}));
   EXPECT_STREQ(gui.Settings().hostName, "first");
   EXPECT_NE(gui.Navigation(), nullptr);
 }

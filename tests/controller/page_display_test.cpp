@@ -101,8 +101,7 @@ TEST_F(PageDisplay, ServerDownMessageEndsTheBrowsing) {
   EXPECT_EQ(gui_->ShowServerDownMessage(), RM_OK);
   testing::internal::GetCapturedStderr();
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("p_Handle_UPNP_response(9995)\n"), std::string::npos) << out;
-  EXPECT_EQ(gui_->ServerDown(), 0);
+  EXPECT_EQ(gui_->ServerDown(), 0) << out;
   EXPECT_EQ(p_UPNP_lock, 0);
   EXPECT_STREQ(gui_->MediaServerName(), "");
   EXPECT_EQ(gui_->GetPlayerMode(), KELVARO_MODE_MAIN);

@@ -124,14 +124,15 @@ TEST_F(ResumeStore, SevenStopsLeaveTheLastSixOnTheThirtyFirstUpdate) {
   for (int i = 0; i < 7; ++i) {
     const std::string out = Stop(gui, "/USB/v" + std::to_string(i) + ".mp4", RMuint32(10 + i));
     if (i == 0) {
-      EXPECT_NE(out.find("p_keep_video_playing_time() filename=(/USB/v0.mp4),total=3600,pass=10\n"), std::string::npos)
-          << out;
+      EXPECT_STREQ(gui.p_video_record.path[0], "/USB/v0.mp4") << out;
+      EXPECT_EQ(gui.p_video_record.seconds[0], 10u);
+      EXPECT_EQ(gui.p_video_record.dirty, 1u);
     }
   }
   Updates(gui, 30);
   EXPECT_FALSE(Exists(kRecord)) << "written before the 31st update";
   const std::string out = Updates(gui, 1);
-  EXPECT_NE(out.find("p_flush_video_record(0) (/USB/v6.mp4,16)\n"), std::string::npos) << out;
+  EXPECT_EQ(gui.p_video_record.dirty, 0u) << out;
   EXPECT_EQ(File(), Lines({"/USB/v6.mp4", "16", "/USB/v1.mp4", "11", "/USB/v2.mp4", "12", "/USB/v3.mp4", "13",
                            "/USB/v4.mp4", "14", "/USB/v5.mp4", "15", "1"}));
   EXPECT_FALSE(Exists(kTemp));
@@ -149,7 +150,9 @@ TEST_F(ResumeStore, SevenStopsLeaveTheLastSixOnTheThirtyFirstUpdate) {
 TEST_F(ResumeStore, SameVideoTwiceKeepsOneSlotAndZeroSecondsIsNotStored) {
   RMkelvaroGui& gui = Video();
   Updates(gui, 31);
-  EXPECT_NE(Stop(gui, "/USB/z.mp4", 0).find("(pass_time==0)"), std::string::npos);
+  const std::string atZero = Stop(gui, "/USB/z.mp4", 0);
+  EXPECT_EQ(gui.p_hit_video_record("/USB/z.mp4"), 9999u) << atZero;
+  EXPECT_EQ(gui.p_video_record.dirty, 0u);
   Updates(gui, 31);
   EXPECT_FALSE(Exists(kRecord)) << "a stop at 0 s changes nothing";
   Stop(gui, "/USB/a.mp4", 40);
@@ -158,8 +161,8 @@ TEST_F(ResumeStore, SameVideoTwiceKeepsOneSlotAndZeroSecondsIsNotStored) {
   EXPECT_EQ(File(), Lines({"/USB/a.mp4", "95", "", "0", "", "0", "", "0", "", "0", "", "0", "1"}));
   // Longer than the total without a transport-stream calibration: nothing.
   player_.total = 50;
-  EXPECT_NE(Stop(gui, "/USB/b.mp4", 60).find("pass_time(60)>total_time(50)"), std::string::npos);
-  EXPECT_EQ(gui.p_hit_video_record("/USB/b.mp4"), 9999u);
+  const std::string tooLong = Stop(gui, "/USB/b.mp4", 60);
+  EXPECT_EQ(gui.p_hit_video_record("/USB/b.mp4"), 9999u) << tooLong;
   // Outside the video selection nothing is kept.
   typeCommandInfo music{162, 0, 0, nullptr};
   testing::internal::CaptureStdout();
@@ -180,8 +183,9 @@ TEST_F(ResumeStore, ReloadRoundTripAndOfferConsumedOnce) {
   testing::internal::CaptureStdout();
   gui.p_load_video_record();
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("p_load_video_record(1)=(/USB/b.mp4)(50)\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("p_load_video_record() p_video_record.next_index(2)\n"), std::string::npos) << out;
+  EXPECT_STREQ(gui.p_video_record.path[1], "/USB/b.mp4") << out;
+  EXPECT_EQ(gui.p_video_record.seconds[1], 50u);
+  EXPECT_EQ(gui.p_video_record.next_index, 2u);
   EXPECT_EQ(gui.p_video_record.dirty, 0u);
   // The offer is consumed; the table is written again so it stays consumed.
   testing::internal::CaptureStdout();
@@ -200,8 +204,8 @@ TEST_F(ResumeStore, ReloadRoundTripAndOfferConsumedOnce) {
 TEST_F(ResumeStore, NextIndexNineLoadsAsZero) {
   tree_.Write(kRecord, Lines({"/a", "1", "/b", "2", "/c", "3", "/d", "4", "/e", "5", "/f", "6", "9"}));
   RMkelvaroGui& gui = Video();
-  EXPECT_NE(startOutput_.find("p_load_video_record(5)=(/f)(6)\n"), std::string::npos) << startOutput_;
-  EXPECT_NE(startOutput_.find("p_load_video_record() p_video_record.next_index(0)\n"), std::string::npos);
+  EXPECT_STREQ(gui.p_video_record.path[5], "/f") << startOutput_;
+  EXPECT_EQ(gui.p_video_record.seconds[5], 6u);
   EXPECT_EQ(gui.p_video_record.next_index, 0u);
 }
 
@@ -241,8 +245,9 @@ TEST_F(ResumeStore, MediaServerModeKeepsThePlayListEntryAndJumpsAfterItsPopup) {
   testing::internal::CaptureStderr();
   gui.SetPlayerMode(KELVARO_MODE_FILES);
   testing::internal::GetCapturedStderr();
-  EXPECT_NE(Stop(gui, "/USB/a.mp4", 40).find("p_keep_video_playing_time() 1 numItems 0!!\n"), std::string::npos);
-  EXPECT_EQ(gui.p_hit_video_record("/USB/a.mp4"), 9999u);
+  const std::string stopped = Stop(gui, "/USB/a.mp4", 40);
+  EXPECT_EQ(gui.p_hit_video_record("/USB/a.mp4"), 9999u) << stopped;
+  EXPECT_EQ(gui.p_video_record.dirty, 0u);
   gui.wait_for_user_resume = 1;
   gui.resumeTime = 42;
   std::snprintf(gui.resumePath, sizeof gui.resumePath, "%s", "http://198.18.0.2/v.mkv");

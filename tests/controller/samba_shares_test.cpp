@@ -188,8 +188,7 @@ TEST_F(SambaShares, ReadySharesThenProtectedOnesWhoseChoiceFillsThePasswordPopup
   const RMuint32 password = nav.FixedPopup(FIXED_SAMBA_PASSWORD_POPUP);
   EXPECT_EQ(nav.m_currentObject, password) << out;
   EXPECT_EQ(Label(password, "ServerNameField"), kNas);
-  EXPECT_EQ(Label(password, "ShareNameField"), "private");
-  EXPECT_NE(out.find("p_Handle_samba_protected_drives(sharename=(private))\n"), std::string::npos) << out;
+  EXPECT_EQ(Label(password, "ShareNameField"), "private") << out;
 }
 
 // ---- accounts -------------------------------------------------------------

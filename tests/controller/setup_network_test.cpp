@@ -46,8 +46,7 @@ TEST_F(SetupDialogs, WiredAddressIsStoredThenTheWiredNetworkPreferred) {
                            "/etc/SETUP_set 'NETMASK' '255.255.255.0'", "/etc/SETUP_set 'DNS' '198.18.0.2'"},
                           kWiredRestart));
   EXPECT_EQ(Messages(out), (Names{"1001/1", "1001/1"}));
-  EXPECT_NE(out.find("VerifyIP() IP-3 (198.18.0.2)\nexecute /etc/SETUP_set IP 198.18.0.5\n"), std::string::npos)
-      << out;
+  EXPECT_TRUE(controllertest::LinesInOrder(out, {"VerifyIP() IP-3 (198.18.0.2)\n", "execute /etc/SETUP_set IP 198.18.0.5\n"}));
   EXPECT_NE(out.find("p_SetPreferNet(cmd=/etc/SETUP_set PREFERNET wire)\n"), std::string::npos);
   EXPECT_STREQ(gui_->Settings().netGateway, "198.18.0.1");
   EXPECT_NE(SetupFile().find("\nNETMASK=255.255.255.0\n"), std::string::npos);
@@ -390,7 +389,7 @@ TEST_F(SetupDialogs, DownloadLimitsAreUnsignedDecimals) {
   EXPECT_EQ(Command(915, page, "1", &out), RM_OK) << out;
   EXPECT_EQ(Calls(), (Names{"/etc/SETUP_set 'BTLINK' '5'", "/etc/SETUP_set 'BTUPLOAD' '100'",
                             "/etc/SETUP_set 'BTDOWNLOAD' '4294967295'", "/upgrade/setup_save.sh"}));
-  EXPECT_NE(out.find(") (5 100 4294967295)\nexec3 /etc/SETUP_set BTLINK 5\n"), std::string::npos) << out;
+  EXPECT_TRUE(controllertest::LinesInOrder(out, {") (5 100 4294967295)\n", "exec3 /etc/SETUP_set BTLINK 5\n"}));
   EXPECT_EQ(gui_->Settings().btDownload, 4294967295u);
   std::vector<std::string> bad = {"-1", "1x", "", "4294967296", " 7"};
   bad.insert(bad.end(), Hostile().begin(), Hostile().end());

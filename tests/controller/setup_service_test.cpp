@@ -232,7 +232,7 @@ TEST_F(Upgrade, EachResultItsMessage) {
     SCOPED_TRACE(c.answer);
     Answer(c.answer);
     const std::string out = Out([&] { EXPECT_EQ(G().p_SystemUpgrade(), c.status); });
-    EXPECT_NE(out.find("p_SystemUpgrade()\nWait...Never PowerOff !!\n"), std::string::npos) << out;
+    EXPECT_TRUE(controllertest::LinesInOrder(out, {"p_SystemUpgrade()\n", "Wait...Never PowerOff !!\n"}));
     if (c.printed) {
       EXPECT_NE(out.find(c.printed), std::string::npos) << out;
     } else {
