@@ -2,7 +2,7 @@
 // of their sliders, the audio output settings and storing the slider values.
 #include <cstdio>
 
-#include "controller/gui_controller.h"
+#include "controller/gui_core.h"
 #include "controller/settings.h"
 #include "gui/gui_navigation.h"
 #include "player/decoder_iface.h"

@@ -1,6 +1,6 @@
 // What the controller offers the players: the picture show state and the
 // settings the file, DVD and video CD players ask for.
-#include "controller/gui_controller.h"
+#include "controller/gui_core.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ constexpr RMuint32 kVcdPbcOn = 141;
 
 }  // namespace
 
-RMstatus RMkelvaroGui::GetFileParameters(typeKelvaroFileParameters* parameters) {
+RMstatus GuiCore::GetFileParameters(typeKelvaroFileParameters* parameters) {
   if (!parameters) return RM_ERROR;
   parameters->hardwarePictureDecoding = m_jpegDecode == kJpegDecodeOn ? 1 : 0;
   return RM_OK;
@@ -20,7 +20,7 @@ RMstatus RMkelvaroGui::GetFileParameters(typeKelvaroFileParameters* parameters) 
 // A region of 0 (none chosen) is region 1 from now on. A stored level or TV
 // type below its command range (the key missing from the settings) gives
 // 0, not a wrapped value.
-RMstatus RMkelvaroGui::GetDvdParameters(typeKelvaroDvdParameters* parameters) {
+RMstatus GuiCore::GetDvdParameters(typeKelvaroDvdParameters* parameters) {
   if (!parameters) return RM_ERROR;
   if (m_settings.dvdRegion == 0) m_settings.dvdRegion = 1;
   parameters->region = m_context->discState != 0 ? m_settings.dvdRegion : 0;
@@ -33,7 +33,7 @@ RMstatus RMkelvaroGui::GetDvdParameters(typeKelvaroDvdParameters* parameters) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::GetVcdParameters(typeKelvaroVcdParameters* parameters) {
+RMstatus GuiCore::GetVcdParameters(typeKelvaroVcdParameters* parameters) {
   if (!parameters) return RM_ERROR;
   parameters->playbackControl = m_settings.vcdPbc == kVcdPbcOn ? 1 : 0;
   return RM_OK;

@@ -3,7 +3,7 @@
 // layer's members, random values and popups.
 #include <cstdlib>
 
-#include "controller/gui_controller.h"
+#include "controller/gui_core.h"
 #include "dcc.h"
 #include "gui/gui_navigation.h"
 #include "player/decoder_iface.h"

@@ -116,7 +116,7 @@ bool KeyboardAppend(char* buffer, std::size_t capacity, RMuint32* length, RMuint
   return true;
 }
 
-RMstatus RMkelvaroGui::p_DrawOutline(RMuint32 x, RMuint32 y, RMuint32 width, RMuint32 height, RMuint32 colour) {
+RMstatus GuiCore::p_DrawOutline(RMuint32 x, RMuint32 y, RMuint32 width, RMuint32 height, RMuint32 colour) {
   if (x == 0 && y == 0 && width == 0 && height == 0 && colour == 0) {
     keyboard_x = kEnterColumn;
     keyboard_y = kEnterRow;
@@ -136,14 +136,14 @@ RMstatus RMkelvaroGui::p_DrawOutline(RMuint32 x, RMuint32 y, RMuint32 width, RMu
 
 namespace {
 
-RMstatus DrawCell(RMkelvaroGui& gui, RMuint32 colour) {
+RMstatus DrawCell(GuiCore& gui, RMuint32 colour) {
   const KeyboardCell& c = Cell();
   return gui.p_DrawOutline(c.x + KEYBOARD_ORIGIN_X, c.y + KEYBOARD_ORIGIN_Y, c.width, c.height, colour);
 }
 
 }  // namespace
 
-RMstatus RMkelvaroGui::p_callup_keyboard(const char* title) {
+RMstatus GuiCore::p_callup_keyboard(const char* title) {
   if (!m_pnav) return RM_ERROR;
   m_pnav->p_CallUp_Keyboard(title ? title : "");
   std::memset(g_buffer, 0, sizeof g_buffer);
@@ -155,7 +155,7 @@ RMstatus RMkelvaroGui::p_callup_keyboard(const char* title) {
 }
 
 // 173: the keyboard for the focused field of the focused popup.
-RMstatus RMkelvaroGui::p_OpenKeyboard() {
+RMstatus GuiCore::p_OpenKeyboard() {
   if (!m_pnav) return RM_ERROR;
   const RMuint32 popup = m_pnav->m_currentObject;
   const RMuint32 field = m_pnav->PopupObject();
@@ -170,7 +170,7 @@ RMstatus RMkelvaroGui::p_OpenKeyboard() {
 }
 
 // 174: closed, the calling popup shown again; the buffer stays.
-RMstatus RMkelvaroGui::p_CloseKeyboard() {
+RMstatus GuiCore::p_CloseKeyboard() {
   p_keyboard_mode = 0;
   if (!m_pnav) return RM_ERROR;
   const RMstatus status = m_pnav->p_restore_callup();
@@ -181,14 +181,14 @@ RMstatus RMkelvaroGui::p_CloseKeyboard() {
   return status;
 }
 
-RMstatus RMkelvaroGui::p_HandleKeyboard(RMremoteKey key) {
+RMstatus GuiCore::p_HandleKeyboard(RMremoteKey key) {
   return KeyboardKey("p_HandleKeyboard", key, KeyboardTarget::Field);
 }
 
 // One key while the keyboard is open: the arrows move the cursor, SELECT
 // types the key under it, RETURN (and enter) confirms. `name` begins the
 // traces; `target` is where the confirmed text goes.
-RMstatus RMkelvaroGui::KeyboardKey(const char* name, RMremoteKey key, KeyboardTarget target) {
+RMstatus GuiCore::KeyboardKey(const char* name, RMremoteKey key, KeyboardTarget target) {
   std::printf("%s(%d)\n", name, int(key));
   if (!m_pnav) return RM_ERROR;
   DrawCell(*this, kClearColour);
@@ -213,7 +213,7 @@ RMstatus RMkelvaroGui::KeyboardKey(const char* name, RMremoteKey key, KeyboardTa
 }
 
 // SELECT on a key other than enter.
-RMstatus RMkelvaroGui::TypeKey() {
+RMstatus GuiCore::TypeKey() {
   const KeyboardCell& c = Cell();
   if (c.character == kCaps) {
     const bool was = keyboard_CapitalPress != 0;
@@ -235,7 +235,7 @@ RMstatus RMkelvaroGui::TypeKey() {
 // RETURN and enter: the text into the calling field (or the controller's
 // keyboard text), the keyboard closed, then RETURN's own handling (the
 // keyboard popup's "OnReturn").
-RMstatus RMkelvaroGui::ConfirmKeyboard(KeyboardTarget target) {
+RMstatus GuiCore::ConfirmKeyboard(KeyboardTarget target) {
   DrawCell(*this, kConfirmColour);
   if (target == KeyboardTarget::Field) {
     KeepSecret(g_buffer);
@@ -253,7 +253,7 @@ RMstatus RMkelvaroGui::ConfirmKeyboard(KeyboardTarget target) {
 
 // A password field keeps its text with the controller: its string shows a
 // mask.
-void RMkelvaroGui::KeepSecret(const char* text) {
+void GuiCore::KeepSecret(const char* text) {
   RMuint16 index = 0;
   const RMuint32 popupId = m_pnav->CallUpObject();
   if (GuiIdBand(popupId) != GUI_ID_POPUP || m_pnav->GetObjectIndex(popupId, &index) != RM_OK) return;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "controller/dialog_text.h"
-#include "controller/gui_controller.h"
+#include "controller/gui_core.h"
 #include "controller/progress_file.h"
 #include "gui/gui_navigation.h"
 

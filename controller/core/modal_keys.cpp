@@ -9,7 +9,7 @@
 
 #include "base/context.h"
 #include "base/keyboard.h"
-#include "controller/gui_controller.h"
+#include "controller/gui_core.h"
 #include "rmremote.h"
 
 namespace {
@@ -45,7 +45,7 @@ RMint32 NextModalKey(typeKelvaroContext* ctx) {
 }
 
 // A stop request (SIGTERM) and closed input end the loop as standby does.
-RMint32 RMkelvaroGui::ModalKey(bool* end) {
+RMint32 GuiCore::ModalKey(bool* end) {
   *end = false;
   if (m_stopping.load() || m_context->standbyRequest) {
     *end = true;

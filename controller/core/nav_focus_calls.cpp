@@ -1,7 +1,7 @@
 // The navigation's focus movement, default activation, text entry, list
 // paging, popups and name scrolls as the controller calls them. Without a
 // navigation (a failed re-initialisation) each answers 9.
-#include "controller/gui_controller.h"
+#include "controller/gui_core.h"
 #include "gui/gui_navigation.h"
 
 RMstatus GuiCore::NavNextObject(RMuint32 direction, RMuint32* next) {

@@ -2,7 +2,7 @@
 // SELECT, forgotten on any other key or when timer 14 runs out.
 #include <cstdlib>
 
-#include "controller/gui_controller.h"
+#include "controller/gui_core.h"
 #include "controller/key_filter.h"
 #include "gui/gui_navigation.h"
 #include "player/media_player_iface.h"
@@ -15,7 +15,7 @@ char DigitOf(RMremoteKey key) { return key == RM_HW_KEY_0 ? '0' : static_cast<ch
 
 }  // namespace
 
-RMstatus RMkelvaroGui::HandleNumericInput(RMremoteKey key) {
+RMstatus GuiCore::HandleNumericInput(RMremoteKey key) {
   if (!IsDigitKey(key)) return RM_ERROR;
   const char c = DigitOf(key);
   if (m_pnav && NavCharacterInput(c) == RM_OK) return RM_OK;
@@ -29,20 +29,20 @@ RMstatus RMkelvaroGui::HandleNumericInput(RMremoteKey key) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::CheckNumericInput(RMremoteKey key) {
+RMstatus GuiCore::CheckNumericInput(RMremoteKey key) {
   if (key == RM_HW_SELECT || IsDigitKey(key)) return RM_OK;
   ResetNumericInput();
   return RM_ERROR;
 }
 
-RMstatus RMkelvaroGui::ResetNumericInput() {
+RMstatus GuiCore::ResetNumericInput() {
   KillTimer(TIMER_NUMERIC, 0);
   numericCount = 0;
   numericInput[0] = '\0';
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::SendNumericInput() {
+RMstatus GuiCore::SendNumericInput() {
   RMuint32 number = static_cast<RMuint32>(std::strtoul(numericInput, nullptr, 10));
   RMstatus status = RM_ERROR;
   if (m_context->player) status = m_context->player->InterpretCommand(RM_KEY_NUMERIC_ENTRY, &number);

@@ -5,7 +5,7 @@
 
 #include "common/time_scale.h"
 #include "controller/command_helpers.h"
-#include "controller/gui_controller.h"
+#include "controller/gui_core.h"
 #include "gui/gui_navigation.h"
 #include "upnp/rmupnp.h"
 

@@ -15,7 +15,7 @@
 #include <cerrno>
 #include "common/time_scale.h"
 #include "controller/dialog_text.h"
-#include "controller/gui_controller.h"
+#include "controller/gui_core.h"
 #include "controller/progress_file.h"
 #include "gfxlib.h"
 #include "gui/gui_navigation.h"

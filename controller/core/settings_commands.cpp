@@ -7,7 +7,7 @@
 
 #include "common/process_runner.h"
 #include "controller/command_ids.h"
-#include "controller/gui_controller.h"
+#include "controller/gui_core.h"
 #include "controller/messages.h"
 #include "controller/settings.h"
 #include "gui/gui_navigation.h"
@@ -26,18 +26,18 @@ constexpr const char* kRestoreScript = "/upgrade/restore_default.sh";
 }  // namespace
 
 // The player reads the stored setting; nothing else to do here.
-RMstatus RMkelvaroGui::SetVCDPBC(RMuint8) { return RM_OK; }
+RMstatus GuiCore::SetVCDPBC(RMuint8) { return RM_OK; }
 
 // Commands kSetDvdRegion0 to kSetDvdRegion6 choose region 0 to 6; the link
 // string shows the new value.
-RMstatus RMkelvaroGui::SetDvdRegion(typeCommandInfo* info) {
+RMstatus GuiCore::SetDvdRegion(typeCommandInfo* info) {
   if (!info || info->commandId < kRegionCommandFirst || info->commandId > kRegionCommandLast) return RM_ERROR;
   m_settings.dvdRegion = static_cast<RMuint8>(info->commandId - kRegionCommandFirst);
   if (info->linkValid && m_pnav) m_pnav->ShowObjectValue(info->linkId);
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_SetPreview(RMuint8 on) {
+RMstatus GuiCore::p_SetPreview(RMuint8 on) {
   std::printf("p_SetPreview(%d)--\n", int(on));
   SetupSetNumber("PREVIEW", RMuint32(on ? 1 : 0));
   m_settings.previewOn = on ? 1 : 0;
@@ -47,7 +47,7 @@ RMstatus RMkelvaroGui::p_SetPreview(RMuint8 on) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_sd_set_slidetime(const char* value) {
+RMstatus GuiCore::p_sd_set_slidetime(const char* value) {
   if (!value) return RM_ERROR;
   const long seconds = std::strtol(value, nullptr, 10);
   std::printf("p_sd_set_slidetime(%d)--\n", int(seconds));
@@ -62,7 +62,7 @@ RMstatus RMkelvaroGui::p_sd_set_slidetime(const char* value) {
 
 // The size text goes to the tool as one argument; the change needs a
 // restart.
-RMstatus RMkelvaroGui::p_SetFontSize(const char* size) {
+RMstatus GuiCore::p_SetFontSize(const char* size) {
   if (!size) return RM_ERROR;
   std::printf("p_SetFontSize(%s)--\n", size);
   if (!SetupValueAcceptable(size)) return RM_ERROR;
@@ -75,14 +75,14 @@ RMstatus RMkelvaroGui::p_SetFontSize(const char* size) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::Restore_defaults() {
+RMstatus GuiCore::Restore_defaults() {
   SetupRunScript(kRestoreScript);
   p_ShowMessage(kCaptionDefaults, kMessageDefaults, kMessageSeconds);
   SetupRunScript(kRebootScript);
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_SaveSortSetting() {
+RMstatus GuiCore::p_SaveSortSetting() {
   SetupSetNumber("SORT", m_sortMode);
   SetupSave();
   return RM_OK;

@@ -3,7 +3,7 @@
 // "/etc/SETUP" and every change made since.
 #include <cstdio>
 
-#include "controller/gui_controller.h"
+#include "controller/gui_core.h"
 #include "controller/settings.h"
 
 void SetupValuesFromSettings(const typeKelvaroSettings& s, guiSetupValues* out) {
@@ -25,7 +25,7 @@ void SetupValuesFromSettings(const typeKelvaroSettings& s, guiSetupValues* out) 
   out->componentResolution = s.componentResolution;
 }
 
-RMstatus RMkelvaroGui::GetSetupValues(guiSetupValues* out) {
+RMstatus GuiCore::GetSetupValues(guiSetupValues* out) {
   if (!out) return RM_ERROR;
   SetupValuesFromSettings(m_settings, out);
   return RM_OK;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/time_scale.h"
-#include "controller/gui_controller.h"
+#include "controller/gui_core.h"
 #include "gui/gui_navigation.h"
 
 namespace {

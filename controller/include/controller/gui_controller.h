@@ -65,7 +65,6 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
 
   RMuint32 GetSlideShowState() const override { return slideShowState; }
   void kq_setSlideShow(RMuint32 state) override;
-  RMstatus GetFileParameters(typeKelvaroFileParameters* parameters) override;
   // ---- what the picture model's threads ask (picture_host.cpp) ----
   RMuint32 SlideTime() override;
   RMuint32 PictureListCount() override;
@@ -99,8 +98,6 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
     seekTarget = 0;
   }
   void SetTsRecordRequest() override { tsRecordRequest = 1; }
-  // The setup pages' values, from the settings file (setup_values.cpp).
-  RMstatus GetSetupValues(guiSetupValues* out) override;
   // Playing-media information: the time notification's payload (written on
   // the players' threads), the last jump, the popup's transport-stream
   // request and the play list's repeat mode (0 off, 1 file, 6 list).
@@ -200,10 +197,6 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
   RMstatus HandlePause();
   RMstatus HandleNext();
   RMstatus HandlePrevious();
-  RMstatus HandleNumericInput(RMremoteKey key);
-  RMstatus CheckNumericInput(RMremoteKey key);
-  RMstatus SendNumericInput();
-  RMstatus ResetNumericInput();
   void p_reset_page();
   void p_ResetAllPage(const char* textName, RMuint8 flag);
   // The LED blinks started and not reaped yet.
@@ -369,9 +362,6 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
   RMstatus p_GetPopupLabel(RMuint32 popupId, const char* name, char* out, std::size_t capacity);
   bool check_host(const char* host);
   bool check_mount_result(const char* path);
-  // The keyboard for the video site: a title and an empty text.
-  RMstatus p_callup_keyboard(const char* title);
-  RMstatus p_DrawOutline(RMuint32 x, RMuint32 y, RMuint32 width, RMuint32 height, RMuint32 colour);
   // The wireless scan's records, from a device path, into the navigation.
   void handle_iwpriv_get_site_survey(const char* file);
   RMstatus kq_ListPopupSet(RMuint32 callerPopupId, const char* fieldName, RMuint32 first, const char* text,
@@ -391,12 +381,6 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
 
  private:
   RMstatus QuickChooseNext(RMuint32 record);
-  // Where a confirmed text goes: the calling popup's field, or keyboardText.
-  enum class KeyboardTarget { Field, Text };
-  RMstatus KeyboardKey(const char* name, RMremoteKey key, KeyboardTarget target);
-  RMstatus TypeKey();
-  RMstatus ConfirmKeyboard(KeyboardTarget target);
-  void KeepSecret(const char* text);
   // Stores the checked addresses (four texts), the name and the security.
   RMstatus QuickStore(RMuint32 popupId, const char* const* addresses, const char* essid);
   RMint32 wepMode = -1;
@@ -425,7 +409,6 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
   RMstatus p_flush_video_record();
   RMstatus kq_ResetUpnpTrace();
   // Called by the key path and the key handlers.
-  RMstatus p_HandleKeyboard(RMremoteKey key);
   RMstatus p_ytHandleKeyboard(RMremoteKey key);
   RMstatus p_ytFilterCommand(RMremoteKey* key);
   RMstatus p_ytHandle_GOUP() override;
@@ -488,8 +471,6 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
   // Helpers of the command table.
   RMstatus SetParentalLevel(RMuint32 popupId);
   RMstatus InitializeWMVHD();
-  RMstatus p_SetFontSize(const char* size);
-  RMstatus Restore_defaults();
   // The time-search popups (time_search.cpp): each toggles the popup given
   // while a player is open and its media allow it; 9 otherwise.
   RMstatus DisplayFileTimeSearch(RMuint32 popupId);
@@ -523,7 +504,6 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
   RMstatus p_ConfirmResolutionChange(const char* popupName, RMuint32 returnId);
   RMstatus p_SaveNewResolution();
   RMstatus HandleComponentResize();
-  RMstatus SetVCDPBC(RMuint8 on);
   RMstatus p_VerifyIP();
   RMstatus p_VerifyDHCP();
   RMstatus p_ClearIPField();
@@ -531,8 +511,6 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
   // netmask and DNS before it opens (other popups: nothing).
   void p_ShowStoredWiredAddress(RMuint32 popupId);
   RMstatus p_SystemUpgrade();
-  RMstatus p_OpenKeyboard();
-  RMstatus p_CloseKeyboard();
   RMstatus p_VerifySambaIP();
   RMstatus p_VerifySambaDN();
   RMstatus p_show_system_info(RMuint32 commandId, const char* value);
@@ -552,13 +530,10 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
   RMstatus p_QuickSetWirelessSecurity(RMuint32 unused);
   RMstatus p_QuickVerifyWirelessIP(int dhcp);
   RMstatus p_QuickWirelessPage(RMuint8 next);
-  RMstatus p_SetPreview(RMuint8 on);
   RMstatus p_StartBGMusicCurrentDir();
   RMstatus p_StartBGMusic(const char* folder);
-  RMstatus p_SaveSortSetting();
   RMstatus p_SetResumeTime(RMuint32 seconds);
   RMstatus p_SetHDMIAudio(const char* value);
-  RMstatus p_sd_set_slidetime(const char* value);
   RMstatus p_ytActivateListItem();
   RMstatus p_ytInstantMenu(RMuint8 item);
   RMstatus p_ytSetFileAttribute(RMuint32 commandId);
@@ -661,7 +636,6 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
   RMstatus HandleClear();
   RMstatus SendEvent(RMguiEvent event);
   RMuint32 GetFile();
-  RMstatus SetDvdRegion(typeCommandInfo* info);
   RMstatus p_jump_event();
   RMstatus ClearScreen();
   RMstatus p_mkv_File_jump(int amount);
@@ -669,8 +643,6 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
   // Appends the settings summary to `out` (capacity bytes with its end):
   // RM_ERROR when it had to be cut (it then ends after the last whole item).
   RMstatus p_GetPlayerSettings(char* out, std::size_t capacity);
-  RMstatus GetDvdParameters(typeKelvaroDvdParameters* parameters);
-  RMstatus GetVcdParameters(typeKelvaroVcdParameters* parameters);
   // The media and time a WMV-HD menu left, to resume there.
   RMuint32 menuResumeMedia = 0;
   RMuint32 menuResumeTime = 0;
@@ -693,9 +665,6 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
   RMstatus SetDVIHDMIAutoEDID(RMuint32 value);
   // The id form: a popup id (65536-131071) and the page shown once confirmed.
   RMstatus p_ConfirmResolutionChange(RMuint32 popupId, RMuint32 pageId);
-  // The next key of a modal loop: > 0 a key, 0 none within the wait; `end`
-  // is set on standby, a stop request or closed input.
-  RMint32 ModalKey(bool* end);
   RMstatus ResetZoom();
   RMstatus HandleZoom();
   RMuint8 ZoomLevel() const { return zoomLevel; }
@@ -839,14 +808,9 @@ extern RMkelvaroGui* g_gui;
 // show is stopped (0 while it runs).
 extern RMuint8 p_keyboard_mode;
 extern RMuint8 p_stop_all;
-// The slide time in seconds the picture threads and the slide-show workers
-// read (the "SLIDETIME" setting).
-extern std::atomic<RMuint32> p_sd_slide_time;
 // True while the worker slide show runs; the picture it shows now.
 RMbool p_sd_is_slideshow_mode();
 const char* SlideShowCurrentFile();
 // Set while a jump is being carried out; the time updates of the video
 // selection clear it.
 extern std::atomic<RMuint8> video_seek_spin_lock;
-// The font size of the settings, as read or as the font command set it.
-extern RMuint32 setting_font_size;

@@ -156,6 +156,33 @@ class GuiCore : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus fipClear();
   RMstatus fipShowSymbol(RMuint32 symbol, RMuint8 on);
 
+  // The next key of a modal loop: > 0 a key, 0 none within the wait; `end`
+  // is set on standby, a stop request or closed input.
+  RMint32 ModalKey(bool* end);
+  RMstatus p_CloseKeyboard();
+  RMstatus p_DrawOutline(RMuint32 x, RMuint32 y, RMuint32 width, RMuint32 height, RMuint32 colour);
+  RMstatus p_HandleKeyboard(RMremoteKey key);
+  RMstatus p_OpenKeyboard();
+  // The keyboard for the video site: a title and an empty text.
+  RMstatus p_callup_keyboard(const char* title);
+  RMstatus CheckNumericInput(RMremoteKey key);
+  RMstatus HandleNumericInput(RMremoteKey key);
+  RMstatus ResetNumericInput();
+  RMstatus SendNumericInput();
+  RMstatus Restore_defaults();
+  RMstatus SetDvdRegion(typeCommandInfo* info);
+  RMstatus SetVCDPBC(RMuint8 on);
+  RMstatus p_SaveSortSetting();
+  RMstatus p_SetFontSize(const char* size);
+  RMstatus p_SetPreview(RMuint8 on);
+  RMstatus p_sd_set_slidetime(const char* value);
+  // The setup pages' values, from the settings file (setup_values.cpp).
+  RMstatus GetSetupValues(guiSetupValues* out) override;
+  RMstatus GetDvdParameters(typeKelvaroDvdParameters* parameters);
+  RMstatus GetFileParameters(typeKelvaroFileParameters* parameters) override;
+  RMstatus GetVcdParameters(typeKelvaroVcdParameters* parameters);
+  //@@PUBLIC
+
   // What the core and the features ask of the routers and the features.
   virtual RMstatus HandleReturn() = 0;
   virtual RMstatus p_Handle_UPNP_response(int code) = 0;
@@ -169,6 +196,13 @@ class GuiCore : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus NavCharacterInput(char c);
   RMstatus NavListPage(RMuint32 direction);
   RMstatus NavPercentPage(RMuint8 percent);
+  // Where a confirmed text goes: the calling popup's field, or keyboardText.
+  enum class KeyboardTarget { Field, Text };
+  RMstatus ConfirmKeyboard(KeyboardTarget target);
+  void KeepSecret(const char* text);
+  RMstatus KeyboardKey(const char* name, RMremoteKey key, KeyboardTarget target);
+  RMstatus TypeKey();
+  //@@PROTECTED
 
   typeKelvaroContext* m_context = nullptr;
   RMkelvaroGuiNavigation* m_pnav = nullptr;
@@ -206,3 +240,9 @@ class GuiCore : public RMplayerHost, public RMkelvaroGuiHost {
   // only a mask in a password string.
   std::map<RMuint32, std::string> m_secrets;
 };
+
+// The slide time in seconds the picture threads and the slide-show workers
+// read (the "SLIDETIME" setting).
+extern std::atomic<RMuint32> p_sd_slide_time;
+// The font size of the settings, as read or as the font command set it.
+extern RMuint32 setting_font_size;
