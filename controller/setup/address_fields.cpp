@@ -47,7 +47,7 @@ bool ReadOctet(const char* text, unsigned* value) {
   return true;
 }
 
-AddressRead ReadAddress(RMkelvaroGui& gui, RMuint32 popupId, const char* prefix) {
+AddressRead ReadAddress(SetupPart& gui, RMuint32 popupId, const char* prefix) {
   AddressRead r;
   bool allZero = true;
   for (int i = 0; i < 4; ++i) {
@@ -72,26 +72,26 @@ std::string AddressText(const unsigned octet[4]) {
   return text;
 }
 
-RMuint32 DialogPopup(RMkelvaroGui& gui) {
+RMuint32 DialogPopup(SetupPart& gui) {
   RMkelvaroGuiNavigation* nav = gui.Navigation();
   if (!gui.Initialised() || !nav) return 0;
   const RMuint32 id = nav->m_currentObject;
   return GuiIdBand(id) == GUI_ID_POPUP ? id : 0;
 }
 
-void Message(RMkelvaroGui& gui, int caption, int body) {
+void Message(SetupPart& gui, int caption, int body) {
   std::printf("message %d/%d\n", caption, body);
   gui.p_ShowMessage(caption, body, kMessageSeconds);
 }
 
-RMstatus RefuseDialog(RMkelvaroGui& gui, RMuint32 popupId, int caption, int body) {
+RMstatus RefuseDialog(SetupPart& gui, RMuint32 popupId, int caption, int body) {
   Message(gui, caption, body);
   if (RMkelvaroGuiNavigation* nav = gui.Navigation()) nav->p_ResetPopupButton(popupId);
   gui.ShowPopup(popupId, 1);
   return RM_ERROR;
 }
 
-void ShowStoredSettings(RMkelvaroGui& gui) {
+void ShowStoredSettings(SetupPart& gui) {
   RMkelvaroGuiNavigation* nav = gui.Navigation();
   if (!nav) return;
   if (const RMuint32 popup = DialogPopup(gui)) gui.ShowPopup(popup, 0);
@@ -115,7 +115,7 @@ bool IsSecret(const guiStringType* s) { return s && s->part.type == GUI_STRING_P
 
 }  // namespace
 
-RMstatus RMkelvaroGui::p_SetPopupLabel(RMuint32 popupId, const char* name, const char* text, int show) {
+RMstatus SetupPart::p_SetPopupLabel(RMuint32 popupId, const char* name, const char* text, int show) {
   if (!initialised || !m_pnav) return RM_ERROR;
   guiStringType* s = NamedString(PopupRecord(m_pnav, popupId), name);
   if (!s) return RM_ERROR;
@@ -125,7 +125,7 @@ RMstatus RMkelvaroGui::p_SetPopupLabel(RMuint32 popupId, const char* name, const
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_GetPopupLabel(RMuint32 popupId, const char* name, char* out, std::size_t capacity) {
+RMstatus SetupPart::p_GetPopupLabel(RMuint32 popupId, const char* name, char* out, std::size_t capacity) {
   if (!out || capacity == 0) return RM_ERROR;
   out[0] = '\0';
   guiStringType* s = NamedString(PopupRecord(m_pnav, popupId), name);
@@ -139,7 +139,7 @@ RMstatus RMkelvaroGui::p_GetPopupLabel(RMuint32 popupId, const char* name, char*
   return RM_OK;
 }
 
-void RMkelvaroGui::ForgetSecrets() {
+void SetupPart::ForgetSecrets() {
   for (auto& secret : m_secrets) std::fill(secret.second.begin(), secret.second.end(), '\0');
   m_secrets.clear();
 }

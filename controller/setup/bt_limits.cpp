@@ -37,7 +37,7 @@ RMuint32 PopupId(RMkelvaroGuiNavigation* nav, const char* name) {
 
 }  // namespace
 
-RMstatus RMkelvaroGui::p_show_BT_setup() {
+RMstatus SetupPart::p_show_BT_setup() {
   const RMuint32 popup = PopupId(m_pnav, kSummaryPopup);
   if (!popup) return RM_ERROR;
   char text[64];
@@ -46,7 +46,7 @@ RMstatus RMkelvaroGui::p_show_BT_setup() {
   return p_SetPopupLabel(popup, "setup_now", text, 0);
 }
 
-RMstatus RMkelvaroGui::p_update_BT_setup() {
+RMstatus SetupPart::p_update_BT_setup() {
   const RMuint32 popup = PopupId(m_pnav, kLimitsPopup);
   if (!popup) return RM_ERROR;
   // Drawing the popup resets its long number fields: the values go in after
@@ -61,7 +61,7 @@ RMstatus RMkelvaroGui::p_update_BT_setup() {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_apply_BT_setup() {
+RMstatus SetupPart::p_apply_BT_setup() {
   const RMuint32 popup = PopupId(m_pnav, kLimitsPopup);
   if (!popup) return RM_ERROR;
   RMuint32 values[3] = {};

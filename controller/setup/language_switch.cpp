@@ -12,7 +12,7 @@
 
 #include "common/device_path.h"
 #include "common/process_runner.h"
-#include "controller/gui_controller.h"
+#include "controller/setup_part.h"
 #include "controller/messages.h"
 #include "gui/gui_navigation.h"
 
@@ -47,7 +47,7 @@ bool RepointLocale(const std::string& target) {
 
 }  // namespace
 
-RMstatus RMkelvaroGui::p_SetLanguage(const char* code) {
+RMstatus SetupPart::p_SetLanguage(const char* code) {
   printf("p_SetLanguage(%s)--\n", code ? code : "");
   if (!code || !Accepted(code)) {
     printf("unknown\n");
@@ -75,4 +75,4 @@ RMstatus RMkelvaroGui::p_SetLanguage(const char* code) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::ReenableDisplay() { return SetTVOut(m_settings.tvOut); }
+RMstatus SetupPart::ReenableDisplay() { return SetTVOut(m_settings.tvOut); }

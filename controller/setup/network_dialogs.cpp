@@ -66,7 +66,7 @@ bool AnswerLine(const char* devicePath, std::string* line) {
 }
 
 // A check script with its one argument, then its answer file: true on "OK".
-bool RunCheck(RMkelvaroGui& gui, const char* who, const char* script, const char* answer, const char* text) {
+bool RunCheck(SetupPart& gui, const char* who, const char* script, const char* answer, const char* text) {
   if (!text || kv::LooksLikeOption(text)) return false;
   std::printf("%s() execute %s (%s)\n", who, script, text);
   setupdlg::RunDialogScript(gui, {script, text}, "");
@@ -100,7 +100,7 @@ std::string Joined(const std::vector<std::string>& words) {
   return text;
 }
 
-kv::ExitStatus RunDialogScript(RMkelvaroGui& gui, const std::vector<std::string>& argv, const std::string& shown) {
+kv::ExitStatus RunDialogScript(SetupPart& gui, const std::vector<std::string>& argv, const std::string& shown) {
   if (!shown.empty()) std::printf("execute %s\n", shown.c_str());
   int error = 0;
   const pid_t pid = kv::Start(argv, {}, &error);
@@ -126,7 +126,7 @@ kv::ExitStatus RunDialogScript(RMkelvaroGui& gui, const std::vector<std::string>
 
 }  // namespace setupdlg
 
-RMstatus RMkelvaroGui::p_VerifyIP() {
+RMstatus SetupPart::p_VerifyIP() {
   std::printf("VerifyIP()\n");
   const RMuint32 popup = setupdlg::DialogPopup(*this);
   if (!popup) return RM_ERROR;
@@ -153,7 +153,7 @@ RMstatus RMkelvaroGui::p_VerifyIP() {
   return p_SetPreferNet("wire");
 }
 
-RMstatus RMkelvaroGui::p_VerifyDHCP() {
+RMstatus SetupPart::p_VerifyDHCP() {
   std::printf("p_VerifyDHCP()\n");
   CopyText(m_settings.netIP, sizeof m_settings.netIP, "DHCP");
   m_settings.netGateway[0] = m_settings.netNetmask[0] = m_settings.netDNS[0] = '\0';
@@ -165,7 +165,7 @@ RMstatus RMkelvaroGui::p_VerifyDHCP() {
 
 // The popup on screen back to its first texts: every octet field "0", every
 // typed-text field its hint.
-RMstatus RMkelvaroGui::p_ClearIPField() {
+RMstatus SetupPart::p_ClearIPField() {
   std::printf("p_ClearIPField()\n");
   const RMuint32 popup = setupdlg::DialogPopup(*this);
   guiPopupType record{};
@@ -180,7 +180,7 @@ RMstatus RMkelvaroGui::p_ClearIPField() {
   return RM_OK;
 }
 
-void RMkelvaroGui::p_ShowStoredWiredAddress(RMuint32 popupId) {
+void SetupPart::p_ShowStoredWiredAddress(RMuint32 popupId) {
   RMuint32 wired = 0;
   if (!m_pnav || m_pnav->GetObjectIdByName(kWiredPopup, &wired) != RM_OK || wired != popupId) return;
   const char* stored[4] = {m_settings.netIP, m_settings.netGateway, m_settings.netNetmask, m_settings.netDNS};
@@ -198,7 +198,7 @@ void RMkelvaroGui::p_ShowStoredWiredAddress(RMuint32 popupId) {
   }
 }
 
-RMstatus RMkelvaroGui::p_SetPreferNet(const char* value) {
+RMstatus SetupPart::p_SetPreferNet(const char* value) {
   const std::string v = value ? value : "";
   std::printf("p_SetPreferNet(cmd=/etc/SETUP_set PREFERNET %s)\n", v.c_str());
   int caption = 0;
@@ -217,7 +217,7 @@ RMstatus RMkelvaroGui::p_SetPreferNet(const char* value) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_VerifyHostname() {
+RMstatus SetupPart::p_VerifyHostname() {
   std::printf("p_VerifyHostname()\n");
   const RMuint32 popup = setupdlg::DialogPopup(*this);
   if (!popup) return RM_ERROR;
@@ -242,7 +242,7 @@ RMstatus RMkelvaroGui::p_VerifyHostname() {
 
 namespace {
 
-RMstatus RunToken(RMkelvaroGui& gui, const char* who, const char* script, int failedBody) {
+RMstatus RunToken(SetupPart& gui, const char* who, const char* script, int failedBody) {
   std::printf("%s()\n", who);
   if (RMkelvaroGuiNavigation* nav = gui.Navigation()) nav->p_GenericEvent(kTokenWaitMessage);
   const kv::ExitStatus status = setupdlg::RunDialogScript(gui, {script}, "");
@@ -258,19 +258,19 @@ RMstatus RunToken(RMkelvaroGui& gui, const char* who, const char* script, int fa
 
 }  // namespace
 
-RMstatus RMkelvaroGui::GetIpToken() {
+RMstatus SetupPart::GetIpToken() {
   return RunToken(*this, "GetIpToken", "/upgrade/system_getiptoken.sh", kGetTokenFailed);
 }
 
-RMstatus RMkelvaroGui::ProcessIpToken() {
+RMstatus SetupPart::ProcessIpToken() {
   return RunToken(*this, "ProcessIpToken", "/upgrade/process_codectoken.sh", kProcessTokenFailed);
 }
 
-bool RMkelvaroGui::check_host(const char* host) {
+bool SetupPart::check_host(const char* host) {
   setupdlg::Message(*this, setupdlg::kSambaCaption, kHostCheckBody);
   return RunCheck(*this, "check_host", "/upgrade/check_host.sh", "/upgrade/check_host.txt", host);
 }
 
-bool RMkelvaroGui::check_mount_result(const char* path) {
+bool SetupPart::check_mount_result(const char* path) {
   return RunCheck(*this, "check_mount_result", "/upgrade/check_mount.sh", "/upgrade/check_mount.txt", path);
 }

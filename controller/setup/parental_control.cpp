@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "controller/gui_controller.h"
+#include "controller/setup_part.h"
 #include "controller/settings.h"
 #include "gui/gui_navigation.h"
 
@@ -47,7 +47,7 @@ std::string PasswordInForce(const typeKelvaroSettings& s) {
 
 // The popup's own commands check the password (VerifyPassword) as its keys
 // arrive through SendKey.
-RMstatus RMkelvaroGui::GetParentalLevelPassword(RMuint32 popupId) {
+RMstatus SetupPart::GetParentalLevelPassword(RMuint32 popupId) {
   if (GuiIdBand(popupId) == GUI_ID_POPUP) {
     const RMstatus shown = ShowPopup(popupId, 1);
     if (shown != RM_OK) return shown;
@@ -64,7 +64,7 @@ RMstatus RMkelvaroGui::GetParentalLevelPassword(RMuint32 popupId) {
   }
 }
 
-RMstatus RMkelvaroGui::VerifyPassword() {
+RMstatus SetupPart::VerifyPassword() {
   if (!initialised || !m_pnav) return RM_ERROR;
   const RMuint32 popup = m_pnav->m_currentObject;
   if (GuiIdBand(popup) != GUI_ID_POPUP) return RM_ERROR;
@@ -83,7 +83,7 @@ RMstatus RMkelvaroGui::VerifyPassword() {
 }
 
 // A new password the store cannot keep counts as a mismatch.
-RMstatus RMkelvaroGui::VerifyPasswordChange() {
+RMstatus SetupPart::VerifyPasswordChange() {
   if (!initialised || !m_pnav) return RM_ERROR;
   const RMuint32 popup = m_pnav->m_currentObject;
   if (GuiIdBand(popup) != GUI_ID_POPUP) return RM_ERROR;
@@ -98,7 +98,7 @@ RMstatus RMkelvaroGui::VerifyPasswordChange() {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::GetParentalLevelClearance(RMuint32) {
+RMstatus SetupPart::GetParentalLevelClearance(RMuint32) {
   if (!initialised) return RM_ERROR;
   return HandleEvent("OnParentalLevelPasswordRequired");
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "controller/command_helpers.h"
-#include "controller/gui_controller.h"
+#include "controller/setup_part.h"
 #include "gui/gui_navigation.h"
 #include "gui/locale_message.h"
 
@@ -91,7 +91,7 @@ class Appender {
 
 }  // namespace
 
-RMstatus RMkelvaroGui::p_GetPlayerSettings(char* out, std::size_t capacity) {
+RMstatus SetupPart::p_GetPlayerSettings(char* out, std::size_t capacity) {
   // Without its end inside the capacity the text is not touched (nor read
   // beyond it).
   if (!out || capacity == 0 || strnlen(out, capacity) == capacity) return RM_ERROR;

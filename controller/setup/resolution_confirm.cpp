@@ -2,7 +2,7 @@
 // time; otherwise the previous one comes back.
 #include <cstdio>
 
-#include "controller/gui_controller.h"
+#include "controller/setup_part.h"
 #include "controller/settings.h"
 #include "controller/video_outputs.h"
 #include "gui/gui_navigation.h"
@@ -19,7 +19,7 @@ void SaveNumber(const char* key, RMuint32 value) {
 }  // namespace
 
 // The command rows name the popup.
-RMstatus RMkelvaroGui::p_ConfirmResolutionChange(const char* popupName, RMuint32 returnId) {
+RMstatus SetupPart::p_ConfirmResolutionChange(const char* popupName, RMuint32 returnId) {
   RMuint32 popup = 0;
   if (!m_pnav || !popupName || m_pnav->GetObjectIdByName(popupName, &popup) != RM_OK) {
     printf("p_ConfirmResolutionChange bad popid (%d)\n", int(popup));
@@ -28,7 +28,7 @@ RMstatus RMkelvaroGui::p_ConfirmResolutionChange(const char* popupName, RMuint32
   return p_ConfirmResolutionChange(popup, returnId);
 }
 
-RMstatus RMkelvaroGui::p_ConfirmResolutionChange(RMuint32 popupId, RMuint32 pageId) {
+RMstatus SetupPart::p_ConfirmResolutionChange(RMuint32 popupId, RMuint32 pageId) {
   if (popupId < kPopupFirst || popupId >= kPopupEnd) {
     printf("p_ConfirmResolutionChange bad popid (%d)\n", int(popupId));
     return RM_ERROR;
@@ -43,7 +43,7 @@ RMstatus RMkelvaroGui::p_ConfirmResolutionChange(RMuint32 popupId, RMuint32 page
 
 // LEFT and RIGHT move between the popup's buttons and give the user the
 // whole time again; SELECT activates the focused one.
-RMstatus RMkelvaroGui::ConfirmLoop(RMuint32, RMuint32 pageId) {
+RMstatus SetupPart::ConfirmLoop(RMuint32, RMuint32 pageId) {
   bool selected = false;
   while (TimerTicks(TIMER_RESOLUTION) != 0) {
     bool end = false;
@@ -77,7 +77,7 @@ RMstatus RMkelvaroGui::ConfirmLoop(RMuint32, RMuint32 pageId) {
   return last;
 }
 
-RMstatus RMkelvaroGui::p_SaveNewResolution() {
+RMstatus SetupPart::p_SaveNewResolution() {
   printf("p_SaveNewResolution()\n");
   SaveNumber("TVSTANDARD", m_settings.tvStandard);
   SaveNumber("ACTIVEVIDEOOUTPUT", m_settings.activeVideoOutput);
@@ -88,7 +88,7 @@ RMstatus RMkelvaroGui::p_SaveNewResolution() {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_RestorePreviousResolution() {
+RMstatus SetupPart::p_RestorePreviousResolution() {
   printf("p_RestorePreviousResolution()\n");
   if (m_oldResolution.standard == 0) return RM_ERROR;  // nothing was changed
   if (m_pnav && GuiIdBand(m_pnav->m_currentObject) == GUI_ID_POPUP) ShowPopup(m_pnav->m_currentObject, 0);

@@ -23,7 +23,7 @@ struct SambaRequest {
 
 // A field that must pass the text check; a leading '-' (an option of the
 // script) is refused too. An absent optional field reads as empty.
-bool ReadChecked(RMkelvaroGui& gui, RMuint32 popup, const char* name, bool optional, std::string* out) {
+bool ReadChecked(SetupPart& gui, RMuint32 popup, const char* name, bool optional, std::string* out) {
   char text[kFieldText] = {};
   if (gui.p_GetPopupLabel(popup, name, text, sizeof text) != RM_OK) {
     out->clear();
@@ -36,13 +36,13 @@ bool ReadChecked(RMkelvaroGui& gui, RMuint32 popup, const char* name, bool optio
 
 // The user and the password, the same for both forms; 0 when they pass,
 // else the refusal's body.
-int ReadAccount(RMkelvaroGui& gui, RMuint32 popup, SambaRequest* r) {
+int ReadAccount(SetupPart& gui, RMuint32 popup, SambaRequest* r) {
   if (!ReadChecked(gui, popup, "uidInput", false, &r->user)) return kUserBody;
   if (!ReadChecked(gui, popup, "passwdInput", true, &r->password)) return kPasswordBody;
   return 0;
 }
 
-RMstatus Mount(RMkelvaroGui& gui, RMuint32 popup, const SambaRequest& r) {
+RMstatus Mount(SetupPart& gui, RMuint32 popup, const SambaRequest& r) {
   std::vector<std::string> argv = {kMountScript, "direct", "1", r.server, r.share, r.user};
   const std::string shown = setupdlg::Joined(argv);
   if (!r.password.empty()) argv.push_back(r.password);
@@ -59,7 +59,7 @@ RMstatus Mount(RMkelvaroGui& gui, RMuint32 popup, const SambaRequest& r) {
 
 }  // namespace
 
-RMstatus RMkelvaroGui::p_VerifySambaDN() {
+RMstatus SetupPart::p_VerifySambaDN() {
   std::printf("p_VerifySambaDN()\n");
   const RMuint32 popup = setupdlg::DialogPopup(*this);
   if (!popup) return RM_ERROR;
@@ -75,7 +75,7 @@ RMstatus RMkelvaroGui::p_VerifySambaDN() {
   return Mount(*this, popup, r);
 }
 
-RMstatus RMkelvaroGui::p_VerifySambaIP() {
+RMstatus SetupPart::p_VerifySambaIP() {
   std::printf("p_VerifySambaIP()\n");
   const RMuint32 popup = setupdlg::DialogPopup(*this);
   if (!popup) return RM_ERROR;

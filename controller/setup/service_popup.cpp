@@ -14,7 +14,7 @@
 #include "common/process_runner.h"
 #include "common/time_scale.h"
 #include "controller/dialog_text.h"
-#include "controller/gui_controller.h"
+#include "controller/setup_part.h"
 #include "controller/main_selection.h"
 #include "gui/gui_navigation.h"
 #include "upnp/rmupnp.h"
@@ -94,7 +94,7 @@ bool ReadUrlFile(std::string* url) {
 
 }  // namespace
 
-void RMkelvaroGui::p_secret_function(const char* value) {
+void SetupPart::p_secret_function(const char* value) {
   switch (ItemNumber(value)) {
     case 1: p_secret_1_function(); break;
     case 2: p_secret_2_function(); break;
@@ -118,7 +118,7 @@ static bool ServiceWait(const std::atomic<bool>& stopping, RMuint64 seconds) {
 }
 
 // SELECT while a mode is on keeps it; any other key is consumed.
-void RMkelvaroGui::p_secret_1_function() {
+void SetupPart::p_secret_1_function() {
   p_CleanRemote();
   for (const SweepMode& mode : kSweep) {
     if (mode.withComponent) p_set_hdmi(mode.name);
@@ -130,7 +130,7 @@ void RMkelvaroGui::p_secret_1_function() {
   }
 }
 
-void RMkelvaroGui::p_secret_2_function() {
+void SetupPart::p_secret_2_function() {
   if (!m_pnav) return;
   for (const MessageRange& r : kGenericMessages) {
     for (int m = r.first; m <= r.last; ++m) {
@@ -159,13 +159,13 @@ void RMkelvaroGui::p_secret_2_function() {
   HandleJumpPage(RM_HW_GO);
 }
 
-void RMkelvaroGui::p_secret_3_function() {
+void SetupPart::p_secret_3_function() {
   if (!m_pnav) return;
   m_pnav->p_callup_all_screen();
   HandleJumpPage(RM_HW_GO);
 }
 
-void RMkelvaroGui::p_secret_4_function() {
+void SetupPart::p_secret_4_function() {
   std::string url;
   if (!ReadUrlFile(&url)) return;
   printf("get (%s) \n", url.c_str());
@@ -175,7 +175,7 @@ void RMkelvaroGui::p_secret_4_function() {
   PlayAVFile(url.c_str());
 }
 
-void RMkelvaroGui::p_secret_5_function() {
+void SetupPart::p_secret_5_function() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -185,13 +185,13 @@ void RMkelvaroGui::p_secret_5_function() {
   kq_upnp_log_switch(kv::DevicePath(name).c_str());
 }
 
-void RMkelvaroGui::p_secret_6_function() {
+void SetupPart::p_secret_6_function() {
   printf("Writing log package...\n");
   if (kv::Run({kLogPackage}).status.Ok()) printf("Writing log package complete...\n");
   if (m_pnav) m_pnav->p_GenericEvent(kGenericDone);
 }
 
-void RMkelvaroGui::p_secret_7_function() {
+void SetupPart::p_secret_7_function() {
   const kv::ExitStatus s = kv::Run({kFlashTest, kFlashMovie}).status;
   if (!s.Ok()) {
     const int code = s.kind == kv::ExitStatus::Kind::Exited ? s.code : s.kind == kv::ExitStatus::Kind::Signaled ? 128 + s.signal : -1;
@@ -202,7 +202,7 @@ void RMkelvaroGui::p_secret_7_function() {
 }
 
 // Nothing acts on the answer: the popup opens by the key filter's run.
-RMstatus RMkelvaroGui::CheckForSecretCode(RMremoteKey key) {
+RMstatus SetupPart::CheckForSecretCode(RMremoteKey key) {
   static const RMremoteKey kCode[kSecretCodeKeys] = {RM_HW_UP, RM_HW_UP, RM_HW_DOWN, RM_HW_DOWN, RM_HW_LEFT, RM_HW_RIGHT};
   if (!m_pnav || m_pnav->m_currentPage != m_pnav->FixedPage(FIXED_MAIN_PAGE)) return RM_ERROR;
   if (GuiIdBand(m_pnav->m_currentObject) == GUI_ID_POPUP) return RM_ERROR;

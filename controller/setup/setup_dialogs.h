@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/process_runner.h"
-#include "controller/gui_controller.h"
+#include "controller/setup_part.h"
 #include "controller/messages.h"
 
 namespace setupdlg {
@@ -39,28 +39,28 @@ struct AddressRead {
   unsigned octet[4] = {};
   std::string badField, badText;
 };
-AddressRead ReadAddress(RMkelvaroGui& gui, RMuint32 popupId, const char* prefix);
+AddressRead ReadAddress(SetupPart& gui, RMuint32 popupId, const char* prefix);
 std::string AddressText(const unsigned octet[4]);
 
 // The popup the dialogs read: the navigation's focused popup, 0 when none
 // (or before initialisation).
-RMuint32 DialogPopup(RMkelvaroGui& gui);
+RMuint32 DialogPopup(SetupPart& gui);
 // A message box of the dialogs for its time, printed as "message C/B".
-void Message(RMkelvaroGui& gui, int caption, int body);
+void Message(SetupPart& gui, int caption, int body);
 // The refusal of a field: the message for its time, the popup's buttons
 // reset and the popup shown again. Answers 9.
-RMstatus RefuseDialog(RMkelvaroGui& gui, RMuint32 popupId, int caption, int body);
+RMstatus RefuseDialog(SetupPart& gui, RMuint32 popupId, int caption, int body);
 
 // What the dialogs do once the restart script has returned (the device did
 // not restart): the popup on screen goes and the page is drawn again with
 // the stored values.
-void ShowStoredSettings(RMkelvaroGui& gui);
+void ShowStoredSettings(SetupPart& gui);
 
 // A script the dialogs wait for: run as its argument vector, bounded by
 // kScriptLimitSeconds nominal and by the program's stop (then stopped).
 // `shown` is the printed command line ("execute %s\n"), which leaves the
 // secret arguments out.
-kv::ExitStatus RunDialogScript(RMkelvaroGui& gui, const std::vector<std::string>& argv, const std::string& shown);
+kv::ExitStatus RunDialogScript(SetupPart& gui, const std::vector<std::string>& argv, const std::string& shown);
 // The words joined with spaces.
 std::string Joined(const std::vector<std::string>& words);
 

@@ -10,7 +10,7 @@
 #include "common/device_path.h"
 #include "common/process_runner.h"
 #include "controller/command_ids.h"
-#include "controller/gui_controller.h"
+#include "controller/setup_part.h"
 #include "controller/messages.h"
 #include "gui/gui_navigation.h"
 
@@ -39,7 +39,7 @@ const InfoPage kPages[] = {
 
 }  // namespace
 
-RMstatus RMkelvaroGui::p_show_system_info(RMuint32 commandId, const char* caption) {
+RMstatus SetupPart::p_show_system_info(RMuint32 commandId, const char* caption) {
   printf("p_show_system_info(%d)\n", int(commandId));
   if (IsCommand(commandId, kPlayerSettings)) {
     char text[kInfoBuffer] = {};
@@ -56,7 +56,7 @@ RMstatus RMkelvaroGui::p_show_system_info(RMuint32 commandId, const char* captio
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_check_wireless_card() {
+RMstatus SetupPart::p_check_wireless_card() {
   printf("p_check_wireless_card()\n");
   kv::Run({kWirelessLoad});
   struct stat st{};

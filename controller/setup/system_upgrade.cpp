@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/process_runner.h"
-#include "controller/gui_controller.h"
+#include "controller/setup_part.h"
 #include "controller/messages.h"
 #include "controller/progress_file.h"
 #include "controller/upgrade_result.h"
@@ -21,7 +21,7 @@ constexpr int kExitCannotRun = 127;
 
 // The script is never interrupted: a flash stopped half way leaves no
 // system to start.
-RMstatus RMkelvaroGui::p_SystemUpgrade() {
+RMstatus SetupPart::p_SystemUpgrade() {
   printf("p_SystemUpgrade()\n");
   printf("Wait...Never PowerOff !!\n");
   p_ShowMessage_progress(kCaption, kMessageUpgrading, 1);

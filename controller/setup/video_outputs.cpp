@@ -8,7 +8,7 @@
 #include "base/video_output.h"
 #include "common/process_runner.h"
 #include "controller/command_ids.h"
-#include "controller/gui_controller.h"
+#include "controller/setup_part.h"
 #include "controller/messages.h"
 #include "controller/settings.h"
 #include "controller/video_outputs.h"
@@ -68,7 +68,7 @@ bool IsHdmiOutput(RMuint32 output) { return output == kHdmiNtsc || output == kHd
 
 }  // namespace
 
-RMstatus RMkelvaroGui::p_SetMode(RMuint32 standard, RMuint32 activeOutput, RMuint32 resolution) {
+RMstatus SetupPart::p_SetMode(RMuint32 standard, RMuint32 activeOutput, RMuint32 resolution) {
   const typeKelvaroSettings& s = m_settings;
   printf("p_SetMode(std=%d type=%d resol=%d)\n", int(standard), int(activeOutput), int(resolution));
   printf("p_SetMode(std=%d type=%d act=%d (hdmi=%d scart=%d comp=%d sd=%d)(hdmi_mode=%s sd_mode=%s comp_mode=%s )\n",
@@ -82,7 +82,7 @@ RMstatus RMkelvaroGui::p_SetMode(RMuint32 standard, RMuint32 activeOutput, RMuin
 }
 
 // The output tool with the mode in one argument (or two): no shell.
-static RMstatus RunOutports(RMkelvaroGui& gui, const char* mode, bool withComponent) {
+static RMstatus RunOutports(SetupPart& gui, const char* mode, bool withComponent) {
   if (!mode || kv::LooksLikeOption(mode)) return RM_ERROR;
   const std::string digital = std::string("HDMI_") + mode;
   std::vector<std::string> argv = {"set_outports", "-digital", "-f", digital};
@@ -95,17 +95,17 @@ static RMstatus RunOutports(RMkelvaroGui& gui, const char* mode, bool withCompon
   return kv::Run(argv).status.Ok() ? RM_OK : RM_ERROR;
 }
 
-RMstatus RMkelvaroGui::p_set_hdmi(const char* mode) {
+RMstatus SetupPart::p_set_hdmi(const char* mode) {
   printf("p_set_hdmi(%s)\n", mode ? mode : "");
   return RunOutports(*this, mode, true);
 }
 
-RMstatus RMkelvaroGui::p_set_hdmi2(const char* mode) {
+RMstatus SetupPart::p_set_hdmi2(const char* mode) {
   printf("p_set_hdmi2(%s)\n", mode ? mode : "");
   return RunOutports(*this, mode, false);
 }
 
-RMstatus RMkelvaroGui::SetTVType(RMuint32 commandId) {
+RMstatus SetupPart::SetTVType(RMuint32 commandId) {
   if (!m_context->decoder) return RM_ERROR;
   RMTvTypes type = RM_TV_4_3;
   EMhwlibScalingMode mode = EMhwlibScalingMode_LetterBox;
@@ -121,7 +121,7 @@ RMstatus RMkelvaroGui::SetTVType(RMuint32 commandId) {
 
 // The setup-menu labels of this system take no output texts: only the
 // defaults change.
-RMstatus RMkelvaroGui::SetTVStandard(RMuint32 standard, RMuint8 reset, RMuint8) {
+RMstatus SetupPart::SetTVStandard(RMuint32 standard, RMuint8 reset, RMuint8) {
   if (reset) {
     const StandardDefaults& d = standard == kStandardNtsc ? kNtscDefaults : kPalDefaults;
     m_settings.hdDviOut = d.dvi;
@@ -133,12 +133,12 @@ RMstatus RMkelvaroGui::SetTVStandard(RMuint32 standard, RMuint8 reset, RMuint8) 
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::SetTVOut(RMuint32 value) {
+RMstatus SetupPart::SetTVOut(RMuint32 value) {
   printf("SetTVOut(%d)\n", int(value));
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_SetHDMIAudio(const char* value) {
+RMstatus SetupPart::p_SetHDMIAudio(const char* value) {
   if (!IsHdmiOutput(m_settings.activeVideoOutput)) {
     p_ShowMessage(kCaptionSettings, kMessageNotHdmi, kMessageSeconds);
     return RM_ERROR;
@@ -158,7 +158,7 @@ RMstatus RMkelvaroGui::p_SetHDMIAudio(const char* value) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::HandleComponentResize() {
+RMstatus SetupPart::HandleComponentResize() {
   m_pendingTvOut = tvOut;
   printf("SetTVOut(%d)\n", int(m_settings.tvStandard == kStandardNtsc ? kComponentResizeNtsc : kComponentResizePal));
   if (m_pnav && GuiIdBand(m_pnav->m_currentObject) == GUI_ID_POPUP) ShowPopup(m_pnav->m_currentObject, 0);
@@ -167,7 +167,7 @@ RMstatus RMkelvaroGui::HandleComponentResize() {
   return m_context->player->Reset();
 }
 
-RMuint32 RMkelvaroGui::GetActiveVideoOutput(RMuint32 activeOutput, RMuint8) {
+RMuint32 SetupPart::GetActiveVideoOutput(RMuint32 activeOutput, RMuint8) {
   switch (activeOutput) {
     case kHdmiNtsc: case kHdmiPal: return m_settings.hdmiResolution;
     case kScartNtsc: case kScartPal: return m_settings.scart;
@@ -177,7 +177,7 @@ RMuint32 RMkelvaroGui::GetActiveVideoOutput(RMuint32 activeOutput, RMuint8) {
   }
 }
 
-RMstatus RMkelvaroGui::SetActiveVideoOutput(RMuint32 value) {
+RMstatus SetupPart::SetActiveVideoOutput(RMuint32 value) {
   const bool ntsc = m_settings.tvStandard == kStandardNtsc;
   const typeKelvaroSettings& s = m_settings;
   RMuint32 output = ntsc ? kTvOutputNtsc : kTvOutputPal;
@@ -189,7 +189,7 @@ RMstatus RMkelvaroGui::SetActiveVideoOutput(RMuint32 value) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::GetCommandFromTvFormat(RMuint32 standard, DCCVideoConnector connector,
+RMstatus SetupPart::GetCommandFromTvFormat(RMuint32 standard, DCCVideoConnector connector,
                                               EMhwlibColorSpace colorSpace, RMuint32* command, RMuint32* tvout,
                                               RMuint32* component, RMuint32* dvi, RMuint32* hdmi, RMuint32* scart) {
   const TvFormatCommand found = LookUpTvFormat(standard, connector, colorSpace);
@@ -211,7 +211,7 @@ RMstatus RMkelvaroGui::GetCommandFromTvFormat(RMuint32 standard, DCCVideoConnect
 // An HDMI link reported keeps the HDMI (or DVI) output active: its
 // resolution setting never holds the reported 280, so looking it up would
 // pick the S-video output.
-RMstatus RMkelvaroGui::ApplyVideoOutChange() {
+RMstatus SetupPart::ApplyVideoOutChange() {
   for (int i = 0; i < 3; ++i) printf("Auto video out change ApplyVideoOutChange()!!!!!!!!!!!!\n");
   if (!m_context->decoder) return RM_OK;
   const RMuint32 current = GetActiveVideoOutput(m_settings.activeVideoOutput);
@@ -239,12 +239,12 @@ RMstatus RMkelvaroGui::ApplyVideoOutChange() {
   return RM_OK;
 }
 
-RMbool RMkelvaroGui::GetAutoSwitchState() {
+RMbool SetupPart::GetAutoSwitchState() {
   if (!m_pnav) return 1;
   return m_pnav->m_currentPage == m_pnav->FixedPage(FIXED_SETUP_PAGE) ? 0 : 1;
 }
 
-RMstatus RMkelvaroGui::SetDVIHDMIAutoEDID(RMuint32 value) {
+RMstatus SetupPart::SetDVIHDMIAutoEDID(RMuint32 value) {
   const bool automatic = value == kHdmiReported;
   if (m_context->decoder) m_context->decoder->SetDVIHDMIAutoEDID(automatic ? 1 : 0);
   return automatic ? RM_OK : RM_ERROR;

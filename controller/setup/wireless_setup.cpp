@@ -150,7 +150,7 @@ void OnSecurityWEP(const char* key, void* user) {
 }
 void OnSecurityNONE(const char*, void*) { set_security_to_SETUP("OPEN", "NONE", "", nullptr); }
 
-void RMkelvaroGui::handle_iwpriv_get_site_survey(const char* file) {
+void SetupPart::handle_iwpriv_get_site_survey(const char* file) {
   if (!m_pnav) return;
   m_pnav->ClearSurvey();
   std::string text;
@@ -158,7 +158,7 @@ void RMkelvaroGui::handle_iwpriv_get_site_survey(const char* file) {
   for (auto& record : ParseSiteSurvey(text.data(), text.size())) m_pnav->AppendSurvey(std::move(record));
 }
 
-RMstatus RMkelvaroGui::p_wireless_scan_quick(char* text) {
+RMstatus SetupPart::p_wireless_scan_quick(char* text) {
   const kv::ExitStatus status = setupdlg::RunDialogScript(*this, {kScanScript}, "");
   if (status.kind == kv::ExitStatus::Kind::TimedOut) {
     setupdlg::Message(*this, setupdlg::kWirelessCaption, kScanFailedBody);
@@ -170,7 +170,7 @@ RMstatus RMkelvaroGui::p_wireless_scan_quick(char* text) {
   return kq_ListPopupSet(PopupId(m_pnav, kWirelessPopup), kNameField, 0, text, PopupId(m_pnav, kListPopup));
 }
 
-RMstatus RMkelvaroGui::kq_ListPopupSet(RMuint32 callerPopupId, const char* fieldName, RMuint32 first,
+RMstatus SetupPart::kq_ListPopupSet(RMuint32 callerPopupId, const char* fieldName, RMuint32 first,
                                        const char* text, RMuint32 listPopupId) {
   (void)callerPopupId;
   (void)fieldName;
@@ -204,7 +204,7 @@ RMstatus RMkelvaroGui::kq_ListPopupSet(RMuint32 callerPopupId, const char* field
 
 // 1010 (next) and 1011 (previous): the page moves by a page while records
 // remain, and back to the first record at most.
-RMstatus RMkelvaroGui::p_QuickWirelessPage(RMuint8 next) {
+RMstatus SetupPart::p_QuickWirelessPage(RMuint8 next) {
   if (!m_pnav || m_pnav->SurveyCount() == 0) return RM_ERROR;
   RMuint32 first = quickFirst;
   if (next && first + kRows < m_pnav->SurveyCount()) first += kRows;
@@ -214,13 +214,13 @@ RMstatus RMkelvaroGui::p_QuickWirelessPage(RMuint8 next) {
 
 // 917: the row chosen; its name goes into the wireless popup, then the
 // popup its security asks for.
-RMstatus RMkelvaroGui::p_QuickListPopupReturn(const char* value) {
+RMstatus SetupPart::p_QuickListPopupReturn(const char* value) {
   RMuint32 row = 0;
   if (!m_pnav || !ReadRow(value, &row) || row >= kRows || quickFirst + row >= m_pnav->SurveyCount()) return RM_ERROR;
   return QuickChooseNext(quickFirst + row);
 }
 
-RMstatus RMkelvaroGui::QuickChooseNext(RMuint32 record) {
+RMstatus SetupPart::QuickChooseNext(RMuint32 record) {
   iwpriv_get_site_survey* rec = m_pnav->kq_GetSurvey(record);
   const RMuint32 wireless = PopupId(m_pnav, kWirelessPopup);
   const RMuint32 security = PopupId(m_pnav, kSecurityPopup);
@@ -241,7 +241,7 @@ RMstatus RMkelvaroGui::QuickChooseNext(RMuint32 record) {
   return p_QuickSetWirelessSecurity(0);
 }
 
-RMstatus RMkelvaroGui::p_QuickSetWirelessSecurity(RMuint32) {
+RMstatus SetupPart::p_QuickSetWirelessSecurity(RMuint32) {
   iwpriv_get_site_survey* rec = m_pnav && quickChosen >= 0 ? m_pnav->kq_GetSurvey(RMuint32(quickChosen)) : nullptr;
   const RMuint32 wireless = PopupId(m_pnav, kWirelessPopup);
   const iwpriv_pair* kind = rec ? kq_get_iwpriv_pair(rec->field[kSecurityWord]) : nullptr;
@@ -263,23 +263,23 @@ RMstatus RMkelvaroGui::p_QuickSetWirelessSecurity(RMuint32) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_ReadWirelessSecurityKey(RMuint32 popupId, int n, char* out, std::size_t capacity) {
+RMstatus SetupPart::p_ReadWirelessSecurityKey(RMuint32 popupId, int n, char* out, std::size_t capacity) {
   char name[16];
   std::snprintf(name, sizeof name, "input%d", n);
   std::printf("p_ReadWirelessSecurityKey find %s\n", name);
   return p_GetPopupLabel(popupId, name, out, capacity);
 }
 
-RMstatus RMkelvaroGui::p_ShowWirelessSecurity(RMuint32 popupId, const char* text) {
+RMstatus SetupPart::p_ShowWirelessSecurity(RMuint32 popupId, const char* text) {
   return p_SetPopupLabel(popupId, kLabelField, text, 0);
 }
 
-RMbool RMkelvaroGui::p_CheckWirelessSecurity(RMuint32 popupId) {
+RMbool SetupPart::p_CheckWirelessSecurity(RMuint32 popupId) {
   char text[16] = {};
   return p_GetPopupLabel(popupId, kLabelField, text, sizeof text) == RM_OK && std::strcmp(text, "None") == 0;
 }
 
-RMstatus RMkelvaroGui::p_QuickVerifyWirelessIP(int dhcp) {
+RMstatus SetupPart::p_QuickVerifyWirelessIP(int dhcp) {
   std::printf("p_QuickVerifyWirelessIP(DHCP=%d)\n", dhcp);
   const RMuint32 popup = setupdlg::DialogPopup(*this);
   if (!popup) return RM_ERROR;
@@ -308,7 +308,7 @@ RMstatus RMkelvaroGui::p_QuickVerifyWirelessIP(int dhcp) {
   return QuickStore(popup, addresses, essid);
 }
 
-RMstatus RMkelvaroGui::QuickStore(RMuint32 popupId, const char* const* addresses, const char* essid) {
+RMstatus SetupPart::QuickStore(RMuint32 popupId, const char* const* addresses, const char* essid) {
   iwpriv_get_site_survey* rec = quickChosen >= 0 ? m_pnav->kq_GetSurvey(RMuint32(quickChosen)) : nullptr;
   const iwpriv_pair* kind = rec ? kq_get_iwpriv_pair(rec->field[kSecurityWord]) : nullptr;
   // The key is checked before anything is stored; one byte more than a key

@@ -20,6 +20,7 @@
 #include "controller/downloads_part.h"
 #include "controller/dvb_part.h"
 #include "controller/gui_core.h"
+#include "controller/setup_part.h"
 #include "controller/keyboard_map.h"
 #include "dcc.h"
 #include "controller/led_blinker.h"
@@ -42,7 +43,7 @@ struct Items;
 // An event of the old disc players' GUI (SendEvent takes none).
 using RMguiEvent = RMuint32;
 
-class RMkelvaroGui : public DownloadsPart, public DvbPart {
+class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart {
  public:
   explicit RMkelvaroGui(typeKelvaroContext* ctx);
   virtual ~RMkelvaroGui();
@@ -53,14 +54,13 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
   // the UPnP thread's server-down box included) ends its wait at once.
   void BeginStop();
 
-  RMstatus SendKey(RMremoteKey key);
+  RMstatus SendKey(RMremoteKey key) override;
   RMstatus InterpretCommand(RMremoteKey key);
   RMstatus Notify(typeKelvaroMessage message, void* data) override;
   RMstatus Update();
 
   RMstatus HandlePower();
   void p_HandlePower_resume();
-  RMbool GetAutoSwitchState();
 
 
   RMuint32 GetSlideShowState() const override { return slideShowState; }
@@ -110,12 +110,11 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
 
  private:
   typeGuiContext m_guiContext;
-  RMuint32 tvOut = 260;
   std::atomic<RMuint32> slideShowState{0};
 
   // ---- lifecycle, settings wiring, page display, timers, notifications ----
  public:
-  RMstatus ReInitialize(RMuint8* xmlPath);
+  RMstatus ReInitialize(RMuint8* xmlPath) override;
   void InitVars();
   RMstatus HandlePlay();
   RMstatus HandleClose();
@@ -124,7 +123,7 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
   void UnmountCDROM();
 
   // Settings ("/etc/SETUP").
-  RMstatus p_LoadSettings();
+  RMstatus p_LoadSettings() override;
   RMstatus RetrievePlayerSettings();
   RMstatus ApplyPlayerSettings();
   RMstatus UpdatePlayerInterface();
@@ -175,20 +174,20 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
   // Runs at the next key: the boot error codes, then the upgrade popup.
   RMstatus p_BootCheck();
   // Drops the keys waiting in the remote device (at most 64).
-  void p_CleanRemote();
+  void p_CleanRemote() override;
   RMbool p_if_there_is_Remote();
   void p_HandlePrePlay_job();
   // The hidden service popup: 2 opens it, 3 closes it.
-  RMstatus p_secret_popup(RMuint8 mode);
+  RMstatus p_secret_popup(RMuint8 mode) override;
   // Commands' helpers.
   RMstatus HandleMainActivation(RMuint32 object, RMuint32 kind);
-  RMstatus HandleEvent(const char* eventName);
+  RMstatus HandleEvent(const char* eventName) override;
   // Key handlers.
-  RMstatus HandleJumpPage(RMremoteKey key);
+  RMstatus HandleJumpPage(RMremoteKey key) override;
   RMstatus Handle_page_jump(RMremoteKey key);
   RMstatus HandleSetup();
   RMstatus HandleSelection(RMremoteKey key);
-  RMstatus HandleActivation(RMremoteKey keyAsRead);
+  RMstatus HandleActivation(RMremoteKey keyAsRead) override;
   RMstatus HandleInfo(RMuint8 fromCommand);
   RMstatus HandleReturn() override;
   RMstatus p_Handle_GOUP() override;
@@ -232,7 +231,7 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
   RMstatus PlayNextFile(RMuint8 manual);
   RMstatus PlayPreviousFile(RMuint8 manual);
   RMstatus PlaySelectedFile(RMuint32 entry);
-  RMstatus PlayAVFile(const char* path);
+  RMstatus PlayAVFile(const char* path) override;
   RMstatus PlayPicture(const char* path);
   RMstatus StopFiles(RMuint8 keepScreen);
   RMstatus StopAVFile();
@@ -355,48 +354,14 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
   // keyboard (address_fields.cpp, network_dialogs.cpp, samba_mount.cpp,
   // bt_limits.cpp, wireless_setup.cpp, keyboard_input.cpp) ---------------
  public:
-  // The named string of a popup: its text set (then the popup shown when
-  // `show`), or copied out within `capacity` (RM_ERROR, empty, when it does
-  // not fit or the string is missing).
-  RMstatus p_SetPopupLabel(RMuint32 popupId, const char* name, const char* text, int show);
-  RMstatus p_GetPopupLabel(RMuint32 popupId, const char* name, char* out, std::size_t capacity);
-  bool check_host(const char* host);
-  bool check_mount_result(const char* path);
-  // The wireless scan's records, from a device path, into the navigation.
-  void handle_iwpriv_get_site_survey(const char* file);
-  RMstatus kq_ListPopupSet(RMuint32 callerPopupId, const char* fieldName, RMuint32 first, const char* text,
-                           RMuint32 listPopupId);
-  RMstatus p_ReadWirelessSecurityKey(RMuint32 popupId, int n, char* out, std::size_t capacity);
-  RMstatus p_ShowWirelessSecurity(RMuint32 popupId, const char* text);
-  RMbool p_CheckWirelessSecurity(RMuint32 popupId);
-  // The WEP mode chosen on "WepAuthMode" (-1: none).
-  void SetQuickWepMode(RMint32 mode) { wepMode = mode; }
-  RMuint32 QuickListFirst() const { return quickFirst; }
-  // The secret typed into a password string is forgotten (after use).
-  void ForgetSecrets();
-  char wlanGateway[20] = {};
-  char wlanNetmask[20] = {};
-  char wlanDNS[20] = {};
-  char wlanESSID[33] = {};  // network names reach 32 characters
 
  private:
-  RMstatus QuickChooseNext(RMuint32 record);
-  // Stores the checked addresses (four texts), the name and the security.
-  RMstatus QuickStore(RMuint32 popupId, const char* const* addresses, const char* essid);
-  RMint32 wepMode = -1;
-  RMuint32 quickFirst = 0;   // the list popup page's first record
-  RMint32 quickChosen = -1;  // the record chosen from the list popup
   // ---- end of the dialogs ----
 
   // ---- video outputs, the music status, time search ------------------------
   // (video_outputs.cpp, resolution_confirm.cpp, page_display.cpp,
   // time_search.cpp)
  public:
-  RMstatus SetTVType(RMuint32 commandId);
-  RMstatus SetTVStandard(RMuint32 commandId, RMuint8 apply, RMuint8 save);
-  RMstatus SetTVOut(RMuint32 commandId);
-  RMstatus ApplyVideoOutChange();
-  RMstatus p_RestorePreviousResolution();
   RMstatus p_ytInit(const char* value);
   RMstatus GetUpnpData(void* data);
   RMstatus kq_GetUpnpData(void* data);
@@ -418,9 +383,6 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
   RMstatus p_sd_stop_slideshow();
   RMstatus p_File_jump(RMuint8 byDigit, RMint32 amount);
   RMstatus p_keep_video_record();
-  RMstatus CheckForSecretCode(RMremoteKey key);
-  // The hidden service popup's item named by the value ("1" to "7").
-  void p_secret_function(const char* value);
   // The video site: whether a video row has the focus; its return from the
   // on-screen keyboard.
   RMbool p_yt_if_selected_file();
@@ -464,10 +426,6 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
   RMuint8 regionRefused = 0;
   RMuint8 ResumePossible() const { return resumePossible; }
   RMuint8 ResumeRequested() const { return m_resumeRequested; }
-  RMuint32 PendingTvOut() const { return m_pendingTvOut; }
-  void SetPendingTvOut(RMuint32 commandId) { m_pendingTvOut = commandId; }
-  RMuint8 ResolutionPending() const { return m_resolutionPending; }
-  RMuint8 ResolutionConfirmed() const { return m_resolutionConfirmed; }
   // Helpers of the command table.
   RMstatus SetParentalLevel(RMuint32 popupId);
   RMstatus InitializeWMVHD();
@@ -497,48 +455,17 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
   RMstatus DisplayVcdInfo(RMuint32 tableId);
   RMstatus DisplayCddaInfo(RMuint32 tableId);
   RMstatus DisplayWMVHDInfo(RMuint32 tableId);
-  RMstatus VerifyPasswordChange();
-  RMstatus VerifyPassword();
-  RMstatus GetParentalLevelPassword(RMuint32 popupId);
-  RMstatus p_SetMode(RMuint32 standard, RMuint32 output, RMuint32 resolution);
-  RMstatus p_ConfirmResolutionChange(const char* popupName, RMuint32 returnId);
-  RMstatus p_SaveNewResolution();
-  RMstatus HandleComponentResize();
-  RMstatus p_VerifyIP();
-  RMstatus p_VerifyDHCP();
-  RMstatus p_ClearIPField();
-  // The wired dialog's octet fields filled from the stored address, gateway,
-  // netmask and DNS before it opens (other popups: nothing).
-  void p_ShowStoredWiredAddress(RMuint32 popupId);
-  RMstatus p_SystemUpgrade();
-  RMstatus p_VerifySambaIP();
-  RMstatus p_VerifySambaDN();
-  RMstatus p_show_system_info(RMuint32 commandId, const char* value);
   RMstatus WMVHDSearch();
   RMstatus p_HandleAutoSamba();
   RMstatus p_ShowReadySamba();
   RMstatus p_ShowProtectedSamba();
   RMstatus update_userid_table();
-  RMstatus p_VerifyHostname();
-  RMstatus p_show_BT_setup();
-  RMstatus p_SetPreferNet(const char* value);
-  RMstatus p_SetLanguage(const char* value);
-  RMstatus p_update_BT_setup();
-  RMstatus p_apply_BT_setup();
-  RMstatus p_wireless_scan_quick(char* text);
-  RMstatus p_QuickListPopupReturn(const char* value);
-  RMstatus p_QuickSetWirelessSecurity(RMuint32 unused);
-  RMstatus p_QuickVerifyWirelessIP(int dhcp);
-  RMstatus p_QuickWirelessPage(RMuint8 next);
   RMstatus p_StartBGMusicCurrentDir();
   RMstatus p_StartBGMusic(const char* folder);
   RMstatus p_SetResumeTime(RMuint32 seconds);
-  RMstatus p_SetHDMIAudio(const char* value);
   RMstatus p_ytActivateListItem();
   RMstatus p_ytInstantMenu(RMuint8 item);
   RMstatus p_ytSetFileAttribute(RMuint32 commandId);
-  RMstatus GetIpToken();
-  RMstatus ProcessIpToken();
 
  private:
   friend struct ServiceCommands;
@@ -552,17 +479,10 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
   RMstatus NotifyStateClose();
   RMstatus NotifyStatePlay(RMuint32 previous);
   void FrontPanelSymbol(RMuint32 symbol, RMuint8 on);
-  // What a resolution change remembers until it is confirmed or undone.
-  struct ResolutionMemory {
-    RMuint32 standard = 0, tvOut = 0, hdmi = 0, component = 0, output = 0, focused = 0;
-  } m_oldResolution;
-  RMuint8 m_resolutionPending = 0;
-  RMuint8 m_resolutionConfirmed = 0;
   RMuint8 m_bookmark[1024] = {};
   RMuint32 m_bookmarkDiscId = 0;
   RMuint8 m_resumeRequested = 0;
   RMuint32 m_resumeDiscId = 0;
-  std::atomic<RMuint32> m_pendingTvOut{0};
   // ---- end of notifications' and commands' state ----
 
   // ---- the video site (video_site_feeds.cpp, video_site_keys.cpp,
@@ -640,9 +560,6 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
   RMstatus ClearScreen();
   RMstatus p_mkv_File_jump(int amount);
   RMstatus ShowSetting();
-  // Appends the settings summary to `out` (capacity bytes with its end):
-  // RM_ERROR when it had to be cut (it then ends after the last whole item).
-  RMstatus p_GetPlayerSettings(char* out, std::size_t capacity);
   // The media and time a WMV-HD menu left, to resume there.
   RMuint32 menuResumeMedia = 0;
   RMuint32 menuResumeTime = 0;
@@ -654,51 +571,17 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart {
   // language_switch.cpp, parental_control.cpp, system_info.cpp,
   // service_popup.cpp) ------------------------------------------------------
  public:
-  // HDMI and component (p_set_hdmi) or HDMI alone (p_set_hdmi2) in a mode.
-  RMstatus p_set_hdmi(const char* mode);
-  RMstatus p_set_hdmi2(const char* mode);
-  RMstatus GetCommandFromTvFormat(RMuint32 standard, DCCVideoConnector connector, EMhwlibColorSpace colorSpace,
-                                  RMuint32* command, RMuint32* tvout, RMuint32* component, RMuint32* dvi,
-                                  RMuint32* hdmi, RMuint32* scart);
-  RMuint32 GetActiveVideoOutput(RMuint32 activeOutput, RMuint8 unused = 0);
-  RMstatus SetActiveVideoOutput(RMuint32 value);
-  RMstatus SetDVIHDMIAutoEDID(RMuint32 value);
-  // The id form: a popup id (65536-131071) and the page shown once confirmed.
-  RMstatus p_ConfirmResolutionChange(RMuint32 popupId, RMuint32 pageId);
   RMstatus ResetZoom();
   RMstatus HandleZoom();
   RMuint8 ZoomLevel() const { return zoomLevel; }
   RMuint8 ZoomX() const { return zoomX; }
   RMuint8 ZoomY() const { return zoomY; }
-  RMstatus ReenableDisplay();
-  RMstatus GetParentalLevelClearance(RMuint32 level);
-  RMstatus p_check_wireless_card();
-  RMuint8 PasswordOK() const { return passwordOK; }
-  const char* ParentalPassword() const { return m_settings.parentalPassword; }
-  void p_secret_1_function();
-  void p_secret_2_function();
-  void p_secret_3_function();
-  void p_secret_4_function();
-  void p_secret_5_function();
-  void p_secret_6_function();
-  void p_secret_7_function();
 
  private:
   RMstatus ApplyZoomWindow(RMuint8 level, RMuint8 x, RMuint8 y);
-  RMstatus ConfirmLoop(RMuint32 popupId, RMuint32 pageId);
   RMuint8 zoomLevel = 0;
   RMuint8 zoomX = 0;
   RMuint8 zoomY = 0;
-  RMuint8 passwordOK = 0;
-  // The level command (111-118) waiting for its password check; 0: none.
-  RMuint32 m_pendingParentalLevel = 0;
-  // What SetTVType last gave the decoder, applied again after a mode change.
-  RMuint32 m_tvTypeApplied = 774;
-  RMuint32 m_scalingApplied = 2;
-  // The last keys on the main page (CheckForSecretCode).
-  static constexpr RMuint8 kSecretCodeKeys = 6;
-  RMremoteKey m_codeKeys[kSecretCodeKeys] = {};
-  RMuint8 m_codeCount = 0;
   // ---- end of outputs, setup dialogs and system services ----
 
   // ---- seeking, the information table and chapters (seeking.cpp,

@@ -185,6 +185,15 @@ class GuiCore : public RMplayerHost, public RMkelvaroGuiHost {
 
   // What the core and the features ask of the routers and the features.
   virtual RMstatus HandleReturn() = 0;
+  virtual RMstatus PlayAVFile(const char* path) = 0;
+  virtual RMstatus HandleActivation(RMremoteKey keyAsRead) = 0;
+  virtual RMstatus HandleJumpPage(RMremoteKey key) = 0;
+  virtual RMstatus HandleEvent(const char* eventName) = 0;
+  virtual RMstatus p_secret_popup(RMuint8 mode) = 0;
+  virtual void p_CleanRemote() = 0;
+  virtual RMstatus p_LoadSettings() = 0;
+  virtual RMstatus ReInitialize(RMuint8* xmlPath) = 0;
+  virtual RMstatus SendKey(RMremoteKey key) = 0;
   virtual RMstatus p_Handle_UPNP_response(int code) = 0;
 
  protected:
