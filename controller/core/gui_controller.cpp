@@ -18,6 +18,8 @@
 #include "upnp/upnp_mutex.h"
 
 RMkelvaroGui* g_gui = nullptr;
+
+SourcesPart* CurrentSources() { return g_gui; }
 pthread_mutex_t upnp_mutex;
 
 namespace {
@@ -62,7 +64,7 @@ RMkelvaroGui::~RMkelvaroGui() {
   if (m_context->playerHost == this) m_context->playerHost = nullptr;
 }
 
-void RMkelvaroGui::UnmountCDROM() { kv::Unmount("/mnt/"); }
+void GuiCore::UnmountCDROM() { kv::Unmount("/mnt/"); }
 
 void RMkelvaroGui::InitVars() {
   playerState = MEDIA_PLAYER_CLOSE;

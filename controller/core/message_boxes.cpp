@@ -72,3 +72,7 @@ RMstatus GuiCore::RemovePopup(const char* name) {
   if (!m_pnav || !name || m_pnav->GetObjectIdByName(name, &id) != RM_OK) return RM_ERROR;
   return ShowPopup(id, 0);
 }
+
+void GuiCore::GenericMessage(RMuint32 code) {
+  if (m_pnav) m_pnav->p_GenericEvent(code);
+}

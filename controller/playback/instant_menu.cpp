@@ -17,10 +17,6 @@ enum : RMuint32 {
 
 }  // namespace
 
-void RMkelvaroGui::GenericMessage(RMuint32 code) {
-  if (m_pnav) m_pnav->p_GenericEvent(code);
-}
-
 RMstatus RMkelvaroGui::p_HandleRepeatForInstantMenu() {
   repeatChoice = kRepeatAll;
   GenericMessage(kMessageRepeatAll);

@@ -11,7 +11,7 @@
 #include "common/device_path.h"
 #include "common/fd.h"
 #include "common/mount.h"
-#include "controller/gui_controller.h"
+#include "controller/sources_part.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ bool ReadVolumeId(const char* device, char* out) {
 
 }  // namespace
 
-RMstatus RMkelvaroGui::SetCDROMVolumeName() {
+RMstatus SourcesPart::SetCDROMVolumeName() {
   std::memset(volumeName, 0, sizeof volumeName);
   if (m_context->discState == 0) {
     std::snprintf(volumeName, sizeof volumeName, "%s", m_context->mediaDevice ? m_context->mediaDevice : "");
@@ -64,7 +64,7 @@ RMstatus RMkelvaroGui::SetCDROMVolumeName() {
   return read ? RM_OK : RM_ERROR;
 }
 
-RMstatus RMkelvaroGui::MountCDROM() {
+RMstatus SourcesPart::MountCDROM() {
   if (m_context->discState == 0 || !m_context->mediaDevice) return RM_ERROR;
   const unsigned long flags = MS_RDONLY | MS_NOSUID;
   if (kv::Mount(m_context->mediaDevice, "/mnt/", "udf", flags) == 0) return RM_OK;

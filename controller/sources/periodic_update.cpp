@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "controller/gui_controller.h"
+#include "controller/sources_part.h"
+#include "upnp/upnp_mutex.h"
 #include "gui/gui_navigation.h"
 #include "upnp/rmupnp.h"
 
@@ -45,7 +46,7 @@ bool PopupOpen(RMuint32 id) { return (id & 0x10000u) != 0 && id < 0x20000u; }
 
 }  // namespace
 
-RMstatus RMkelvaroGui::Update() {
+RMstatus SourcesPart::Update() {
   RunExpiredTimers();
   if (m_pnav) CheckUsb();
   p_flush_video_record();
@@ -65,7 +66,7 @@ RMstatus RMkelvaroGui::Update() {
 // The eject resets the browse pool and the icons change the page, both of
 // which the UPnP thread draws and fills under upnp_mutex; the script runs
 // without it, so that a media server's answer is not held for it.
-void RMkelvaroGui::CheckUsb() {
+void SourcesPart::CheckUsb() {
   pthread_mutex_lock(&upnp_mutex);
   const bool due = m_pnav->UsbCheckDue();
   pthread_mutex_unlock(&upnp_mutex);
@@ -76,7 +77,7 @@ void RMkelvaroGui::CheckUsb() {
   pthread_mutex_unlock(&upnp_mutex);
 }
 
-RMstatus RMkelvaroGui::UpdateDevices() {
+RMstatus SourcesPart::UpdateDevices() {
   if (!m_pnav) return RM_ERROR;
   const bool wasSet = (updateFlags & kRebuildDevices) != 0;
   const RMuint32 page = m_pnav->FixedPage(FIXED_SERVER_LIST_PAGE);
@@ -128,7 +129,7 @@ RMstatus RMkelvaroGui::UpdateDevices() {
   return status;
 }
 
-RMstatus RMkelvaroGui::UpdateMediaServerItems() {
+RMstatus SourcesPart::UpdateMediaServerItems() {
   if (!m_pnav) return RM_ERROR;
   const RMuint32 page = m_pnav->m_currentPage;
   RMstatus status = RM_OK;

@@ -9,7 +9,7 @@
 
 #include "common/process_runner.h"
 #include "controller/command_helpers.h"
-#include "controller/gui_controller.h"
+#include "controller/sources_part.h"
 #include "gui/gui_navigation.h"
 
 namespace {
@@ -33,16 +33,17 @@ void ShowList(RMkelvaroGuiNavigation* nav, RMuint32 message) {
 }
 
 RMstatus p_Handle_samba_ready_drives(const char*) {
-  if (g_gui && g_gui->Navigation()) g_gui->Navigation()->p_GenericEvent(kReadyChosenMessage);
+  SourcesPart* gui = CurrentSources();
+  if (gui && gui->Navigation()) gui->Navigation()->p_GenericEvent(kReadyChosenMessage);
   return RM_OK;
 }
 
 void p_Handle_samba_turn_to_protected_drives(int) {
-  if (g_gui) g_gui->p_ShowProtectedSamba();
+  if (SourcesPart* gui = CurrentSources()) gui->p_ShowProtectedSamba();
 }
 
 RMstatus p_Handle_samba_protected_drives(const char* entry) {
-  RMkelvaroGui* gui = g_gui;
+  SourcesPart* gui = CurrentSources();
   RMkelvaroGuiNavigation* nav = gui ? gui->Navigation() : nullptr;
   if (!nav) return RM_ERROR;
   const SambaEntry e = SplitSambaEntry(entry);
@@ -61,7 +62,7 @@ RMstatus p_Handle_samba_protected_drives(const char* entry) {
   return gui->ShowPopup(popup, 1);
 }
 
-void HideFocused(RMkelvaroGui& g) {
+void HideFocused(SourcesPart& g) {
   RMkelvaroGuiNavigation* nav = g.Navigation();
   if (nav && GuiIdBand(nav->m_currentObject) == GUI_ID_POPUP) g.ShowPopup(nav->m_currentObject, 0);
   g.p_start_instant_menu = 0;
@@ -69,7 +70,7 @@ void HideFocused(RMkelvaroGui& g) {
 
 }  // namespace
 
-RMstatus RMkelvaroGui::p_HandleAutoSamba() {
+RMstatus SourcesPart::p_HandleAutoSamba() {
   p_ShowMessage_progress(kProgressCaption, kProgressScanning, 0);
   kv::Run({kScanScript});
   p_HideMessage_progress();
@@ -77,7 +78,7 @@ RMstatus RMkelvaroGui::p_HandleAutoSamba() {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_ShowReadySamba() {
+RMstatus SourcesPart::p_ShowReadySamba() {
   if (!m_pnav) return RM_ERROR;
   kv::Run({kReadyScript});
   HideFocused(*this);
@@ -87,7 +88,7 @@ RMstatus RMkelvaroGui::p_ShowReadySamba() {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_ShowProtectedSamba() {
+RMstatus SourcesPart::p_ShowProtectedSamba() {
   if (!m_pnav) return RM_ERROR;
   HideFocused(*this);
   m_pnav->p_HandleGenList_add_from_file_no_meta(kProtectedList);
@@ -96,4 +97,4 @@ RMstatus RMkelvaroGui::p_ShowProtectedSamba() {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::update_userid_table() { return m_pnav ? m_pnav->update_userid_table() : RM_ERROR; }
+RMstatus SourcesPart::update_userid_table() { return m_pnav ? m_pnav->update_userid_table() : RM_ERROR; }

@@ -7,7 +7,9 @@
 #include <cstdio>
 
 #include "common/time_scale.h"
-#include "controller/gui_controller.h"
+#include "controller/sources_part.h"
+#include "player/media_player_iface.h"
+#include "upnp/upnp_mutex.h"
 #include "controller/main_selection.h"
 #include "gui/gui_navigation.h"
 #include "upnp/rmupnp.h"
@@ -38,7 +40,7 @@ struct UpnpLock {
 
 }  // namespace
 
-RMstatus RMkelvaroGui::ActivateMediaServer(RMuint32 value) {
+RMstatus SourcesPart::ActivateMediaServer(RMuint32 value) {
   std::printf("ActivateMediaServer() %d\n", int(value));
   char name[sizeof mediaServerName];
   if (!m_pnav || m_pnav->p_GetSelectedItemText(m_pnav->m_currentObject, name, sizeof name) != RM_OK) return RM_ERROR;
@@ -54,7 +56,7 @@ RMstatus RMkelvaroGui::ActivateMediaServer(RMuint32 value) {
 }
 
 // The entries arrive later through the media-server notifications.
-RMstatus RMkelvaroGui::BrowseMediaServer(RMuint32, RMguiFileType kind) {
+RMstatus SourcesPart::BrowseMediaServer(RMuint32, RMguiFileType kind) {
   std::printf("BrowseMediaServer() set server=(%s)\n", mediaServerName);
   if (!m_pnav) return RM_ERROR;
   UpnpLock lock;
@@ -63,7 +65,7 @@ RMstatus RMkelvaroGui::BrowseMediaServer(RMuint32, RMguiFileType kind) {
   return RMupnpGetCurrentContainerContents() == 0 ? RM_OK : RM_ERROR;
 }
 
-RMstatus RMkelvaroGui::p_PlayLocalSource(const char* name, typeKelvaroMode mode, const char* folder) {
+RMstatus SourcesPart::p_PlayLocalSource(const char* name, typeKelvaroMode mode, const char* folder) {
   SetPlayerMode(mode);
   if (m_context->discType == DISC_TYPE_ISO9660) {
     std::printf("%s() MainSelectType=%d\n", name, int(m_mainSelectType));
@@ -82,11 +84,11 @@ RMstatus RMkelvaroGui::p_PlayLocalSource(const char* name, typeKelvaroMode mode,
   return m_context->player->Reset();
 }
 
-RMstatus RMkelvaroGui::PlayDisc() { return p_PlayLocalSource("PlayDisc", KELVARO_MODE_DISC, "/USB/"); }
+RMstatus SourcesPart::PlayDisc() { return p_PlayLocalSource("PlayDisc", KELVARO_MODE_DISC, "/USB/"); }
 
-RMstatus RMkelvaroGui::PlaySamba() { return p_PlayLocalSource("PlaySamba", KELVARO_MODE_SAMBA, "/SAMBA"); }
+RMstatus SourcesPart::PlaySamba() { return p_PlayLocalSource("PlaySamba", KELVARO_MODE_SAMBA, "/SAMBA"); }
 
-RMstatus RMkelvaroGui::PlayYoutube(const char* path) {
+RMstatus SourcesPart::PlayYoutube(const char* path) {
   SetPlayerMode(KELVARO_MODE_YOUTUBE);
   m_mainSelectType = kSelectVideo;
   const char* folder = path ? path : "/YouTube/";

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "common/time_scale.h"
-#include "controller/gui_controller.h"
+#include "controller/sources_part.h"
 #include "controller/messages.h"
 #include "gui/gui_navigation.h"
 #include "upnp/rmupnp.h"
@@ -69,7 +69,7 @@ int TableCode(int code) {
 
 // The failure paths: the browsing ends, the main page comes back with the
 // reason, and no request stays counted.
-void RMkelvaroGui::UpnpFailure(RMuint32 messageBody, bool closeSocket, bool hidePopup, bool ignoreServer) {
+void SourcesPart::UpnpFailure(RMuint32 messageBody, bool closeSocket, bool hidePopup, bool ignoreServer) {
   p_RMupnp_remove_timer();
   if (closeSocket) kq_RMupnp_close_socket();
   if (hidePopup && m_pnav && GuiIdBand(m_pnav->m_currentObject) == GUI_ID_POPUP)
@@ -88,7 +88,7 @@ void RMkelvaroGui::UpnpFailure(RMuint32 messageBody, bool closeSocket, bool hide
   p_RMupnp_remove_timer();
 }
 
-RMstatus RMkelvaroGui::p_Handle_UPNP_response(int code) {
+RMstatus SourcesPart::p_Handle_UPNP_response(int code) {
   std::printf("p_Handle_UPNP_response(%d)\n", code);
   switch (TableCode(code)) {
     case RMUPNP_CODE_OK:

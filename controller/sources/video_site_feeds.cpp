@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/process_runner.h"
-#include "controller/gui_controller.h"
+#include "controller/sources_part.h"
 #include "controller/video_site.h"
 #include "gui/gui_navigation.h"
 #include "gui/video_site_entry.h"
@@ -117,16 +117,16 @@ namespace {
 constexpr RMuint32 kMessageBusy = 12;
 
 RMstatus ReloadHook(void* user, const char* folder, const char* name) {
-  return static_cast<RMkelvaroGui*>(user)->p_ytReload(folder, name);
+  return static_cast<SourcesPart*>(user)->p_ytReload(folder, name);
 }
 
 }  // namespace
 
-void RMkelvaroGui::p_ytInstallHooks() {
+void SourcesPart::p_ytInstallHooks() {
   if (m_pnav) m_pnav->SetYtReloadHook(ReloadHook, this);
 }
 
-RMstatus RMkelvaroGui::p_ytReload(const char* folder, const char* name) {
+RMstatus SourcesPart::p_ytReload(const char* folder, const char* name) {
   if (!folder || !name) {
     std::printf("p_ytReload() get NULL path\n");
     return RM_ERROR;
@@ -144,7 +144,7 @@ RMstatus RMkelvaroGui::p_ytReload(const char* folder, const char* name) {
 
 // The busy message around a wait for a site program. A kept message with
 // show 0 hides nothing: it goes as the event bitmap.
-void RMkelvaroGui::YtBusy(RMuint8 on) {
+void SourcesPart::YtBusy(RMuint8 on) {
   if (!m_pnav) return;
   if (on) {
     m_pnav->p_GenericEvent_Keep(kMessageBusy, 1);

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "controller/gui_controller.h"
+#include "controller/sources_part.h"
 #include "controller/video_site.h"
 #include "gui/gui_navigation.h"
 
@@ -100,7 +100,7 @@ bool WebLink(const char* link) {
 
 }  // namespace yt
 
-RMstatus RMkelvaroGui::p_Deal_Youtube(RMremoteKey* key) {
+RMstatus SourcesPart::p_Deal_Youtube(RMremoteKey* key) {
   const bool playing = playerState != MEDIA_PLAYER_CLOSE;
   std::printf("p_FilterCommand() in Youtube mode (%s)\n", playing ? "playing" : "browsing");
   const yt::KeyDecision d = yt::FilterKey(playing, *key);
@@ -111,19 +111,19 @@ RMstatus RMkelvaroGui::p_Deal_Youtube(RMremoteKey* key) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_ytFilterCommand(RMremoteKey* key) { return key ? p_Deal_Youtube(key) : RM_ERROR; }
+RMstatus SourcesPart::p_ytFilterCommand(RMremoteKey* key) { return key ? p_Deal_Youtube(key) : RM_ERROR; }
 
 // The site's keyboard: the shared one, its text kept with the controller
 // for the user name and search.
-RMstatus RMkelvaroGui::p_ytHandleKeyboard(RMremoteKey key) {
+RMstatus SourcesPart::p_ytHandleKeyboard(RMremoteKey key) {
   return KeyboardKey("p_ytHandleKeyboard", key, KeyboardTarget::Text);
 }
 
-RMstatus RMkelvaroGui::p_ytHandle_GOUP() {
+RMstatus SourcesPart::p_ytHandle_GOUP() {
   std::printf("p_ytHandle_GOUP()\n");
   if (!m_pnav) return RM_ERROR;
   if (GuiIdBand(m_pnav->m_currentObject) != GUI_ID_POPUP && m_pnav->m_currentPage == m_pnav->FixedPage(FIXED_YOUTUBE_PAGE)) {
-    m_pnav->p_ytActivateFileListItem_GoUP(playList.active, nullptr, 0, nullptr);
+    m_pnav->p_ytActivateFileListItem_GoUP(PlayListActive(), nullptr, 0, nullptr);
     return RM_OK;
   }
   RMstatus status = RM_ERROR;

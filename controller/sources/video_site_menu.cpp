@@ -16,7 +16,7 @@
 #include "common/fd.h"
 #include "common/process_runner.h"
 #include "common/time_scale.h"
-#include "controller/gui_controller.h"
+#include "controller/sources_part.h"
 #include "controller/settings.h"
 #include "controller/user_files.h"
 #include "controller/video_site.h"
@@ -104,7 +104,7 @@ bool ValidTyped(const char* text) { return text && text[0] && text[0] != ' '; }
 
 // ---- the "YOUTUBE" setting ----------------------------------------------------
 
-RMstatus RMkelvaroGui::p_ytInit(const char* value) {
+RMstatus SourcesPart::p_ytInit(const char* value) {
   const RMuint32 bits = value ? RMuint32(std::strtoul(value, nullptr, 0)) : 0;
   std::printf("p_ytInit(0x%X)\n", unsigned(bits));
   yt.cached = (bits & kBitCached) ? 1 : 0;
@@ -117,7 +117,7 @@ RMstatus RMkelvaroGui::p_ytInit(const char* value) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_ytSetupSave() {
+RMstatus SourcesPart::p_ytSetupSave() {
   const RMuint8 preview = m_pnav ? m_pnav->ytPreview : 1;
   const RMuint32 bits = (yt.cached ? kBitCached : 0) | (yt.hd ? kBitHd : 0) | (preview ? 0 : kBitNoPreview);
   if (SetupSetNumber("YOUTUBE", bits) != RM_OK) return RM_ERROR;
@@ -126,17 +126,17 @@ RMstatus RMkelvaroGui::p_ytSetupSave() {
 
 // ---- the instant menu -------------------------------------------------------------
 
-RMstatus RMkelvaroGui::p_ytSetFileAttribute(RMuint32 commandId) {
+RMstatus SourcesPart::p_ytSetFileAttribute(RMuint32 commandId) {
   return m_pnav ? m_pnav->p_ytSetFileAttribute(commandId) : RM_ERROR;
 }
 
-RMbool RMkelvaroGui::p_yt_if_selected_file() {
+RMbool SourcesPart::p_yt_if_selected_file() {
   if (m_pnav && m_pnav->p_yt_get_current_file()[0]) return 1;
   std::printf("p_yt_if_selected_file() no selected file!\n");
   return 0;
 }
 
-RMstatus RMkelvaroGui::p_ytCloseInstantMenu() {
+RMstatus SourcesPart::p_ytCloseInstantMenu() {
   p_start_instant_menu = 0;
   if (!m_pnav) return RM_ERROR;
   if (!m_pnav->p_yt_get_current_file()[0]) {
@@ -151,7 +151,7 @@ RMstatus RMkelvaroGui::p_ytCloseInstantMenu() {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_ytInstantMenu(RMuint8 item) {
+RMstatus SourcesPart::p_ytInstantMenu(RMuint8 item) {
   if (!m_pnav) return RM_ERROR;
   switch (item) {
     case 0:
@@ -195,7 +195,7 @@ RMstatus RMkelvaroGui::p_ytInstantMenu(RMuint8 item) {
   }
 }
 
-RMstatus RMkelvaroGui::p_yt_callup_keyboard_callback() {
+RMstatus SourcesPart::p_yt_callup_keyboard_callback() {
   const RMint32 action = yt.pendingAction;
   yt.pendingAction = kNone;
   switch (action) {
@@ -215,7 +215,7 @@ RMstatus RMkelvaroGui::p_yt_callup_keyboard_callback() {
 
 // ---- users, searches, favourites ------------------------------------------------
 
-RMstatus RMkelvaroGui::p_ytManageUser(const char* name) {
+RMstatus SourcesPart::p_ytManageUser(const char* name) {
   if (!ValidTyped(name) || !yt::OneComponentName(name) || std::strlen(name) > kNameMax) {
     std::printf("p_ytManageUser() invalid username\n");
     if (m_pnav) m_pnav->p_GenericEvent(kMessageInvalid);
@@ -247,7 +247,7 @@ RMstatus RMkelvaroGui::p_ytManageUser(const char* name) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_ytManageSearch(const char* text) {
+RMstatus SourcesPart::p_ytManageSearch(const char* text) {
   if (!ValidTyped(text)) {
     std::printf("p_ytManageSearch() invalid searching string\n");
     if (m_pnav) m_pnav->p_GenericEvent(kMessageInvalid);
@@ -263,7 +263,7 @@ RMstatus RMkelvaroGui::p_ytManageSearch(const char* text) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_ytAddFavorite() {
+RMstatus SourcesPart::p_ytAddFavorite() {
   const char* entry = m_pnav ? m_pnav->p_yt_get_current_file() : nullptr;
   if (!entry || !entry[0]) {
     if (m_pnav) m_pnav->p_GenericEvent(kMessageInvalid);

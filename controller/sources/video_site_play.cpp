@@ -14,7 +14,7 @@
 #include "common/fd.h"
 #include "common/process_runner.h"
 #include "common/time_scale.h"
-#include "controller/gui_controller.h"
+#include "controller/sources_part.h"
 #include "controller/messages.h"
 #include "controller/video_site.h"
 #include "gui/gui_navigation.h"
@@ -77,7 +77,7 @@ const char* FileNameOf(const char* entry) {
 
 }  // namespace
 
-RMuint8 RMkelvaroGui::p_ytHandle_save_disk_result() {
+RMuint8 SourcesPart::p_ytHandle_save_disk_result() {
   // An unreadable work file counts as a failed check.
   kv::UniqueFd fd(::open(kv::DevicePath(kWorkFile).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd) return 0;
@@ -97,7 +97,7 @@ RMuint8 RMkelvaroGui::p_ytHandle_save_disk_result() {
   return 1;
 }
 
-RMuint8 RMkelvaroGui::p_yt_check_if_available(const char* link) {
+RMuint8 SourcesPart::p_yt_check_if_available(const char* link) {
   bool ok = yt::WebLink(link);
   if (ok) {
     const kv::RunResult r = kv::Run(yt::WgetCall("30", {"--spider", "--", link}), WgetOptions(kProbeTimeoutMs));
@@ -108,7 +108,7 @@ RMuint8 RMkelvaroGui::p_yt_check_if_available(const char* link) {
   return ok ? 1 : 0;
 }
 
-const char* RMkelvaroGui::p_yt_make_link(const char* link, RMuint8 hd) {
+const char* SourcesPart::p_yt_make_link(const char* link, RMuint8 hd) {
   const auto build = [this, link](const char* format) {
     const int n = std::snprintf(ytLink, sizeof ytLink, "%s&%s", link ? link : "", format);
     // A link that does not fit is no link.
@@ -126,7 +126,7 @@ const char* RMkelvaroGui::p_yt_make_link(const char* link, RMuint8 hd) {
   return nullptr;
 }
 
-const char* RMkelvaroGui::p_ytHandle_save_disk_find() {
+const char* SourcesPart::p_ytHandle_save_disk_find() {
   char* out = m_pnav ? m_pnav->p_yt_get_save_path() : nullptr;
   if (!out) return nullptr;
   for (const char* disk : kDisks) {
@@ -151,7 +151,7 @@ const char* RMkelvaroGui::p_ytHandle_save_disk_find() {
   return nullptr;
 }
 
-RMstatus RMkelvaroGui::p_ytHandle_play_recover() {
+RMstatus SourcesPart::p_ytHandle_play_recover() {
   playerState = MEDIA_PLAYER_CLOSE;
   // Nothing plays: no jump is pending and the keys are free again.
   wait_for_user_resume = 0;
@@ -160,7 +160,7 @@ RMstatus RMkelvaroGui::p_ytHandle_play_recover() {
   return RM_ERROR;
 }
 
-bool RMkelvaroGui::YtCacheName(const char* folder, char* out, std::size_t capacity) {
+bool SourcesPart::YtCacheName(const char* folder, char* out, std::size_t capacity) {
   const char* entry = m_pnav ? m_pnav->p_yt_get_current_file() : "";
   const int n = std::snprintf(out, capacity, "%s/%s/%s.mp4", folder, yt.hd ? "hd" : "sd", FileNameOf(entry));
   if (n >= 0 && std::size_t(n) < capacity) return true;
@@ -168,7 +168,7 @@ bool RMkelvaroGui::YtCacheName(const char* folder, char* out, std::size_t capaci
   return false;
 }
 
-bool RMkelvaroGui::YtPageLink(const char* pageUrl, char* out, std::size_t capacity) {
+bool SourcesPart::YtPageLink(const char* pageUrl, char* out, std::size_t capacity) {
   out[0] = '\0';
   kv::RunOptions o;
   o.captureFirstLine = true;
@@ -184,7 +184,7 @@ bool RMkelvaroGui::YtPageLink(const char* pageUrl, char* out, std::size_t capaci
   return true;
 }
 
-bool RMkelvaroGui::YtDownload(const char* link, const char* target) {
+bool SourcesPart::YtDownload(const char* link, const char* target) {
   char temp[1024];
   const char* name = FileNameOf(target);
   const int n = std::snprintf(temp, sizeof temp, "%.*s.%s%s", int(name - target), target, name, kPartSuffix);
@@ -202,7 +202,7 @@ bool RMkelvaroGui::YtDownload(const char* link, const char* target) {
 }
 
 // A clip stopped midway is asked about first, keyed by its page URL.
-bool RMkelvaroGui::YtOfferResume() {
+bool SourcesPart::YtOfferResume() {
   m_pnav->p_ytLoadVideoInfo(0);
   const char* key = m_pnav->YtVideo().pageUrl;
   if (!key[0] || !OfferResume(&key)) return false;
@@ -210,7 +210,7 @@ bool RMkelvaroGui::YtOfferResume() {
   return true;
 }
 
-RMstatus RMkelvaroGui::p_ytHandle_downloading_play() {
+RMstatus SourcesPart::p_ytHandle_downloading_play() {
   if (!m_pnav) return RM_ERROR;
   // The answer to the resume question plays the entry it was about.
   if (wait_for_user_resume) std::snprintf(m_pnav->p_yt_get_current_file(), GUI_ISO_TEXT, "%s", yt.resumeEntry);
@@ -264,7 +264,7 @@ RMstatus RMkelvaroGui::p_ytHandle_downloading_play() {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_ytHandle_save_disk() {
+RMstatus SourcesPart::p_ytHandle_save_disk() {
   if (!m_pnav) return RM_ERROR;
   const char* entry = m_pnav->p_yt_get_current_file();
   std::printf("p_ytHandle_save_disk() (%s)\n", FileNameOf(entry));
@@ -294,14 +294,14 @@ RMstatus RMkelvaroGui::p_ytHandle_save_disk() {
   return fetched ? RM_OK : RM_ERROR;
 }
 
-RMstatus RMkelvaroGui::p_ytHandle_stop_jobs() {
+RMstatus SourcesPart::p_ytHandle_stop_jobs() {
   std::printf("p_ytHandle_stop_jobs() save after playing=%d\n", int(yt.saveAfterPlaying));
   if (!yt.saveAfterPlaying) return RM_OK;
   yt.saveAfterPlaying = 0;
   return p_ytHandle_save_disk();
 }
 
-RMstatus RMkelvaroGui::p_ytActivateListItem() {
+RMstatus SourcesPart::p_ytActivateListItem() {
   if (!m_pnav) return RM_ERROR;
   char path[GUI_ISO_TEXT];
   path[0] = '\0';

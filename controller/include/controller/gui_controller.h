@@ -21,6 +21,7 @@
 #include "controller/dvb_part.h"
 #include "controller/gui_core.h"
 #include "controller/setup_part.h"
+#include "controller/sources_part.h"
 #include "controller/keyboard_map.h"
 #include "dcc.h"
 #include "controller/led_blinker.h"
@@ -43,7 +44,7 @@ struct Items;
 // An event of the old disc players' GUI (SendEvent takes none).
 using RMguiEvent = RMuint32;
 
-class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart {
+class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart, public SourcesPart {
  public:
   explicit RMkelvaroGui(typeKelvaroContext* ctx);
   virtual ~RMkelvaroGui();
@@ -57,7 +58,6 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart {
   RMstatus SendKey(RMremoteKey key) override;
   RMstatus InterpretCommand(RMremoteKey key);
   RMstatus Notify(typeKelvaroMessage message, void* data) override;
-  RMstatus Update();
 
   RMstatus HandlePower();
   void p_HandlePower_resume();
@@ -120,7 +120,6 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart {
   RMstatus HandleClose();
   void CloseMediaPlayer();
   RMbool IsMenu();
-  void UnmountCDROM();
 
   // Settings ("/etc/SETUP").
   RMstatus p_LoadSettings() override;
@@ -137,13 +136,7 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart {
   // One tick of every armed timer (the thread's step).
   void TickTimers();
 
-  // Media-server answers.
-  RMstatus p_Handle_UPNP_response(int code) override;
   RMstatus PopupDismissedNotification(RMuint32) { return RM_OK; }
-  const char* MediaServerName() const { return mediaServerName; }
-  void SetMediaServerName(const char* name) { std::snprintf(mediaServerName, sizeof mediaServerName, "%s", name ? name : ""); }
-  RMuint32 UpdateFlags() const { return updateFlags; }
-  RMuint8 UpnpTimeoutPopupShown() const { return p_upnp_timeout_popup; }
 
   // The boot check waits for the next key; the video is zoomed.
   RMuint8 bootCheckPending = 0;
@@ -152,19 +145,15 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart {
  private:
   RMstatus NotifyPlayerState(void* data, RMuint32 previous);
   RMstatus NotifyServerChanged(void* data);
-  void UpnpFailure(RMuint32 messageBody, bool closeSocket, bool hidePopup, bool ignoreServer);
   RMstatus ShowGlobalEventPopup(const char* event);
   void ReleaseNavigation();
 
   guiScreenFormatType m_screenFormat{};
   // Written by the players' and the UPnP thread's messages.
-  std::atomic<RMuint32> updateFlags{0};
   std::atomic<RMuint8> codecLogoShown{0};
   std::atomic<RMuint32> streamInfo{0};
   std::atomic<RMuint32> streamInfoMissing{0};
   std::atomic<RMuint8> resumePossible{0};
-  RMuint8 p_upnp_timeout_popup = 0;
-  char mediaServerName[1024] = {};
   // ---- end of lifecycle, settings wiring, page display, timers ----
 
   // ---- key path, key filter, command dispatch, key handlers, picture and
@@ -227,6 +216,7 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart {
   // The resume offer: the asked path and its stored seconds.
   RMuint32 resumeTime = 0;
   char resumePath[1024] = {};
+  RMuint8 PlayListActive() const override { return playList.active; }
   RMstatus PlayFiles(const char* name, RMuint32 entry);
   RMstatus PlayNextFile(RMuint8 manual);
   RMstatus PlayPreviousFile(RMuint8 manual);
@@ -278,7 +268,7 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart {
   RMstatus p_ShortSettingMessage(const typeCommandInfo* info);
   RMstatus p_SettingPageReturn(const typeCommandInfo* info, RMstatus status);
   // Runs an object's event: false when the object has no such event.
-  bool RunObjectCommand(RMuint32 objectId, const char* eventName, RMstatus* status);
+  bool RunObjectCommand(RMuint32 objectId, const char* eventName, RMstatus* status) override;
   // NEXT (back false) and PREVIOUS (back true).
   RMstatus StepPlayList(bool back);
   // The play list's steps (play_list.cpp, play_av_file.cpp).
@@ -303,11 +293,10 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart {
   };
   MediaStep StepMediaSequence(RMuint8 manual);
   OpenOutcome OpenMedia(RMuint32 mediaId);
-  bool OfferResume(const char** path);
+  bool OfferResume(const char** path) override;
   void ApplyInstantMenuRepeat();
   // The mode, its text and the time line's symbol.
   void SetRepeatMode(RMuint32 mode);
-  void GenericMessage(RMuint32 code);
   char repeatText[8] = "OFF";
   void CarryOutFilterActions(RMuint32 actions);
   void BlinkLed(const char* pattern);
@@ -318,22 +307,6 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart {
 
   // ---- browsing: periodic device list, source activation, browse calls ----
  public:
-  // The device list of "Server_list_page" (bit 0 of updateFlags) and the
-  // redraw of the current page's list for new media-server items (bit 1).
-  RMstatus UpdateDevices();
-  RMstatus UpdateMediaServerItems();
-  // Update's USB check: the script without upnp_mutex, its answer under it.
-  void CheckUsb();
-  // Player mode and first listing of a source.
-  RMstatus ActivateMediaServer(RMuint32 value);
-  RMstatus BrowseMediaServer(RMuint32 pageId, RMguiFileType kind);
-  RMstatus PlayDisc();
-  RMstatus PlaySamba();
-  RMstatus PlayYoutube(const char* path);
-  // The medium's name for the device list, and the optical drive's mount.
-  RMstatus SetCDROMVolumeName();
-  RMstatus MountCDROM();
-  const char* VolumeName() const { return volumeName; }
   // What the navigation's readers and file-list activation ask (besides
   // DisplayMainPage, p_Handle_GOUP, p_ytHandle_GOUP and SortMode).
   void SetGoUpChosen(RMuint8 chosen) override { goUpChosen = chosen; }
@@ -342,10 +315,7 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart {
 
  private:
   // The expired GUI timers queued when the pass began (gui_timers.cpp).
-  void RunExpiredTimers();
-  RMstatus p_PlayLocalSource(const char* name, typeKelvaroMode mode, const char* folder);
-  RMuint32 lastDiscType = 0;
-  char volumeName[33] = {};
+  void RunExpiredTimers() override;
   // The resume store's flush counter (video_record.cpp).
   RMuint32 videoRecordCalls = 0;
   // ---- end of browsing ----
@@ -362,38 +332,22 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart {
   // (video_outputs.cpp, resolution_confirm.cpp, page_display.cpp,
   // time_search.cpp)
  public:
-  RMstatus p_ytInit(const char* value);
-  RMstatus GetUpnpData(void* data);
-  RMstatus kq_GetUpnpData(void* data);
-  RMstatus ResetIsoReading();
   RMstatus p_Handle_Resume();
   RMstatus ZoomVideo(RMuint8 level);
-  RMstatus p_StopBGMusic(RMuint8 wait);
+  RMstatus p_StopBGMusic(RMuint8 wait) override;
   RMstatus p_load_video_record();
   RMstatus cache_init();
-  RMstatus p_flush_video_record();
-  RMstatus kq_ResetUpnpTrace();
-  // Called by the key path and the key handlers.
-  RMstatus p_ytHandleKeyboard(RMremoteKey key);
-  RMstatus p_ytFilterCommand(RMremoteKey* key);
-  RMstatus p_ytHandle_GOUP() override;
+  RMstatus p_flush_video_record() override;
   RMstatus p_sd_show_info();
   RMstatus p_sd_pause_slideshow();
   RMstatus p_sd_restart_slideshow();
   RMstatus p_sd_stop_slideshow();
   RMstatus p_File_jump(RMuint8 byDigit, RMint32 amount);
   RMstatus p_keep_video_record();
-  // The video site: whether a video row has the focus; its return from the
-  // on-screen keyboard.
-  RMbool p_yt_if_selected_file();
-  RMstatus p_yt_callup_keyboard_callback() override;
   RMstatus PanVideo(RMuint32 direction);
-  RMstatus p_ActivateFileListItem_GoUP(RMuint8 playListActive);
-  RMstatus ActivateFileListItem(RMuint32 focused, char* path, size_t capacity, RMuint32* entry);
   RMstatus p_DisplayPhotoFileInfo(RMuint32 tableId);
   // Called by repeat and the instant menu's sort.
   RMstatus HandleWMVHDRepeat(RMuint8 toggle);
-  RMstatus t_UpdateList();
   // ---- notifications' and commands' state, and the services they call ----
  public:
   // The GUI description's media played one after the other along their
@@ -450,22 +404,14 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart {
   RMstatus UpdateWMVHDInfo();
   RMstatus UpdateFileInfo(const typeKelvaroFileInfo& info);
   RMstatus InitPlayingMedia(RMuint32 mediaId);
-  RMstatus p_ytHandle_stop_jobs();
   RMstatus DisplayDvdInfo(RMuint32 tableId);
   RMstatus DisplayVcdInfo(RMuint32 tableId);
   RMstatus DisplayCddaInfo(RMuint32 tableId);
   RMstatus DisplayWMVHDInfo(RMuint32 tableId);
   RMstatus WMVHDSearch();
-  RMstatus p_HandleAutoSamba();
-  RMstatus p_ShowReadySamba();
-  RMstatus p_ShowProtectedSamba();
-  RMstatus update_userid_table();
   RMstatus p_StartBGMusicCurrentDir();
   RMstatus p_StartBGMusic(const char* folder);
   RMstatus p_SetResumeTime(RMuint32 seconds);
-  RMstatus p_ytActivateListItem();
-  RMstatus p_ytInstantMenu(RMuint8 item);
-  RMstatus p_ytSetFileAttribute(RMuint32 commandId);
 
  private:
   friend struct ServiceCommands;
@@ -488,43 +434,8 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart {
   // ---- the video site (video_site_feeds.cpp, video_site_keys.cpp,
   // video_site_menu.cpp, video_site_play.cpp) --------------------------------
  public:
-  // The feed builder behind the navigation's reload of an empty feed folder.
-  void p_ytInstallHooks();
-  RMstatus p_ytReload(const char* folder, const char* name);
-  RMstatus p_ytSetupSave();
-  RMstatus p_Deal_Youtube(RMremoteKey* key);
-  RMstatus p_ytManageUser(const char* name);
-  RMstatus p_ytManageSearch(const char* text);
-  RMstatus p_ytAddFavorite();
-  RMstatus p_ytCloseInstantMenu();
-  RMstatus p_ytHandle_downloading_play();
-  RMstatus p_ytHandle_save_disk();
-  // The playable link in ytLink, or null.
-  const char* p_yt_make_link(const char* link, RMuint8 hd);
-  RMuint8 p_yt_check_if_available(const char* link);
-  RMuint8 p_ytHandle_save_disk_result();
-  // The save folder in the navigation's buffer, or null.
-  const char* p_ytHandle_save_disk_find();
-  RMstatus p_ytHandle_play_recover();
-  bool YtOfferResume();
-  struct VideoSiteState {
-    RMuint8 cached = 0;            // download first, then play the file
-    RMuint8 hd = 0;                // ask for the high-definition format
-    RMuint8 saveAfterPlaying = 0;
-    RMint32 pendingAction = -1;    // 0 subscribe, 1 unsubscribe, 5 search
-    RMuint8 subscribe = 0;
-    char resumeEntry[GUI_ISO_TEXT] = {};  // the entry the resume question is about
-  } yt;
-  char ytLink[1024] = {};
 
  private:
-  // Runs the link script for a page URL; its first line (line end removed),
-  // empty when shorter than 5 characters.
-  bool YtPageLink(const char* pageUrl, char* out, std::size_t capacity);
-  // Downloads a link to `target` through a temporary name in its folder.
-  bool YtDownload(const char* link, const char* target);
-  bool YtCacheName(const char* folder, char* out, std::size_t capacity);
-  void YtBusy(RMuint8 on);
   // ---- end of the video site ----
 
   // ---- visual events, information displays, photo information ----------

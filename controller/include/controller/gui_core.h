@@ -181,10 +181,18 @@ class GuiCore : public RMplayerHost, public RMkelvaroGuiHost {
   RMstatus GetDvdParameters(typeKelvaroDvdParameters* parameters);
   RMstatus GetFileParameters(typeKelvaroFileParameters* parameters) override;
   RMstatus GetVcdParameters(typeKelvaroVcdParameters* parameters);
+  void UnmountCDROM();
   //@@PUBLIC
 
   // What the core and the features ask of the routers and the features.
   virtual RMstatus HandleReturn() = 0;
+  virtual RMstatus p_StopBGMusic(RMuint8 wait) = 0;
+  virtual bool OfferResume(const char** path) = 0;
+  virtual bool RunObjectCommand(RMuint32 objectId, const char* eventName, RMstatus* status) = 0;
+  // The play list is being played.
+  virtual RMuint8 PlayListActive() const = 0;
+  virtual RMstatus p_flush_video_record() = 0;
+  virtual void RunExpiredTimers() = 0;
   virtual RMstatus PlayAVFile(const char* path) = 0;
   virtual RMstatus HandleActivation(RMremoteKey keyAsRead) = 0;
   virtual RMstatus HandleJumpPage(RMremoteKey key) = 0;
@@ -211,6 +219,8 @@ class GuiCore : public RMplayerHost, public RMkelvaroGuiHost {
   void KeepSecret(const char* text);
   RMstatus KeyboardKey(const char* name, RMremoteKey key, KeyboardTarget target);
   RMstatus TypeKey();
+  // A generic message of the navigation by its code.
+  void GenericMessage(RMuint32 code);
   //@@PROTECTED
 
   typeKelvaroContext* m_context = nullptr;
