@@ -12,7 +12,7 @@
 #include "common/nominal_wait.h"
 #include "common/process_runner.h"
 #include "common/time_scale.h"
-#include "controller/gui_controller.h"
+#include "controller/pictures_part.h"
 #include "controller/messages.h"
 #include "controller/picture_tools.h"
 #include "gui/gui_navigation.h"
@@ -52,7 +52,7 @@ bool NominalSleep(std::uint64_t nominalUs, Stop stop) {
 
 }  // namespace
 
-RMstatus RMkelvaroGui::p_UpdateBGMusicNoUpdate(RMuint8 on) {
+RMstatus PicturesPart::p_UpdateBGMusicNoUpdate(RMuint8 on) {
   if (!m_pnav) return RM_ERROR;
   for (GuiFixedPage row : kIconPages) {
     const RMuint32 page = m_pnav->FixedPage(row);
@@ -62,7 +62,7 @@ RMstatus RMkelvaroGui::p_UpdateBGMusicNoUpdate(RMuint8 on) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_UpdateBGMusic(RMuint8 on) {
+RMstatus PicturesPart::p_UpdateBGMusic(RMuint8 on) {
   if (!m_pnav) return RM_ERROR;
   for (GuiFixedPage row : kIconPages) {
     const RMuint32 page = m_pnav->FixedPage(row);
@@ -73,7 +73,7 @@ RMstatus RMkelvaroGui::p_UpdateBGMusic(RMuint8 on) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_StartBGMusic(const char* folder) {
+RMstatus PicturesPart::p_StartBGMusic(const char* folder) {
   if (!folder || !m_pnav) return RM_ERROR;
   if (p_bg_stop_music_signal == 0) {
     GenericMessage(kMessageRefused);
@@ -87,7 +87,7 @@ RMstatus RMkelvaroGui::p_StartBGMusic(const char* folder) {
   kv::Run({kScanScript, folder, kMusicList}, o);
   p_bg_stop_music_signal = 0;
   m_bgMusicKill = 0;
-  p_BGMusicThread_pid = RMCreateThread("p_BGMusicThread", &RMkelvaroGui::p_BGMusicThread, this);
+  p_BGMusicThread_pid = RMCreateThread("p_BGMusicThread", &PicturesPart::p_BGMusicThread, this);
   if (!p_BGMusicThread_pid) {
     std::printf("Cannot create p_BGMusicThread thread\n");
     p_bg_stop_music_signal = 1;
@@ -97,7 +97,7 @@ RMstatus RMkelvaroGui::p_StartBGMusic(const char* folder) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_StartBGMusicCurrentDir() {
+RMstatus PicturesPart::p_StartBGMusicCurrentDir() {
   const bool listed = m_pnav && m_pnav->m_currentPage == m_pnav->FixedPage(FIXED_LOCAL_FILE_LIST_PAGE) &&
                       m_pnav->m_isoData.entries && m_pnav->m_isoData.directory[0];
   if (!listed) {
@@ -111,7 +111,7 @@ RMstatus RMkelvaroGui::p_StartBGMusicCurrentDir() {
   return p_StartBGMusic(folder);
 }
 
-RMstatus RMkelvaroGui::p_StopBGMusic(RMuint8 redraw) {
+RMstatus PicturesPart::p_StopBGMusic(RMuint8 redraw) {
   if (p_bg_stop_music_signal == 1) {
     JoinBGMusicThread();  // a thread that ended by itself (an empty list)
     return RM_OK;
@@ -127,7 +127,7 @@ RMstatus RMkelvaroGui::p_StopBGMusic(RMuint8 redraw) {
 
 // Joins the music thread: it sees the flag after the file being played;
 // a player that does not end within the wait is stopped (its own pid).
-void RMkelvaroGui::JoinBGMusicThread() {
+void PicturesPart::JoinBGMusicThread() {
   if (!p_BGMusicThread_pid) return;
   const std::uint64_t end = kv::MonotonicMicros() + kv::ScaledMicros(kStopWaitUs);
   while (m_bgMusicPlayer.load() != 0 && kv::MonotonicMicros() < end) ::usleep(kPollMs * 1000);
@@ -136,14 +136,14 @@ void RMkelvaroGui::JoinBGMusicThread() {
   p_BGMusicThread_pid = nullptr;
 }
 
-void RMkelvaroGui::StopPictureServices() {
+void PicturesPart::StopPictureServices() {
   p_StopBGMusic(0);
   p_sd_stop_slideshow();
   p_preview_prefetch_clear();
   pictures::StopConversions();
 }
 
-RMstatus RMkelvaroGui::p_BGMusicThread_open_playlist() {
+RMstatus PicturesPart::p_BGMusicThread_open_playlist() {
   filelist = std::fopen(kv::DevicePath(kMusicList).c_str(), "re");
   if (!filelist) {
     std::printf("p_BGMusicThread_open_playlist() open (%s) error !!\n", kMusicList);
@@ -152,12 +152,12 @@ RMstatus RMkelvaroGui::p_BGMusicThread_open_playlist() {
   return RM_OK;
 }
 
-void RMkelvaroGui::p_BGMusicThread_close_playlist() {
+void PicturesPart::p_BGMusicThread_close_playlist() {
   if (filelist) std::fclose(filelist);
   filelist = nullptr;
 }
 
-RMuint8 RMkelvaroGui::p_BGMusicThread_get_next_playlist(char* buffer, std::size_t size) {
+RMuint8 PicturesPart::p_BGMusicThread_get_next_playlist(char* buffer, std::size_t size) {
   if (!filelist || !buffer || size < 2) {
     std::printf("p_BGMusicThread_get_next_playlist() open (%s) error !!\n", kMusicList);
     if (m_pnav) m_pnav->kq_enter_screensaver_lock();
@@ -177,7 +177,7 @@ RMuint8 RMkelvaroGui::p_BGMusicThread_get_next_playlist(char* buffer, std::size_
 
 // Plays one file and waits for the player; a stop that the player ignores
 // ends it (only this thread's own child).
-void RMkelvaroGui::PlayBGMusicFile(const char* path) {
+void PicturesPart::PlayBGMusicFile(const char* path) {
   kv::RunOptions o;
   o.stdoutPath = "/dev/null";
   o.stderrPath = "/dev/null";
@@ -194,8 +194,8 @@ void RMkelvaroGui::PlayBGMusicFile(const char* path) {
   m_bgMusicPlayer = 0;
 }
 
-void* RMkelvaroGui::p_BGMusicThread(void* controller) {
-  RMkelvaroGui& g = *static_cast<RMkelvaroGui*>(controller);
+void* PicturesPart::p_BGMusicThread(void* controller) {
+  PicturesPart& g = *static_cast<PicturesPart*>(controller);
   if (g.p_BGMusicThread_open_playlist() != RM_OK) {
     g.p_bg_stop_music_signal = 1;
     return nullptr;

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "common/device_path.h"
-#include "controller/gui_controller.h"
+#include "controller/pictures_part.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ bool BelowCache(const char* path) {
 
 }  // namespace
 
-RMstatus RMkelvaroGui::cache_init() {
+RMstatus PicturesPart::cache_init() {
   cache_pLRU = 0;
   std::memset(cache_filename, 0, sizeof cache_filename);
   unsigned found = 0;
@@ -79,9 +79,9 @@ RMstatus RMkelvaroGui::cache_init() {
 
 // Kept inert: run as they stand, the clean commands would empty "/cache" at
 // every start once its three subfolders exist (each counts as a path).
-RMstatus RMkelvaroGui::cache_clean_all() { return RM_OK; }
+RMstatus PicturesPart::cache_clean_all() { return RM_OK; }
 
-RMstatus RMkelvaroGui::cache_add(const char* path) {
+RMstatus PicturesPart::cache_add(const char* path) {
   std::printf("CacheManager_add(%s) cache_pLRU=%d\n", path ? path : "(null)", int(cache_pLRU));
   if (cache_filename[0]) {
     if (BelowCache(cache_filename)) {

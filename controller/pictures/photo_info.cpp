@@ -15,7 +15,7 @@
 #include "common/process_runner.h"
 #include "common/time_scale.h"
 #include "controller/exif_lines.h"
-#include "controller/gui_controller.h"
+#include "controller/pictures_part.h"
 #include "gui/gui_navigation.h"
 #include "gui/text_helpers.h"
 
@@ -66,7 +66,7 @@ const char* FileNameOf(const char* path) {
 
 }  // namespace
 
-RMuint8 RMkelvaroGui::p_detect_jpeg(const char* path) {
+RMuint8 PicturesPart::p_detect_jpeg(const char* path) {
   if (!path) return 0;
   const char* dot = std::strrchr(path, '.');
   if (!dot) return 0;
@@ -83,7 +83,7 @@ RMuint8 RMkelvaroGui::p_detect_jpeg(const char* path) {
   return 0;
 }
 
-void RMkelvaroGui::getExifResult(const char* answerPath, exif::Lines* lines) {
+void PicturesPart::getExifResult(const char* answerPath, exif::Lines* lines) {
   std::FILE* in = nullptr;
   for (int i = 0; i < kOpenTries && !(in = std::fopen(kv::DevicePath(answerPath).c_str(), "r")); ++i) {
     if (i + 1 < kOpenTries) kv::SleepNominalMicros(kRetryMicros);
@@ -92,7 +92,7 @@ void RMkelvaroGui::getExifResult(const char* answerPath, exif::Lines* lines) {
   if (in) std::fclose(in);
 }
 
-RMstatus RMkelvaroGui::p_DisplayPhotoFileInfo(const char* path, RMuint8 show) {
+RMstatus PicturesPart::p_DisplayPhotoFileInfo(const char* path, RMuint8 show) {
   if (!m_pnav || !path) return RM_ERROR;
   guiTextTableType table{};
   if (m_playerMode == KELVARO_MODE_FILES) {
@@ -123,7 +123,7 @@ RMstatus RMkelvaroGui::p_DisplayPhotoFileInfo(const char* path, RMuint8 show) {
   return m_pnav->DisplayTextTable(&table, show, 1);
 }
 
-void RMkelvaroGui::p_PhotoExifItems(const char* path, exif::Items* items) {
+void PicturesPart::p_PhotoExifItems(const char* path, exif::Items* items) {
   exif::Lines lines{};
   AnswerFile answer;
   // A path is one argument; one that reads as an option is not asked about.
@@ -138,7 +138,7 @@ void RMkelvaroGui::p_PhotoExifItems(const char* path, exif::Items* items) {
 
 // Item 0 of the plain table: the name (cut to `width` when not 0) and the
 // size when known.
-void RMkelvaroGui::PhotoPlainItem(guiTextTableType* table, const char* name, const char* size, int width) {
+void PicturesPart::PhotoPlainItem(guiTextTableType* table, const char* name, const char* size, int width) {
   char text[exif::kItemBytes];
   std::snprintf(text, sizeof text, "%s", name ? name : "");
   if (width) limit_string_size(text, width);
@@ -149,8 +149,8 @@ void RMkelvaroGui::PhotoPlainItem(guiTextTableType* table, const char* name, con
   m_pnav->kq_leave_screensaver_lock();
 }
 
-RMstatus RMkelvaroGui::p_DisplayPhotoFileInfo(RMuint32) {
-  if (!m_pnav || playList.count == 0) return RM_ERROR;
+RMstatus PicturesPart::p_DisplayPhotoFileInfo(RMuint32) {
+  if (!m_pnav || PlayListCount() == 0) return RM_ERROR;
   char path[kPathCapacity];
   if (m_pnav->p_get_current_filename_full(path, sizeof path) != RM_OK) return RM_ERROR;
   return p_DisplayPhotoFileInfo(path, infoShown);

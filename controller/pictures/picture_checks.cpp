@@ -2,7 +2,7 @@
 // viewer reads from it.
 #include <cstdio>
 
-#include "controller/gui_controller.h"
+#include "controller/pictures_part.h"
 #include "controller/picture_tools.h"
 
 namespace {
@@ -20,15 +20,15 @@ bool OneOf(const std::string& extension, std::initializer_list<const char*> name
 
 }  // namespace
 
-RMbool RMkelvaroGui::IsJPEG(const char* path) {
+RMbool PicturesPart::IsJPEG(const char* path) {
   return path && OneOf(pictures::Extension(path), {"jpg", "jpeg"});
 }
 
-RMbool RMkelvaroGui::IsSupportedPictureFile(const char* path) {
+RMbool PicturesPart::IsSupportedPictureFile(const char* path) {
   return path && OneOf(pictures::Extension(path), {"jpg", "jpeg", "bmp", "gif", "png"});
 }
 
-RMuint8 RMkelvaroGui::p_CheckPicResolution(const char* path) {
+RMuint8 PicturesPart::p_CheckPicResolution(const char* path) {
   if (!path) return kPictureCheckNoPath;
   const std::string extension = pictures::Extension(path);
   if (extension.empty()) return 0;

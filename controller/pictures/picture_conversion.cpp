@@ -15,7 +15,7 @@
 #include "common/device_path.h"
 #include "common/process_runner.h"
 #include "common/time_scale.h"
-#include "controller/gui_controller.h"
+#include "controller/pictures_part.h"
 #include "controller/picture_tools.h"
 #include "gui/gui_navigation.h"
 
@@ -99,7 +99,7 @@ std::size_t ConversionsRunning() {
 
 }  // namespace pictures
 
-RMstatus RMkelvaroGui::t_PicSoftTranscode(const char* source, const char* target, RMuint32 width, RMuint32 height) {
+RMstatus PicturesPart::t_PicSoftTranscode(const char* source, const char* target, RMuint32 width, RMuint32 height) {
   if (!source || !target || !SourcePresent(source)) return RM_ERROR;
   // A name the converter would read as an option is never passed.
   if (kv::LooksLikeOption(source) || kv::LooksLikeOption(target)) return RM_ERROR;
@@ -115,7 +115,7 @@ RMstatus RMkelvaroGui::t_PicSoftTranscode(const char* source, const char* target
   return RunConverter(argv) ? RM_OK : RM_ERROR;
 }
 
-RMstatus RMkelvaroGui::t_PicSoftTranscode(const char* path) {
+RMstatus PicturesPart::t_PicSoftTranscode(const char* path) {
   if (!path) return RM_ERROR;
   int width = 0, height = 0, targetWidth = 0, targetHeight = 0;
   t_detect_resolution_of_picture(path, &width, &height);
@@ -124,7 +124,7 @@ RMstatus RMkelvaroGui::t_PicSoftTranscode(const char* path) {
   return t_PicSoftTranscode(path, kPlaybackTarget, RMuint32(targetWidth), RMuint32(targetHeight));
 }
 
-RMstatus RMkelvaroGui::t_detect_resolution_of_picture(const char* path, int* width, int* height) {
+RMstatus PicturesPart::t_detect_resolution_of_picture(const char* path, int* width, int* height) {
   if (!path || kv::LooksLikeOption(path)) return RM_OK;
   kv::RunOptions o;
   o.captureFirstLine = true;
@@ -137,7 +137,7 @@ RMstatus RMkelvaroGui::t_detect_resolution_of_picture(const char* path, int* wid
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::GetAudioStreamInfoText(const RMdvdAudioStream* stream, char* out, std::size_t capacity) {
+RMstatus PicturesPart::GetAudioStreamInfoText(const RMdvdAudioStream* stream, char* out, std::size_t capacity) {
   static const char* const kCodecs[] = {"Dolby Digital", "MPEG", "PCM", "PCM", "PCM",
                                         "RPCM", "DTS", "SDDS", "MPEG-2", "MLP"};
   if (!out || capacity == 0) return RM_ERROR;

@@ -1,10 +1,10 @@
 // What the picture model's threads ask of the controller: the slide time,
-// the play list, paths, picture checks and conversion, the photo
-// information and the file list following the picture shown. Called on the
-// picture threads: nothing here takes upnp_mutex.
+// paths, picture checks and conversion, the photo information and the file
+// list following the picture shown (the play list's answers are the play
+// list's). Called on the picture threads: nothing here takes upnp_mutex.
 #include <cstdio>
 
-#include "controller/gui_controller.h"
+#include "controller/pictures_part.h"
 #include "gfxlib.h"
 #include "gui/gui_navigation.h"
 
@@ -14,43 +14,27 @@ constexpr RMuint32 kMessagePictureNotShown = 30;
 
 }  // namespace
 
-RMuint32 RMkelvaroGui::SlideTime() { return p_sd_slide_time.load(); }
+RMuint32 PicturesPart::SlideTime() { return p_sd_slide_time.load(); }
 
-RMuint32 RMkelvaroGui::PictureListCount() {
-  std::lock_guard<std::recursive_mutex> lock(playListMutex);
-  return playList.entries ? playList.count : 0;
-}
-
-RMstatus RMkelvaroGui::PictureListEntry(RMuint32 position, RMuint32* entry) {
-  std::lock_guard<std::recursive_mutex> lock(playListMutex);
-  if (!entry || !playList.entries || position >= playList.count || position >= playList.capacity) return RM_ERROR;
-  *entry = playList.entries[position];
-  return RM_OK;
-}
-
-RMuint32 RMkelvaroGui::PictureListPosition() { return playList.position; }
-
-void RMkelvaroGui::SetPictureListPosition(RMuint32 position) { playList.position = position; }
-
-RMstatus RMkelvaroGui::GetFilePath(RMuint32 entry, char* out, RMuint32 capacity) {
+RMstatus PicturesPart::GetFilePath(RMuint32 entry, char* out, RMuint32 capacity) {
   return m_pnav ? m_pnav->GetFilePath(entry, out, capacity) : RM_ERROR;
 }
 
-RMuint8 RMkelvaroGui::CheckPicture(const char* path) { return p_CheckPicResolution(path) == 1 ? 1 : 0; }
+RMuint8 PicturesPart::CheckPicture(const char* path) { return p_CheckPicResolution(path) == 1 ? 1 : 0; }
 
 // Fitted into the frame as the playback conversion does, into
 // "/tmp/pic_transcode.jpg".
-RMstatus RMkelvaroGui::ConvertPicture(const char* path) { return t_PicSoftTranscode(path); }
+RMstatus PicturesPart::ConvertPicture(const char* path) { return t_PicSoftTranscode(path); }
 
 // The generic message "The picture cannot be shown", as the slide show says it.
-void RMkelvaroGui::PictureNotShown(const char* path) {
+void PicturesPart::PictureNotShown(const char* path) {
   std::printf("PictureNotShown(%s)\n", path ? path : "(null)");
   GenericMessageLocked(kMessagePictureNotShown);
 }
 
-RMuint8 RMkelvaroGui::InfoShown() { return infoShown; }
+RMuint8 PicturesPart::InfoShown() { return infoShown; }
 
-void RMkelvaroGui::ShowPhotoInfo(const char* path, RMuint16 x, RMuint16 y, RMuint16 width, RMuint16 height) {
+void PicturesPart::ShowPhotoInfo(const char* path, RMuint16 x, RMuint16 y, RMuint16 width, RMuint16 height) {
   if (!m_pnav) return;
   m_pnav->kq_enter_screensaver_lock();
   gfxBlankRect(m_ruaInstance, x, y, width, height);
@@ -59,7 +43,7 @@ void RMkelvaroGui::ShowPhotoInfo(const char* path, RMuint16 x, RMuint16 y, RMuin
   p_DisplayPhotoFileInfo(path, infoShown);
 }
 
-void RMkelvaroGui::FollowPictureRow(RMuint32 entry, const char* path) {
+void PicturesPart::FollowPictureRow(RMuint32 entry, const char* path) {
   if (!m_pnav) return;
   m_pnav->p_DoSelect_file(path, 0);
   if (m_playerMode != KELVARO_MODE_FILES) return;

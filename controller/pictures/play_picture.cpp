@@ -2,7 +2,7 @@
 // and the pictures of the media sequence, drawn on the OSD directly.
 #include <cstdio>
 
-#include "controller/gui_controller.h"
+#include "controller/pictures_part.h"
 #include "controller/messages.h"
 #include "gui/gui_navigation.h"
 #include "player/file_player.h"
@@ -20,7 +20,7 @@ constexpr RMuint32 kMenuBackground = 500, kDiscMenuBackground = 0;
 
 }  // namespace
 
-RMstatus RMkelvaroGui::PlayPicture(const char* path) {
+RMstatus PicturesPart::PlayPicture(const char* path) {
   std::printf("PlayPicture(): %s\n", path ? path : "(null)");
   if (!path || !m_pnav) return RM_ERROR;
   m_pnav->p_DoSelect_file(path, 0);
@@ -41,7 +41,7 @@ RMstatus RMkelvaroGui::PlayPicture(const char* path) {
   char openPath[kOpenPathMax + 1];
   std::snprintf(openPath, sizeof openPath, "%s", path);
   const RMstatus status =
-      slideShowState == 0 ? player->Open(openPath) : player->OpenPictureShow(openPath, &playList);
+      slideShowState == 0 ? player->Open(openPath) : player->OpenPictureShow(openPath, PlayListHandle());
   fipScrollActive = 0;
   if (m_pnav->m_wmvhdMode) return status;
   if (status == RM_OK) {
@@ -52,7 +52,7 @@ RMstatus RMkelvaroGui::PlayPicture(const char* path) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::PlayMenu(const char* path) {
+RMstatus PicturesPart::PlayMenu(const char* path) {
   if (menuPictureBusy) return PlayPicture(path);
   if (!path || !m_pnav) return RM_ERROR;
   menuPictureBusy = 1;

@@ -15,7 +15,7 @@
 
 #include "common/device_path.h"
 #include "common/process_runner.h"
-#include "controller/gui_controller.h"
+#include "controller/pictures_part.h"
 #include "controller/main_selection.h"
 #include "controller/messages.h"
 #include "gui/gui_navigation.h"
@@ -38,32 +38,32 @@ void MakePreviewFolder() { ::mkdir(kv::DevicePath(kPreviewFolder).c_str(), 0755)
 
 }  // namespace
 
-void RMkelvaroGui::InstallPreviewHooks() {
+void PicturesPart::InstallPreviewHooks() {
   if (!m_pnav) return;
   m_pnav->SetPreviewPrefetchHook(
       [](void* user, RMint32 entry) {
-        RMkelvaroGui* g = static_cast<RMkelvaroGui*>(user);
+        PicturesPart* g = static_cast<PicturesPart*>(user);
         if (entry < 0) g->p_preview_prefetch_clear();
         else g->p_preview_prefetch(RMuint32(entry), 0);
       },
       this);
   m_pnav->SetPreviewShowHook(
       [](void* user, RMuint8 upnp, RMuint32 index) {
-        RMkelvaroGui* g = static_cast<RMkelvaroGui*>(user);
+        PicturesPart* g = static_cast<PicturesPart*>(user);
         if (upnp) g->p_preview_upnp(index);
         else g->p_preview_disk(index);
       },
       this);
 }
 
-void RMkelvaroGui::p_preview_prefetch(RMuint32 index, RMuint8 wait) {
+void PicturesPart::p_preview_prefetch(RMuint32 index, RMuint8 wait) {
   if (p_preview_media != 1) return;
   if (m_mainSelectType != kSelectVideo && m_mainSelectType != kSelectPhoto) return;
   if (m_playerMode == KELVARO_MODE_FILES) p_preview_prefetch_upnp(index, wait);
   else p_preview_prefetch_disk(index, wait);
 }
 
-void RMkelvaroGui::p_preview_prefetch_upnp(RMuint32 index, RMuint8 wait) {
+void PicturesPart::p_preview_prefetch_upnp(RMuint32 index, RMuint8 wait) {
   if (p_preview_media != 1 || m_mainSelectType != kSelectVideo || !m_pnav) return;
   std::string uri;
   {
@@ -92,7 +92,7 @@ void RMkelvaroGui::p_preview_prefetch_upnp(RMuint32 index, RMuint8 wait) {
   g_jobs.push_back(pid);
 }
 
-void RMkelvaroGui::p_preview_prefetch_disk(RMuint32 index, RMuint8 wait) {
+void PicturesPart::p_preview_prefetch_disk(RMuint32 index, RMuint8 wait) {
   if (p_preview_media != 1 || !m_pnav) return;
   if (m_mainSelectType != kSelectVideo && m_mainSelectType != kSelectPhoto) return;
   char path[kPathMax];
@@ -105,7 +105,7 @@ void RMkelvaroGui::p_preview_prefetch_disk(RMuint32 index, RMuint8 wait) {
   t_PicSoftTranscode(path, PreviewFile(index).c_str(), kPreviewWidth, kPreviewHeight);
 }
 
-void RMkelvaroGui::p_preview_prefetch_clear() {
+void PicturesPart::p_preview_prefetch_clear() {
   if (p_preview_media != 1) return;
   std::vector<pid_t> jobs;
   {
@@ -121,12 +121,12 @@ void RMkelvaroGui::p_preview_prefetch_clear() {
   }
 }
 
-std::size_t RMkelvaroGui::PreviewJobs() {
+std::size_t PicturesPart::PreviewJobs() {
   std::lock_guard<std::mutex> g(g_jobsLock);
   return g_jobs.size();
 }
 
-void RMkelvaroGui::p_preview_disk(RMuint32 index) {
+void PicturesPart::p_preview_disk(RMuint32 index) {
   if (!m_pnav) return;
   tagRect area = RMkelvaroGuiNavigation::kPreviewArea;
   if (index == kNoPreview) {
@@ -137,7 +137,7 @@ void RMkelvaroGui::p_preview_disk(RMuint32 index) {
   m_pnav->p_DisplayPicture_with_rect(PreviewFile(index).c_str(), GFXLib_scale_fit, &area);
 }
 
-void RMkelvaroGui::p_preview_upnp(RMuint32 index) {
+void PicturesPart::p_preview_upnp(RMuint32 index) {
   if (!m_pnav) return;
   tagRect area = RMkelvaroGuiNavigation::kPreviewArea;
   m_pnav->p_DisplayPicture_with_rect(PreviewFile(index).c_str(), GFXLib_scale_fit, &area);

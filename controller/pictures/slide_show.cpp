@@ -8,7 +8,7 @@
 
 #include "common/device_path.h"
 #include "common/time_scale.h"
-#include "controller/gui_controller.h"
+#include "controller/pictures_part.h"
 #include "gui/gui_navigation.h"
 
 std::atomic<RMuint32> p_sd_slide_time{0};
@@ -27,7 +27,7 @@ bool ListLine(std::FILE* f, const char* text) {
 
 }  // namespace
 
-void RMkelvaroGui::kq_setSlideShow(RMuint32 state) {
+void PicturesPart::kq_setSlideShow(RMuint32 state) {
   slideShowState = state;
   if (state != kSlideShowAutomatic) return;
   slideShowStarted = 1;
@@ -35,7 +35,7 @@ void RMkelvaroGui::kq_setSlideShow(RMuint32 state) {
   slideShowStartMs = kv::MonotonicMillis();
 }
 
-RMstatus RMkelvaroGui::p_isoDate2file(const char* listFile) {
+RMstatus PicturesPart::p_isoDate2file(const char* listFile) {
   if (!listFile || !m_pnav) return RM_ERROR;
   const std::string path = kv::DevicePath(listFile);
   ::unlink(path.c_str());

@@ -13,7 +13,7 @@
 #include "common/device_path.h"
 #include "common/process_runner.h"
 #include "common/time_scale.h"
-#include "controller/gui_controller.h"
+#include "controller/pictures_part.h"
 #include "controller/messages.h"
 #include "gui/gui_navigation.h"
 
@@ -36,7 +36,7 @@ constexpr std::int64_t kPollMs = 20, kProgramStopGraceMs = 500;
 constexpr std::uint64_t kProgramStopWaitUs = 5000000;
 
 struct Workers {
-  RMkelvaroGui* gui = nullptr;
+  PicturesPart* gui = nullptr;
   std::mutex lock;  // p_sd_mutex: the list file and the names
   std::FILE* list = nullptr;
   RMuint32 mode = 0;
@@ -55,7 +55,7 @@ struct Workers {
 
 Workers g_sd;
 
-// p_stop_all: set while no show runs. Named apart from RMkelvaroGui::Stopping
+// p_stop_all: set while no show runs. Named apart from GuiCore::Stopping
 // (the GUI's own close), which would hide it inside the members below.
 bool WorkersStopped() { return __atomic_load_n(&p_stop_all, __ATOMIC_ACQUIRE) != 0; }
 void SetStopAll(RMuint8 v) { __atomic_store_n(&p_stop_all, v, __ATOMIC_RELEASE); }
@@ -213,14 +213,14 @@ void p_sd_stop_slideshow_by_thread(int n) {
 
 RMbool p_sd_is_slideshow_mode() { return !WorkersStopped(); }
 
-void RMkelvaroGui::GenericMessageLocked(RMuint32 code) {
+void PicturesPart::GenericMessageLocked(RMuint32 code) {
   if (!m_pnav) return;
   m_pnav->kq_enter_screensaver_lock();
   GenericMessage(code);
   m_pnav->kq_leave_screensaver_lock();
 }
 
-RMstatus RMkelvaroGui::p_sd_start_slideshow() {
+RMstatus PicturesPart::p_sd_start_slideshow() {
   if (!WorkersStopped()) return RM_ERROR;
   JoinWorkers();
   GenericMessage(kMessageWait);
@@ -271,7 +271,7 @@ RMstatus RMkelvaroGui::p_sd_start_slideshow() {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_sd_stop_slideshow() {
+RMstatus PicturesPart::p_sd_stop_slideshow() {
   if (WorkersStopped()) {
     JoinWorkers();  // a show its worker ended
     return RM_OK;
@@ -285,14 +285,14 @@ RMstatus RMkelvaroGui::p_sd_stop_slideshow() {
   return p_sd_recover_osd();
 }
 
-RMstatus RMkelvaroGui::p_sd_pause_slideshow() {
+RMstatus PicturesPart::p_sd_pause_slideshow() {
   if (m_pnav) m_pnav->p_GenericEvent_Keep(kMessagePaused, 1);
   g_sd.pause_state = 1;
   for (const char* halt : kHalt) WriteFile(halt, "");
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_sd_restart_slideshow() {
+RMstatus PicturesPart::p_sd_restart_slideshow() {
   if (!g_sd.pause_state) return RM_OK;
   GenericMessage(kMessageResumed);
   g_sd.pause_state = 0;
@@ -300,10 +300,10 @@ RMstatus RMkelvaroGui::p_sd_restart_slideshow() {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_sd_show_info() { return p_sd_show_info_local(); }
+RMstatus PicturesPart::p_sd_show_info() { return p_sd_show_info_local(); }
 
 // The shown picture's information and its row in the file list.
-RMstatus RMkelvaroGui::p_sd_show_info_local() {
+RMstatus PicturesPart::p_sd_show_info_local() {
   if (!m_pnav) return RM_ERROR;
   char current[kNameSize];
   RMuint32 entry = 0;
@@ -321,7 +321,7 @@ RMstatus RMkelvaroGui::p_sd_show_info_local() {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_sd_recover_osd() {
+RMstatus PicturesPart::p_sd_recover_osd() {
   if (m_pnav) {
     m_pnav->kq_enter_screensaver_lock();
     m_pnav->ShowOsd(1);

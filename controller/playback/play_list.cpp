@@ -320,3 +320,20 @@ RMstatus RMkelvaroGui::GetFileNameFromPath(RMuint32 position, char* out, std::si
   std::snprintf(out, capacity, "%s", name);
   return out[0] ? RM_OK : RM_ERROR;
 }
+
+// The picture model's threads read the list under its mutex.
+RMuint32 RMkelvaroGui::PictureListCount() {
+  std::lock_guard<std::recursive_mutex> lock(playListMutex);
+  return playList.entries ? playList.count : 0;
+}
+
+RMstatus RMkelvaroGui::PictureListEntry(RMuint32 position, RMuint32* entry) {
+  std::lock_guard<std::recursive_mutex> lock(playListMutex);
+  if (!entry || !playList.entries || position >= playList.count || position >= playList.capacity) return RM_ERROR;
+  *entry = playList.entries[position];
+  return RM_OK;
+}
+
+RMuint32 RMkelvaroGui::PictureListPosition() { return playList.position; }
+
+void RMkelvaroGui::SetPictureListPosition(RMuint32 position) { playList.position = position; }

@@ -20,6 +20,7 @@
 #include "controller/downloads_part.h"
 #include "controller/dvb_part.h"
 #include "controller/gui_core.h"
+#include "controller/pictures_part.h"
 #include "controller/setup_part.h"
 #include "controller/sources_part.h"
 #include "controller/keyboard_map.h"
@@ -44,7 +45,7 @@ struct Items;
 // An event of the old disc players' GUI (SendEvent takes none).
 using RMguiEvent = RMuint32;
 
-class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart, public SourcesPart {
+class RMkelvaroGui : public DownloadsPart, public DvbPart, public PicturesPart, public SetupPart, public SourcesPart {
  public:
   explicit RMkelvaroGui(typeKelvaroContext* ctx);
   virtual ~RMkelvaroGui();
@@ -62,22 +63,11 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart, pub
   RMstatus HandlePower();
   void p_HandlePower_resume();
 
-
-  RMuint32 GetSlideShowState() const override { return slideShowState; }
-  void kq_setSlideShow(RMuint32 state) override;
-  // ---- what the picture model's threads ask (picture_host.cpp) ----
-  RMuint32 SlideTime() override;
+  // The play list as the picture model's threads read it (play_list.cpp).
   RMuint32 PictureListCount() override;
   RMstatus PictureListEntry(RMuint32 position, RMuint32* entry) override;
   RMuint32 PictureListPosition() override;
   void SetPictureListPosition(RMuint32 position) override;
-  RMstatus GetFilePath(RMuint32 entry, char* out, RMuint32 capacity) override;
-  RMuint8 CheckPicture(const char* path) override;
-  RMstatus ConvertPicture(const char* path) override;
-  void PictureNotShown(const char* path) override;
-  RMuint8 InfoShown() override;
-  void ShowPhotoInfo(const char* path, RMuint16 x, RMuint16 y, RMuint16 width, RMuint16 height) override;
-  void FollowPictureRow(RMuint32 entry, const char* path) override;
 
   // What the navigation asks of the controller.
   RMstatus CommandHandler(typeCommandInfo* info) override;
@@ -110,7 +100,6 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart, pub
 
  private:
   typeGuiContext m_guiContext;
-  std::atomic<RMuint32> slideShowState{0};
 
   // ---- lifecycle, settings wiring, page display, timers, notifications ----
  public:
@@ -165,7 +154,7 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart, pub
   // Drops the keys waiting in the remote device (at most 64).
   void p_CleanRemote() override;
   RMbool p_if_there_is_Remote();
-  void p_HandlePrePlay_job();
+  void p_HandlePrePlay_job() override;
   // The hidden service popup: 2 opens it, 3 closes it.
   RMstatus p_secret_popup(RMuint8 mode) override;
   // Commands' helpers.
@@ -217,13 +206,14 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart, pub
   RMuint32 resumeTime = 0;
   char resumePath[1024] = {};
   RMuint8 PlayListActive() const override { return playList.active; }
+  RMuint32 PlayListCount() const override { return playList.count; }
+  void* PlayListHandle() override { return &playList; }
   RMstatus PlayFiles(const char* name, RMuint32 entry);
   RMstatus PlayNextFile(RMuint8 manual);
   RMstatus PlayPreviousFile(RMuint8 manual);
   RMstatus PlaySelectedFile(RMuint32 entry);
   RMstatus PlayAVFile(const char* path) override;
-  RMstatus PlayPicture(const char* path);
-  RMstatus StopFiles(RMuint8 keepScreen);
+  RMstatus StopFiles(RMuint8 keepScreen) override;
   RMstatus StopAVFile();
   RMstatus ClearIsoPlayList();
   RMstatus ShufflePlayList(RMuint32 first, RMuint8 putFirst);
@@ -334,18 +324,11 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart, pub
  public:
   RMstatus p_Handle_Resume();
   RMstatus ZoomVideo(RMuint8 level);
-  RMstatus p_StopBGMusic(RMuint8 wait) override;
   RMstatus p_load_video_record();
-  RMstatus cache_init();
   RMstatus p_flush_video_record() override;
-  RMstatus p_sd_show_info();
-  RMstatus p_sd_pause_slideshow();
-  RMstatus p_sd_restart_slideshow();
-  RMstatus p_sd_stop_slideshow();
   RMstatus p_File_jump(RMuint8 byDigit, RMint32 amount);
   RMstatus p_keep_video_record();
   RMstatus PanVideo(RMuint32 direction);
-  RMstatus p_DisplayPhotoFileInfo(RMuint32 tableId);
   // Called by repeat and the instant menu's sort.
   RMstatus HandleWMVHDRepeat(RMuint8 toggle);
   // ---- notifications' and commands' state, and the services they call ----
@@ -372,7 +355,6 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart, pub
   RMstatus PlayMedia(RMuint32 mediaId);
   RMstatus PlayNextMediaFile(RMuint8 manual);
   RMstatus PlayPreviousMediaFile();
-  RMstatus PlayMenu(const char* path);
   // The next step of the play list was asked for by a key; taken by the
   // state changes on the playback thread.
   std::atomic<RMuint8> manualStep{0};
@@ -409,8 +391,6 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart, pub
   RMstatus DisplayCddaInfo(RMuint32 tableId);
   RMstatus DisplayWMVHDInfo(RMuint32 tableId);
   RMstatus WMVHDSearch();
-  RMstatus p_StartBGMusicCurrentDir();
-  RMstatus p_StartBGMusic(const char* folder);
   RMstatus p_SetResumeTime(RMuint32 seconds);
 
  private:
@@ -443,18 +423,8 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart, pub
  public:
   RMstatus ShowFileLoadingMessage(RMuint32 tableId);
   void p_edit_hostname();
-  // The photo information table for a picture (a device path, or a URI in
-  // the server mode), drawn or hidden.
-  RMstatus p_DisplayPhotoFileInfo(const char* path, RMuint8 show);
-  RMuint8 p_detect_jpeg(const char* path);
-  // The EXIF script's three lines from its answer file (a device path).
-  void getExifResult(const char* answerPath, exif::Lines* lines);
-  // The EXIF table's three items for a JPEG: the script run with an answer
-  // file of this call's own.
-  void p_PhotoExifItems(const char* path, exif::Items* items);
 
  private:
-  void PhotoPlainItem(guiTextTableType* table, const char* name, const char* size, int width);
   // ---- end of visual events ----
 
   // ---- the command table's small helpers and the players' settings ------
@@ -523,88 +493,11 @@ class RMkelvaroGui : public DownloadsPart, public DvbPart, public SetupPart, pub
   void SetMediaRepeatText(const char* text);
   // ---- end of seeking, the information table and chapters ----
 
-  // ---- pictures: checks, conversion, previews, slide shows, background
-  // music, the cache record (picture_checks.cpp, picture_conversion.cpp,
-  // previews.cpp, slide_show.cpp, slide_show_workers.cpp, bg_music.cpp,
-  // cache_dir.cpp) -----------------------------------------------------------
- public:
-  static constexpr RMuint8 kPictureCheckNoPath = 9;
-  static RMbool IsJPEG(const char* path);
-  static RMbool IsSupportedPictureFile(const char* path);
-  // 1 the picture may be shown, 0 refused, 9 without a path.
-  RMuint8 p_CheckPicResolution(const char* path) override;
-  // Converts into `target` at most width x height: 6, or 9.
-  RMstatus t_PicSoftTranscode(const char* source, const char* target, RMuint32 width, RMuint32 height) override;
-  // Converts for playback into "/tmp/pic_transcode.jpg", fitted to 1920 x 1080.
-  RMstatus t_PicSoftTranscode(const char* path);
-  // The viewer's size of the picture; both left as they are when unread.
-  static RMstatus t_detect_resolution_of_picture(const char* path, int* width, int* height);
-  static RMstatus GetAudioStreamInfoText(const struct RMdvdAudioStream* stream, char* out, std::size_t capacity);
-  // Previews of the file list ("/tmp/preview/<index>_s.jpg").
-  void p_preview_prefetch(RMuint32 index, RMuint8 wait);
-  void p_preview_prefetch_upnp(RMuint32 index, RMuint8 wait);
-  void p_preview_prefetch_disk(RMuint32 index, RMuint8 wait);
-  void p_preview_prefetch_clear();
-  void p_preview_disk(RMuint32 index);
-  void p_preview_upnp(RMuint32 index);
-  // Preview jobs running in the background.
-  std::size_t PreviewJobs();
-  // The slide show's state and time; the list file of the worker show.
-  RMuint8 SlideShowStarted() const { return slideShowStarted; }
-  RMuint64 SlideShowStartMs() {
-    std::lock_guard<std::mutex> g(slideShowStartLock);
-    return slideShowStartMs;
-  }
-  RMstatus p_isoDate2file(const char* listFile);
-  RMstatus p_sd_start_slideshow();
-  RMstatus p_sd_show_info_local();
-  RMstatus p_sd_recover_osd();
-  // A generic message drawn under the display mutex (the workers' threads).
-  void GenericMessageLocked(RMuint32 code);
-  // Background music.
-  RMstatus p_UpdateBGMusic(RMuint8 on);
-  RMstatus p_UpdateBGMusicNoUpdate(RMuint8 on);
-  RMuint8 BGMusicPlaying() const { return p_bg_stop_music_signal == 0; }
-  // The cache record.
-  RMstatus cache_clean_all();
-  RMstatus cache_add(const char* path);
-  const char* CacheFileName() const { return cache_filename; }
-  RMuint32 CacheLRU() const { return cache_pLRU; }
-  // Ends the picture services' threads and jobs (Close).
-  void StopPictureServices();
-
-  // The music thread's side.
-  static void* p_BGMusicThread(void* controller);
-  RMstatus p_BGMusicThread_open_playlist();
-  RMuint8 p_BGMusicThread_get_next_playlist(char* buffer, std::size_t size);
-  void p_BGMusicThread_close_playlist();
-
- private:
-  void InstallPreviewHooks();
-  void PlayBGMusicFile(const char* path);
-  void JoinBGMusicThread();
-  std::atomic<RMuint8> slideShowStarted{0};
-  // 64 bits: written under its lock (no 64-bit atomics on the device).
-  std::mutex slideShowStartLock;
-  RMuint64 slideShowStartMs = 0;
-  std::atomic<RMuint8> p_bg_stop_music_signal{1};
-  RMthread p_BGMusicThread_pid = nullptr;
-  std::FILE* filelist = nullptr;
-  std::atomic<pid_t> m_bgMusicPlayer{0};
-  std::atomic<RMuint8> m_bgMusicKill{0};
-  char cache_filename[1024] = {};
-  RMuint32 cache_pLRU = 0;
-  // ---- end of pictures ----
 };
 
 extern RMkelvaroGui* g_gui;
-// The key path's globals: the on-screen keyboard is open, the worker slide
-// show is stopped (0 while it runs).
+// The key path's global: the on-screen keyboard is open.
 extern RMuint8 p_keyboard_mode;
-extern RMuint8 p_stop_all;
-// True while the worker slide show runs; the picture it shows now.
-RMbool p_sd_is_slideshow_mode();
-const char* SlideShowCurrentFile();
 // Set while a jump is being carried out; the time updates of the video
 // selection clear it.
 extern std::atomic<RMuint8> video_seek_spin_lock;

@@ -186,11 +186,16 @@ class GuiCore : public RMplayerHost, public RMkelvaroGuiHost {
 
   // What the core and the features ask of the routers and the features.
   virtual RMstatus HandleReturn() = 0;
+  virtual RMstatus StopFiles(RMuint8 keepScreen) = 0;
+  virtual void p_HandlePrePlay_job() = 0;
   virtual RMstatus p_StopBGMusic(RMuint8 wait) = 0;
   virtual bool OfferResume(const char** path) = 0;
   virtual bool RunObjectCommand(RMuint32 objectId, const char* eventName, RMstatus* status) = 0;
-  // The play list is being played.
+  // The play list: it is being played, its length, and the list itself as
+  // the picture show's player keeps it.
   virtual RMuint8 PlayListActive() const = 0;
+  virtual RMuint32 PlayListCount() const = 0;
+  virtual void* PlayListHandle() = 0;
   virtual RMstatus p_flush_video_record() = 0;
   virtual void RunExpiredTimers() = 0;
   virtual RMstatus PlayAVFile(const char* path) = 0;
