@@ -105,7 +105,7 @@ RMstatus RMkelvaroGui::StepPlayList(bool back) {
   return RM_ERROR;
 }
 
-void RMkelvaroGui::SetRepeatMode(RMuint32 mode) {
+void PlaybackPart::SetRepeatMode(RMuint32 mode) {
   repeatMode = mode;
   const char* text = mode == kRepeatTrack ? "TRACK" : mode == kRepeatAll ? "ALL" : "OFF";
   std::snprintf(repeatText, sizeof repeatText, "%s", text);
@@ -114,7 +114,7 @@ void RMkelvaroGui::SetRepeatMode(RMuint32 mode) {
 
 // Off, TRACK, ALL, off; a photo list goes from off straight to ALL. The
 // player sees the key too unless the change was refused.
-RMstatus RMkelvaroGui::HandleRepeat(RMuint8 toggle) {
+RMstatus PlaybackPart::HandleRepeat(RMuint8 toggle) {
   if (m_playerMode == KELVARO_MODE_DISC && m_discType != DISC_TYPE_ISO9660) return RM_KEY_NOT_HANDLED;
   if (m_pnav && m_pnav->m_wmvhdMode) return HandleWMVHDRepeat(toggle);
   const RMuint32 before = repeatMode;

@@ -2,7 +2,7 @@
 // the host-name edit's trace. The tables are drawn on the main thread.
 #include <cstdio>
 
-#include "controller/gui_controller.h"
+#include "controller/playback_part.h"
 #include "gui/gui_navigation.h"
 
 namespace {
@@ -27,7 +27,7 @@ RMstatus Removed(const char* name) {
 
 }  // namespace
 
-RMstatus RMkelvaroGui::DisplayCddaInfo(RMuint32 tableId) {
+RMstatus PlaybackPart::DisplayCddaInfo(RMuint32 tableId) {
   if (!TextTableId(tableId) || !initialised || !m_pnav) return RM_ERROR;
   if (m_playerMode != KELVARO_MODE_DISC || m_discType != DISC_TYPE_CDDA) return RM_ERROR;
   guiTextTableType table{};
@@ -37,7 +37,7 @@ RMstatus RMkelvaroGui::DisplayCddaInfo(RMuint32 tableId) {
   return status;
 }
 
-RMstatus RMkelvaroGui::DisplayWMVHDInfo(RMuint32 tableId) {
+RMstatus PlaybackPart::DisplayWMVHDInfo(RMuint32 tableId) {
   if (!TextTableId(tableId) || !m_pnav || !m_pnav->m_wmvhdMode) return RM_ERROR;
   RMguiFileType kind = GUI_FILE_ANY;
   if (m_pnav->GetMediaType(mediaSequence.current, &kind) == RM_OK && kind == GUI_FILE_PICTURE) return RM_ERROR;
@@ -66,11 +66,11 @@ RMstatus RMkelvaroGui::DisplayWMVHDInfo(RMuint32 tableId) {
   return status;
 }
 
-RMstatus RMkelvaroGui::DisplayVcdInfo(RMuint32) { return Removed("DisplayVcdInfo"); }
-RMstatus RMkelvaroGui::DisplayDvdInfo(RMuint32) { return Removed("DisplayDvdInfo"); }
+RMstatus PlaybackPart::DisplayVcdInfo(RMuint32) { return Removed("DisplayVcdInfo"); }
+RMstatus PlaybackPart::DisplayDvdInfo(RMuint32) { return Removed("DisplayDvdInfo"); }
 
 // No path shows it: the list opens its files without the message.
-RMstatus RMkelvaroGui::ShowFileLoadingMessage(RMuint32 tableId) {
+RMstatus PlaybackPart::ShowFileLoadingMessage(RMuint32 tableId) {
   if (!TextTableId(tableId) || !m_pnav) return RM_ERROR;
   if (playList.fileKind == kFileKindPhoto) return RM_OK;
   const RMuint32 index = PlayListIndex(playList.position);
@@ -87,4 +87,4 @@ RMstatus RMkelvaroGui::ShowFileLoadingMessage(RMuint32 tableId) {
   return status;
 }
 
-void RMkelvaroGui::p_edit_hostname() { std::printf("p_edit_hostname()\n"); }
+void PlaybackPart::p_edit_hostname() { std::printf("p_edit_hostname()\n"); }

@@ -1,5 +1,5 @@
 // The instant menu's repeat choice and its two sort orders of the file list.
-#include "controller/gui_controller.h"
+#include "controller/playback_part.h"
 #include "controller/messages.h"
 #include "gui/gui_navigation.h"
 
@@ -17,13 +17,13 @@ enum : RMuint32 {
 
 }  // namespace
 
-RMstatus RMkelvaroGui::p_HandleRepeatForInstantMenu() {
+RMstatus PlaybackPart::p_HandleRepeatForInstantMenu() {
   repeatChoice = kRepeatAll;
   GenericMessage(kMessageRepeatAll);
   return p_HandleRepeatForInstantMenu_setmode();
 }
 
-RMstatus RMkelvaroGui::p_HandleRepeatForInstantMenu_setmode() {
+RMstatus PlaybackPart::p_HandleRepeatForInstantMenu_setmode() {
   if (repeatMode == repeatChoice) return RM_ERROR;
   SetRepeatMode(repeatChoice);
   return RM_OK;
@@ -42,13 +42,13 @@ RMuint32 FlipSortOrder(RMuint32* mode, RMuint32 up, RMuint32 down, RMuint32 upMe
 }  // namespace
 
 // The list is read again in the new order; the player sees the key too.
-RMstatus RMkelvaroGui::p_HandleSortForInstantMenu_alpha() {
+RMstatus PlaybackPart::p_HandleSortForInstantMenu_alpha() {
   GenericMessage(FlipSortOrder(&m_sortMode, kSortNameUp, kSortNameDown, kMessageSortNameUp, kMessageSortNameDown));
   t_UpdateList();
   return RM_KEY_NOT_HANDLED;
 }
 
-RMstatus RMkelvaroGui::p_HandleSortForInstantMenu_date() {
+RMstatus PlaybackPart::p_HandleSortForInstantMenu_date() {
   GenericMessage(FlipSortOrder(&m_sortMode, kSortDateUp, kSortDateDown, kMessageSortDateUp, kMessageSortDateDown));
   t_UpdateList();
   return RM_KEY_NOT_HANDLED;

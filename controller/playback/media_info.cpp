@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "controller/command_helpers.h"
-#include "controller/gui_controller.h"
+#include "controller/playback_part.h"
 #include "gui/gui_navigation.h"
 
 namespace {
@@ -52,13 +52,13 @@ void SetItem(guiTextTableType& table, RMuint16 k, const char* text, bool always 
 
 }  // namespace
 
-bool RMkelvaroGui::InfoTable(guiTextTableType* table, RMuint16 minimumItems) {
+bool PlaybackPart::InfoTable(guiTextTableType* table, RMuint16 minimumItems) {
   if (!m_pnav || GuiIdBand(infoTable) != GUI_ID_TEXT_TABLE) return false;
   if (m_pnav->GetTextTable(infoTable, table) != RM_OK) return false;
   return table->nbItems >= minimumItems;
 }
 
-RMstatus RMkelvaroGui::UpdateFileInfo(const typeKelvaroFileInfo& info) {
+RMstatus PlaybackPart::UpdateFileInfo(const typeKelvaroFileInfo& info) {
   if (!infoShown) return RM_ERROR;
   if (m_playerMode == KELVARO_MODE_DISC && m_discType != DISC_TYPE_ISO9660) return RM_ERROR;
   guiTextTableType table{};
@@ -73,7 +73,7 @@ RMstatus RMkelvaroGui::UpdateFileInfo(const typeKelvaroFileInfo& info) {
   return m_pnav->DisplayTextTable(&table, 1, 0);
 }
 
-RMstatus RMkelvaroGui::UpdateCddaInfo(const typeKelvaroCddaInfo& info) {
+RMstatus PlaybackPart::UpdateCddaInfo(const typeKelvaroCddaInfo& info) {
   if (!infoShown || m_playerMode != KELVARO_MODE_DISC || m_discType != DISC_TYPE_CDDA) return RM_ERROR;
   guiTextTableType table{};
   if (!InfoTable(&table, kCddaItems)) return RM_ERROR;
@@ -87,7 +87,7 @@ RMstatus RMkelvaroGui::UpdateCddaInfo(const typeKelvaroCddaInfo& info) {
   return m_pnav->DisplayTextTable(&table, 1, 0);
 }
 
-RMstatus RMkelvaroGui::UpdateVcdInfo(const typeKelvaroVcdInfo& info) {
+RMstatus PlaybackPart::UpdateVcdInfo(const typeKelvaroVcdInfo& info) {
   if (!infoShown || m_playerMode != KELVARO_MODE_DISC) return RM_ERROR;
   if (m_discType != DISC_TYPE_VCD && m_discType != DISC_TYPE_SVCD) return RM_ERROR;
   guiTextTableType table{};
@@ -104,7 +104,7 @@ RMstatus RMkelvaroGui::UpdateVcdInfo(const typeKelvaroVcdInfo& info) {
   return m_pnav->DisplayTextTable(&table, 1, 0);
 }
 
-RMstatus RMkelvaroGui::UpdateDvdInfo(const typeKelvaroDvdInfo& info) {
+RMstatus PlaybackPart::UpdateDvdInfo(const typeKelvaroDvdInfo& info) {
   if (m_playerMode != KELVARO_MODE_DISC || m_discType != DISC_TYPE_DVD_VIDEO) return RM_ERROR;
   guiTextTableType table{};
   if (!InfoTable(&table, kDvdRepeatItems)) return RM_ERROR;
@@ -138,7 +138,7 @@ RMstatus RMkelvaroGui::UpdateDvdInfo(const typeKelvaroDvdInfo& info) {
   return m_pnav->DisplayTextTable(&table, 1, 0);
 }
 
-RMstatus RMkelvaroGui::UpdateWMVHDInfo() {
+RMstatus PlaybackPart::UpdateWMVHDInfo() {
   if (!m_pnav || !m_pnav->m_wmvhdMode) return RM_ERROR;
   guiTextTableType table{};
   if (!InfoTable(&table, kWmvItems)) return RM_ERROR;

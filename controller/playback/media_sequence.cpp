@@ -4,7 +4,7 @@
 // the CLOSE step or the media timer.
 #include <cstdint>
 
-#include "controller/gui_controller.h"
+#include "controller/playback_part.h"
 #include "gui/gui_navigation.h"
 
 namespace {
@@ -26,7 +26,7 @@ RMuint32 MediaRecordCount(RMkelvaroGuiNavigation* nav) {
 
 // The chain of media from `mediaId` along the "whenDone" links, at most one
 // per media record (so a loop of links ends), then its first media.
-RMstatus RMkelvaroGui::PlayMediaFiles(RMuint32 mediaId, RMuint32 chapterId) {
+RMstatus PlaybackPart::PlayMediaFiles(RMuint32 mediaId, RMuint32 chapterId) {
   if (!m_pnav) return RM_ERROR;
   MediaSequenceState& m = mediaSequence;
   m = MediaSequenceState{};
@@ -55,7 +55,7 @@ RMstatus RMkelvaroGui::PlayMediaFiles(RMuint32 mediaId, RMuint32 chapterId) {
 }
 
 // A chapter plays from its video media's sequence.
-RMstatus RMkelvaroGui::PlayMediaChapter(RMuint32 chapterId) {
+RMstatus PlaybackPart::PlayMediaChapter(RMuint32 chapterId) {
   if (!m_pnav || GuiIdBand(chapterId) != GUI_ID_CHAPTER) return RM_ERROR;
   RMuint32 media = 0;
   if (m_pnav->GetChaptersMedia(chapterId, &media) != RM_OK) return RM_ERROR;
@@ -67,13 +67,13 @@ RMstatus RMkelvaroGui::PlayMediaChapter(RMuint32 chapterId) {
 // A picture is drawn and the media timer shows it for its duration; a video
 // or music file opens in the player. A media that does not open moves the
 // sequence on.
-RMstatus RMkelvaroGui::PlayMedia(RMuint32 mediaId) {
+RMstatus PlaybackPart::PlayMedia(RMuint32 mediaId) {
   const OpenOutcome outcome = OpenMedia(mediaId);
   if (outcome.status == RM_OK || !outcome.openFailed || !mediaSequence.active) return outcome.status;
   return PlayNextMediaFile(0);
 }
 
-RMkelvaroGui::OpenOutcome RMkelvaroGui::OpenMedia(RMuint32 mediaId) {
+PlaybackPart::OpenOutcome PlaybackPart::OpenMedia(RMuint32 mediaId) {
   if (!m_pnav || GuiIdBand(mediaId) != GUI_ID_MEDIA) return {RM_ERROR, false};
   guiMediaType media{};
   if (m_pnav->GetMedia(mediaId, &media) != RM_OK || !media.file) return {RM_ERROR, false};
@@ -97,7 +97,7 @@ RMkelvaroGui::OpenOutcome RMkelvaroGui::OpenMedia(RMuint32 mediaId) {
 // The sequence's next step: its first media, the next chapter under repeat
 // or a manual step, the next media, or its end. A media that does not open
 // is passed over, up to the end of the sequence.
-RMstatus RMkelvaroGui::PlayNextMediaFile(RMuint8 manual) {
+RMstatus PlaybackPart::PlayNextMediaFile(RMuint8 manual) {
   for (;;) {
     const MediaStep step = StepMediaSequence(manual);
     if (!step.open) return step.status;
@@ -109,7 +109,7 @@ RMstatus RMkelvaroGui::PlayNextMediaFile(RMuint8 manual) {
 
 // Moves the sequence on; `open` when the media at the new position is to
 // be opened, else the step's own result.
-RMkelvaroGui::MediaStep RMkelvaroGui::StepMediaSequence(RMuint8 manual) {
+PlaybackPart::MediaStep PlaybackPart::StepMediaSequence(RMuint8 manual) {
   MediaSequenceState& m = mediaSequence;
   // A sequence stopped meanwhile (its picture's timer may still run) stays stopped.
   if (!m_pnav || !m.active || m.count == 0 || m.position >= m.count) return {RM_ERROR, false};
@@ -139,7 +139,7 @@ RMkelvaroGui::MediaStep RMkelvaroGui::StepMediaSequence(RMuint8 manual) {
   return {RM_OK, true};
 }
 
-RMstatus RMkelvaroGui::PlayPreviousMediaFile() {
+RMstatus PlaybackPart::PlayPreviousMediaFile() {
   const MediaSequenceState& m = mediaSequence;
   if (m.position >= m.count) return RM_ERROR;
   return PlayMediaChapterFromList(m.mediaIds[m.position], 0);

@@ -3,7 +3,7 @@
 // system reaches them; they keep their answers for the players that would.
 #include <cstdio>
 
-#include "controller/gui_controller.h"
+#include "controller/playback_part.h"
 #include "controller/main_selection.h"
 #include "controller/messages.h"
 #include "gui/gui_navigation.h"
@@ -29,7 +29,7 @@ const char* DiscTimeSearchEvent(RMdiscType disc, bool wmvhdMode) {
 
 // On a WMV-HD disc menu a skippable media is left for the menu; its time is
 // kept so that the media resumes there when it is played again.
-RMstatus RMkelvaroGui::HandleMenu() {
+RMstatus PlaybackPart::HandleMenu() {
   if (!m_pnav) return RM_KEY_NOT_HANDLED;
   if (GuiIdBand(m_pnav->m_currentObject) == GUI_ID_POPUP) ShowPopup(m_pnav->m_currentObject, 0);
   if (!m_pnav->m_wmvhdMode) return RM_KEY_NOT_HANDLED;
@@ -42,7 +42,7 @@ RMstatus RMkelvaroGui::HandleMenu() {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::HandleTimeSearch() {
+RMstatus PlaybackPart::HandleTimeSearch() {
   if (!m_pnav) return RM_ERROR;
   const bool refused = playerState == MEDIA_PLAYER_CLOSE ||
                        (m_playerMode == KELVARO_MODE_FILES &&
@@ -60,7 +60,7 @@ RMstatus RMkelvaroGui::HandleTimeSearch() {
   return RunGlobalEvent(event, &found);
 }
 
-RMstatus RMkelvaroGui::HandleClear() {
+RMstatus PlaybackPart::HandleClear() {
   if (!m_pnav) return RM_ERROR;
   RMstatus status = RM_ERROR;
   if (RunObjectCommand(m_pnav->m_currentObject, "OnClear", &status)) return status;
@@ -69,6 +69,6 @@ RMstatus RMkelvaroGui::HandleClear() {
   return RunGlobalEvent("OnClear", &found);
 }
 
-RMstatus RMkelvaroGui::SendEvent(RMguiEvent) { return RM_ERROR; }
+RMstatus PlaybackPart::SendEvent(RMguiEvent) { return RM_ERROR; }
 
-RMuint32 RMkelvaroGui::GetFile() { return 0; }
+RMuint32 PlaybackPart::GetFile() { return 0; }

@@ -6,7 +6,7 @@
 
 #include "common/device_path.h"
 #include "common/process_runner.h"
-#include "controller/gui_controller.h"
+#include "controller/playback_part.h"
 #include "controller/main_selection.h"
 #include "controller/messages.h"
 #include "gui/gui_navigation.h"
@@ -21,7 +21,7 @@ constexpr int kVideoDetectLineLimit = 1280;
 
 }  // namespace
 
-RMstatus RMkelvaroGui::PlayAVFile(const char* path) {
+RMstatus PlaybackPart::PlayAVFile(const char* path) {
   const OpenOutcome outcome = OpenAVFile(path);
   if (outcome.status == RM_OK || !outcome.openFailed) return outcome.status;
   if (mediaSequence.active) return PlayNextMediaFile(0);
@@ -32,7 +32,7 @@ RMstatus RMkelvaroGui::PlayAVFile(const char* path) {
 // The instant menu's pending repeat choice, applied once. The list was
 // built before it, as for one chosen file: under repeat ALL it plays on, as
 // a list built under ALL does.
-void RMkelvaroGui::ApplyInstantMenuRepeat() {
+void PlaybackPart::ApplyInstantMenuRepeat() {
   if (!instantMenuRepeat) return;
   p_HandleRepeatForInstantMenu();
   instantMenuRepeat = 0;
@@ -41,7 +41,7 @@ void RMkelvaroGui::ApplyInstantMenuRepeat() {
 
 // The first call for a video with a stored position asks (and answers 9);
 // the popup's answer calls again with a null path and plays the asked one.
-bool RMkelvaroGui::OfferResume(const char** path) {
+bool PlaybackPart::OfferResume(const char** path) {
   if (!wait_for_user_resume && repeatMode == kRepeatOff && *path) {
     const RMuint32 seconds = p_get_video_record_time(*path);
     if (seconds == 0) {
@@ -68,7 +68,7 @@ bool RMkelvaroGui::OfferResume(const char** path) {
   return false;
 }
 
-RMkelvaroGui::OpenOutcome RMkelvaroGui::OpenAVFile(const char* path) {
+PlaybackPart::OpenOutcome PlaybackPart::OpenAVFile(const char* path) {
   p_StopBGMusic(0);
   const bool music = m_mainSelectType == kSelectMusic;
   if (music) {
@@ -97,7 +97,7 @@ RMkelvaroGui::OpenOutcome RMkelvaroGui::OpenAVFile(const char* path) {
 
 // 1 when the detection script's first two lines both start with '1'. No
 // key or command asks it.
-RMuint8 RMkelvaroGui::p_AV_filter(const char* path) {
+RMuint8 PlaybackPart::p_AV_filter(const char* path) {
   if (m_playerMode == KELVARO_MODE_FILES || !path) return 1;
   if (kv::LooksLikeOption(path)) return 0;
   kv::RunOptions options;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "controller/gui_controller.h"
+#include "controller/playback_part.h"
 #include "controller/main_selection.h"
 #include "gui/gui_navigation.h"
 #include "rmhooks.h"
@@ -30,7 +30,7 @@ void FocusPlayed(RMkelvaroGuiNavigation* nav, RMuint32 entry) {
 
 // ---- the list's arrays ------------------------------------------------------
 
-RMstatus RMkelvaroGui::ClearIsoPlayList() {
+RMstatus PlaybackPart::ClearIsoPlayList() {
   std::lock_guard<std::recursive_mutex> lock(playListMutex);
   if (playList.entries) RMFree(playList.entries);
   if (playList.order) RMFree(playList.order);
@@ -41,7 +41,7 @@ RMstatus RMkelvaroGui::ClearIsoPlayList() {
 
 // Room for `rows` entries. Arrays of an earlier list are kept while they are
 // large enough; a longer list gets new ones, so no list writes past them.
-RMstatus RMkelvaroGui::ReservePlayList(RMuint32 rows) {
+RMstatus PlaybackPart::ReservePlayList(RMuint32 rows) {
   PlayListState& l = playList;
   if (l.entries && rows <= l.capacity) return RM_OK;
   RMuint32* entries = static_cast<RMuint32*>(RMCalloc(rows, sizeof(RMuint32)));
@@ -59,13 +59,13 @@ RMstatus RMkelvaroGui::ReservePlayList(RMuint32 rows) {
 
 // The play-list index opened for a position: through the shuffle order
 // when shuffle is on.
-RMuint32 RMkelvaroGui::PlayListIndex(RMuint32 position) const {
+RMuint32 PlaybackPart::PlayListIndex(RMuint32 position) const {
   const PlayListState& l = playList;
   if (shuffle && l.order && position < l.count) return l.order[position];
   return position;
 }
 
-RMuint32 RMkelvaroGui::PlayListCurrentIndex() {
+RMuint32 PlaybackPart::PlayListCurrentIndex() {
   const PlayListState& l = playList;
   if (!l.entries || l.count == 0) return 0;
   const RMuint32 index = PlayListIndex(l.position);
@@ -74,7 +74,7 @@ RMuint32 RMkelvaroGui::PlayListCurrentIndex() {
 
 // ---- building the list ------------------------------------------------------
 
-RMstatus RMkelvaroGui::PlayFiles(const char* name, RMuint32 entry) {
+RMstatus PlaybackPart::PlayFiles(const char* name, RMuint32 entry) {
   std::printf("PlayFiles(%s,%d)\n", name ? name : "(null)", int(entry));
   if (!m_pnav) return RM_ERROR;
   typeIsoListData view{};
@@ -111,7 +111,7 @@ RMstatus RMkelvaroGui::PlayFiles(const char* name, RMuint32 entry) {
   return PlayNextFile(0);
 }
 
-RMstatus RMkelvaroGui::ShufflePlayList(RMuint32 first, RMuint8 putFirst) {
+RMstatus PlaybackPart::ShufflePlayList(RMuint32 first, RMuint8 putFirst) {
   PlayListState& l = playList;
   if (!l.order) return RM_ERROR;
   for (RMuint32 i = 0; i < l.count; ++i) l.order[i] = i;
@@ -134,13 +134,13 @@ RMstatus RMkelvaroGui::ShufflePlayList(RMuint32 first, RMuint8 putFirst) {
 }
 
 // n x rand() / 2^31 in double precision, cut to its low 16 bits.
-RMuint32 RMkelvaroGui::GetRandomValue(RMint32 range) {
+RMuint32 PlaybackPart::GetRandomValue(RMint32 range) {
   if (range <= 0) return 0;
   const double scaled = double(range) * double(std::rand()) / 2147483648.0;
   return RMuint32(scaled) & 0xFFFFu;
 }
 
-void RMkelvaroGui::InitRandomNumberGeneration() {
+void PlaybackPart::InitRandomNumberGeneration() {
   timeval now{};
   gettimeofday(&now, nullptr);
   std::srand(unsigned(now.tv_sec));
@@ -150,7 +150,7 @@ void RMkelvaroGui::InitRandomNumberGeneration() {
 
 // Where the next (or previous) step goes: a position, or the end of the
 // list. After a failed open TRACK does not replay the same file.
-RMkelvaroGui::PlayStep RMkelvaroGui::ChooseStep(bool back, RMuint8 manual, bool afterFailure) {
+PlaybackPart::PlayStep PlaybackPart::ChooseStep(bool back, RMuint8 manual, bool afterFailure) {
   PlayListState& l = playList;
   if (!back && l.firstPlay) {
     l.firstPlay = 0;
@@ -168,14 +168,14 @@ RMkelvaroGui::PlayStep RMkelvaroGui::ChooseStep(bool back, RMuint8 manual, bool 
   return {true, back ? l.position - 1 : l.position + 1};
 }
 
-RMstatus RMkelvaroGui::PlayNextFile(RMuint8 manual) { return StepPlayListFiles(false, manual); }
+RMstatus PlaybackPart::PlayNextFile(RMuint8 manual) { return StepPlayListFiles(false, manual); }
 
-RMstatus RMkelvaroGui::PlayPreviousFile(RMuint8 manual) { return StepPlayListFiles(true, manual); }
+RMstatus PlaybackPart::PlayPreviousFile(RMuint8 manual) { return StepPlayListFiles(true, manual); }
 
 // One step, and on through the list while opens fail: a file that does not
 // open is passed over; when every file of the list failed in turn the list
 // stops, so keys work again.
-RMstatus RMkelvaroGui::StepPlayListFiles(bool back, RMuint8 manual) {
+RMstatus PlaybackPart::StepPlayListFiles(bool back, RMuint8 manual) {
   PlayListState& l = playList;
   RMuint32 failures = 0;
   bool afterFailure = false;
@@ -203,7 +203,7 @@ RMstatus RMkelvaroGui::StepPlayListFiles(bool back, RMuint8 manual) {
 }
 
 // Opens the list's item at `position`.
-RMkelvaroGui::OpenOutcome RMkelvaroGui::OpenPosition(RMuint32 position) {
+PlaybackPart::OpenOutcome PlaybackPart::OpenPosition(RMuint32 position) {
   PlayListState& l = playList;
   l.position = position;
   HandleEvent("OnLoadingFile");
@@ -223,7 +223,7 @@ RMkelvaroGui::OpenOutcome RMkelvaroGui::OpenPosition(RMuint32 position) {
   return outcome;
 }
 
-RMstatus RMkelvaroGui::PlaySelectedFile(RMuint32 entry) {
+RMstatus PlaybackPart::PlaySelectedFile(RMuint32 entry) {
   PlayListState& l = playList;
   if (l.count == 0 || !l.entries) return RM_ERROR;
   RMuint32 index = 0;
@@ -243,12 +243,12 @@ RMstatus RMkelvaroGui::PlaySelectedFile(RMuint32 entry) {
 
 // ---- stopping ---------------------------------------------------------------
 
-RMstatus RMkelvaroGui::StopAVFile() {
+RMstatus PlaybackPart::StopAVFile() {
   if (!m_context->player) return RM_ERROR;
   return m_context->player->Close();
 }
 
-RMstatus RMkelvaroGui::StopFiles(RMuint8 keepScreen) {
+RMstatus PlaybackPart::StopFiles(RMuint8 keepScreen) {
   playList.active = 0;
   mediaSequence.active = 0;
   const bool discMenu = m_pnav && m_pnav->m_wmvhdMode;
@@ -277,7 +277,7 @@ RMstatus RMkelvaroGui::StopFiles(RMuint8 keepScreen) {
 
 // ---- texts ------------------------------------------------------------------
 
-void RMkelvaroGui::updateRepeatStr() {
+void PlaybackPart::updateRepeatStr() {
   const char* text = "OFF";
   RMmediaPlayerIface* player = m_context->player;
   if (m_playerMode == KELVARO_MODE_DISC && m_discType != DISC_TYPE_ISO9660 && player) {
@@ -305,7 +305,7 @@ void RMkelvaroGui::updateRepeatStr() {
   std::snprintf(repeatText, sizeof repeatText, "%s", text);
 }
 
-RMstatus RMkelvaroGui::GetFileNameFromPath(RMuint32 position, char* out, std::size_t capacity) {
+RMstatus PlaybackPart::GetFileNameFromPath(RMuint32 position, char* out, std::size_t capacity) {
   if (!out || capacity == 0 || !m_pnav) return RM_ERROR;
   out[0] = '\0';
   if (m_playerMode == KELVARO_MODE_FILES) {
@@ -322,18 +322,18 @@ RMstatus RMkelvaroGui::GetFileNameFromPath(RMuint32 position, char* out, std::si
 }
 
 // The picture model's threads read the list under its mutex.
-RMuint32 RMkelvaroGui::PictureListCount() {
+RMuint32 PlaybackPart::PictureListCount() {
   std::lock_guard<std::recursive_mutex> lock(playListMutex);
   return playList.entries ? playList.count : 0;
 }
 
-RMstatus RMkelvaroGui::PictureListEntry(RMuint32 position, RMuint32* entry) {
+RMstatus PlaybackPart::PictureListEntry(RMuint32 position, RMuint32* entry) {
   std::lock_guard<std::recursive_mutex> lock(playListMutex);
   if (!entry || !playList.entries || position >= playList.count || position >= playList.capacity) return RM_ERROR;
   *entry = playList.entries[position];
   return RM_OK;
 }
 
-RMuint32 RMkelvaroGui::PictureListPosition() { return playList.position; }
+RMuint32 PlaybackPart::PictureListPosition() { return playList.position; }
 
-void RMkelvaroGui::SetPictureListPosition(RMuint32 position) { playList.position = position; }
+void PlaybackPart::SetPictureListPosition(RMuint32 position) { playList.position = position; }

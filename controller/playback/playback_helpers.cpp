@@ -5,7 +5,7 @@
 
 #include "controller/command_helpers.h"
 #include "controller/command_ids.h"
-#include "controller/gui_controller.h"
+#include "controller/playback_part.h"
 #include "gui/gui_navigation.h"
 #include "gui/locale_message.h"
 #include "player/media_player_iface.h"
@@ -19,14 +19,14 @@ constexpr RMuint32 kSettingsCaption = 1010;
 }  // namespace
 
 // The seek code shows the message itself; this only puts it up.
-RMstatus RMkelvaroGui::p_jump_event() { return m_pnav ? m_pnav->p_GenericEvent(kMessageJump) : RM_ERROR; }
+RMstatus PlaybackPart::p_jump_event() { return m_pnav ? m_pnav->p_GenericEvent(kMessageJump) : RM_ERROR; }
 
 // The external player of mkv files does not jump.
-RMstatus RMkelvaroGui::p_mkv_File_jump(int) { return RM_ERROR; }
+RMstatus PlaybackPart::p_mkv_File_jump(int) { return RM_ERROR; }
 
-RMstatus RMkelvaroGui::ClearScreen() { return m_pnav ? m_pnav->ClearDisplay() : RM_ERROR; }
+RMstatus PlaybackPart::ClearScreen() { return m_pnav ? m_pnav->ClearDisplay() : RM_ERROR; }
 
-RMstatus RMkelvaroGui::ShowSetting() {
+RMstatus PlaybackPart::ShowSetting() {
   char caption[GUI_MESSAGE_LINE] = "";
   if (m_pnav) {
     std::snprintf(caption, sizeof caption, "%s", m_pnav->p_LocaleMessage(kSettingsCaption));

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "controller/gui_controller.h"
+#include "controller/playback_part.h"
 #include "controller/messages.h"
 #include "gui/gui_navigation.h"
 #include "player/file_player.h"
@@ -36,14 +36,14 @@ int DigitOf(RMuint32 key) {
 
 }  // namespace
 
-RMstatus RMkelvaroGui::SendJumpKey(RMremoteKey key, RMuint32 value) {
+RMstatus PlaybackPart::SendJumpKey(RMremoteKey key, RMuint32 value) {
   RMmediaPlayerIface* player = m_context->player;
   if (!player) return RM_ERROR;
   RMuint32 word = value;
   return player->InterpretCommand(key, &word);
 }
 
-RMstatus RMkelvaroGui::p_File_jump(RMuint8 special, RMint32 value) {
+RMstatus PlaybackPart::p_File_jump(RMuint8 special, RMint32 value) {
   static bool s_inJump = false;
   std::printf("\tvideo_seek_spin_lock %d\n", int(video_seek_spin_lock.load()));
   if (video_seek_spin_lock.exchange(1)) return RM_ERROR;
@@ -65,7 +65,7 @@ RMstatus RMkelvaroGui::p_File_jump(RMuint8 special, RMint32 value) {
 
 // The file player's total and elapsed time for a jump; `who` names the
 // caller in the prints. RM_OK with the total (0: unknown).
-RMstatus RMkelvaroGui::JumpTimes(const char* who, RMuint32* total, RMuint32* elapsed) {
+RMstatus PlaybackPart::JumpTimes(const char* who, RMuint32* total, RMuint32* elapsed) {
   const RMuint32 passed = fileInfo.playTime;
   if (passed > kMaxPassTime) {
     std::printf("%s get a invalid passtime=%d!!!!!!!\n", who, int(passed));
@@ -80,7 +80,7 @@ RMstatus RMkelvaroGui::JumpTimes(const char* who, RMuint32* total, RMuint32* ela
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_Seek(RMint32 delta) {
+RMstatus PlaybackPart::p_Seek(RMint32 delta) {
   std::printf("p_Seek() stime=%d,passtime=%u\n", int(delta), unsigned(fileInfo.playTime));
   if (!m_context->player) return RM_ERROR;
   if (p_run_other_player) {
@@ -116,7 +116,7 @@ RMstatus RMkelvaroGui::p_Seek(RMint32 delta) {
   return result;
 }
 
-RMstatus RMkelvaroGui::p_Seek_special(RMuint32 key) {
+RMstatus PlaybackPart::p_Seek_special(RMuint32 key) {
   if (!m_context->player) return RM_ERROR;
   const int digit = DigitOf(key);
   if (p_run_other_player) {
@@ -143,7 +143,7 @@ RMstatus RMkelvaroGui::p_Seek_special(RMuint32 key) {
   return result;
 }
 
-RMstatus RMkelvaroGui::Seek(RMuint32 seconds) {
+RMstatus PlaybackPart::Seek(RMuint32 seconds) {
   const RMstatus result = SendJumpKey(kKeyGoToTime, seconds);
   if (result == RM_OK && m_pnav && m_pnav->m_wmvhdMode && mediaSequence.active)
     UpdateChapterLocation(mediaSequence.current, seconds);

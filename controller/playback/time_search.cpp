@@ -2,7 +2,7 @@
 // DVDs: each toggles its popup, shown with its times and tracks at zero.
 #include <cstdio>
 
-#include "controller/gui_controller.h"
+#include "controller/playback_part.h"
 #include "gui/gui_navigation.h"
 
 namespace {
@@ -13,7 +13,7 @@ bool PopupId(RMuint32 id) { return (id & kPopupBit) != 0 && id < kPopupEnd; }
 
 }  // namespace
 
-RMstatus RMkelvaroGui::ToggleTimeSearch(RMuint32 popupId, bool applies) {
+RMstatus PlaybackPart::ToggleTimeSearch(RMuint32 popupId, bool applies) {
   if (!m_context->player || !PopupId(popupId) || !m_pnav) return RM_ERROR;
   if (!applies) return RM_ERROR;
   if (m_pnav->m_currentObject == popupId) return ShowPopup(popupId, 0);
@@ -32,12 +32,12 @@ RMstatus RMkelvaroGui::ToggleTimeSearch(RMuint32 popupId, bool applies) {
   return m_pnav->p_DisplayPopup_transp(popupId, 1, &record);
 }
 
-RMstatus RMkelvaroGui::DisplayFileTimeSearch(RMuint32 popupId) {
+RMstatus PlaybackPart::DisplayFileTimeSearch(RMuint32 popupId) {
   const bool applies = m_playerMode != KELVARO_MODE_DISC || m_discType == DISC_TYPE_ISO9660;
   return ToggleTimeSearch(popupId, applies);
 }
 
-RMstatus RMkelvaroGui::DisplayWMVHDTimeSearch(RMuint32 popupId) {
+RMstatus PlaybackPart::DisplayWMVHDTimeSearch(RMuint32 popupId) {
   guiMediaType media{};
   RMguiFileType kind = GUI_FILE_ANY;
   const bool skippable = m_pnav && m_pnav->GetMedia(mediaSequence.current, &media) == RM_OK && media.canskip;
@@ -46,15 +46,15 @@ RMstatus RMkelvaroGui::DisplayWMVHDTimeSearch(RMuint32 popupId) {
   return ToggleTimeSearch(popupId, mediaSequence.active && skippable && !picture);
 }
 
-RMstatus RMkelvaroGui::DisplayAudioCDTimeSearch(RMuint32 popupId) {
+RMstatus PlaybackPart::DisplayAudioCDTimeSearch(RMuint32 popupId) {
   return ToggleTimeSearch(popupId, m_playerMode == KELVARO_MODE_DISC && m_discType == DISC_TYPE_CDDA);
 }
 
-RMstatus RMkelvaroGui::DisplayVcdTimeSearch(RMuint32 popupId) {
+RMstatus PlaybackPart::DisplayVcdTimeSearch(RMuint32 popupId) {
   const bool vcd = m_discType == DISC_TYPE_VCD || m_discType == DISC_TYPE_SVCD;
   return ToggleTimeSearch(popupId, m_playerMode == KELVARO_MODE_DISC && vcd);
 }
 
-RMstatus RMkelvaroGui::DisplayDvdTimeSearch(RMuint32 popupId) {
+RMstatus PlaybackPart::DisplayDvdTimeSearch(RMuint32 popupId) {
   return ToggleTimeSearch(popupId, m_playerMode == KELVARO_MODE_DISC && m_discType == DISC_TYPE_DVD_VIDEO);
 }

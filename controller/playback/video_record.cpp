@@ -9,7 +9,7 @@
 
 #include "common/process_runner.h"
 #include "common/time_scale.h"
-#include "controller/gui_controller.h"
+#include "controller/playback_part.h"
 #include "controller/main_selection.h"
 #include "controller/messages.h"
 #include "controller/resume_file.h"
@@ -23,11 +23,11 @@ constexpr RMuint32 kFlushEvery = 31;
 constexpr RMuint32 kNoSlot = 9999;
 constexpr std::uint64_t kResumeWaitMicros = 5000000;
 
-static_assert(RMkelvaroGui::kVideoRecordSlots == kVideoRecordFileSlots, "slot counts agree");
+static_assert(PlaybackPart::kVideoRecordSlots == kVideoRecordFileSlots, "slot counts agree");
 
 }  // namespace
 
-RMuint32 RMkelvaroGui::p_hit_video_record(const char* path) const {
+RMuint32 PlaybackPart::p_hit_video_record(const char* path) const {
   if (!path || !path[0]) return kNoSlot;
   for (RMuint32 slot = 0; slot < kVideoRecordSlots; ++slot) {
     if (std::strcmp(p_video_record.path[slot], path) == 0) return slot;
@@ -38,7 +38,7 @@ RMuint32 RMkelvaroGui::p_hit_video_record(const char* path) const {
 // The stored seconds of a video, offered once: the slot's time goes to 0,
 // and the table is written again so the offer does not come back after a
 // restart.
-RMuint32 RMkelvaroGui::p_get_video_record_time(const char* path) {
+RMuint32 PlaybackPart::p_get_video_record_time(const char* path) {
   if (m_mainSelectType != kSelectVideo || !path || !path[0]) return 0;
   const RMuint32 slot = p_hit_video_record(path);
   if (slot == kNoSlot) return 0;
@@ -51,7 +51,7 @@ RMuint32 RMkelvaroGui::p_get_video_record_time(const char* path) {
 
 // A path that does not fit a slot is not stored: a cut one would name
 // another file.
-RMstatus RMkelvaroGui::p_save_video_record(const char* path, RMuint32 seconds) {
+RMstatus PlaybackPart::p_save_video_record(const char* path, RMuint32 seconds) {
   if (!path || !path[0] || std::strlen(path) >= sizeof p_video_record.path[0]) return RM_ERROR;
   RMuint32 slot = p_hit_video_record(path);
   if (slot == kNoSlot) {
@@ -64,7 +64,7 @@ RMstatus RMkelvaroGui::p_save_video_record(const char* path, RMuint32 seconds) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_load_video_record() {
+RMstatus PlaybackPart::p_load_video_record() {
   p_video_record = VideoRecord{};
   std::string bytes;
   if (!LoadVideoRecordFile(&bytes)) return RM_ERROR;
@@ -82,7 +82,7 @@ RMstatus RMkelvaroGui::p_load_video_record() {
 
 // On STOP, before the player stops: the playing video's path and played
 // seconds.
-RMstatus RMkelvaroGui::p_keep_video_record() {
+RMstatus PlaybackPart::p_keep_video_record() {
   if (m_mainSelectType != kSelectVideo) return RM_ERROR;
   char path[sizeof p_video_record.path[0]] = {};
   if (m_playerMode == KELVARO_MODE_FILES) {
@@ -118,7 +118,7 @@ RMstatus RMkelvaroGui::p_keep_video_record() {
 
 // Every 31st periodic update writes the table when it changed; a failed
 // write keeps it changed for the next 31st.
-RMstatus RMkelvaroGui::p_flush_video_record() {
+RMstatus PlaybackPart::p_flush_video_record() {
   if (++videoRecordCalls < kFlushEvery) return RM_OK;
   videoRecordCalls = 0;
   if (!p_video_record.dirty) return RM_OK;
@@ -137,7 +137,7 @@ RMstatus RMkelvaroGui::p_flush_video_record() {
 }
 
 // On each time update: once the asked video runs, jump to its position.
-RMstatus RMkelvaroGui::p_Handle_Resume() {
+RMstatus PlaybackPart::p_Handle_Resume() {
   if (m_mainSelectType != kSelectVideo || !wait_for_user_resume) return RM_OK;
   const bool files = m_playerMode == KELVARO_MODE_FILES;
   if (files) {
@@ -152,7 +152,7 @@ RMstatus RMkelvaroGui::p_Handle_Resume() {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_SetResumeTime(RMuint32 seconds) {
+RMstatus PlaybackPart::p_SetResumeTime(RMuint32 seconds) {
   resumeTime = seconds;
   return RM_OK;
 }

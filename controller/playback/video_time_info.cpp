@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "controller/gui_controller.h"
+#include "controller/playback_part.h"
 #include "gui/gui_navigation.h"
 
 namespace {
@@ -13,14 +13,14 @@ constexpr RMuint32 kMaxPlayTime = 345601;
 
 }  // namespace
 
-RMstatus RMkelvaroGui::GetPlayingFilePath(char* out, std::size_t capacity) {
+RMstatus PlaybackPart::GetPlayingFilePath(char* out, std::size_t capacity) {
   if (!out || capacity == 0) return RM_ERROR;
   out[0] = '\0';
   if (!m_pnav || !playList.entries || playList.position >= playList.count) return RM_ERROR;
   return m_pnav->GetFilePath(PlayListCurrentIndex(), out, capacity);
 }
 
-RMstatus RMkelvaroGui::p_GetVideoFileInfo(char* name, std::size_t nameSize, char* size, std::size_t sizeSize) {
+RMstatus PlaybackPart::p_GetVideoFileInfo(char* name, std::size_t nameSize, char* size, std::size_t sizeSize) {
   if (!name || !size || nameSize == 0 || sizeSize == 0) return RM_ERROR;
   name[0] = size[0] = '\0';
   if (!m_pnav || !playList.entries || playList.position >= playList.count) {
@@ -39,7 +39,7 @@ RMstatus RMkelvaroGui::p_GetVideoFileInfo(char* name, std::size_t nameSize, char
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::p_GetVideoTimeInfo(RMuint32* total, RMuint32* elapsed) {
+RMstatus PlaybackPart::p_GetVideoTimeInfo(RMuint32* total, RMuint32* elapsed) {
   if (!total || !elapsed) return RM_ERROR;
   *total = *elapsed = 0;
   const RMuint32 played = fileInfo.playTime;

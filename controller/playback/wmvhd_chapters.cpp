@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "controller/command_helpers.h"
-#include "controller/gui_controller.h"
+#include "controller/playback_part.h"
 #include "controller/messages.h"
 #include "gui/gui_navigation.h"
 
@@ -22,7 +22,7 @@ bool InChapterBand(RMuint32 id) { return id >= GUI_ID_CHAPTER && id <= kChapterB
 
 }  // namespace
 
-RMstatus RMkelvaroGui::SetChapterBoundaries(RMuint32 mediaId) {
+RMstatus PlaybackPart::SetChapterBoundaries(RMuint32 mediaId) {
   if (!m_pnav) return RM_ERROR;
   const RMuint32 count = m_pnav->GetMediaChapterCount(mediaId);
   if (count <= 1) return RM_ERROR;
@@ -39,7 +39,7 @@ RMstatus RMkelvaroGui::SetChapterBoundaries(RMuint32 mediaId) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::UpdateChapterLocation(RMuint32 mediaId, RMuint32 seconds) {
+RMstatus PlaybackPart::UpdateChapterLocation(RMuint32 mediaId, RMuint32 seconds) {
   if (!m_pnav) return RM_ERROR;
   RMuint32 id = 0;
   const RMstatus found = m_pnav->GetChapterByTime(mediaId, seconds, &id);
@@ -47,13 +47,13 @@ RMstatus RMkelvaroGui::UpdateChapterLocation(RMuint32 mediaId, RMuint32 seconds)
   return found;
 }
 
-RMstatus RMkelvaroGui::SeekChapterStart(RMuint32 mediaId, RMuint32 chapterId) {
+RMstatus PlaybackPart::SeekChapterStart(RMuint32 mediaId, RMuint32 chapterId) {
   RMuint32 start = 0;
   const RMstatus found = m_pnav ? m_pnav->GetChapterStartTime(mediaId, chapterId, &start) : RM_ERROR;
   return found == RM_OK ? Seek(start) : found;
 }
 
-RMstatus RMkelvaroGui::InitPlayingMedia(RMuint32 mediaId) {
+RMstatus PlaybackPart::InitPlayingMedia(RMuint32 mediaId) {
   if (!m_pnav) return RM_ERROR;
   guiMediaType media{};
   if (m_pnav->GetMedia(mediaId, &media) != RM_OK) return RM_ERROR;
@@ -79,7 +79,7 @@ RMstatus RMkelvaroGui::InitPlayingMedia(RMuint32 mediaId) {
   return result;
 }
 
-RMstatus RMkelvaroGui::PlayMediaChapterFromList(RMuint32 mediaId, RMuint8 forward) {
+RMstatus PlaybackPart::PlayMediaChapterFromList(RMuint32 mediaId, RMuint8 forward) {
   if (!mediaSequence.active || !m_pnav) return RM_ERROR;
   if (m_context->player) m_context->player->UpdateMediaInfo();
   UpdateChapterLocation(mediaId, fileInfo.playTime);
@@ -90,11 +90,11 @@ RMstatus RMkelvaroGui::PlayMediaChapterFromList(RMuint32 mediaId, RMuint8 forwar
   return SeekChapterStart(mediaId, next);
 }
 
-void RMkelvaroGui::SetMediaRepeatText(const char* text) {
+void PlaybackPart::SetMediaRepeatText(const char* text) {
   std::snprintf(mediaRepeatText, sizeof mediaRepeatText, "%s", text);
 }
 
-RMstatus RMkelvaroGui::HandleWMVHDRepeat(RMuint8 toggle) {
+RMstatus PlaybackPart::HandleWMVHDRepeat(RMuint8 toggle) {
   if (!m_pnav || !m_pnav->m_wmvhdMode) return RM_ERROR;
   RMuint32& repeat = mediaSequence.repeat;
   if (repeat == 0 && toggle == 0) return RM_ERROR;
@@ -130,7 +130,7 @@ RMstatus RMkelvaroGui::HandleWMVHDRepeat(RMuint8 toggle) {
   return RM_KEY_NOT_HANDLED;
 }
 
-RMstatus RMkelvaroGui::CheckWMVHDRepeat() {
+RMstatus PlaybackPart::CheckWMVHDRepeat() {
   if (!mediaSequence.active || mediaSequence.repeat == 0 || !m_pnav) return RM_ERROR;
   const RMuint32 media = mediaSequence.current;
   RMuint32 chapter = 0;
@@ -146,7 +146,7 @@ RMstatus RMkelvaroGui::CheckWMVHDRepeat() {
   return RM_ERROR;
 }
 
-RMstatus RMkelvaroGui::CheckWMVHDChapterRepeat() {
+RMstatus PlaybackPart::CheckWMVHDChapterRepeat() {
   if (!mediaSequence.active || mediaSequence.repeat == 0 || !m_pnav) return RM_OK;
   const RMuint32 media = mediaSequence.current;
   if (mediaSequence.chapter == m_pnav->GetMediasLastChapterId(media)) return RM_OK;
@@ -160,7 +160,7 @@ RMstatus RMkelvaroGui::CheckWMVHDChapterRepeat() {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::WMVHDSearch() {
+RMstatus PlaybackPart::WMVHDSearch() {
   if (!m_pnav || !m_pnav->m_wmvhdMode) return RM_ERROR;
   const RMuint32 popupId = m_pnav->m_currentObject;
   if (GuiIdBand(popupId) != GUI_ID_POPUP || popupId > kPopupBandEnd) return RM_ERROR;

@@ -2,7 +2,7 @@
 // 1024 units smaller per step, moved in steps of 512.
 #include <cstdio>
 
-#include "controller/gui_controller.h"
+#include "controller/playback_part.h"
 #include "controller/messages.h"
 #include "gui/gui_navigation.h"
 #include "player/decoder_iface.h"
@@ -19,13 +19,13 @@ int Position(RMuint8 step) { return (int(step) % kPositionModulo) * kStepUnits; 
 
 }  // namespace
 
-RMstatus RMkelvaroGui::ApplyZoomWindow(RMuint8 level, RMuint8 x, RMuint8 y) {
+RMstatus PlaybackPart::ApplyZoomWindow(RMuint8 level, RMuint8 x, RMuint8 y) {
   const int size = WindowSize(level);
   return m_context->decoder->ScaleDisplay(kScalerModule, RMuint16(Position(x)), RMuint16(Position(y)),
                                           RMuint16(size), RMuint16(size));
 }
 
-RMstatus RMkelvaroGui::ZoomVideo(RMuint8 step) {
+RMstatus PlaybackPart::ZoomVideo(RMuint8 step) {
   if (!m_context->decoder) return RM_ERROR;
   RMuint8 level = 0, x = 0, y = 0;
   if (step != 0 && zoomLevel < kDeepestLevel) {
@@ -46,11 +46,11 @@ RMstatus RMkelvaroGui::ZoomVideo(RMuint8 step) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::ResetZoom() { return ZoomVideo(0); }
+RMstatus PlaybackPart::ResetZoom() { return ZoomVideo(0); }
 
 // The window's end is reckoned in int: a position of 127 steps would wrap
 // a 16-bit sum below 4096.
-RMstatus RMkelvaroGui::PanVideo(RMuint32 direction) {
+RMstatus PlaybackPart::PanVideo(RMuint32 direction) {
   if (!m_context->decoder || !zoomActive) return RM_ERROR;
   RMuint8 x = zoomX, y = zoomY;
   switch (direction) {
@@ -69,7 +69,7 @@ RMstatus RMkelvaroGui::PanVideo(RMuint32 direction) {
   return RM_OK;
 }
 
-RMstatus RMkelvaroGui::HandleZoom() {
+RMstatus PlaybackPart::HandleZoom() {
   if (playerState == MEDIA_PLAYER_STOP || playerState == MEDIA_PLAYER_CLOSE) return RM_ERROR;
   if (m_pnav && GuiIdBand(m_pnav->m_currentObject) == GUI_ID_POPUP) return RM_ERROR;
   const RMstatus status = ZoomVideo(1);

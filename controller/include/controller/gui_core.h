@@ -186,6 +186,12 @@ class GuiCore : public RMplayerHost, public RMkelvaroGuiHost {
 
   // What the core and the features ask of the routers and the features.
   virtual RMstatus HandleReturn() = 0;
+  virtual RMstatus p_show_system_info(RMuint32 commandId, const char* value) = 0;
+  virtual RMstatus PlayMenu(const char* path) = 0;
+  virtual RMstatus t_UpdateList() = 0;
+  virtual RMstatus PlayPicture(const char* path) = 0;
+  virtual void FrontPanelSymbol(RMuint32 symbol, RMuint8 on) = 0;
+  virtual RMstatus RunGlobalEvent(const char* event, bool* found) = 0;
   virtual RMstatus StopFiles(RMuint8 keepScreen) = 0;
   virtual void p_HandlePrePlay_job() = 0;
   virtual RMstatus p_StopBGMusic(RMuint8 wait) = 0;

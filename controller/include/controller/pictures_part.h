@@ -47,8 +47,8 @@ class PicturesPart : public virtual GuiCore {
   // file of this call's own.
   void p_PhotoExifItems(const char* path, exif::Items* items);
   // A menu's or a list's picture (play_picture.cpp).
-  RMstatus PlayMenu(const char* path);
-  RMstatus PlayPicture(const char* path);
+  RMstatus PlayMenu(const char* path) override;
+  RMstatus PlayPicture(const char* path) override;
   RMstatus cache_init();
   // The worker slide show (slide_show_workers.cpp).
   RMstatus p_sd_pause_slideshow();

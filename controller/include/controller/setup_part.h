@@ -60,7 +60,7 @@ class SetupPart : public virtual GuiCore {
   // The hidden service popup's item named by the value ("1" to "7").
   void p_secret_function(const char* value);
   RMstatus p_check_wireless_card();
-  RMstatus p_show_system_info(RMuint32 commandId, const char* value);
+  RMstatus p_show_system_info(RMuint32 commandId, const char* value) override;
   RMstatus p_SystemUpgrade();
   RMstatus ApplyVideoOutChange();
   RMuint32 GetActiveVideoOutput(RMuint32 activeOutput, RMuint8 unused = 0);

@@ -19,7 +19,7 @@ class SourcesPart : public virtual GuiCore {
   RMstatus kq_GetUpnpData(void* data);
   RMstatus kq_ResetUpnpTrace();
   RMstatus p_ActivateFileListItem_GoUP(RMuint8 playListActive);
-  RMstatus t_UpdateList();
+  RMstatus t_UpdateList() override;
   RMstatus MountCDROM();
   // The medium's name for the device list, and the optical drive's mount.
   RMstatus SetCDROMVolumeName();
