@@ -16,6 +16,7 @@
 #include "controller/dialog_text.h"
 #include "controller/gui_controller.h"
 #include "controller/main_selection.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 #include "upnp/rmupnp.h"
 
@@ -140,8 +141,8 @@ void RMkelvaroGui::p_secret_2_function() {
   }
   for (const MessageRange& r : kMessageBoxes) {
     for (int m = r.first; m <= r.last; ++m) {
-      p_ShowMessage(r.caption, m, 5);
-      if (!ServiceWait(m_stopping, 5)) return;
+      p_ShowMessage(r.caption, m, kMessageSeconds);
+      if (!ServiceWait(m_stopping, kMessageSeconds)) return;
     }
   }
   auto progress = [this](int caption, int body, RMuint8 upgrade) {
