@@ -25,7 +25,6 @@ namespace {
 
 constexpr RMuint32 kTimerQueueSize = 32;
 constexpr RMuint32 kMainSelectVideo = 161;
-constexpr RMuint32 kFileKindPhoto = 3;
 char kGuiDescription[] = "gui/kelvaro.xml";
 
 }  // namespace
@@ -223,7 +222,7 @@ RMstatus RMkelvaroGui::HandlePlay() {
   }
   // A paused photo list goes on with its next picture (the timer's time is
   // fixed); other lists leave PLAY to the player.
-  if (playList.fileKind != kFileKindPhoto) return RM_KEY_NOT_HANDLED;
+  if (playList.fileKind != GUI_FILE_PICTURE) return RM_KEY_NOT_HANDLED;
   if (playerState != MEDIA_PLAYER_PAUSE) return RM_ERROR;
   const RMstatus armed = SetTimer(TIMER_SLIDESHOW, 0);
   if (armed == RM_OK) playerState = MEDIA_PLAYER_PLAY;

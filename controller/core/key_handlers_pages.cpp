@@ -75,7 +75,7 @@ void RMkelvaroGui::p_ResetAllPage(const char* textName, RMuint8 flag) {
 }
 
 RMstatus RMkelvaroGui::HandleJumpPage(RMremoteKey key) {
-  if (playList.active && playList.fileKind == 3) return StopFiles(1);
+  if (playList.active && playList.fileKind == GUI_FILE_PICTURE) return StopFiles(1);
   if (playerState != MEDIA_PLAYER_STOP && playerState != MEDIA_PLAYER_CLOSE) return RM_KEY_NOT_HANDLED;
   if (!m_pnav) return RM_ERROR;
   p_reset_page();
@@ -252,7 +252,7 @@ RMstatus RMkelvaroGui::HandleReturn() {
     if (!RunObjectCommand(focused, "OnReturn", &status)) status = ShowPopup(focused, 0);
     return status;
   }
-  if (playList.active && playList.fileKind == 3) return StopFiles(1);
+  if (playList.active && playList.fileKind == GUI_FILE_PICTURE) return StopFiles(1);
   if (playerState != MEDIA_PLAYER_STOP && playerState != MEDIA_PLAYER_CLOSE) return RM_KEY_NOT_HANDLED;
   ResetIsoReading();
   if (RunObjectCommand(m_pnav->m_currentPage, "OnReturn", &status)) return status;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr RMuint32 kFileKindMusic = 2, kFileKindPhoto = 3;
 constexpr RMuint32 kTextTableFirst = 0x800, kTextTableLast = 0xFFF;
 
 }  // namespace
@@ -110,7 +109,7 @@ RMstatus RMkelvaroGui::NotifyStatePlay(RMuint32 previous) {
   if (m_playerMode == KELVARO_MODE_DISC && m_pnav) {
     if (m_discType == DISC_TYPE_CDDA) {
       m_pnav->ShowCDAudioPage();
-    } else if (m_discType != DISC_TYPE_ISO9660 || (playList.active && playList.fileKind != kFileKindMusic) ||
+    } else if (m_discType != DISC_TYPE_ISO9660 || (playList.active && playList.fileKind != GUI_FILE_AUDIO) ||
                wmvhdPlaying) {
       m_pnav->ShowOsd(0);
     }
@@ -129,7 +128,7 @@ RMstatus RMkelvaroGui::NotifyStatePlay(RMuint32 previous) {
   const bool sequenceOn = playList.active || mediaSequence.active;
   const bool laterMedia =
       mediaSequence.position != 0 && (previous == MEDIA_PLAYER_CLOSE || previous == MEDIA_PLAYER_STOP);
-  const bool laterPicture = playList.fileKind == kFileKindPhoto && playList.position != 0;
+  const bool laterPicture = playList.fileKind == GUI_FILE_PICTURE && playList.position != 0;
   if (!(sequenceOn && (laterMedia || laterPicture))) p_ShowMediaInfoPopup(MEDIA_PLAYER_PLAY);
   return RM_OK;
 }

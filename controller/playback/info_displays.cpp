@@ -8,7 +8,6 @@
 namespace {
 
 constexpr RMuint32 kTextTableBit = 0x800, kTextTableLast = 0xFFF;
-constexpr RMuint32 kFileKindPhoto = 3;
 constexpr RMuint16 kWmvItems = 14, kWmvTitle = 1, kWmvDirector = 3, kWmvAudio = 9, kWmvSupport = 13;
 constexpr RMuint16 kLoadingItems = 2, kLoadingName = 1;
 constexpr std::size_t kNameCapacity = 1024;
@@ -72,7 +71,7 @@ RMstatus RMkelvaroGui::DisplayDvdInfo(RMuint32) { return Removed("DisplayDvdInfo
 // No path shows it: the list opens its files without the message.
 RMstatus RMkelvaroGui::ShowFileLoadingMessage(RMuint32 tableId) {
   if (!TextTableId(tableId) || !m_pnav) return RM_ERROR;
-  if (playList.fileKind == kFileKindPhoto) return RM_OK;
+  if (playList.fileKind == GUI_FILE_PICTURE) return RM_OK;
   const RMuint32 index = PlayListIndex(playList.position);
   if (!playList.entries || index >= playList.count) return RM_ERROR;
   guiTextTableType table{};
