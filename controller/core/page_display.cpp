@@ -13,7 +13,6 @@ namespace {
 
 constexpr RMuint32 kNoPage = 0xFFFFFFFFu;
 constexpr RMuint32 kMutedEvent = 11;
-constexpr RMuint64 kMicrosPerSecond = 1000000u;
 constexpr RMuint64 kMessageWaitStep = 50000u;  // nominal microseconds
 
 // A locale message without its line end.
@@ -95,7 +94,7 @@ RMstatus RMkelvaroGui::p_ShowMessageText(const char* captionText, const char* bo
   const RMstatus status = m_pnav->DisplayMessageBox(box, captionText, bodyText, 0, 0);
   // The box stays for its time, in short steps so that a stopping program
   // does not wait for it.
-  for (RMuint64 left = seconds > 0 ? RMuint64(seconds) * kMicrosPerSecond : 0; left > 0 && !m_stopping.load();) {
+  for (RMuint64 left = seconds > 0 ? RMuint64(seconds) * kv::kMicrosPerSecond : 0; left > 0 && !m_stopping.load();) {
     const RMuint64 step = left < kMessageWaitStep ? left : kMessageWaitStep;
     kv::SleepNominalMicros(step);
     left -= step;

@@ -109,7 +109,7 @@ kv::ExitStatus RunDialogScript(RMkelvaroGui& gui, const std::vector<std::string>
     status.error = error;
     return status;
   }
-  const std::uint64_t limitMs = kv::ScaledMicros(std::uint64_t(kScriptLimitSeconds) * 1000000u) / 1000u;
+  const std::uint64_t limitMs = kv::ScaledMicros(std::uint64_t(kScriptLimitSeconds) * kv::kMicrosPerSecond) / 1000u;
   const std::uint64_t start = kv::MonotonicMillis();
   for (;;) {
     status = kv::Wait(pid, kScriptPollMs);
