@@ -6,14 +6,13 @@
 #include <cstring>
 
 #include "controller/command_helpers.h"
+#include "controller/front_panel_symbols.h"
 #include "controller/gui_controller.h"
 #include "controller/messages.h"
 #include "gui/gui_navigation.h"
 
 namespace {
 
-// Front-panel symbols of the repeat modes.
-constexpr RMuint32 kSymbolRepeat = 1, kSymbolTitle = 3;
 // The time search popup's strings: the time, the chapter number.
 constexpr RMuint16 kSearchStrings = 5, kSearchTime = 0, kSearchChapter = 2;
 constexpr RMuint32 kChapterBandEnd = 0x1FFFFF, kPopupBandEnd = 0x1FFFF;
