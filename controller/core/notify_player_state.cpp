@@ -9,12 +9,6 @@
 #include "gui/gui_navigation.h"
 #include "player/media_player_iface.h"
 
-namespace {
-
-constexpr RMuint32 kTextTableFirst = 0x800, kTextTableLast = 0xFFF;
-
-}  // namespace
-
 RMstatus RMkelvaroGui::NotifyPlayerState(void* data, RMuint32 previous) {
   const auto* message = static_cast<const typePlayerStateMessage*>(data);
   const RMuint32 state = message->state;
@@ -116,8 +110,7 @@ RMstatus RMkelvaroGui::NotifyStatePlay(RMuint32 previous) {
   }
   if (playList.active) {
     RMuint32 table = loadingTable;
-    if (table >= kTextTableFirst && table <= kTextTableLast && loadingTable.compare_exchange_strong(table, 0) &&
-        m_pnav)
+    if (GuiIdBand(table) == GUI_ID_TEXT_TABLE && loadingTable.compare_exchange_strong(table, 0) && m_pnav)
       m_pnav->DisplayTextTable(table, 0, 0);
     if (photoStopPending) {
       photoStopPending = 0;

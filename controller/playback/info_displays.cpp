@@ -7,12 +7,11 @@
 
 namespace {
 
-constexpr RMuint32 kTextTableBit = 0x800, kTextTableLast = 0xFFF;
 constexpr RMuint16 kWmvItems = 14, kWmvTitle = 1, kWmvDirector = 3, kWmvAudio = 9, kWmvSupport = 13;
 constexpr RMuint16 kLoadingItems = 2, kLoadingName = 1;
 constexpr std::size_t kNameCapacity = 1024;
 
-bool TextTableId(RMuint32 id) { return (id & kTextTableBit) != 0 && id <= kTextTableLast; }
+bool TextTableId(RMuint32 id) { return GuiIdBand(id) == GUI_ID_TEXT_TABLE; }
 
 void SetItem(guiTextTableType* table, RMuint16 k, const char* text) {
   if (k >= table->nbItems || k >= GUI_MAX_TEXT_ITEMS || !table->items[k]) return;
