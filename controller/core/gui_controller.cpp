@@ -10,6 +10,7 @@
 
 #include "common/mount.h"
 #include "controller/bt_downloads.h"
+#include "controller/main_selection.h"
 #include "dcc.h"
 #include "gui/gui_navigation.h"
 #include "player/decoder_iface.h"
@@ -24,7 +25,6 @@ pthread_mutex_t work_mutex;
 namespace {
 
 constexpr RMuint32 kTimerQueueSize = 32;
-constexpr RMuint32 kMainSelectVideo = 161;
 char kGuiDescription[] = "gui/kelvaro.xml";
 
 }  // namespace
@@ -209,7 +209,7 @@ void RMkelvaroGui::p_HandlePower_resume() {
 
 RMstatus RMkelvaroGui::HandlePlay() {
   if (playerState == MEDIA_PLAYER_PLAY) {
-    if (m_mainSelectType == kMainSelectVideo) {
+    if (m_mainSelectType == kSelectVideo) {
       MediaInfo_reset();
       p_ShowMediaInfoPopup(MEDIA_PLAYER_PLAY);
     }

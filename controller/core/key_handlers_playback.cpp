@@ -3,11 +3,11 @@
 
 #include "controller/gui_controller.h"
 #include "controller/messages.h"
+#include "controller/sliders.h"
 #include "gui/gui_navigation.h"
 
 namespace {
 
-constexpr RMuint32 kSliderVolume = 0x100;
 constexpr RMuint32 kSaveSettingsTicks = 50;
 constexpr RMuint32 kSlideShowTicks = 50;
 

@@ -6,13 +6,13 @@
 #include "common/time_scale.h"
 #include "controller/command_helpers.h"
 #include "controller/gui_controller.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 #include "upnp/rmupnp.h"
 
 namespace {
 
 constexpr RMuint32 kNoPage = 0xFFFFFFFFu;
-constexpr RMuint32 kMutedEvent = 11;
 constexpr RMuint64 kMessageWaitStep = 50000u;  // nominal microseconds
 
 // A locale message without its line end.
@@ -66,7 +66,7 @@ RMstatus RMkelvaroGui::DisplaySplash() {
 RMstatus RMkelvaroGui::RestoreNonTimedEvent() {
   if (!m_pnav) return RM_ERROR;
   if (playerState == MEDIA_PLAYER_PAUSE) return p_ShowMediaInfoPopup(MEDIA_PLAYER_PAUSE);
-  if (muted) return m_pnav->p_GenericEvent_Keep(kMutedEvent, 1);
+  if (muted) return m_pnav->p_GenericEvent_Keep(kMessageMuted, 1);
   return RM_OK;
 }
 
