@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "controller/gui_controller.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 #include "upnp/rmupnp.h"
 
@@ -16,7 +17,6 @@ enum : RMuint32 {
   kRebuildDevices = 1u,  // updateFlags bits
   kRedrawServerItems = 2u,
   kGoUpMessage = 43,
-  kSambaMessage = 1007,
   kFolderIcon = 1003,
   kFixedRows = 3,
 };
@@ -101,7 +101,7 @@ RMstatus RMkelvaroGui::UpdateDevices() {
   SetRow(list.items[1], wmvHd ? "WMV HD" : "USB", disc && !wmvHd ? folderIcon : nullptr, kTagDisc);
 
   char samba[GUI_TEXT_FIELD];
-  std::snprintf(samba, sizeof samba, "%s", m_pnav->p_LocaleMessage(kSambaMessage));
+  std::snprintf(samba, sizeof samba, "%s", m_pnav->p_LocaleMessage(kCaptionShares));
   CutTrailingLineFeeds(samba);
   SetRow(list.items[2], samba, folderIcon, kTagSamba);
 
