@@ -15,7 +15,7 @@
 #include "player/decoder_iface.h"
 #include "player/picture_model.h"
 
-std::atomic<RMint32> p_media_type{0};
+std::atomic<RMint32> p_media_type{kMediaTypeNone};
 
 mono_info app_params;
 playback_options play_opt;
@@ -219,12 +219,12 @@ RMstatus RMfilePlayer::Close(RMuint32 flag) {
 }
 
 RMstatus RMfilePlayer::Stop() {
-  if (p_media_type == 5) {
+  if (p_media_type == kMediaTypeMkv) {
     p_StopFile_rmfp();
-    p_media_type = 0;
+    p_media_type = kMediaTypeNone;
     return RM_OK;
   }
-  p_media_type = 0;
+  p_media_type = kMediaTypeNone;
   if (SlideShowState() == 0) {
     RMstatus status = RMInsertLastCoreQueue(remote_cmd_queue.load(), reinterpret_cast<void*>(static_cast<uintptr_t>('q')));
     if (status != RM_OK) return status;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr RMuint64 kMicrosPerSecond = 1000000;
 constexpr RMuint64 kNanosPerMicro = 1000;
 constexpr RMuint64 kNanosPerSecond = 1000000000;
 constexpr PictureInfoArea kInfoArea = {100, 500, 800, 180};
@@ -38,9 +37,9 @@ int picture_wait::sem_timedwait(sem_t* semaphore, RMuint32 seconds) {
   }
   timespec deadline{};
   clock_gettime(CLOCK_MONOTONIC, &deadline);
-  const RMuint64 micros = kv::ScaledMicros(static_cast<RMuint64>(seconds) * kMicrosPerSecond);
-  RMuint64 nanos = static_cast<RMuint64>(deadline.tv_nsec) + (micros % kMicrosPerSecond) * kNanosPerMicro;
-  deadline.tv_sec += static_cast<time_t>(micros / kMicrosPerSecond + nanos / kNanosPerSecond);
+  const RMuint64 micros = kv::ScaledMicros(static_cast<RMuint64>(seconds) * kv::kMicrosPerSecond);
+  RMuint64 nanos = static_cast<RMuint64>(deadline.tv_nsec) + (micros % kv::kMicrosPerSecond) * kNanosPerMicro;
+  deadline.tv_sec += static_cast<time_t>(micros / kv::kMicrosPerSecond + nanos / kNanosPerSecond);
   deadline.tv_nsec = static_cast<long>(nanos % kNanosPerSecond);
   while (sem_clockwait(semaphore, CLOCK_MONOTONIC, &deadline) != 0) {
     if (errno != EINTR) return errno;

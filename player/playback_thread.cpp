@@ -120,15 +120,15 @@ RMstatus RMfilePlayer::kq_PlayFile(mono_info* app, const RMuint8 options[3]) { r
 
 RMstatus RMfilePlayer::PlayDetected(mono_info* app, const RMuint8 options[3], bool model) {
   RMplayerHost* gui = PlayerHost(m_context);
-  if (p_media_type != 2 && gui) gui->undisplay_bg();
+  if (p_media_type != kMediaTypeMusic && gui) gui->undisplay_bg();
   printf("P_PASS_PIC_DETECT!!!!!!!!!!!!!(p_media_type=%d)\n", static_cast<int>(p_media_type.load()));
   rfp_detect_options detect{};
   detect.standard_definition = options[0];
   char* path = const_cast<char*>(app->play_opt->path);
-  if (p_media_type == 1) p_media_type = static_cast<RMint32>(p_detect_special_video(path));
+  if (p_media_type == kMediaTypeVideo) p_media_type = static_cast<RMint32>(p_detect_special_video(path));
   const RMint32 kind = p_media_type;
-  if (kind == 5) return p_PlayFile_rmfp(path);
-  if (kind < 3) {
+  if (kind == kMediaTypeMkv) return p_PlayFile_rmfp(path);
+  if (kind < kMediaTypePicture) {
     printf(model ? "rku using p_PlayFile_rmfp\n" : "rku using p_PlayFile_rmfp 2\n");
     return p_PlayFile_rmfp(path);
   }

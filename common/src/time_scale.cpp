@@ -68,7 +68,7 @@ std::uint64_t ScaledMicros(std::uint64_t nominal) {
 std::uint64_t MonotonicMicros() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u +
+  return static_cast<std::uint64_t>(ts.tv_sec) * kMicrosPerSecond +
          static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
 }
 
@@ -77,8 +77,8 @@ std::uint64_t MonotonicMillis() { return MonotonicMicros() / 1000u; }
 void SleepNominalMicros(std::uint64_t nominal) {
   std::uint64_t us = ScaledMicros(nominal);
   timespec req{};
-  req.tv_sec = static_cast<time_t>(us / 1000000u);
-  req.tv_nsec = static_cast<long>((us % 1000000u) * 1000u);
+  req.tv_sec = static_cast<time_t>(us / kMicrosPerSecond);
+  req.tv_nsec = static_cast<long>((us % kMicrosPerSecond) * 1000u);
   timespec rem{};
   while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
 }

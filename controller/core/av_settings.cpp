@@ -2,26 +2,16 @@
 // of their sliders, the audio output settings and storing the slider values.
 #include <cstdio>
 
+#include "controller/command_ids.h"
 #include "controller/gui_core.h"
+#include "controller/messages.h"
 #include "controller/settings.h"
+#include "controller/sliders.h"
 #include "gui/gui_navigation.h"
 #include "player/decoder_iface.h"
 
 namespace {
 
-enum : RMuint32 {
-  kSliderVolume = 0x100,
-  kSliderBrightness = 0x101,
-  kSliderContrast = 0x102,
-  kSliderSaturation = 0x103,
-  kCommandStepUp = 61,
-  kCommandStepDown = 62,
-  kAudioOutAnalog = 150,
-  kAudioOutDigital = 151,
-  kAudioChannelsTwo = 152,
-  kAudioChannelsSix = 154,
-  kMessageMuted = 11,
-};
 // S/PDIF modes the decoder takes for the two audio outputs.
 constexpr RMuint32 kSpdifAnalog = 3, kSpdifDigital = 33;
 
@@ -46,15 +36,17 @@ RMstatus GuiCore::SetVolume(RMuint32 level) {
 
 RMstatus GuiCore::SetAudioOut(RMuint32 commandId) {
   if (!m_context->decoder) return RM_ERROR;
-  if (commandId == kAudioOutAnalog) return m_context->decoder->SetSpdifMode(static_cast<OutputSpdif_type>(kSpdifAnalog));
-  if (commandId == kAudioOutDigital) return m_context->decoder->SetSpdifMode(static_cast<OutputSpdif_type>(kSpdifDigital));
+  if (IsCommand(commandId, CommandId::kSetAnalogDpcm))
+    return m_context->decoder->SetSpdifMode(static_cast<OutputSpdif_type>(kSpdifAnalog));
+  if (IsCommand(commandId, CommandId::kSetEncodedDigital))
+    return m_context->decoder->SetSpdifMode(static_cast<OutputSpdif_type>(kSpdifDigital));
   return RM_ERROR;
 }
 
 RMstatus GuiCore::SetAudioChannels(RMuint32 commandId) {
   if (!m_context->decoder) return RM_ERROR;
-  if (commandId == kAudioChannelsTwo) return m_context->decoder->SetAudioOutputChannels(2);
-  if (commandId == kAudioChannelsSix) return m_context->decoder->SetAudioOutputChannels(6);
+  if (IsCommand(commandId, CommandId::kSetAudioStereo)) return m_context->decoder->SetAudioOutputChannels(2);
+  if (IsCommand(commandId, CommandId::kSetAudioMultichannel)) return m_context->decoder->SetAudioOutputChannels(6);
   return RM_ERROR;
 }
 
@@ -66,7 +58,7 @@ RMstatus GuiCore::SetBCSCommand(RMuint32 id) {
   const RMstatus got = m_pnav->GetSlider(m_pnav->m_currentObject, &slider);
   if (got != RM_OK) return got;
   if (slider.id != kSliderBrightness && slider.id != kSliderContrast && slider.id != kSliderSaturation) return RM_ERROR;
-  if (id != kCommandStepUp && id != kCommandStepDown) return RM_ERROR;
+  if (!IsCommand(id, CommandId::kSliderStepUp) && !IsCommand(id, CommandId::kSliderStepDown)) return RM_ERROR;
   const RMuint32 steps = slider.part.steps;
   if (steps == 0) return RM_OK;
   const RMint32 step = static_cast<RMint32>(256 / steps);
@@ -74,7 +66,7 @@ RMstatus GuiCore::SetBCSCommand(RMuint32 id) {
   RMint32 current = brightness ? m_settings.brightness
                                : (slider.id == kSliderContrast ? m_settings.contrast : m_settings.saturation);
   RMint32 next;
-  if (id == kCommandStepUp) {
+  if (IsCommand(id, CommandId::kSliderStepUp)) {
     if (slider.part.thumbStep >= steps - 1) return RM_OK;
     next = current + step;
     if (next > (brightness ? 127 : 255)) return RM_OK;
@@ -106,9 +98,10 @@ RMstatus GuiCore::SetVolumeCommand(RMuint32 id) {
   if (got != RM_OK) return got;
   printf("\tcommandId: 0x%08x\n", static_cast<unsigned>(id));
   printf("\tslider.object.stepnumber: %d\n", static_cast<int>(slider.part.thumbStep));
+  const int thumb = slider.part.thumbStep;
   int next = -1;
-  if (id == kCommandStepUp && slider.part.thumbStep + 1 < slider.part.steps) next = slider.part.thumbStep + 1;
-  if (id == kCommandStepDown && slider.part.thumbStep > 0) next = slider.part.thumbStep - 1;
+  if (IsCommand(id, CommandId::kSliderStepUp) && thumb + 1 < slider.part.steps) next = thumb + 1;
+  if (IsCommand(id, CommandId::kSliderStepDown) && thumb > 0) next = thumb - 1;
   if (next >= 32) next = 31;  // the level table's last entry
   if (next >= 0 && SetVolume(VolumeLevels[next]) == RM_OK) m_settings.volume = VolumeLevels[next];
   const RMstatus drawn = m_pnav->DisplaySlider(kSliderVolume, static_cast<RMint32>(m_settings.volume));

@@ -9,6 +9,7 @@
 #include "controller/command_ids.h"
 #include "controller/gui_controller.h"
 #include "controller/main_selection.h"
+#include "controller/messages.h"
 #include "controller/settings.h"
 #include "controller/video_outputs.h"
 #include "gui/gui_navigation.h"
@@ -16,7 +17,6 @@
 namespace {
 
 enum : RMuint32 {
-  kMessageBoxCaption = 1000,
   kMessageNop = 305,
   kPopupTimer = TIMER_POPUP_NEXT,
   kUpnpKeepWaiting = 9996,
@@ -116,7 +116,7 @@ struct CommandActions {
     return HasLink(i) ? g.ShowPage(i.linkId) : RM_ERROR;
   }
   static RMstatus Nop(G& g, I&) {
-    g.p_ShowMessage(kMessageBoxCaption, kMessageNop, 5);
+    g.p_ShowMessage(kMessageCaption, kMessageNop, kMessageSeconds);
     return RM_OK;
   }
   static RMstatus HideWhenStopped(G& g, I&) {

@@ -163,23 +163,37 @@ RMstatus ServiceCommands::TvStandard(G& g, I& i) {
   return g.p_ConfirmResolutionChange(kConfirmPopup, HasLink(i) ? i.linkId : 0);
 }
 
-RMstatus ServiceCommands::HdmiResolution(G& g, I& i) {
-  std::printf("change hdmi resolution=%d\n", int(i.commandId));
+// What the resolution commands of one output change: the setting that
+// stores the resolution, and the output chosen with it: the first output
+// for the ids up to lastOfFirst, the second for the ids after it.
+struct ServiceCommands::OutputResolutions {
+  const char* name;  // printed: "change <name> resolution=<id>"
+  RMuint32 typeKelvaroSettings::*setting;
+  CommandId lastOfFirst, firstOutput, secondOutput;
+};
+
+namespace {
+
+constexpr ServiceCommands::OutputResolutions kHdmiResolutions{"hdmi", &typeKelvaroSettings::hdmiResolution,
+                                                              CommandId::kSetHdmi1080p50, CommandId::kSetOutputPalHdmi,
+                                                              CommandId::kSetOutputNtscHdmi};
+constexpr ServiceCommands::OutputResolutions kComponentResolutions{
+    "component", &typeKelvaroSettings::componentResolution, CommandId::kSetHdcomponent1080i60,
+    CommandId::kSetOutputNtscComponent, CommandId::kSetOutputPalComponent};
+
+}  // namespace
+
+RMstatus ServiceCommands::OutputResolution(G& g, I& i, const OutputResolutions& r) {
+  std::printf("change %s resolution=%d\n", r.name, int(i.commandId));
   RememberResolution(g);
-  g.m_settings.hdmiResolution = i.commandId;
-  const bool hz50 = i.commandId <= CommandNumber(CommandId::kSetHdmi1080p50);
-  const CommandId output = hz50 ? CommandId::kSetOutputPalHdmi : CommandId::kSetOutputNtscHdmi;
-  return ChangeResolution(g, i, CommandNumber(output), i.commandId);
+  g.m_settings.*r.setting = i.commandId;
+  const bool first = i.commandId <= CommandNumber(r.lastOfFirst);
+  return ChangeResolution(g, i, CommandNumber(first ? r.firstOutput : r.secondOutput), i.commandId);
 }
 
-RMstatus ServiceCommands::ComponentResolution(G& g, I& i) {
-  std::printf("change component resolution=%d\n", int(i.commandId));
-  RememberResolution(g);
-  g.m_settings.componentResolution = i.commandId;
-  const bool hz60 = i.commandId <= CommandNumber(CommandId::kSetHdcomponent1080i60);
-  const CommandId output = hz60 ? CommandId::kSetOutputNtscComponent : CommandId::kSetOutputPalComponent;
-  return ChangeResolution(g, i, CommandNumber(output), i.commandId);
-}
+RMstatus ServiceCommands::HdmiResolution(G& g, I& i) { return OutputResolution(g, i, kHdmiResolutions); }
+
+RMstatus ServiceCommands::ComponentResolution(G& g, I& i) { return OutputResolution(g, i, kComponentResolutions); }
 
 // The HDMI and component outputs bring their first resolution along.
 RMstatus ServiceCommands::ActiveOutput(G& g, I& i) {

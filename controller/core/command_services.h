@@ -87,11 +87,15 @@ struct ServiceCommands {
   static RMstatus YoutubeMenu(G& g, I& i);
   static RMstatus YoutubeAttribute(G& g, I& i);
 
+  // The resolution commands of the HDMI or the component output.
+  struct OutputResolutions;
+
  private:
   static RMuint32 FocusedPopup(G& g);
   static void HideFocusedPopup(G& g);
   static RMstatus ShowObject(G& g, RMuint32 id);
   static void RememberResolution(G& g);
   static RMstatus ChangeResolution(G& g, I& i, RMuint32 output, RMuint32 resolution);
+  static RMstatus OutputResolution(G& g, I& i, const OutputResolutions& r);
   static RMstatus CloseMusicMenu(G& g);
 };

@@ -10,6 +10,7 @@
 
 #include "common/mount.h"
 #include "controller/bt_downloads.h"
+#include "controller/main_selection.h"
 #include "dcc.h"
 #include "gui/gui_navigation.h"
 #include "player/decoder_iface.h"
@@ -25,8 +26,6 @@ pthread_mutex_t upnp_mutex;
 namespace {
 
 constexpr RMuint32 kTimerQueueSize = 32;
-constexpr RMuint32 kMainSelectVideo = 161;
-constexpr RMuint32 kFileKindPhoto = 3;
 char kGuiDescription[] = "gui/kelvaro.xml";
 
 }  // namespace
@@ -211,7 +210,7 @@ void RMkelvaroGui::p_HandlePower_resume() {
 
 RMstatus RMkelvaroGui::HandlePlay() {
   if (playerState == MEDIA_PLAYER_PLAY) {
-    if (m_mainSelectType == kMainSelectVideo) {
+    if (m_mainSelectType == kSelectVideo) {
       MediaInfo_reset();
       p_ShowMediaInfoPopup(MEDIA_PLAYER_PLAY);
     }
@@ -224,7 +223,7 @@ RMstatus RMkelvaroGui::HandlePlay() {
   }
   // A paused photo list goes on with its next picture (the timer's time is
   // fixed); other lists leave PLAY to the player.
-  if (playList.fileKind != kFileKindPhoto) return RM_KEY_NOT_HANDLED;
+  if (playList.fileKind != GUI_FILE_PICTURE) return RM_KEY_NOT_HANDLED;
   if (playerState != MEDIA_PLAYER_PAUSE) return RM_ERROR;
   const RMstatus armed = SetTimer(TIMER_SLIDESHOW, 0);
   if (armed == RM_OK) playerState = MEDIA_PLAYER_PLAY;

@@ -2,12 +2,14 @@
 // settings the file, DVD and video CD players ask for.
 #include "controller/gui_core.h"
 
+#include "controller/command_ids.h"
+
 namespace {
 
-constexpr RMuint32 kParentalLevelBase = 110;  // the stored level is a command id
-constexpr RMuint32 kTvTypeBase = 130;
+// The stored level and TV type are the ids of the commands that chose them.
+constexpr RMuint32 kParentalLevelBase = CommandNumber(CommandId::kSetParentalLevel1) - 1;
+constexpr RMuint32 kTvTypeBase = CommandNumber(CommandId::kTv4_3letterbox);
 constexpr RMuint32 kCountryUS = 0x5553, kLanguageEn = 0x656e;
-constexpr RMuint32 kVcdPbcOn = 141;
 
 }  // namespace
 
@@ -35,6 +37,6 @@ RMstatus GuiCore::GetDvdParameters(typeKelvaroDvdParameters* parameters) {
 
 RMstatus GuiCore::GetVcdParameters(typeKelvaroVcdParameters* parameters) {
   if (!parameters) return RM_ERROR;
-  parameters->playbackControl = m_settings.vcdPbc == kVcdPbcOn ? 1 : 0;
+  parameters->playbackControl = IsCommand(m_settings.vcdPbc, CommandId::kSetVcdPbcOn) ? 1 : 0;
   return RM_OK;
 }

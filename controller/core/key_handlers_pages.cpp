@@ -2,26 +2,21 @@
 // sliders, focus movement, activation, the information key and RETURN.
 #include <cstdio>
 
+#include "controller/command_ids.h"
 #include "controller/gui_controller.h"
 #include "controller/key_filter.h"
 #include "controller/main_selection.h"
 #include "controller/messages.h"
+#include "controller/sliders.h"
 #include "gui/gui_navigation.h"
 #include "upnp/rmupnp.h"
 
 namespace {
 
-enum : RMuint32 {
-  kSliderBrightness = 0x101,
-  kSliderContrast = 0x102,
-  kSliderSaturation = 0x103,
-  kCommandListActivate = 50,
-  kCommandListActivatePicture = 56,
-};
 // The navigation's directions (RMGuiObjectSelectDirection).
 enum : RMuint32 { kDirLeft = 0, kDirUp = 1, kDirRight = 2, kDirDown = 3 };
 
-bool IsSliderId(RMuint32 id) { return id >= 0x100 && id <= 0x1FF; }
+bool IsSliderId(RMuint32 id) { return GuiIdBand(id) == GUI_ID_SLIDER; }
 
 // The picture slider after `id` in the cycle brightness, contrast,
 // saturation.
@@ -75,7 +70,7 @@ void RMkelvaroGui::p_ResetAllPage(const char* textName, RMuint8 flag) {
 }
 
 RMstatus RMkelvaroGui::HandleJumpPage(RMremoteKey key) {
-  if (playList.active && playList.fileKind == 3) return StopFiles(1);
+  if (playList.active && playList.fileKind == GUI_FILE_PICTURE) return StopFiles(1);
   if (playerState != MEDIA_PLAYER_STOP && playerState != MEDIA_PLAYER_CLOSE) return RM_KEY_NOT_HANDLED;
   if (!m_pnav) return RM_ERROR;
   p_reset_page();
@@ -179,9 +174,9 @@ RMstatus RMkelvaroGui::HandleActivation(RMremoteKey keyAsRead) {
   }
   typeCommandInfo info{};
   if (m_pnav->GetCommandInfo(focused, "OnActivate", &info) != RM_OK) return NavDefaultActivate();
-  if (m_mainSelectType == kSelectPhoto && keyAsRead == RM_HW_PLAY && info.commandId == kCommandListActivate) {
+  if (m_mainSelectType == kSelectPhoto && keyAsRead == RM_HW_PLAY && IsCommand(info.commandId, CommandId::kListActivateItem)) {
     printf("\t\tredirect cmdInfo.id to LIST_ACTIVATE_PICTURE_ITEM_COMMAND\n");
-    info.commandId = kCommandListActivatePicture;
+    info.commandId = CommandNumber(CommandId::kListActivateItem2);
   }
   return CommandHandler(&info);
 }
@@ -252,7 +247,7 @@ RMstatus RMkelvaroGui::HandleReturn() {
     if (!RunObjectCommand(focused, "OnReturn", &status)) status = ShowPopup(focused, 0);
     return status;
   }
-  if (playList.active && playList.fileKind == 3) return StopFiles(1);
+  if (playList.active && playList.fileKind == GUI_FILE_PICTURE) return StopFiles(1);
   if (playerState != MEDIA_PLAYER_STOP && playerState != MEDIA_PLAYER_CLOSE) return RM_KEY_NOT_HANDLED;
   ResetIsoReading();
   if (RunObjectCommand(m_pnav->m_currentPage, "OnReturn", &status)) return status;

@@ -3,13 +3,12 @@
 
 #include "controller/gui_controller.h"
 #include "controller/messages.h"
+#include "controller/sliders.h"
 #include "gui/gui_navigation.h"
 
 namespace {
 
-constexpr RMuint32 kSliderVolume = 0x100;
 constexpr RMuint32 kSaveSettingsTicks = 50;
-constexpr RMuint32 kFileKindPhoto = 3;
 constexpr RMuint32 kSlideShowTicks = 50;
 
 }  // namespace
@@ -35,7 +34,7 @@ RMstatus RMkelvaroGui::HandleStop() {
   }
   if (playList.active || m_playerMode == KELVARO_MODE_YOUTUBE) {
     if (playerState == MEDIA_PLAYER_STOP) return RM_OK;
-    if (playerState != MEDIA_PLAYER_PLAY && playList.fileKind == kFileKindPhoto) {
+    if (playerState != MEDIA_PLAYER_PLAY && playList.fileKind == GUI_FILE_PICTURE) {
       photoStopPending = 1;  // carried out when the picture reaches PLAY
       return RM_OK;
     }
@@ -51,7 +50,7 @@ RMstatus RMkelvaroGui::HandleStop() {
 // The player sees PAUSE too.
 RMstatus RMkelvaroGui::HandlePause() {
   if (m_playerMode == KELVARO_MODE_DISC && m_discType != DISC_TYPE_ISO9660) return RM_KEY_NOT_HANDLED;
-  if (playList.active && playList.fileKind == kFileKindPhoto && playerState == MEDIA_PLAYER_PLAY) {
+  if (playList.active && playList.fileKind == GUI_FILE_PICTURE && playerState == MEDIA_PLAYER_PLAY) {
     KillTimer(3, 0);
     playerState = MEDIA_PLAYER_PAUSE;
   }
@@ -82,7 +81,7 @@ RMstatus RMkelvaroGui::StepPlayList(bool back) {
   }
   if (playList.active) {
     if (playerState == MEDIA_PLAYER_STOP) return RM_OK;
-    if (playList.fileKind == kFileKindPhoto) {
+    if (playList.fileKind == GUI_FILE_PICTURE) {
       manualStep = 1;
       playList.stepBack = back ? 1 : 0;
     } else {
@@ -126,7 +125,7 @@ RMstatus PlaybackPart::HandleRepeat(RMuint8 toggle) {
   switch (before) {
     case kRepeatOff:
       if (playList.fileKind == 0) return RM_ERROR;
-      if (playList.fileKind != kFileKindPhoto) {
+      if (playList.fileKind != GUI_FILE_PICTURE) {
         SetRepeatMode(kRepeatTrack);
         GenericMessage(kMessageRepeatTrack);
         return RM_KEY_NOT_HANDLED;

@@ -25,7 +25,6 @@ namespace {
 
 constexpr const char* kLedBlinkPerKey = "3";
 constexpr const char* kBootErrorFile = "/upgrade/sys_boot_error.txt";
-constexpr RMuint32 kBootMessageCaption = 1000;
 // At most this many waiting keys are dropped at once: a remote that keeps
 // reporting keys cannot hold the key path.
 constexpr int kMaxDroppedKeys = 64;
@@ -227,7 +226,7 @@ RMstatus RMkelvaroGui::p_BootCheck() {
   while (std::fgets(line, sizeof line, f)) {
     const int code = std::atoi(line);
     printf("Boot Error Code=%d\n", code);
-    p_ShowMessage(static_cast<int>(kBootMessageCaption), code, kMessageSeconds);
+    p_ShowMessage(kMessageCaption, code, kMessageSeconds);
     if (m_pnav) ShowPopup(m_pnav->FixedPopup(FIXED_MESSAGE_POPUP), 0);
   }
   std::fclose(f);

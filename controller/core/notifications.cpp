@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "controller/command_helpers.h"
+#include "controller/front_panel_symbols.h"
 #include "controller/gui_controller.h"
 #include "common/time_scale.h"
 #include "controller/main_selection.h"
@@ -24,8 +25,6 @@ constexpr RMuint32 kExternalStatus = 44;
 constexpr RMuint8 kAudioCommentary = 3, kAudioCommentaryAlt = 4;
 // updateFlags: the device list changed, the server's items arrived.
 constexpr RMuint32 kUpdateServers = 1u, kUpdateItems = 2u;
-// Front-panel symbols.
-constexpr RMuint32 kSymbolRepeat = 1, kSymbolAB = 2;
 constexpr RMuint64 kWmvHDFailureWaitMicros = 20000000;
 
 // An event bitmap with its text, or with the bitmap alone.

@@ -9,13 +9,6 @@
 #include "gui/gui_navigation.h"
 #include "player/media_player_iface.h"
 
-namespace {
-
-constexpr RMuint32 kFileKindMusic = 2, kFileKindPhoto = 3;
-constexpr RMuint32 kTextTableFirst = 0x800, kTextTableLast = 0xFFF;
-
-}  // namespace
-
 RMstatus RMkelvaroGui::NotifyPlayerState(void* data, RMuint32 previous) {
   const auto* message = static_cast<const typePlayerStateMessage*>(data);
   const RMuint32 state = message->state;
@@ -110,15 +103,14 @@ RMstatus RMkelvaroGui::NotifyStatePlay(RMuint32 previous) {
   if (m_playerMode == KELVARO_MODE_DISC && m_pnav) {
     if (m_discType == DISC_TYPE_CDDA) {
       m_pnav->ShowCDAudioPage();
-    } else if (m_discType != DISC_TYPE_ISO9660 || (playList.active && playList.fileKind != kFileKindMusic) ||
+    } else if (m_discType != DISC_TYPE_ISO9660 || (playList.active && playList.fileKind != GUI_FILE_AUDIO) ||
                wmvhdPlaying) {
       m_pnav->ShowOsd(0);
     }
   }
   if (playList.active) {
     RMuint32 table = loadingTable;
-    if (table >= kTextTableFirst && table <= kTextTableLast && loadingTable.compare_exchange_strong(table, 0) &&
-        m_pnav)
+    if (GuiIdBand(table) == GUI_ID_TEXT_TABLE && loadingTable.compare_exchange_strong(table, 0) && m_pnav)
       m_pnav->DisplayTextTable(table, 0, 0);
     if (photoStopPending) {
       photoStopPending = 0;
@@ -129,7 +121,7 @@ RMstatus RMkelvaroGui::NotifyStatePlay(RMuint32 previous) {
   const bool sequenceOn = playList.active || mediaSequence.active;
   const bool laterMedia =
       mediaSequence.position != 0 && (previous == MEDIA_PLAYER_CLOSE || previous == MEDIA_PLAYER_STOP);
-  const bool laterPicture = playList.fileKind == kFileKindPhoto && playList.position != 0;
+  const bool laterPicture = playList.fileKind == GUI_FILE_PICTURE && playList.position != 0;
   if (!(sequenceOn && (laterMedia || laterPicture))) p_ShowMediaInfoPopup(MEDIA_PLAYER_PLAY);
   return RM_OK;
 }

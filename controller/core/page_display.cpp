@@ -6,14 +6,13 @@
 #include "common/time_scale.h"
 #include "controller/command_helpers.h"
 #include "controller/gui_core.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 #include "upnp/rmupnp.h"
 
 namespace {
 
 constexpr RMuint32 kNoPage = 0xFFFFFFFFu;
-constexpr RMuint32 kMutedEvent = 11;
-constexpr RMuint64 kMicrosPerSecond = 1000000u;
 constexpr RMuint64 kMessageWaitStep = 50000u;  // nominal microseconds
 
 // A locale message without its line end.
@@ -67,7 +66,7 @@ RMstatus GuiCore::DisplaySplash() {
 RMstatus GuiCore::RestoreNonTimedEvent() {
   if (!m_pnav) return RM_ERROR;
   if (playerState == MEDIA_PLAYER_PAUSE) return p_ShowMediaInfoPopup(MEDIA_PLAYER_PAUSE);
-  if (muted) return m_pnav->p_GenericEvent_Keep(kMutedEvent, 1);
+  if (muted) return m_pnav->p_GenericEvent_Keep(kMessageMuted, 1);
   return RM_OK;
 }
 
@@ -95,7 +94,7 @@ RMstatus GuiCore::p_ShowMessageText(const char* captionText, const char* bodyTex
   const RMstatus status = m_pnav->DisplayMessageBox(box, captionText, bodyText, 0, 0);
   // The box stays for its time, in short steps so that a stopping program
   // does not wait for it.
-  for (RMuint64 left = seconds > 0 ? RMuint64(seconds) * kMicrosPerSecond : 0; left > 0 && !m_stopping.load();) {
+  for (RMuint64 left = seconds > 0 ? RMuint64(seconds) * kv::kMicrosPerSecond : 0; left > 0 && !m_stopping.load();) {
     const RMuint64 step = left < kMessageWaitStep ? left : kMessageWaitStep;
     kv::SleepNominalMicros(step);
     left -= step;

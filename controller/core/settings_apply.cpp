@@ -4,13 +4,8 @@
 #include <cstdio>
 
 #include "controller/gui_controller.h"
+#include "controller/sliders.h"
 #include "gui/gui_navigation.h"
-
-namespace {
-
-constexpr RMuint32 kVolumeSlider = 0x100;
-
-}  // namespace
 
 // A missing file leaves the record as it was (the caller decides what
 // that means: at start the player cannot run).
@@ -53,6 +48,6 @@ RMstatus RMkelvaroGui::ApplyPlayerSettings() {
 
 RMstatus RMkelvaroGui::UpdatePlayerInterface() {
   std::printf("UpdatePlayerInterface()\n");
-  if (m_pnav) m_pnav->SetSliderThumb(kVolumeSlider, RMint32(m_settings.volume));
+  if (m_pnav) m_pnav->SetSliderThumb(kSliderVolume, RMint32(m_settings.volume));
   return RM_OK;
 }

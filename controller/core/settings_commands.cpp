@@ -19,7 +19,7 @@ namespace {
 constexpr RMuint32 kRegionCommandFirst = CommandNumber(CommandId::kSetDvdRegion0);
 constexpr RMuint32 kRegionCommandLast = CommandNumber(CommandId::kSetDvdRegion6);
 constexpr RMuint32 kSlideTimeLimit = 120;  // seconds; longer is refused
-constexpr int kCaptionFontSize = 1009, kMessageReboot = 304;
+constexpr int kMessageReboot = 304;
 constexpr int kCaptionDefaults = 1006, kMessageDefaults = 1;
 constexpr const char* kRestoreScript = "/upgrade/restore_default.sh";
 
@@ -70,7 +70,7 @@ RMstatus GuiCore::p_SetFontSize(const char* size) {
   m_settings.fontSize = RMuint32(std::strtoul(size, nullptr, 10));
   setting_font_size = m_settings.fontSize;
   SetupSave();
-  p_ShowMessage(kCaptionFontSize, kMessageReboot, kMessageSeconds);
+  p_ShowMessage(kCaptionSystem, kMessageReboot, kMessageSeconds);
   SetupRunScript(kRebootScript);
   return RM_OK;
 }

@@ -36,8 +36,7 @@ constexpr const char* kPidScript = "/upgrade/get_bt_pid.sh";
 constexpr const char* kPidFile = "/upgrade/get_bt_pid.txt";
 constexpr const char* kIpScript = "/upgrade/get_local_ip.sh";
 constexpr const char* kIpFile = "/upgrade/get_local_ip.txt";
-constexpr std::uint64_t kSecond = 1000000;
-constexpr std::uint64_t kStartWait = 3 * kSecond;
+constexpr std::uint64_t kStartWait = 3 * kv::kMicrosPerSecond;
 constexpr std::int64_t kStopGraceMs = 5000;
 constexpr int kKillSignals = 3;
 constexpr std::size_t kListLineMax = 1023;
@@ -164,7 +163,7 @@ pid_t start_process(const StartRequest& r, bool* made) {
   std::remove(kv::DevicePath(kPidFile).c_str());
   std::printf("get_pid(%s)\n", prefix);
   kv::Run({kPidScript, std::to_string(r.port), prefix});
-  kv::SleepNominalMicros(kSecond);
+  kv::SleepNominalMicros(kv::kMicrosPerSecond);
   std::string answer;
   if (!ReadAnswer(kPidFile, kPidAnswerMax, &answer)) {
     std::printf("get_pid(%d) is failed\n", int(r.port));
@@ -472,7 +471,7 @@ int kill_pid(pid_t pid) {
   std::printf("kill_pid(pid=%d)\n", int(pid));
   for (int i = 0; i < kKillSignals; ++i) {
     if (!kv::Signal(pid, SIGINT)) return 1;
-    kv::SleepNominalMicros(kSecond);
+    kv::SleepNominalMicros(kv::kMicrosPerSecond);
     if (kv::Wait(pid, 0).kind != kv::ExitStatus::Kind::TimedOut) return 1;
   }
   kv::Stop(pid, kStopGraceMs);

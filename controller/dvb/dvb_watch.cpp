@@ -20,6 +20,7 @@
 #include "controller/dvb.h"
 #include "controller/dvb_part.h"
 #include "controller/messages.h"
+#include "controller/sliders.h"
 #include "gui/gui_navigation.h"
 
 RMuint8 dvb_play_table = 0;
@@ -36,7 +37,6 @@ constexpr const char* kWatchTable = "WatchDVBTable";
 constexpr const char* kInfoTable = "DVBInfoTable";
 constexpr const char* kMessageTable = "DVBMessageTable";
 constexpr RMuint32 kWatchVolume = 0x10000000;
-constexpr RMuint32 kVolumeSlider = 0x100;
 constexpr int kVolumeLevels = 32;
 constexpr int kMessageNoTable = 802;
 constexpr int kConnectTimeoutMs = 1000;
@@ -219,7 +219,7 @@ RMstatus DvbPart::dvb_HandleKeyboard(RMremoteKey key) {
   const int channels = max_channel_num(DvbTableFile());
   std::printf("dvb_HandleKeyboard(%d)\n", int(key));
   guiSliderType slider{};
-  const bool haveSlider = m_pnav && m_pnav->GetSlider(kVolumeSlider, &slider) == RM_OK;
+  const bool haveSlider = m_pnav && m_pnav->GetSlider(kSliderVolume, &slider) == RM_OK;
   const int step = haveSlider ? int(slider.part.thumbStep) : 0;
   const int steps = haveSlider ? std::min(int(slider.part.steps), kVolumeLevels) : 0;
   switch (key) {
@@ -234,7 +234,7 @@ RMstatus DvbPart::dvb_HandleKeyboard(RMremoteKey key) {
       const int next = up ? step + 1 : step - 1;
       if (muted || !haveSlider || next < 0 || next >= steps) break;
       m_settings.volume = VolumeLevels[next];
-      m_pnav->DisplaySlider(kVolumeSlider, RMint32(m_settings.volume));
+      m_pnav->DisplaySlider(kSliderVolume, RMint32(m_settings.volume));
       ResetMute();
       socket_client(up ? kVolumeUp : kVolumeDown);
       break;

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr RMint32 kMediaTypePicture = 3;
 // The picture show the user steps through.
 constexpr RMuint32 kSlideShowStepped = 2;
 // Message of a picture too large to show.

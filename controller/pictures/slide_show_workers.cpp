@@ -81,7 +81,7 @@ void WaitFor(std::uint64_t stepUs, Done done) {
 }
 
 void SleepSlideTime() {
-  const std::uint64_t end = kv::MonotonicMicros() + kv::ScaledMicros(std::uint64_t(p_sd_slide_time) * 1000000u);
+  const std::uint64_t end = kv::MonotonicMicros() + kv::ScaledMicros(std::uint64_t(p_sd_slide_time) * kv::kMicrosPerSecond);
   while (!WorkersStopped() && kv::MonotonicMicros() < end) ::usleep(kPollMs * 1000);
 }
 

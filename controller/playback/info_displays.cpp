@@ -7,13 +7,11 @@
 
 namespace {
 
-constexpr RMuint32 kTextTableBit = 0x800, kTextTableLast = 0xFFF;
-constexpr RMuint32 kFileKindPhoto = 3;
 constexpr RMuint16 kWmvItems = 14, kWmvTitle = 1, kWmvDirector = 3, kWmvAudio = 9, kWmvSupport = 13;
 constexpr RMuint16 kLoadingItems = 2, kLoadingName = 1;
 constexpr std::size_t kNameCapacity = 1024;
 
-bool TextTableId(RMuint32 id) { return (id & kTextTableBit) != 0 && id <= kTextTableLast; }
+bool TextTableId(RMuint32 id) { return GuiIdBand(id) == GUI_ID_TEXT_TABLE; }
 
 void SetItem(guiTextTableType* table, RMuint16 k, const char* text) {
   if (k >= table->nbItems || k >= GUI_MAX_TEXT_ITEMS || !table->items[k]) return;
@@ -72,7 +70,7 @@ RMstatus PlaybackPart::DisplayDvdInfo(RMuint32) { return Removed("DisplayDvdInfo
 // No path shows it: the list opens its files without the message.
 RMstatus PlaybackPart::ShowFileLoadingMessage(RMuint32 tableId) {
   if (!TextTableId(tableId) || !m_pnav) return RM_ERROR;
-  if (playList.fileKind == kFileKindPhoto) return RM_OK;
+  if (playList.fileKind == GUI_FILE_PICTURE) return RM_OK;
   const RMuint32 index = PlayListIndex(playList.position);
   if (!playList.entries || index >= playList.count) return RM_ERROR;
   guiTextTableType table{};

@@ -3,6 +3,7 @@
 // into the navigation's table and redrawn.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "controller/command_helpers.h"
 #include "controller/playback_part.h"
@@ -16,8 +17,8 @@ constexpr std::size_t kItemText = sizeof(tagRMTextItemRow::text);
 
 // Minimum item counts and the items each update writes.
 constexpr RMuint16 kFileItems = 10, kFileTime = 5, kFileRepeat = 9;
-constexpr RMuint16 kCddaItems = 6, kCddaTrack = 1, kCddaTime = 3, kCddaRepeat = 5;
-constexpr RMuint16 kVcdItems = 14, kVcdTrack = 1, kVcdEntry = 3, kVcdTime = 5, kVcdRepeat = 13;
+constexpr RMuint16 kCddaTrack = 1;
+constexpr RMuint16 kVcdTrack = 1, kVcdEntry = 3;
 constexpr RMuint16 kDvdItems = 20, kDvdRepeatItems = 14, kDvdTitle = 1, kDvdChapter = 3, kDvdTime = 5,
                    kDvdRepeat = 13, kDvdAudio = 15, kDvdSubtitle = 17, kDvdAngle = 19;
 constexpr RMuint16 kWmvItems = 12, kWmvTime = 5, kWmvChapter = 7, kWmvRepeat = 11;
@@ -50,6 +51,28 @@ void SetItem(guiTextTableType& table, RMuint16 k, const char* text, bool always 
   if (changed || always) row.changed = 1;
 }
 
+// The table of a CD or a VCD: its numbered items (the track; a VCD's entry
+// too), then the elapsed time and the repeat text.
+struct DiscItems {
+  RMuint16 minimum, time, repeat;
+};
+constexpr DiscItems kCddaItems{6, 3, 5};
+constexpr DiscItems kVcdItems{14, 5, 13};
+
+struct NumberedText {
+  RMuint16 item;
+  const char* text;
+};
+
+void SetDiscItems(guiTextTableType& table, const DiscItems& items, std::initializer_list<NumberedText> numbers,
+                  RMuint32 playTime, const char* repeat) {
+  for (const NumberedText& n : numbers) SetItem(table, n.item, n.text);
+  char text[64];
+  TimeText(playTime, text, sizeof text);
+  SetItem(table, items.time, text);
+  SetItem(table, items.repeat, repeat);
+}
+
 }  // namespace
 
 bool PlaybackPart::InfoTable(guiTextTableType* table, RMuint16 minimumItems) {
@@ -76,14 +99,11 @@ RMstatus PlaybackPart::UpdateFileInfo(const typeKelvaroFileInfo& info) {
 RMstatus PlaybackPart::UpdateCddaInfo(const typeKelvaroCddaInfo& info) {
   if (!infoShown || m_playerMode != KELVARO_MODE_DISC || m_discType != DISC_TYPE_CDDA) return RM_ERROR;
   guiTextTableType table{};
-  if (!InfoTable(&table, kCddaItems)) return RM_ERROR;
-  char text[64];
-  NumberOfText(info.track, info.trackCount, 2, text, sizeof text);
-  SetItem(table, kCddaTrack, text);
-  TimeText(info.playTime, text, sizeof text);
-  SetItem(table, kCddaTime, text);
+  if (!InfoTable(&table, kCddaItems.minimum)) return RM_ERROR;
+  char track[64];
+  NumberOfText(info.track, info.trackCount, 2, track, sizeof track);
   updateRepeatStr();
-  SetItem(table, kCddaRepeat, repeatText);
+  SetDiscItems(table, kCddaItems, {{kCddaTrack, track}}, info.playTime, repeatText);
   return m_pnav->DisplayTextTable(&table, 1, 0);
 }
 
@@ -91,16 +111,12 @@ RMstatus PlaybackPart::UpdateVcdInfo(const typeKelvaroVcdInfo& info) {
   if (!infoShown || m_playerMode != KELVARO_MODE_DISC) return RM_ERROR;
   if (m_discType != DISC_TYPE_VCD && m_discType != DISC_TYPE_SVCD) return RM_ERROR;
   guiTextTableType table{};
-  if (!InfoTable(&table, kVcdItems)) return RM_ERROR;
-  char text[64];
-  std::snprintf(text, sizeof text, "%02u (%02u)", unsigned(info.track), unsigned(info.trackCount));
-  SetItem(table, kVcdTrack, text);
-  NumberOfText(info.entry, info.entryCount, 2, text, sizeof text);
-  SetItem(table, kVcdEntry, text);
-  TimeText(info.playTime, text, sizeof text);
-  SetItem(table, kVcdTime, text);
+  if (!InfoTable(&table, kVcdItems.minimum)) return RM_ERROR;
+  char track[64], entry[64];
+  std::snprintf(track, sizeof track, "%02u (%02u)", unsigned(info.track), unsigned(info.trackCount));
+  NumberOfText(info.entry, info.entryCount, 2, entry, sizeof entry);
   updateRepeatStr();
-  SetItem(table, kVcdRepeat, repeatText);
+  SetDiscItems(table, kVcdItems, {{kVcdTrack, track}, {kVcdEntry, entry}}, info.playTime, repeatText);
   return m_pnav->DisplayTextTable(&table, 1, 0);
 }
 

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr RMuint32 kFileKindPicture = 3;
-
 // The time-search event of the disc in the drive; null for a disc without one.
 const char* DiscTimeSearchEvent(RMdiscType disc, bool wmvhdMode) {
   if (wmvhdMode) return "OnWmvHDTimeSearch";
@@ -47,7 +45,7 @@ RMstatus PlaybackPart::HandleTimeSearch() {
   const bool refused = playerState == MEDIA_PLAYER_CLOSE ||
                        (m_playerMode == KELVARO_MODE_FILES &&
                         (playerState == MEDIA_PLAYER_STOP || m_mainSelectType == kSelectPhoto ||
-                         (playList.active && playList.fileKind == kFileKindPicture)));
+                         (playList.active && playList.fileKind == GUI_FILE_PICTURE)));
   if (refused) {
     GenericMessage(kMessageNotNow);
     return RM_ERROR;

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr RMint32 kMediaTypeVideo = 1, kMediaTypeMusic = 2;
 constexpr const char* kVideoDetectScript = "/upgrade/video_detect.sh";
 constexpr const char* kVideoDetectResult = "/tmp/.video_detect_result";
 constexpr int kVideoDetectLineLimit = 1280;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr RMuint32 kFileKindMusic = 2, kFileKindPhoto = 3;
 // Timers a photo list runs: the slide show and its picture change.
 constexpr std::size_t kPathCapacity = 1024;
 
@@ -155,7 +154,7 @@ PlaybackPart::PlayStep PlaybackPart::ChooseStep(bool back, RMuint8 manual, bool 
   if (!back && l.firstPlay) {
     l.firstPlay = 0;
     menuPictureBusy = 0;
-    if (l.fileKind != kFileKindMusic && m_pnav) m_pnav->ShowOsd(0);
+    if (l.fileKind != GUI_FILE_AUDIO && m_pnav) m_pnav->ShowOsd(0);
     return {true, l.position};
   }
   if (repeatMode == kRepeatTrack && !afterFailure) return {true, l.position};
@@ -215,7 +214,7 @@ PlaybackPart::OpenOutcome PlaybackPart::OpenPosition(RMuint32 position) {
   m_pnav->kq_UpdateSelectItem(index, l.entries[index]);
   l.stepBack = 0;
   OpenOutcome outcome{RM_ERROR, false};
-  if (l.fileKind == kFileKindPhoto)
+  if (l.fileKind == GUI_FILE_PICTURE)
     outcome = {PlayPicture(path), false};
   else
     outcome = OpenAVFile(path);
@@ -235,7 +234,7 @@ RMstatus PlaybackPart::PlaySelectedFile(RMuint32 entry) {
   char path[kPathCapacity];
   if (!m_pnav || m_pnav->GetFilePath(entry, path, sizeof path) != RM_OK) return RM_ERROR;
   l.stepBack = 0;
-  if (l.fileKind == kFileKindPhoto) return PlayPicture(path);
+  if (l.fileKind == GUI_FILE_PICTURE) return PlayPicture(path);
   if (repeatMode == kRepeatTrack) HandleRepeat(0);
   StopAVFile();
   return PlayAVFile(path);
@@ -265,7 +264,7 @@ RMstatus PlaybackPart::StopFiles(RMuint8 keepScreen) {
     if (keepScreen) ReInitialize(reinterpret_cast<RMuint8*>(const_cast<char*>("gui/kelvaro.xml")));
     return RM_OK;
   }
-  if (playList.fileKind == kFileKindPhoto) {
+  if (playList.fileKind == GUI_FILE_PICTURE) {
     KillTimer(TIMER_SLIDESHOW, 0);
     KillTimer(TIMER_POPUP_NEXT, 0);
   }

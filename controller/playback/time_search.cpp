@@ -5,16 +5,8 @@
 #include "controller/playback_part.h"
 #include "gui/gui_navigation.h"
 
-namespace {
-
-constexpr RMuint32 kPopupBit = 0x10000, kPopupEnd = 0x20000;
-
-bool PopupId(RMuint32 id) { return (id & kPopupBit) != 0 && id < kPopupEnd; }
-
-}  // namespace
-
 RMstatus PlaybackPart::ToggleTimeSearch(RMuint32 popupId, bool applies) {
-  if (!m_context->player || !PopupId(popupId) || !m_pnav) return RM_ERROR;
+  if (!m_context->player || GuiIdBand(popupId) != GUI_ID_POPUP || !m_pnav) return RM_ERROR;
   if (!applies) return RM_ERROR;
   if (m_pnav->m_currentObject == popupId) return ShowPopup(popupId, 0);
   guiPopupType record{};

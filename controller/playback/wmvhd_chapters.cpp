@@ -6,19 +6,17 @@
 #include <cstring>
 
 #include "controller/command_helpers.h"
+#include "controller/front_panel_symbols.h"
 #include "controller/playback_part.h"
 #include "controller/messages.h"
 #include "gui/gui_navigation.h"
 
 namespace {
 
-// Front-panel symbols of the repeat modes.
-constexpr RMuint32 kSymbolRepeat = 1, kSymbolTitle = 3;
 // The time search popup's strings: the time, the chapter number.
 constexpr RMuint16 kSearchStrings = 5, kSearchTime = 0, kSearchChapter = 2;
-constexpr RMuint32 kChapterBandEnd = 0x1FFFFF, kPopupBandEnd = 0x1FFFF;
 
-bool InChapterBand(RMuint32 id) { return id >= GUI_ID_CHAPTER && id <= kChapterBandEnd; }
+bool InChapterBand(RMuint32 id) { return GuiIdBand(id) == GUI_ID_CHAPTER; }
 
 }  // namespace
 
@@ -163,7 +161,7 @@ RMstatus PlaybackPart::CheckWMVHDChapterRepeat() {
 RMstatus PlaybackPart::WMVHDSearch() {
   if (!m_pnav || !m_pnav->m_wmvhdMode) return RM_ERROR;
   const RMuint32 popupId = m_pnav->m_currentObject;
-  if (GuiIdBand(popupId) != GUI_ID_POPUP || popupId > kPopupBandEnd) return RM_ERROR;
+  if (GuiIdBand(popupId) != GUI_ID_POPUP) return RM_ERROR;
   guiPopupType popup{};
   if (m_pnav->GetPopup(popupId, &popup) != RM_OK) return RM_ERROR;
   ShowPopup(popupId, 0);

@@ -23,7 +23,7 @@ constexpr const char* kLanguageDir = "language/";
 constexpr const char* kLocaleLink = "/etc/kelvaro_locale";
 constexpr const char* kLanguageScript = "/upgrade/setup_lang.sh";
 constexpr const char* kDescription = "gui/kelvaro.xml";
-constexpr int kCaption = 1009, kMessageNoLocale = 301, kMessageUnknown = 302;
+constexpr int kMessageNoLocale = 301, kMessageUnknown = 302;
 
 bool Accepted(const char* code) {
   for (const char* c : kCodes)
@@ -51,14 +51,14 @@ RMstatus SetupPart::p_SetLanguage(const char* code) {
   printf("p_SetLanguage(%s)--\n", code ? code : "");
   if (!code || !Accepted(code)) {
     printf("unknown\n");
-    p_ShowMessage(kCaption, kMessageUnknown, kMessageSeconds);
+    p_ShowMessage(kCaptionSystem, kMessageUnknown, kMessageSeconds);
     return RM_ERROR;
   }
   char messages[PATH_MAX];
   std::snprintf(messages, sizeof messages, "%s/%s/%s", kLanguageDir, code, "message.def");
   struct stat st{};
   if (::stat(messages, &st) != 0 || !S_ISREG(st.st_mode)) {
-    p_ShowMessage(kCaption, kMessageNoLocale, kMessageSeconds);
+    p_ShowMessage(kCaptionSystem, kMessageNoLocale, kMessageSeconds);
     return RM_ERROR;
   }
   kv::Run({kLanguageScript, code});

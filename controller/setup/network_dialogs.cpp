@@ -12,6 +12,7 @@
 
 #include "common/device_path.h"
 #include "common/time_scale.h"
+#include "controller/messages.h"
 #include "controller/settings.h"
 #include "setup/setup_dialogs.h"
 #include "gui/gui_navigation.h"
@@ -19,7 +20,6 @@
 namespace {
 
 
-constexpr int kWiredCaption = 1001, kHostCaption = 1005, kGeneralCaption = 1009;
 constexpr int kHostRefused = 61, kHostSet = 62, kHostCheckBody = 78;
 constexpr int kTokenStatusBody = 120, kGetTokenFailed = 121, kProcessTokenFailed = 122;
 constexpr RMuint32 kTokenWaitMessage = kMessageWait;
@@ -109,7 +109,7 @@ kv::ExitStatus RunDialogScript(SetupPart& gui, const std::vector<std::string>& a
     status.error = error;
     return status;
   }
-  const std::uint64_t limitMs = kv::ScaledMicros(std::uint64_t(kScriptLimitSeconds) * 1000000u) / 1000u;
+  const std::uint64_t limitMs = kv::ScaledMicros(std::uint64_t(kScriptLimitSeconds) * kv::kMicrosPerSecond) / 1000u;
   const std::uint64_t start = kv::MonotonicMillis();
   for (;;) {
     status = kv::Wait(pid, kScriptPollMs);
@@ -138,7 +138,7 @@ RMstatus SetupPart::p_VerifyIP() {
       if (!a.badField.empty())
         std::printf("VerifyIP() IP input error!!!\n   Label=%s value=%s(%d)error!!!\n", a.badField.c_str(),
                     a.badText.c_str(), std::atoi(a.badText.c_str()));
-      return setupdlg::RefuseDialog(*this, popup, kWiredCaption, setupdlg::kFirstAddressBody + g);
+      return setupdlg::RefuseDialog(*this, popup, kCaptionWired, setupdlg::kFirstAddressBody + g);
     }
     read[g] = setupdlg::AddressText(a.octet);
   }
@@ -149,7 +149,7 @@ RMstatus SetupPart::p_VerifyIP() {
   for (int g = 0; g < 4; ++g) SetupSetText(kWiredKeys[g], read[g], setupdlg::kExecute);
   // One popup at a time: the dialog goes before its messages.
   ShowPopup(popup, 0);
-  setupdlg::Message(*this, kWiredCaption, setupdlg::kSavedBody);
+  setupdlg::Message(*this, kCaptionWired, setupdlg::kSavedBody);
   return p_SetPreferNet("wire");
 }
 
@@ -159,7 +159,7 @@ RMstatus SetupPart::p_VerifyDHCP() {
   m_settings.netGateway[0] = m_settings.netNetmask[0] = m_settings.netDNS[0] = '\0';
   SetupSetText("IP", "dhcp", setupdlg::kExecute);
   if (const RMuint32 popup = setupdlg::DialogPopup(*this)) ShowPopup(popup, 0);
-  setupdlg::Message(*this, kWiredCaption, setupdlg::kSavedBody);
+  setupdlg::Message(*this, kCaptionWired, setupdlg::kSavedBody);
   return p_SetPreferNet("wire");
 }
 
@@ -202,8 +202,8 @@ RMstatus SetupPart::p_SetPreferNet(const char* value) {
   const std::string v = value ? value : "";
   std::printf("p_SetPreferNet(cmd=/etc/SETUP_set PREFERNET %s)\n", v.c_str());
   int caption = 0;
-  if (v == "wire") caption = kWiredCaption;
-  if (v == "wireless") caption = setupdlg::kWirelessCaption;
+  if (v == "wire") caption = kCaptionWired;
+  if (v == "wireless") caption = kCaptionWireless;
   if (caption == 0) {
     std::printf("p_SetPreferNet(value=%s)  unknown value\n", v.c_str());
     return RM_ERROR;
@@ -224,7 +224,7 @@ RMstatus SetupPart::p_VerifyHostname() {
   // One byte more than a host name may hold: a longer text is refused.
   char name[kHostNameMax + 2] = {};
   const bool present = p_GetPopupLabel(popup, "hostInput", name, sizeof name) == RM_OK;
-  if (!present || !HostNameValid(name)) return setupdlg::RefuseDialog(*this, popup, kHostCaption, kHostRefused);
+  if (!present || !HostNameValid(name)) return setupdlg::RefuseDialog(*this, popup, kCaptionPlayerName, kHostRefused);
   CopyText(m_settings.hostName, sizeof m_settings.hostName, name);
   // The system's own tool, found on PATH.
   const std::vector<std::string> argv = {"hostname", name};
@@ -232,9 +232,9 @@ RMstatus SetupPart::p_VerifyHostname() {
   if (!status.Ok()) std::printf("hostname: %s\n", status.Describe().c_str());
   SetupSetText("HOSTNAME", name, setupdlg::kExecute);
   SetupRunScript(kSetupSaveScript);
-  setupdlg::Message(*this, kHostCaption, kHostSet);
+  setupdlg::Message(*this, kCaptionPlayerName, kHostSet);
   ShowPopup(popup, 0);
-  setupdlg::Message(*this, kHostCaption, setupdlg::kSavedBody);
+  setupdlg::Message(*this, kCaptionPlayerName, setupdlg::kSavedBody);
   SetupRunScript(kRebootScript);
   setupdlg::ShowStoredSettings(*this);
   return RM_OK;
@@ -252,7 +252,7 @@ RMstatus RunToken(SetupPart& gui, const char* who, const char* script, int faile
   }
   const int code = status.kind == kv::ExitStatus::Kind::Exited ? status.code : -1;
   std::printf("exit status=%d\n", code);
-  setupdlg::Message(gui, kGeneralCaption, code == 1 ? kTokenStatusBody : failedBody);
+  setupdlg::Message(gui, kCaptionSystem, code == 1 ? kTokenStatusBody : failedBody);
   return RM_ERROR;
 }
 
@@ -267,7 +267,7 @@ RMstatus SetupPart::ProcessIpToken() {
 }
 
 bool SetupPart::check_host(const char* host) {
-  setupdlg::Message(*this, setupdlg::kSambaCaption, kHostCheckBody);
+  setupdlg::Message(*this, kCaptionShares, kHostCheckBody);
   return RunCheck(*this, "check_host", "/upgrade/check_host.sh", "/upgrade/check_host.txt", host);
 }
 

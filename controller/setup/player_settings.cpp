@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "controller/command_helpers.h"
+#include "controller/messages.h"
 #include "controller/setup_part.h"
 #include "gui/gui_navigation.h"
 #include "gui/locale_message.h"
@@ -15,9 +16,6 @@ namespace {
 // Numbered locale messages that name the items.
 enum : RMuint32 {
   kMessageLanguage = 1011,
-  kMessageHostName = 1005,
-  kMessageWired = 1001,
-  kMessageWireless = 1002,
   kMessageOutput = 1013,
   kMessageAudio = 1014,
   kMessagePreview = 1012,
@@ -104,9 +102,9 @@ RMstatus SetupPart::p_GetPlayerSettings(char* out, std::size_t capacity) {
   const typeKelvaroSettings& s = m_settings;
   Appender append(out, capacity);
   append("%s=%s,     ", message(kMessageLanguage, name), s.language);
-  append("%s=%s,     ", message(kMessageHostName, name), s.hostName);
+  append("%s=%s,     ", message(kCaptionPlayerName, name), s.hostName);
   const bool wired = std::strcmp(s.preferNet, "wire") == 0;
-  append("IP=%s(%s),         ", s.netIP, message(wired ? kMessageWired : kMessageWireless, name));
+  append("IP=%s(%s),         ", s.netIP, message(wired ? kCaptionWired : kCaptionWireless, name));
   append("%s", Lookup(kStandards, s.tvStandard, "TV=.."));
   append("%s", Lookup(kTvTypes, s.tvType, "(..),        "));
   const RMuint32 output = s.activeVideoOutput;

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr RMuint32 kPopupFirst = 0x10000, kPopupEnd = 0x20000;
 
 void SaveNumber(const char* key, RMuint32 value) {
   printf("exec=/etc/SETUP_set %s %d\n", key, int(value));
@@ -29,7 +28,7 @@ RMstatus SetupPart::p_ConfirmResolutionChange(const char* popupName, RMuint32 re
 }
 
 RMstatus SetupPart::p_ConfirmResolutionChange(RMuint32 popupId, RMuint32 pageId) {
-  if (popupId < kPopupFirst || popupId >= kPopupEnd) {
+  if (GuiIdBand(popupId) != GUI_ID_POPUP) {
     printf("p_ConfirmResolutionChange bad popid (%d)\n", int(popupId));
     return RM_ERROR;
   }

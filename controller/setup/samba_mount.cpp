@@ -54,7 +54,7 @@ RMstatus Mount(SetupPart& gui, RMuint32 popup, const SambaRequest& r) {
     return RM_OK;
   }
   std::printf("p_VerifySamba() mount: %s\n", status.Describe().c_str());
-  return setupdlg::RefuseDialog(gui, popup, setupdlg::kSambaCaption, kMountFailedBody);
+  return setupdlg::RefuseDialog(gui, popup, kCaptionShares, kMountFailedBody);
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ RMstatus SetupPart::p_VerifySambaDN() {
   if (!refused && r.server.empty()) refused = kServerBody;
   if (!refused && r.share.empty()) refused = kShareBody;
   if (!refused && r.user.empty()) refused = kUserBody;
-  if (refused) return setupdlg::RefuseDialog(*this, popup, setupdlg::kSambaCaption, refused);
+  if (refused) return setupdlg::RefuseDialog(*this, popup, kCaptionShares, refused);
   return Mount(*this, popup, r);
 }
 
@@ -92,7 +92,7 @@ RMstatus SetupPart::p_VerifySambaIP() {
   if (!refused && !a.ok) refused = kAddressBody;
   if (!refused && r.share.empty()) refused = kShareBody;
   if (!refused && r.user.empty()) refused = kUserBody;
-  if (refused) return setupdlg::RefuseDialog(*this, popup, setupdlg::kSambaCaption, refused);
+  if (refused) return setupdlg::RefuseDialog(*this, popup, kCaptionShares, refused);
   r.server = setupdlg::AddressText(a.octet);
   return Mount(*this, popup, r);
 }

@@ -16,12 +16,15 @@
 #include "controller/dialog_text.h"
 #include "controller/setup_part.h"
 #include "controller/main_selection.h"
+#include "controller/messages.h"
 #include "gui/gui_navigation.h"
 #include "upnp/rmupnp.h"
 
 namespace {
 
-constexpr RMuint64 kMicrosPerSecond = 1000000, kWaitStep = 50000;
+constexpr RMuint64 kWaitStep = 50000;
+// Each mode of the sweep and each message of the walk stays this long.
+constexpr RMuint64 kItemSeconds = 5;
 constexpr int kItems = 7;
 constexpr std::size_t kUrlLimit = 1024;
 constexpr const char* kUrlFile = "/tmp/http";
@@ -110,7 +113,7 @@ void SetupPart::p_secret_function(const char* value) {
 
 // Waits the nominal seconds; false when the program is stopping.
 static bool ServiceWait(const std::atomic<bool>& stopping, RMuint64 seconds) {
-  for (RMuint64 left = seconds * kMicrosPerSecond; left > 0; left -= std::min(left, kWaitStep)) {
+  for (RMuint64 left = seconds * kv::kMicrosPerSecond; left > 0; left -= std::min(left, kWaitStep)) {
     if (stopping.load()) return false;
     kv::SleepNominalMicros(std::min(left, kWaitStep));
   }
@@ -123,7 +126,7 @@ void SetupPart::p_secret_1_function() {
   for (const SweepMode& mode : kSweep) {
     if (mode.withComponent) p_set_hdmi(mode.name);
     else p_set_hdmi2(mode.name);
-    if (!ServiceWait(m_stopping, 5)) return;
+    if (!ServiceWait(m_stopping, kItemSeconds)) return;
     bool end = false;
     const RMint32 key = ModalKey(&end);
     if (end || key == RM_HW_SELECT) return;
@@ -135,13 +138,13 @@ void SetupPart::p_secret_2_function() {
   for (const MessageRange& r : kGenericMessages) {
     for (int m = r.first; m <= r.last; ++m) {
       m_pnav->p_GenericEvent(RMuint32(m));
-      if (!ServiceWait(m_stopping, 5)) return;
+      if (!ServiceWait(m_stopping, kItemSeconds)) return;
     }
   }
   for (const MessageRange& r : kMessageBoxes) {
     for (int m = r.first; m <= r.last; ++m) {
-      p_ShowMessage(r.caption, m, 5);
-      if (!ServiceWait(m_stopping, 5)) return;
+      p_ShowMessage(r.caption, m, kMessageSeconds);
+      if (!ServiceWait(m_stopping, kItemSeconds)) return;
     }
   }
   auto progress = [this](int caption, int body, RMuint8 upgrade) {

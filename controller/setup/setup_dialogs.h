@@ -13,8 +13,6 @@
 
 namespace setupdlg {
 
-// Captions of the dialogs' message boxes: wireless network, network shares.
-constexpr int kWirelessCaption = 1002, kSambaCaption = 1007;
 // Message of settings taken and saved.
 constexpr int kSavedBody = 1;
 // Address groups of the dialogs, in reading order; their refusal bodies are

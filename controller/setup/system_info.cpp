@@ -21,7 +21,7 @@ constexpr CommandId kWirelessInfo = CommandId::kShowSysInfoServer, kPlayerSettin
 constexpr std::size_t kInfoBuffer = 1024;
 constexpr const char* kWirelessLoad = "/upgrade/wireless_load";
 constexpr const char* kWirelessCardFile = "/tmp/.wireless_hw.tmp";
-constexpr int kCaptionWireless = 1002, kMessageNoCard = 83;
+constexpr int kMessageNoCard = 83;
 
 struct InfoPage {
   CommandId id;

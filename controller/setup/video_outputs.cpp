@@ -26,7 +26,7 @@ constexpr RMuint32 kDviNtsc = 289, kDviPal = 294;
 constexpr RMuint32 kHdmiReported = 280;
 constexpr RMuint32 kComponentResizeNtsc = 230, kComponentResizePal = 234;
 constexpr std::size_t kOutportsLineLimit = 127;
-constexpr int kCaptionSettings = 1000, kMessageNotHdmi = 202;
+constexpr int kMessageNotHdmi = 202;
 constexpr int kCaptionHdmiAudio = 1018, kMessageHdmiAudio = 1;
 
 struct StandardDefaults {
@@ -140,7 +140,7 @@ RMstatus SetupPart::SetTVOut(RMuint32 value) {
 
 RMstatus SetupPart::p_SetHDMIAudio(const char* value) {
   if (!IsHdmiOutput(m_settings.activeVideoOutput)) {
-    p_ShowMessage(kCaptionSettings, kMessageNotHdmi, kMessageSeconds);
+    p_ShowMessage(kMessageCaption, kMessageNotHdmi, kMessageSeconds);
     return RM_ERROR;
   }
   const HdmiAudio audio = HdmiAudioFor(StrictChoice(value));

@@ -161,7 +161,7 @@ void SetupPart::handle_iwpriv_get_site_survey(const char* file) {
 RMstatus SetupPart::p_wireless_scan_quick(char* text) {
   const kv::ExitStatus status = setupdlg::RunDialogScript(*this, {kScanScript}, "");
   if (status.kind == kv::ExitStatus::Kind::TimedOut) {
-    setupdlg::Message(*this, setupdlg::kWirelessCaption, kScanFailedBody);
+    setupdlg::Message(*this, kCaptionWireless, kScanFailedBody);
     return RM_ERROR;
   }
   handle_iwpriv_get_site_survey(kScanResult);
@@ -295,14 +295,14 @@ RMstatus SetupPart::p_QuickVerifyWirelessIP(int dhcp) {
         if (!a.badField.empty())
           std::printf("p_QuickVerifyWirelessIP() IP input error!!!\n   Label=%s value=%s(%d)error!!!\n",
                       a.badField.c_str(), a.badText.c_str(), std::atoi(a.badText.c_str()));
-        return setupdlg::RefuseDialog(*this, popup, setupdlg::kWirelessCaption, setupdlg::kFirstAddressBody + g);
+        return setupdlg::RefuseDialog(*this, popup, kCaptionWireless, setupdlg::kFirstAddressBody + g);
       }
       read[g] = setupdlg::AddressText(a.octet);
     }
   }
   char essid[kEssidMax + 2] = {};
   if (p_GetPopupLabel(popup, kNameField, essid, sizeof essid) != RM_OK || !EssidValid(essid))
-    return setupdlg::RefuseDialog(*this, popup, setupdlg::kWirelessCaption, kEssidBody);
+    return setupdlg::RefuseDialog(*this, popup, kCaptionWireless, kEssidBody);
   std::printf("p_QuickVerifyWirelessIP() essid (%s)\n", essid);
   const char* addresses[4] = {read[0].c_str(), read[1].c_str(), read[2].c_str(), read[3].c_str()};
   return QuickStore(popup, addresses, essid);
@@ -318,7 +318,7 @@ RMstatus SetupPart::QuickStore(RMuint32 popupId, const char* const* addresses, c
     const bool read = p_ReadWirelessSecurityKey(PopupId(m_pnav, kSecurityPopup), 0, key, sizeof key) == RM_OK;
     if (!read || !key[0] || std::strlen(key) > kKeyMax || !KeyValid(key)) {
       std::memset(key, 0, sizeof key);
-      return setupdlg::RefuseDialog(*this, popupId, setupdlg::kWirelessCaption, int(kind->prompt));
+      return setupdlg::RefuseDialog(*this, popupId, kCaptionWireless, int(kind->prompt));
     }
   }
   char* texts[4] = {m_settings.wlanIP, wlanGateway, wlanNetmask, wlanDNS};
@@ -337,6 +337,6 @@ RMstatus SetupPart::QuickStore(RMuint32 popupId, const char* const* addresses, c
   }
   std::memset(key, 0, sizeof key);
   ForgetSecrets();
-  setupdlg::Message(*this, setupdlg::kWirelessCaption, setupdlg::kSavedBody);
+  setupdlg::Message(*this, kCaptionWireless, setupdlg::kSavedBody);
   return p_SetPreferNet("wireless");
 }

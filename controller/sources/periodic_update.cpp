@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "controller/messages.h"
 #include "controller/sources_part.h"
 #include "upnp/upnp_mutex.h"
 #include "gui/gui_navigation.h"
@@ -17,7 +18,6 @@ enum : RMuint32 {
   kRebuildDevices = 1u,  // updateFlags bits
   kRedrawServerItems = 2u,
   kGoUpMessage = 43,
-  kSambaMessage = 1007,
   kFolderIcon = 1003,
   kFixedRows = 3,
 };
@@ -102,7 +102,7 @@ RMstatus SourcesPart::UpdateDevices() {
   SetRow(list.items[1], wmvHd ? "WMV HD" : "USB", disc && !wmvHd ? folderIcon : nullptr, kTagDisc);
 
   char samba[GUI_TEXT_FIELD];
-  std::snprintf(samba, sizeof samba, "%s", m_pnav->p_LocaleMessage(kSambaMessage));
+  std::snprintf(samba, sizeof samba, "%s", m_pnav->p_LocaleMessage(kCaptionShares));
   CutTrailingLineFeeds(samba);
   SetRow(list.items[2], samba, folderIcon, kTagSamba);
 

@@ -21,7 +21,7 @@ constexpr const char* kProtectedList = "/tmp/.smb_passwdlist";
 constexpr int kProgressScanning = 70;
 constexpr RMuint32 kReadyTitle = 1017, kProtectedTitle = 1015;
 constexpr RMuint32 kReadyChosenMessage = 28;
-constexpr int kBadEntryCaption = 1007, kBadEntryMessage = 65;
+constexpr int kBadEntryMessage = 65;
 constexpr int kLabelWidth = 80;
 
 // The title of a list: a locale message without its line end.
@@ -49,7 +49,7 @@ RMstatus p_Handle_samba_protected_drives(const char* entry) {
   const SambaEntry e = SplitSambaEntry(entry);
   if (!e.ok) {
     std::printf("p_Handle_samba_protected_drives() Bad samba format(%s)\n", entry ? entry : "");
-    gui->p_ShowMessage(kBadEntryCaption, kBadEntryMessage, kMessageSeconds);
+    gui->p_ShowMessage(kCaptionShares, kBadEntryMessage, kMessageSeconds);
     return RM_ERROR;
   }
   std::printf("p_Handle_samba_protected_drives(%s)\n", entry);

@@ -27,7 +27,6 @@ namespace {
 constexpr RMuint32 kMessageHdMissing = 42;
 constexpr int kNoDisk = 89, kNotAvailable = 90, kDownloading = 39;
 constexpr std::uint64_t kNotAvailablePause = 3000000;  // microseconds
-constexpr RMint32 kMediaTypeVideo = 1;
 constexpr std::size_t kLinkLimit = 1023;       // the link script's first line kept
 constexpr std::size_t kShortestLink = 5;
 constexpr std::int64_t kProbeTimeoutMs = 20000;  // link script and spider

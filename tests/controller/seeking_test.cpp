@@ -168,6 +168,15 @@ class InfoTable : public Seeking {
     EXPECT_EQ(gui.Navigation()->GetObjectIdByName(controllertest::kInfoTableName, &gui.infoTable), RM_OK);
     return gui;
   }
+  // The same, shown, in disc mode.
+  RMkelvaroGui& ShownDiscTable(int items) {
+    RMkelvaroGui& gui = WithTable(items);
+    gui.infoShown = 1;
+    testing::internal::CaptureStderr();
+    gui.SetPlayerMode(KELVARO_MODE_DISC);
+    testing::internal::GetCapturedStderr();
+    return gui;
+  }
   tagRMTextItemRow& Item(RMkelvaroGui& gui, RMuint16 k) {
     return controllertest::TableItem(gui.Navigation(), gui.infoTable, k);
   }
@@ -249,6 +258,39 @@ TEST_F(InfoTable, AudioCdTrackTextsAndChangedBytes) {
   EXPECT_EQ(gui.UpdateCddaInfo(typeKelvaroCddaInfo{1, 1, 0, 62}), RM_OK);
   EXPECT_EQ(Item(gui, 3).changed, 1);
   EXPECT_EQ(Item(gui, 1).changed, 0);
+}
+
+// A video CD's table: the track as given, the entry checked against its
+// count, the time and the repeat text; only a VCD or SVCD disc writes it.
+TEST_F(InfoTable, VideoCdTrackEntryTimeAndRepeatTexts) {
+  RMkelvaroGui& gui = ShownDiscTable(14);
+  struct Case {
+    RMdiscType disc;
+    typeKelvaroVcdInfo info;
+    RMstatus status;
+    const char *track, *entry, *time;
+  } cases[] = {
+      {DISC_TYPE_VCD, {4, 2, 9, 3, 3725}, RM_OK, "02 (04)", "03 (09)", "01:02:05"},
+      {DISC_TYPE_SVCD, {4, 2, 9, 0, 61}, RM_OK, "02 (04)", "-- (09)", "00:01:01"},
+      {DISC_TYPE_VCD, {4, 5, 9, 10, 0}, RM_OK, "05 (04)", "-- (09)", "00:00:00"},
+      {DISC_TYPE_CDDA, {1, 1, 1, 1, 1}, RM_ERROR, "05 (04)", "-- (09)", "00:00:00"},  // left as it was
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    gui.SetDiscType(c.disc);
+    EXPECT_EQ(gui.UpdateVcdInfo(c.info), c.status);
+    EXPECT_STREQ(Item(gui, 1).text, c.track);
+    EXPECT_STREQ(Item(gui, 3).text, c.entry);
+    EXPECT_STREQ(Item(gui, 5).text, c.time);
+    EXPECT_STREQ(Item(gui, 13).text, "OFF");
+  }
+}
+
+TEST_F(InfoTable, VideoCdInfoNeedsFourteenItems) {
+  RMkelvaroGui& gui = ShownDiscTable(13);
+  gui.SetDiscType(DISC_TYPE_VCD);
+  EXPECT_EQ(gui.UpdateVcdInfo(typeKelvaroVcdInfo{4, 2, 9, 3, 61}), RM_ERROR);
+  EXPECT_STREQ(Item(gui, 1).text, "-");
 }
 
 TEST_F(InfoTable, DvdTitleChapterAudioSubtitleAndAngleTexts) {

@@ -7,6 +7,9 @@
 
 namespace kv {
 
+// Microseconds in a second, for waits given in seconds.
+constexpr std::uint64_t kMicrosPerSecond = 1000000;
+
 // The factor, > 0. "0.01" makes a nominal 5 s wait last 50 ms. Read from
 // the environment at the first use; later changes of the variable count
 // only after ReloadTimeScale (tests that change it in-process call it).

@@ -8,428 +8,248 @@
 // and the word COMMAND left out; a digit after a digit keeps its "_":
 // SET_SORT_COMMAND -> kSetSort, LIST_ACTIVATE_ITEM_COMMAND_2 ->
 // kListActivateItem2, TV_4_3LETTERBOX_COMMAND -> kTv4_3letterbox.
-// The few ids the description does not name are listed in kUnnamedCommands.
 enum class CommandId : RMuint32 {
-  kActivateObject = 1,
-  kShowDvbScanPage = 10,
-  kShowMusicPage = 11,
-  kShowVideoPage = 12,
-  kShowPhotoPage = 13,
-  kShowMessage = 14,
-  kAccepted15 = 15,  // not in the description: accepted without an action
-  kShowFileInfo = 16,
-  kShowNextFilePopup = 17,
-  kShowDvdInfo = 18,
-  kShowVcdInfo = 19,
-  kShowCddaInfo = 20,
-  kShowWmvhdTimeSearch = 24,
-  kShowWmvhdInfo = 25,
-  kListActivateItem = 50,
-  kListUpdateItemInfo = 51,
-  kListRemoveItemInfo = 52,
-  kListNextPage = 53,
-  kListPreviousPage = 54,
-  kListActivateMain = 55,
-  kListActivateItem2 = 56,
-  kSliderStepUp = 61,
-  kSliderStepDown = 62,
-  kAccepted100 = 100,  // not in the description: accepted without an action
-  kShowObject = 102,
-  kShowSubmenu = 103,
-  kHideSubmenu = 104,
-  kHidePopup = 105,
-  kShowObject2 = 106,
-  kShowObject3 = 107,
-  kSetParentalLevel1 = 111,
-  kSetParentalLevel2 = 112,
-  kSetParentalLevel3 = 113,
-  kSetParentalLevel4 = 114,
-  kSetParentalLevel5 = 115,
-  kSetParentalLevel6 = 116,
-  kSetParentalLevel7 = 117,
-  kSetParentalLevel8 = 118,
-  kSetParentalLevelOff = 119,
-  kClearPassword = 120,
-  kVerifyPasswordChange = 121,
-  kVerifyPassword = 122,
-  kGetParentalPassword = 123,
-  kVerifyPassword2 = 124,
-  kHidePopup2 = 125,
-  kTv4_3letterbox = 130,
-  kTv4_3panscan = 131,
-  kTv16_9 = 132,
-  kTvNtsc = 133,
-  kTvPal = 134,
-  kSetVcdPbcOff = 140,
-  kSetVcdPbcOn = 141,
-  kSetJpegSoftware = 144,
-  kSetJpegHardware = 145,
-  kSetAnalogDpcm = 150,
-  kSetEncodedDigital = 151,
-  kSetAudioStereo = 152,
-  kSetAudioMultichannel = 154,
-  kHideObject = 160,
-  kShowSelectMainVideo = 161,
-  kShowSelectMainMusic = 162,
-  kShowSelectMainPhoto = 163,
-  kShowSelectMainService = 164,
-  kShowSelectMainSetup = 165,
-  kShowPageSetup = 166,
-  kShowPageService = 167,
-  kVerifyIp = 168,
-  kVerifyDhcp = 169,
-  kNop = 170,
-  kClearIpField = 171,
-  kSystemUpgrade = 172,
-  kShowSelectKeyboard = 173,
-  kShowDeselectKeyboard = 174,
-  kVerifySamba = 175,
-  kShowSysInfoVersion = 176,
-  kShowSysInfoNetwork = 177,
-  kShowSysInfoMac = 178,
-  kShowSysInfoDisk = 179,
-  kShowSysInfoServer = 190,
-  kSetHdmi576i50 = 210,
-  kSetHdmi576p50 = 211,
-  kSetHdmi720p50 = 212,
-  kSetHdmi1080i50 = 213,
-  kSetHdmi1080p50 = 214,
-  kSetHdmi480i59 = 215,
-  kSetHdmi480p59 = 216,
-  kSetHdmi720p59 = 217,
-  kSetHdmi1080i59 = 218,
-  kSetHdmi1080p59 = 219,
-  kSetHdcomponent480i60 = 229,
-  kSetHdcomponent480p60 = 230,
-  kSetHdcomponent720p60 = 231,
-  kSetHdcomponent1080i60 = 232,
-  kSetHdcomponent576i50 = 233,
-  kSetHdcomponent576p50 = 234,
-  kSetHdcomponent720p50 = 235,
-  kSetHdcomponent1080i50 = 236,
-  kSetOutputNtscHdmi = 285,
-  kSetOutputNtscSd = 286,
-  kSetOutputNtscComponent = 288,
-  kSetOutputPalHdmi = 290,
-  kSetOutputPalSd = 291,
-  kSetOutputPalComponent = 293,
-  kResolutionConfirmed = 298,
-  kRestorePreviousResolution = 299,
-  kSetFileDate = 300,
-  kSetFileSize = 301,
-  kSetFileName = 302,
-  kSetDvdRegion0 = 400,
-  kSetDvdRegion1 = 401,
-  kSetDvdRegion2 = 402,
-  kSetDvdRegion3 = 403,
-  kSetDvdRegion4 = 404,
-  kSetDvdRegion5 = 405,
-  kSetDvdRegion6 = 406,
-  kComponentResize = 420,
-  kHidePopupIfStopped = 421,
-  kPlay = 500,
-  kStop = 501,
-  kPlay2 = 502,
-  kReturn = 503,
-  kNext = 504,
-  kPrevious = 505,
-  kInfo = 506,
-  kClose = 510,
-  kPlayDisc = 550,
-  kActivateMediaServer = 551,
-  kLeaveMediaServer = 552,
-  kClearResume = 603,
-  kWmvhdSearch = 604,
-  kSetMainMenu = 700,
-  kSetAudioTrack = 701,
-  kSetSubtitle = 702,
-  kWatchDvb = 800,
-  kScandvbDvbt = 801,
-  kScandvbFileItem = 802,
-  kPlaySamba = 803,
-  kAutoSamba = 804,
-  kShowSambaUserid = 807,
-  kWatchAtsc = 808,
-  kScandvbAtsc = 809,
-  kShowHostnamePopup = 900,
-  kVerifyHostname = 901,
-  kRestoreDefaults = 902,
-  kStopTorrentEntry = 903,
-  kShowBtSetup = 904,
-  kLeaveBt = 905,
-  kAutoBt = 906,
-  kSetPreferNet = 909,
-  kListPopupReturn = 912,
-  kShowResetPopup = 913,
-  kSetupLang = 914,
-  kBtSetupApply = 915,
-  kWirelessScanQuick = 916,
-  kQuickListPopupReturn = 917,
-  kQuickWirelessSecurity = 918,
-  kQuickVerifyWirelessDhcp = 919,
-  kSetupFontsize = 920,
-  kSetupPreviewOn = 921,
-  kMarkPageTexts = 922,
-  kShowSetupPopup = 923,
-  kShowPage = 924,
-  kShowPage2 = 925,
-  kSetupPreviewOff = 926,
-  kShowPageSetupVideo = 927,
-  kShowSysInfoIptoken = 928,
-  kStartBackMusic = 929,
-  kStopBackMusic = 930,
-  kStartUsbMusic = 931,
-  kHidePopupLed = 932,
-  kUpdateSettings = 933,
-  kSetRepeat = 934,
-  kSetSort = 935,
-  kReplayVideo = 936,
-  kGenlistAct = 937,
-  kGenlistUp = 938,
-  kGenlistDown = 939,
-  kShowPopup = 940,
-  kUpnpTimeout = 941,
-  kSetHdmiAudio = 942,
-  kGenlistExit = 943,
-  kHidePopupFlush = 944,
-  kSlideshowFromHere = 945,
-  kPhotoSlideshowTime = 946,
-  kSecretPopup = 947,
-  kPlayYoutube = 948,
-  kListActivateItemYt = 949,
-  kYtUserManage = 950,
-  kYtSetTitle = 951,
-  kYtSetTitle2 = 952,
-  kYtSetUser = 953,
-  kYtSetDuration = 954,
-  kYtSetViews = 955,
-  kYtSetRate = 956,
-  kYtSetDescription = 957,
-  kSetBackground = 1001,
-  kRemoveBackground = 1002,
-  kGetIpToken = 1003,  // not in the description: runs the IP token script
-  kHidePopupLed2 = 1004,
-  kProcessIpToken = 1005,  // not in the description: runs the codec token script
-  kHidePopupLed3 = 1006,
-  kScreensaverDelay = 1007,
-  kQuickWirelessNext = 1010,
-  kQuickWirelessPrev = 1011,
-  kSetQuickAuthMode = 1012,
+// Every id once, in the order of the ids: NAMED(enumerator = id, its name
+// in the description), or UNNAMED(enumerator = id, what the command table
+// does with an id the description does not name). The list makes these
+// enumerators, kCommandNames and kUnnamedCommands.
+#define KV_COMMAND_IDS(NAMED, UNNAMED)                                            \
+  NAMED(kActivateObject = 1, "ACTIVATE_OBJECT_COMMAND")                           \
+  NAMED(kShowDvbScanPage = 10, "SHOW_DVB_SCAN_PAGE_COMMAND")                      \
+  NAMED(kShowMusicPage = 11, "SHOW_MUSIC_PAGE_COMMAND")                           \
+  NAMED(kShowVideoPage = 12, "SHOW_VIDEO_PAGE_COMMAND")                           \
+  NAMED(kShowPhotoPage = 13, "SHOW_PHOTO_PAGE_COMMAND")                           \
+  NAMED(kShowMessage = 14, "SHOW_MESSAGE_COMMAND")                                \
+  UNNAMED(kAccepted15 = 15, "accepted without an action")                         \
+  NAMED(kShowFileInfo = 16, "SHOW_FILE_INFO_COMMAND")                             \
+  NAMED(kShowNextFilePopup = 17, "SHOW_NEXT_FILE_POPUP_COMMAND")                  \
+  NAMED(kShowDvdInfo = 18, "SHOW_DVD_INFO_COMMAND")                               \
+  NAMED(kShowVcdInfo = 19, "SHOW_VCD_INFO_COMMAND")                               \
+  NAMED(kShowCddaInfo = 20, "SHOW_CDDA_INFO_COMMAND")                             \
+  NAMED(kShowWmvhdTimeSearch = 24, "SHOW_WMVHD_TIME_SEARCH_COMMAND")              \
+  NAMED(kShowWmvhdInfo = 25, "SHOW_WMVHD_INFO_COMMAND")                           \
+  NAMED(kListActivateItem = 50, "LIST_ACTIVATE_ITEM_COMMAND")                     \
+  NAMED(kListUpdateItemInfo = 51, "LIST_UPDATE_ITEM_INFO_COMMAND")                \
+  NAMED(kListRemoveItemInfo = 52, "LIST_REMOVE_ITEM_INFO_COMMAND")                \
+  NAMED(kListNextPage = 53, "LIST_NEXT_PAGE_COMMAND")                             \
+  NAMED(kListPreviousPage = 54, "LIST_PREVIOUS_PAGE_COMMAND")                     \
+  NAMED(kListActivateMain = 55, "LIST_ACTIVATE_MAIN_COMMAND")                     \
+  NAMED(kListActivateItem2 = 56, "LIST_ACTIVATE_ITEM_COMMAND_2")                  \
+  NAMED(kSliderStepUp = 61, "SLIDER_STEP_UP_COMMAND")                             \
+  NAMED(kSliderStepDown = 62, "SLIDER_STEP_DOWN_COMMAND")                         \
+  UNNAMED(kAccepted100 = 100, "accepted without an action")                       \
+  NAMED(kShowObject = 102, "SHOW_OBJECT_COMMAND")                                 \
+  NAMED(kShowSubmenu = 103, "SHOW_SUBMENU_COMMAND")                               \
+  NAMED(kHideSubmenu = 104, "HIDE_SUBMENU_COMMAND")                               \
+  NAMED(kHidePopup = 105, "HIDE_POPUP_COMMAND")                                   \
+  NAMED(kShowObject2 = 106, "SHOW_OBJECT_COMMAND_2")                              \
+  NAMED(kShowObject3 = 107, "SHOW_OBJECT_COMMAND_3")                              \
+  NAMED(kSetParentalLevel1 = 111, "SET_PARENTAL_LEVEL_1_COMMAND")                 \
+  NAMED(kSetParentalLevel2 = 112, "SET_PARENTAL_LEVEL_2_COMMAND")                 \
+  NAMED(kSetParentalLevel3 = 113, "SET_PARENTAL_LEVEL_3_COMMAND")                 \
+  NAMED(kSetParentalLevel4 = 114, "SET_PARENTAL_LEVEL_4_COMMAND")                 \
+  NAMED(kSetParentalLevel5 = 115, "SET_PARENTAL_LEVEL_5_COMMAND")                 \
+  NAMED(kSetParentalLevel6 = 116, "SET_PARENTAL_LEVEL_6_COMMAND")                 \
+  NAMED(kSetParentalLevel7 = 117, "SET_PARENTAL_LEVEL_7_COMMAND")                 \
+  NAMED(kSetParentalLevel8 = 118, "SET_PARENTAL_LEVEL_8_COMMAND")                 \
+  NAMED(kSetParentalLevelOff = 119, "SET_PARENTAL_LEVEL_OFF_COMMAND")             \
+  NAMED(kClearPassword = 120, "CLEAR_PASSWORD_COMMAND")                           \
+  NAMED(kVerifyPasswordChange = 121, "VERIFY_PASSWORD_CHANGE_COMMAND")            \
+  NAMED(kVerifyPassword = 122, "VERIFY_PASSWORD_COMMAND")                         \
+  NAMED(kGetParentalPassword = 123, "GET_PARENTAL_PASSWORD_COMMAND")              \
+  NAMED(kVerifyPassword2 = 124, "VERIFY_PASSWORD_COMMAND_2")                      \
+  NAMED(kHidePopup2 = 125, "HIDE_POPUP_COMMAND_2")                                \
+  NAMED(kTv4_3letterbox = 130, "TV_4_3LETTERBOX_COMMAND")                         \
+  NAMED(kTv4_3panscan = 131, "TV_4_3PANSCAN_COMMAND")                             \
+  NAMED(kTv16_9 = 132, "TV_16_9_COMMAND")                                         \
+  NAMED(kTvNtsc = 133, "TV_NTSC_COMMAND")                                         \
+  NAMED(kTvPal = 134, "TV_PAL_COMMAND")                                           \
+  NAMED(kSetVcdPbcOff = 140, "SET_VCD_PBC_OFF_COMMAND")                           \
+  NAMED(kSetVcdPbcOn = 141, "SET_VCD_PBC_ON_COMMAND")                             \
+  NAMED(kSetJpegSoftware = 144, "SET_JPEG_SOFTWARE_COMMAND")                      \
+  NAMED(kSetJpegHardware = 145, "SET_JPEG_HARDWARE_COMMAND")                      \
+  NAMED(kSetAnalogDpcm = 150, "SET_ANALOG_DPCM_COMMAND")                          \
+  NAMED(kSetEncodedDigital = 151, "SET_ENCODED_DIGITAL_COMMAND")                  \
+  NAMED(kSetAudioStereo = 152, "SET_AUDIO_STEREO_COMMAND")                        \
+  NAMED(kSetAudioMultichannel = 154, "SET_AUDIO_MULTICHANNEL_COMMAND")            \
+  NAMED(kHideObject = 160, "HIDE_OBJECT_COMMAND")                                 \
+  NAMED(kShowSelectMainVideo = 161, "SHOW_SELECT_COMMAND_MAIN_VIDEO")             \
+  NAMED(kShowSelectMainMusic = 162, "SHOW_SELECT_COMMAND_MAIN_MUSIC")             \
+  NAMED(kShowSelectMainPhoto = 163, "SHOW_SELECT_COMMAND_MAIN_PHOTO")             \
+  NAMED(kShowSelectMainService = 164, "SHOW_SELECT_COMMAND_MAIN_SERVICE")         \
+  NAMED(kShowSelectMainSetup = 165, "SHOW_SELECT_COMMAND_MAIN_SETUP")             \
+  NAMED(kShowPageSetup = 166, "SHOW_PAGE_COMMAND_SETUP")                          \
+  NAMED(kShowPageService = 167, "SHOW_PAGE_COMMAND_SERVICE")                      \
+  NAMED(kVerifyIp = 168, "VERIFY_IP_COMMAND")                                     \
+  NAMED(kVerifyDhcp = 169, "VERIFY_DHCP_COMMAND")                                 \
+  NAMED(kNop = 170, "NOP_COMMAND")                                                \
+  NAMED(kClearIpField = 171, "CLEAR_IP_FIELD_COMMAND")                            \
+  NAMED(kSystemUpgrade = 172, "SYSTEM_UPGRADE_COMMAND")                           \
+  NAMED(kShowSelectKeyboard = 173, "SHOW_SELECT_COMMAND_KEYBOARD")                \
+  NAMED(kShowDeselectKeyboard = 174, "SHOW_DESELECT_COMMAND_KEYBOARD")            \
+  NAMED(kVerifySamba = 175, "VERIFY_SAMBA_COMMAND")                               \
+  NAMED(kShowSysInfoVersion = 176, "SHOW_SYS_INFO_VERSION")                       \
+  NAMED(kShowSysInfoNetwork = 177, "SHOW_SYS_INFO_NETWORK")                       \
+  NAMED(kShowSysInfoMac = 178, "SHOW_SYS_INFO_MAC")                               \
+  NAMED(kShowSysInfoDisk = 179, "SHOW_SYS_INFO_DISK")                             \
+  NAMED(kShowSysInfoServer = 190, "SHOW_SYS_INFO_SERVER")                         \
+  NAMED(kSetHdmi576i50 = 210, "SET_HDMI_576I50_COMMAND")                          \
+  NAMED(kSetHdmi576p50 = 211, "SET_HDMI_576P50_COMMAND")                          \
+  NAMED(kSetHdmi720p50 = 212, "SET_HDMI_720P50_COMMAND")                          \
+  NAMED(kSetHdmi1080i50 = 213, "SET_HDMI_1080I50_COMMAND")                        \
+  NAMED(kSetHdmi1080p50 = 214, "SET_HDMI_1080P50_COMMAND")                        \
+  NAMED(kSetHdmi480i59 = 215, "SET_HDMI_480I59_COMMAND")                          \
+  NAMED(kSetHdmi480p59 = 216, "SET_HDMI_480P59_COMMAND")                          \
+  NAMED(kSetHdmi720p59 = 217, "SET_HDMI_720P59_COMMAND")                          \
+  NAMED(kSetHdmi1080i59 = 218, "SET_HDMI_1080I59_COMMAND")                        \
+  NAMED(kSetHdmi1080p59 = 219, "SET_HDMI_1080P59_COMMAND")                        \
+  NAMED(kSetHdcomponent480i60 = 229, "SET_HDCOMPONENT_480I60_COMMAND")            \
+  NAMED(kSetHdcomponent480p60 = 230, "SET_HDCOMPONENT_480P60_COMMAND")            \
+  NAMED(kSetHdcomponent720p60 = 231, "SET_HDCOMPONENT_720P60_COMMAND")            \
+  NAMED(kSetHdcomponent1080i60 = 232, "SET_HDCOMPONENT_1080I60_COMMAND")          \
+  NAMED(kSetHdcomponent576i50 = 233, "SET_HDCOMPONENT_576I50_COMMAND")            \
+  NAMED(kSetHdcomponent576p50 = 234, "SET_HDCOMPONENT_576P50_COMMAND")            \
+  NAMED(kSetHdcomponent720p50 = 235, "SET_HDCOMPONENT_720P50_COMMAND")            \
+  NAMED(kSetHdcomponent1080i50 = 236, "SET_HDCOMPONENT_1080I50_COMMAND")          \
+  NAMED(kSetOutputNtscHdmi = 285, "SET_OUTPUT_NTSC_HDMI_COMMAND")                 \
+  NAMED(kSetOutputNtscSd = 286, "SET_OUTPUT_NTSC_SD_COMMAND")                     \
+  NAMED(kSetOutputNtscComponent = 288, "SET_OUTPUT_NTSC_COMPONENT_COMMAND")       \
+  NAMED(kSetOutputPalHdmi = 290, "SET_OUTPUT_PAL_HDMI_COMMAND")                   \
+  NAMED(kSetOutputPalSd = 291, "SET_OUTPUT_PAL_SD_COMMAND")                       \
+  NAMED(kSetOutputPalComponent = 293, "SET_OUTPUT_PAL_COMPONENT_COMMAND")         \
+  NAMED(kResolutionConfirmed = 298, "RESOLUTION_CONFIRMED_COMMAND")               \
+  NAMED(kRestorePreviousResolution = 299, "RESTORE_PREVIOUS_RESOLUTION_COMMAND")  \
+  NAMED(kSetFileDate = 300, "SET_FILE_DATE_COMMAND")                              \
+  NAMED(kSetFileSize = 301, "SET_FILE_SIZE_COMMAND")                              \
+  NAMED(kSetFileName = 302, "SET_FILE_NAME_COMMAND")                              \
+  NAMED(kSetDvdRegion0 = 400, "SET_DVD_REGION_0_COMMAND")                         \
+  NAMED(kSetDvdRegion1 = 401, "SET_DVD_REGION_1_COMMAND")                         \
+  NAMED(kSetDvdRegion2 = 402, "SET_DVD_REGION_2_COMMAND")                         \
+  NAMED(kSetDvdRegion3 = 403, "SET_DVD_REGION_3_COMMAND")                         \
+  NAMED(kSetDvdRegion4 = 404, "SET_DVD_REGION_4_COMMAND")                         \
+  NAMED(kSetDvdRegion5 = 405, "SET_DVD_REGION_5_COMMAND")                         \
+  NAMED(kSetDvdRegion6 = 406, "SET_DVD_REGION_6_COMMAND")                         \
+  NAMED(kComponentResize = 420, "COMPONENT_RESIZE_COMMAND")                       \
+  NAMED(kHidePopupIfStopped = 421, "HIDE_POPUP_IF_STOPPED_COMMAND")               \
+  NAMED(kPlay = 500, "PLAY_COMMAND")                                              \
+  NAMED(kStop = 501, "STOP_COMMAND")                                              \
+  NAMED(kPlay2 = 502, "PLAY_COMMAND_2")                                           \
+  NAMED(kReturn = 503, "RETURN_COMMAND")                                          \
+  NAMED(kNext = 504, "NEXT_COMMAND")                                              \
+  NAMED(kPrevious = 505, "PREVIOUS_COMMAND")                                      \
+  NAMED(kInfo = 506, "INFO_COMMAND")                                              \
+  NAMED(kClose = 510, "CLOSE_COMMAND")                                            \
+  NAMED(kPlayDisc = 550, "PLAY_DISC_COMMAND")                                     \
+  NAMED(kActivateMediaServer = 551, "ACTIVATE_MEDIA_SERVER_COMMAND")              \
+  NAMED(kLeaveMediaServer = 552, "LEAVE_MEDIA_SERVER_COMMAND")                    \
+  NAMED(kClearResume = 603, "CLEAR_RESUME_COMMAND")                               \
+  NAMED(kWmvhdSearch = 604, "WMVHD_SEARCH_COMMAND")                               \
+  NAMED(kSetMainMenu = 700, "SET_MAIN_MENU_COMMAND")                              \
+  NAMED(kSetAudioTrack = 701, "SET_AUDIO_TRACK_COMMAND")                          \
+  NAMED(kSetSubtitle = 702, "SET_SUBTITLE_COMMAND")                               \
+  NAMED(kWatchDvb = 800, "WATCH_DVB_COMMAND")                                     \
+  NAMED(kScandvbDvbt = 801, "SCANDVB_DVBT_COMMAND")                               \
+  NAMED(kScandvbFileItem = 802, "SCANDVB_FILE_ITEM_COMMAND")                      \
+  NAMED(kPlaySamba = 803, "PLAY_SAMBA_COMMAND")                                   \
+  NAMED(kAutoSamba = 804, "AUTO_SAMBA_COMMAND")                                   \
+  NAMED(kShowSambaUserid = 807, "SHOW_SAMBA_USERID_COMMAND")                      \
+  NAMED(kWatchAtsc = 808, "WATCH_ATSC_COMMAND")                                   \
+  NAMED(kScandvbAtsc = 809, "SCANDVB_ATSC_COMMAND")                               \
+  NAMED(kShowHostnamePopup = 900, "SHOW_HOSTNAME_POPUP_COMMAND")                  \
+  NAMED(kVerifyHostname = 901, "VERIFY_HOSTNAME_COMMAND")                         \
+  NAMED(kRestoreDefaults = 902, "RESTORE_DEFAULTS_COMMAND")                       \
+  NAMED(kStopTorrentEntry = 903, "STOP_TORRENT_ENTRY_COMMAND")                    \
+  NAMED(kShowBtSetup = 904, "SHOW_BT_SETUP_COMMAND")                              \
+  NAMED(kLeaveBt = 905, "LEAVE_BT_COMMAND")                                       \
+  NAMED(kAutoBt = 906, "AUTO_BT_COMMAND")                                         \
+  NAMED(kSetPreferNet = 909, "SET_PREFER_NET_COMMAND")                            \
+  NAMED(kListPopupReturn = 912, "LIST_POPUP_RETURN_COMMAND")                      \
+  NAMED(kShowResetPopup = 913, "SHOW_RESET_POPUP_COMMAND")                        \
+  NAMED(kSetupLang = 914, "SETUP_LANG_COMMAND")                                   \
+  NAMED(kBtSetupApply = 915, "BT_SETUP_APPLY")                                    \
+  NAMED(kWirelessScanQuick = 916, "WIRELESS_SCAN_COMMAND_QUICK")                  \
+  NAMED(kQuickListPopupReturn = 917, "QUICK_LIST_POPUP_RETURN_COMMAND")           \
+  NAMED(kQuickWirelessSecurity = 918, "QUICK_WIRELESS_SECURITY_COMMAND")          \
+  NAMED(kQuickVerifyWirelessDhcp = 919, "QUICK_VERIFY_WIRELESS_DHCP_COMMAND")     \
+  NAMED(kSetupFontsize = 920, "SETUP_FONTSIZE_COMMAND")                           \
+  NAMED(kSetupPreviewOn = 921, "SETUP_PREVIEW_COMMAND_ON")                        \
+  NAMED(kMarkPageTexts = 922, "MARK_PAGE_TEXTS_COMMAND")                          \
+  NAMED(kShowSetupPopup = 923, "SHOW_SETUP_POPUP_COMMAND")                        \
+  NAMED(kShowPage = 924, "SHOW_PAGE_COMMAND")                                     \
+  NAMED(kShowPage2 = 925, "SHOW_PAGE_COMMAND_2")                                  \
+  NAMED(kSetupPreviewOff = 926, "SETUP_PREVIEW_COMMAND_OFF")                      \
+  NAMED(kShowPageSetupVideo = 927, "SHOW_PAGE_COMMAND_SETUP_VIDEO")               \
+  NAMED(kShowSysInfoIptoken = 928, "SHOW_SYS_INFO_IPTOKEN")                       \
+  NAMED(kStartBackMusic = 929, "START_BACK_MUSIC_COMMAND")                        \
+  NAMED(kStopBackMusic = 930, "STOP_BACK_MUSIC_COMMAND")                          \
+  NAMED(kStartUsbMusic = 931, "START_USB_MUSIC_COMMAND")                          \
+  NAMED(kHidePopupLed = 932, "HIDE_POPUP_LED_COMMAND")                            \
+  NAMED(kUpdateSettings = 933, "UPDATE_SETTINGS_COMMAND")                         \
+  NAMED(kSetRepeat = 934, "SET_REPEAT_COMMAND")                                   \
+  NAMED(kSetSort = 935, "SET_SORT_COMMAND")                                       \
+  NAMED(kReplayVideo = 936, "REPLAY_VIDEO_COMMAND")                               \
+  NAMED(kGenlistAct = 937, "GENLIST_ACT_COMMAND")                                 \
+  NAMED(kGenlistUp = 938, "GENLIST_UP_COMMAND")                                   \
+  NAMED(kGenlistDown = 939, "GENLIST_DOWN_COMMAND")                               \
+  NAMED(kShowPopup = 940, "SHOW_POPUP_COMMAND")                                   \
+  NAMED(kUpnpTimeout = 941, "UPNP_TIMEOUT_COMMAND")                               \
+  NAMED(kSetHdmiAudio = 942, "SET_HDMI_AUDIO_COMMAND")                            \
+  NAMED(kGenlistExit = 943, "GENLIST_EXIT_COMMAND")                               \
+  NAMED(kHidePopupFlush = 944, "HIDE_POPUP_FLUSH_COMMAND")                        \
+  NAMED(kSlideshowFromHere = 945, "SLIDESHOW_FROM_HERE_COMMAND")                  \
+  NAMED(kPhotoSlideshowTime = 946, "PHOTO_SLIDESHOW_TIME_COMMAND")                \
+  NAMED(kSecretPopup = 947, "SECRET_POPUP_COMMAND")                               \
+  NAMED(kPlayYoutube = 948, "PLAY_YOUTUBE_COMMAND")                               \
+  NAMED(kListActivateItemYt = 949, "LIST_ACTIVATE_ITEM_COMMAND_YT")               \
+  NAMED(kYtUserManage = 950, "YT_USER_MANAGE_COMMAND")                            \
+  NAMED(kYtSetTitle = 951, "YT_SET_TITLE_COMMAND")                                \
+  NAMED(kYtSetTitle2 = 952, "YT_SET_TITLE2_COMMAND")                              \
+  NAMED(kYtSetUser = 953, "YT_SET_USER_COMMAND")                                  \
+  NAMED(kYtSetDuration = 954, "YT_SET_DURATION_COMMAND")                          \
+  NAMED(kYtSetViews = 955, "YT_SET_VIEWS_COMMAND")                                \
+  NAMED(kYtSetRate = 956, "YT_SET_RATE_COMMAND")                                  \
+  NAMED(kYtSetDescription = 957, "YT_SET_DESCRIPTION_COMMAND")                    \
+  NAMED(kSetBackground = 1001, "SET_BACKGROUND_COMMAND")                          \
+  NAMED(kRemoveBackground = 1002, "REMOVE_BACKGROUND_COMMAND")                    \
+  UNNAMED(kGetIpToken = 1003, "runs the IP token script")                         \
+  NAMED(kHidePopupLed2 = 1004, "HIDE_POPUP_LED_COMMAND_2")                        \
+  UNNAMED(kProcessIpToken = 1005, "runs the codec token script")                  \
+  NAMED(kHidePopupLed3 = 1006, "HIDE_POPUP_LED_COMMAND_3")                        \
+  NAMED(kScreensaverDelay = 1007, "SCREENSAVER_DELAY_COMMAND")                    \
+  NAMED(kQuickWirelessNext = 1010, "QUICK_WIRELESS_NEXT_COMMAND")                 \
+  NAMED(kQuickWirelessPrev = 1011, "QUICK_WIRELESS_PREV_COMMAND")                 \
+  NAMED(kSetQuickAuthMode = 1012, "SET_QUICK_AUTH_MODE_COMMAND")
+
+#define KV_COMMAND_ENUMERATOR(declaration, text) declaration,
+  KV_COMMAND_IDS(KV_COMMAND_ENUMERATOR, KV_COMMAND_ENUMERATOR)
+#undef KV_COMMAND_ENUMERATOR
 };
 
 constexpr RMuint32 CommandNumber(CommandId id) { return static_cast<RMuint32>(id); }
 constexpr bool IsCommand(RMuint32 number, CommandId id) { return number == CommandNumber(id); }
+
+// The id of one list entry's "kName = N": an enum that starts with it has N
+// + 1 as its next value, which needs no second copy of the name.
+#define KV_COMMAND_ID(declaration)                     \
+  [] {                                                 \
+    enum : RMuint32 { declaration, kNextId };          \
+    return CommandId(kNextId - 1);                     \
+  }()
 
 // Each named id with its name in the description, in the order of the ids.
 struct CommandName {
   CommandId id;
   const char* name;
 };
-inline constexpr CommandName kCommandNames[] = {
-    {CommandId::kActivateObject, "ACTIVATE_OBJECT_COMMAND"},
-    {CommandId::kShowDvbScanPage, "SHOW_DVB_SCAN_PAGE_COMMAND"},
-    {CommandId::kShowMusicPage, "SHOW_MUSIC_PAGE_COMMAND"},
-    {CommandId::kShowVideoPage, "SHOW_VIDEO_PAGE_COMMAND"},
-    {CommandId::kShowPhotoPage, "SHOW_PHOTO_PAGE_COMMAND"},
-    {CommandId::kShowMessage, "SHOW_MESSAGE_COMMAND"},
-    {CommandId::kShowFileInfo, "SHOW_FILE_INFO_COMMAND"},
-    {CommandId::kShowNextFilePopup, "SHOW_NEXT_FILE_POPUP_COMMAND"},
-    {CommandId::kShowDvdInfo, "SHOW_DVD_INFO_COMMAND"},
-    {CommandId::kShowVcdInfo, "SHOW_VCD_INFO_COMMAND"},
-    {CommandId::kShowCddaInfo, "SHOW_CDDA_INFO_COMMAND"},
-    {CommandId::kShowWmvhdTimeSearch, "SHOW_WMVHD_TIME_SEARCH_COMMAND"},
-    {CommandId::kShowWmvhdInfo, "SHOW_WMVHD_INFO_COMMAND"},
-    {CommandId::kListActivateItem, "LIST_ACTIVATE_ITEM_COMMAND"},
-    {CommandId::kListUpdateItemInfo, "LIST_UPDATE_ITEM_INFO_COMMAND"},
-    {CommandId::kListRemoveItemInfo, "LIST_REMOVE_ITEM_INFO_COMMAND"},
-    {CommandId::kListNextPage, "LIST_NEXT_PAGE_COMMAND"},
-    {CommandId::kListPreviousPage, "LIST_PREVIOUS_PAGE_COMMAND"},
-    {CommandId::kListActivateMain, "LIST_ACTIVATE_MAIN_COMMAND"},
-    {CommandId::kListActivateItem2, "LIST_ACTIVATE_ITEM_COMMAND_2"},
-    {CommandId::kSliderStepUp, "SLIDER_STEP_UP_COMMAND"},
-    {CommandId::kSliderStepDown, "SLIDER_STEP_DOWN_COMMAND"},
-    {CommandId::kShowObject, "SHOW_OBJECT_COMMAND"},
-    {CommandId::kShowSubmenu, "SHOW_SUBMENU_COMMAND"},
-    {CommandId::kHideSubmenu, "HIDE_SUBMENU_COMMAND"},
-    {CommandId::kHidePopup, "HIDE_POPUP_COMMAND"},
-    {CommandId::kShowObject2, "SHOW_OBJECT_COMMAND_2"},
-    {CommandId::kShowObject3, "SHOW_OBJECT_COMMAND_3"},
-    {CommandId::kSetParentalLevel1, "SET_PARENTAL_LEVEL_1_COMMAND"},
-    {CommandId::kSetParentalLevel2, "SET_PARENTAL_LEVEL_2_COMMAND"},
-    {CommandId::kSetParentalLevel3, "SET_PARENTAL_LEVEL_3_COMMAND"},
-    {CommandId::kSetParentalLevel4, "SET_PARENTAL_LEVEL_4_COMMAND"},
-    {CommandId::kSetParentalLevel5, "SET_PARENTAL_LEVEL_5_COMMAND"},
-    {CommandId::kSetParentalLevel6, "SET_PARENTAL_LEVEL_6_COMMAND"},
-    {CommandId::kSetParentalLevel7, "SET_PARENTAL_LEVEL_7_COMMAND"},
-    {CommandId::kSetParentalLevel8, "SET_PARENTAL_LEVEL_8_COMMAND"},
-    {CommandId::kSetParentalLevelOff, "SET_PARENTAL_LEVEL_OFF_COMMAND"},
-    {CommandId::kClearPassword, "CLEAR_PASSWORD_COMMAND"},
-    {CommandId::kVerifyPasswordChange, "VERIFY_PASSWORD_CHANGE_COMMAND"},
-    {CommandId::kVerifyPassword, "VERIFY_PASSWORD_COMMAND"},
-    {CommandId::kGetParentalPassword, "GET_PARENTAL_PASSWORD_COMMAND"},
-    {CommandId::kVerifyPassword2, "VERIFY_PASSWORD_COMMAND_2"},
-    {CommandId::kHidePopup2, "HIDE_POPUP_COMMAND_2"},
-    {CommandId::kTv4_3letterbox, "TV_4_3LETTERBOX_COMMAND"},
-    {CommandId::kTv4_3panscan, "TV_4_3PANSCAN_COMMAND"},
-    {CommandId::kTv16_9, "TV_16_9_COMMAND"},
-    {CommandId::kTvNtsc, "TV_NTSC_COMMAND"},
-    {CommandId::kTvPal, "TV_PAL_COMMAND"},
-    {CommandId::kSetVcdPbcOff, "SET_VCD_PBC_OFF_COMMAND"},
-    {CommandId::kSetVcdPbcOn, "SET_VCD_PBC_ON_COMMAND"},
-    {CommandId::kSetJpegSoftware, "SET_JPEG_SOFTWARE_COMMAND"},
-    {CommandId::kSetJpegHardware, "SET_JPEG_HARDWARE_COMMAND"},
-    {CommandId::kSetAnalogDpcm, "SET_ANALOG_DPCM_COMMAND"},
-    {CommandId::kSetEncodedDigital, "SET_ENCODED_DIGITAL_COMMAND"},
-    {CommandId::kSetAudioStereo, "SET_AUDIO_STEREO_COMMAND"},
-    {CommandId::kSetAudioMultichannel, "SET_AUDIO_MULTICHANNEL_COMMAND"},
-    {CommandId::kHideObject, "HIDE_OBJECT_COMMAND"},
-    {CommandId::kShowSelectMainVideo, "SHOW_SELECT_COMMAND_MAIN_VIDEO"},
-    {CommandId::kShowSelectMainMusic, "SHOW_SELECT_COMMAND_MAIN_MUSIC"},
-    {CommandId::kShowSelectMainPhoto, "SHOW_SELECT_COMMAND_MAIN_PHOTO"},
-    {CommandId::kShowSelectMainService, "SHOW_SELECT_COMMAND_MAIN_SERVICE"},
-    {CommandId::kShowSelectMainSetup, "SHOW_SELECT_COMMAND_MAIN_SETUP"},
-    {CommandId::kShowPageSetup, "SHOW_PAGE_COMMAND_SETUP"},
-    {CommandId::kShowPageService, "SHOW_PAGE_COMMAND_SERVICE"},
-    {CommandId::kVerifyIp, "VERIFY_IP_COMMAND"},
-    {CommandId::kVerifyDhcp, "VERIFY_DHCP_COMMAND"},
-    {CommandId::kNop, "NOP_COMMAND"},
-    {CommandId::kClearIpField, "CLEAR_IP_FIELD_COMMAND"},
-    {CommandId::kSystemUpgrade, "SYSTEM_UPGRADE_COMMAND"},
-    {CommandId::kShowSelectKeyboard, "SHOW_SELECT_COMMAND_KEYBOARD"},
-    {CommandId::kShowDeselectKeyboard, "SHOW_DESELECT_COMMAND_KEYBOARD"},
-    {CommandId::kVerifySamba, "VERIFY_SAMBA_COMMAND"},
-    {CommandId::kShowSysInfoVersion, "SHOW_SYS_INFO_VERSION"},
-    {CommandId::kShowSysInfoNetwork, "SHOW_SYS_INFO_NETWORK"},
-    {CommandId::kShowSysInfoMac, "SHOW_SYS_INFO_MAC"},
-    {CommandId::kShowSysInfoDisk, "SHOW_SYS_INFO_DISK"},
-    {CommandId::kShowSysInfoServer, "SHOW_SYS_INFO_SERVER"},
-    {CommandId::kSetHdmi576i50, "SET_HDMI_576I50_COMMAND"},
-    {CommandId::kSetHdmi576p50, "SET_HDMI_576P50_COMMAND"},
-    {CommandId::kSetHdmi720p50, "SET_HDMI_720P50_COMMAND"},
-    {CommandId::kSetHdmi1080i50, "SET_HDMI_1080I50_COMMAND"},
-    {CommandId::kSetHdmi1080p50, "SET_HDMI_1080P50_COMMAND"},
-    {CommandId::kSetHdmi480i59, "SET_HDMI_480I59_COMMAND"},
-    {CommandId::kSetHdmi480p59, "SET_HDMI_480P59_COMMAND"},
-    {CommandId::kSetHdmi720p59, "SET_HDMI_720P59_COMMAND"},
-    {CommandId::kSetHdmi1080i59, "SET_HDMI_1080I59_COMMAND"},
-    {CommandId::kSetHdmi1080p59, "SET_HDMI_1080P59_COMMAND"},
-    {CommandId::kSetHdcomponent480i60, "SET_HDCOMPONENT_480I60_COMMAND"},
-    {CommandId::kSetHdcomponent480p60, "SET_HDCOMPONENT_480P60_COMMAND"},
-    {CommandId::kSetHdcomponent720p60, "SET_HDCOMPONENT_720P60_COMMAND"},
-    {CommandId::kSetHdcomponent1080i60, "SET_HDCOMPONENT_1080I60_COMMAND"},
-    {CommandId::kSetHdcomponent576i50, "SET_HDCOMPONENT_576I50_COMMAND"},
-    {CommandId::kSetHdcomponent576p50, "SET_HDCOMPONENT_576P50_COMMAND"},
-    {CommandId::kSetHdcomponent720p50, "SET_HDCOMPONENT_720P50_COMMAND"},
-    {CommandId::kSetHdcomponent1080i50, "SET_HDCOMPONENT_1080I50_COMMAND"},
-    {CommandId::kSetOutputNtscHdmi, "SET_OUTPUT_NTSC_HDMI_COMMAND"},
-    {CommandId::kSetOutputNtscSd, "SET_OUTPUT_NTSC_SD_COMMAND"},
-    {CommandId::kSetOutputNtscComponent, "SET_OUTPUT_NTSC_COMPONENT_COMMAND"},
-    {CommandId::kSetOutputPalHdmi, "SET_OUTPUT_PAL_HDMI_COMMAND"},
-    {CommandId::kSetOutputPalSd, "SET_OUTPUT_PAL_SD_COMMAND"},
-    {CommandId::kSetOutputPalComponent, "SET_OUTPUT_PAL_COMPONENT_COMMAND"},
-    {CommandId::kResolutionConfirmed, "RESOLUTION_CONFIRMED_COMMAND"},
-    {CommandId::kRestorePreviousResolution, "RESTORE_PREVIOUS_RESOLUTION_COMMAND"},
-    {CommandId::kSetFileDate, "SET_FILE_DATE_COMMAND"},
-    {CommandId::kSetFileSize, "SET_FILE_SIZE_COMMAND"},
-    {CommandId::kSetFileName, "SET_FILE_NAME_COMMAND"},
-    {CommandId::kSetDvdRegion0, "SET_DVD_REGION_0_COMMAND"},
-    {CommandId::kSetDvdRegion1, "SET_DVD_REGION_1_COMMAND"},
-    {CommandId::kSetDvdRegion2, "SET_DVD_REGION_2_COMMAND"},
-    {CommandId::kSetDvdRegion3, "SET_DVD_REGION_3_COMMAND"},
-    {CommandId::kSetDvdRegion4, "SET_DVD_REGION_4_COMMAND"},
-    {CommandId::kSetDvdRegion5, "SET_DVD_REGION_5_COMMAND"},
-    {CommandId::kSetDvdRegion6, "SET_DVD_REGION_6_COMMAND"},
-    {CommandId::kComponentResize, "COMPONENT_RESIZE_COMMAND"},
-    {CommandId::kHidePopupIfStopped, "HIDE_POPUP_IF_STOPPED_COMMAND"},
-    {CommandId::kPlay, "PLAY_COMMAND"},
-    {CommandId::kStop, "STOP_COMMAND"},
-    {CommandId::kPlay2, "PLAY_COMMAND_2"},
-    {CommandId::kReturn, "RETURN_COMMAND"},
-    {CommandId::kNext, "NEXT_COMMAND"},
-    {CommandId::kPrevious, "PREVIOUS_COMMAND"},
-    {CommandId::kInfo, "INFO_COMMAND"},
-    {CommandId::kClose, "CLOSE_COMMAND"},
-    {CommandId::kPlayDisc, "PLAY_DISC_COMMAND"},
-    {CommandId::kActivateMediaServer, "ACTIVATE_MEDIA_SERVER_COMMAND"},
-    {CommandId::kLeaveMediaServer, "LEAVE_MEDIA_SERVER_COMMAND"},
-    {CommandId::kClearResume, "CLEAR_RESUME_COMMAND"},
-    {CommandId::kWmvhdSearch, "WMVHD_SEARCH_COMMAND"},
-    {CommandId::kSetMainMenu, "SET_MAIN_MENU_COMMAND"},
-    {CommandId::kSetAudioTrack, "SET_AUDIO_TRACK_COMMAND"},
-    {CommandId::kSetSubtitle, "SET_SUBTITLE_COMMAND"},
-    {CommandId::kWatchDvb, "WATCH_DVB_COMMAND"},
-    {CommandId::kScandvbDvbt, "SCANDVB_DVBT_COMMAND"},
-    {CommandId::kScandvbFileItem, "SCANDVB_FILE_ITEM_COMMAND"},
-    {CommandId::kPlaySamba, "PLAY_SAMBA_COMMAND"},
-    {CommandId::kAutoSamba, "AUTO_SAMBA_COMMAND"},
-    {CommandId::kShowSambaUserid, "SHOW_SAMBA_USERID_COMMAND"},
-    {CommandId::kWatchAtsc, "WATCH_ATSC_COMMAND"},
-    {CommandId::kScandvbAtsc, "SCANDVB_ATSC_COMMAND"},
-    {CommandId::kShowHostnamePopup, "SHOW_HOSTNAME_POPUP_COMMAND"},
-    {CommandId::kVerifyHostname, "VERIFY_HOSTNAME_COMMAND"},
-    {CommandId::kRestoreDefaults, "RESTORE_DEFAULTS_COMMAND"},
-    {CommandId::kStopTorrentEntry, "STOP_TORRENT_ENTRY_COMMAND"},
-    {CommandId::kShowBtSetup, "SHOW_BT_SETUP_COMMAND"},
-    {CommandId::kLeaveBt, "LEAVE_BT_COMMAND"},
-    {CommandId::kAutoBt, "AUTO_BT_COMMAND"},
-    {CommandId::kSetPreferNet, "SET_PREFER_NET_COMMAND"},
-    {CommandId::kListPopupReturn, "LIST_POPUP_RETURN_COMMAND"},
-    {CommandId::kShowResetPopup, "SHOW_RESET_POPUP_COMMAND"},
-    {CommandId::kSetupLang, "SETUP_LANG_COMMAND"},
-    {CommandId::kBtSetupApply, "BT_SETUP_APPLY"},
-    {CommandId::kWirelessScanQuick, "WIRELESS_SCAN_COMMAND_QUICK"},
-    {CommandId::kQuickListPopupReturn, "QUICK_LIST_POPUP_RETURN_COMMAND"},
-    {CommandId::kQuickWirelessSecurity, "QUICK_WIRELESS_SECURITY_COMMAND"},
-    {CommandId::kQuickVerifyWirelessDhcp, "QUICK_VERIFY_WIRELESS_DHCP_COMMAND"},
-    {CommandId::kSetupFontsize, "SETUP_FONTSIZE_COMMAND"},
-    {CommandId::kSetupPreviewOn, "SETUP_PREVIEW_COMMAND_ON"},
-    {CommandId::kMarkPageTexts, "MARK_PAGE_TEXTS_COMMAND"},
-    {CommandId::kShowSetupPopup, "SHOW_SETUP_POPUP_COMMAND"},
-    {CommandId::kShowPage, "SHOW_PAGE_COMMAND"},
-    {CommandId::kShowPage2, "SHOW_PAGE_COMMAND_2"},
-    {CommandId::kSetupPreviewOff, "SETUP_PREVIEW_COMMAND_OFF"},
-    {CommandId::kShowPageSetupVideo, "SHOW_PAGE_COMMAND_SETUP_VIDEO"},
-    {CommandId::kShowSysInfoIptoken, "SHOW_SYS_INFO_IPTOKEN"},
-    {CommandId::kStartBackMusic, "START_BACK_MUSIC_COMMAND"},
-    {CommandId::kStopBackMusic, "STOP_BACK_MUSIC_COMMAND"},
-    {CommandId::kStartUsbMusic, "START_USB_MUSIC_COMMAND"},
-    {CommandId::kHidePopupLed, "HIDE_POPUP_LED_COMMAND"},
-    {CommandId::kUpdateSettings, "UPDATE_SETTINGS_COMMAND"},
-    {CommandId::kSetRepeat, "SET_REPEAT_COMMAND"},
-    {CommandId::kSetSort, "SET_SORT_COMMAND"},
-    {CommandId::kReplayVideo, "REPLAY_VIDEO_COMMAND"},
-    {CommandId::kGenlistAct, "GENLIST_ACT_COMMAND"},
-    {CommandId::kGenlistUp, "GENLIST_UP_COMMAND"},
-    {CommandId::kGenlistDown, "GENLIST_DOWN_COMMAND"},
-    {CommandId::kShowPopup, "SHOW_POPUP_COMMAND"},
-    {CommandId::kUpnpTimeout, "UPNP_TIMEOUT_COMMAND"},
-    {CommandId::kSetHdmiAudio, "SET_HDMI_AUDIO_COMMAND"},
-    {CommandId::kGenlistExit, "GENLIST_EXIT_COMMAND"},
-    {CommandId::kHidePopupFlush, "HIDE_POPUP_FLUSH_COMMAND"},
-    {CommandId::kSlideshowFromHere, "SLIDESHOW_FROM_HERE_COMMAND"},
-    {CommandId::kPhotoSlideshowTime, "PHOTO_SLIDESHOW_TIME_COMMAND"},
-    {CommandId::kSecretPopup, "SECRET_POPUP_COMMAND"},
-    {CommandId::kPlayYoutube, "PLAY_YOUTUBE_COMMAND"},
-    {CommandId::kListActivateItemYt, "LIST_ACTIVATE_ITEM_COMMAND_YT"},
-    {CommandId::kYtUserManage, "YT_USER_MANAGE_COMMAND"},
-    {CommandId::kYtSetTitle, "YT_SET_TITLE_COMMAND"},
-    {CommandId::kYtSetTitle2, "YT_SET_TITLE2_COMMAND"},
-    {CommandId::kYtSetUser, "YT_SET_USER_COMMAND"},
-    {CommandId::kYtSetDuration, "YT_SET_DURATION_COMMAND"},
-    {CommandId::kYtSetViews, "YT_SET_VIEWS_COMMAND"},
-    {CommandId::kYtSetRate, "YT_SET_RATE_COMMAND"},
-    {CommandId::kYtSetDescription, "YT_SET_DESCRIPTION_COMMAND"},
-    {CommandId::kSetBackground, "SET_BACKGROUND_COMMAND"},
-    {CommandId::kRemoveBackground, "REMOVE_BACKGROUND_COMMAND"},
-    {CommandId::kHidePopupLed2, "HIDE_POPUP_LED_COMMAND_2"},
-    {CommandId::kHidePopupLed3, "HIDE_POPUP_LED_COMMAND_3"},
-    {CommandId::kScreensaverDelay, "SCREENSAVER_DELAY_COMMAND"},
-    {CommandId::kQuickWirelessNext, "QUICK_WIRELESS_NEXT_COMMAND"},
-    {CommandId::kQuickWirelessPrev, "QUICK_WIRELESS_PREV_COMMAND"},
-    {CommandId::kSetQuickAuthMode, "SET_QUICK_AUTH_MODE_COMMAND"},
-};
+#define KV_COMMAND_NAME(declaration, name) {KV_COMMAND_ID(declaration), name},
+#define KV_COMMAND_SKIP(declaration, text)
+inline constexpr CommandName kCommandNames[] = {KV_COMMAND_IDS(KV_COMMAND_NAME, KV_COMMAND_SKIP)};
 
 // The ids the command table handles that the description leaves unnamed.
-inline constexpr CommandId kUnnamedCommands[] = {
-    CommandId::kAccepted15, CommandId::kAccepted100, CommandId::kGetIpToken, CommandId::kProcessIpToken,
-};
+#define KV_COMMAND_UNNAMED(declaration, text) KV_COMMAND_ID(declaration),
+inline constexpr CommandId kUnnamedCommands[] = {KV_COMMAND_IDS(KV_COMMAND_SKIP, KV_COMMAND_UNNAMED)};
+
+#undef KV_COMMAND_UNNAMED
+#undef KV_COMMAND_SKIP
+#undef KV_COMMAND_NAME
+#undef KV_COMMAND_ID

@@ -153,7 +153,7 @@ class PlaybackPart : public virtual GuiCore {
     RMuint32 count = 0;
     RMuint32 position = 0;  // a position in `order` while shuffle is on
     RMuint8 active = 0;
-    RMuint32 fileKind = 0;  // 1 video, 2 music, 3 pictures
+    RMuint32 fileKind = 0;  // an RMguiFileType: GUI_FILE_VIDEO, _AUDIO or _PICTURE
     RMuint8 stepBack = 0;   // the next step after CLOSE goes backwards
     RMuint8 firstPlay = 0;
     RMuint8 photoAdvance = 0;

@@ -17,6 +17,12 @@
 
 // Kind of the next file: 1 video, 2 music, 3 picture, 5 an mkv video; 0 after Stop.
 extern std::atomic<RMint32> p_media_type;
+// The values of p_media_type.
+constexpr RMint32 kMediaTypeNone = 0;     // after Stop
+constexpr RMint32 kMediaTypeVideo = 1;    // a video file (before the mkv check)
+constexpr RMint32 kMediaTypeMusic = 2;    // a music file
+constexpr RMint32 kMediaTypePicture = 3;  // a picture
+constexpr RMint32 kMediaTypeMkv = 5;      // an mkv video, played by the external player
 // Set while the external player plays a file.
 extern std::atomic<RMuint8> p_run_other_player;
 
