@@ -12,6 +12,7 @@
 #include "common/device_path.h"
 #include "controller/command_ids.h"
 #include "controller/main_selection.h"
+#include "controller/media_folders.h"
 #include "controller/messages.h"
 #include "controller/video_outputs.h"
 #include "gui/gui_navigation.h"
@@ -33,10 +34,10 @@ struct StandardOutputs {
 };
 // The resolutions and outputs are stored as the ids of the commands that
 // choose them; the TV output is a value of its own.
-constexpr StandardOutputs kNtscOutputs{CommandNumber(CommandId::kSetHdcomponent480i60), 260,
+constexpr StandardOutputs kNtscOutputs{CommandNumber(CommandId::kSetHdcomponent480i60), kTvOutNtsc,
                                        CommandNumber(CommandId::kSetHdmi480p59),
                                        CommandNumber(CommandId::kSetOutputNtscSd)};
-constexpr StandardOutputs kPalOutputs{CommandNumber(CommandId::kSetHdcomponent576i50), 263,
+constexpr StandardOutputs kPalOutputs{CommandNumber(CommandId::kSetHdcomponent576i50), kTvOutPal,
                                       CommandNumber(CommandId::kSetHdmi576p50),
                                       CommandNumber(CommandId::kSetOutputPalSd)};
 
@@ -588,7 +589,7 @@ RMstatus ServiceCommands::MusicStop(G& g, I&) {
 RMstatus ServiceCommands::MusicFrom(G& g, I& i) {
   std::printf("START_USB_MUSIC_COMMAND (%s)\n", ValueText(i));
   g.m_pnav->p_GenericEvent(kGenericMusic);
-  if (ValueIs(i, "0")) g.p_StartBGMusic("/USB/");
+  if (ValueIs(i, "0")) g.p_StartBGMusic(kUsbFolder);
   else if (ValueIs(i, "1")) g.p_StartBGMusic("/SAMBA/");
   return CloseMusicMenu(g);
 }

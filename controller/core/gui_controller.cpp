@@ -11,6 +11,7 @@
 #include "common/mount.h"
 #include "controller/bt_downloads.h"
 #include "controller/main_selection.h"
+#include "controller/media_folders.h"
 #include "dcc.h"
 #include "gui/gui_navigation.h"
 #include "player/decoder_iface.h"
@@ -63,7 +64,7 @@ RMkelvaroGui::~RMkelvaroGui() {
   if (m_context->playerHost == this) m_context->playerHost = nullptr;
 }
 
-void GuiCore::UnmountCDROM() { kv::Unmount("/mnt/"); }
+void GuiCore::UnmountCDROM() { kv::Unmount(kDiscMount); }
 
 void RMkelvaroGui::InitVars() {
   playerState = MEDIA_PLAYER_CLOSE;

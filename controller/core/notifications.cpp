@@ -12,6 +12,7 @@
 #include "common/time_scale.h"
 #include "controller/main_selection.h"
 #include "controller/messages.h"
+#include "controller/video_outputs.h"
 #include "gui/gui_navigation.h"
 #include "player/media_player_iface.h"
 #include "upnp/rmupnp.h"
@@ -19,7 +20,7 @@
 namespace {
 
 constexpr RMuint32 kFrontPanelTicks = 50;
-constexpr RMuint32 kTvOutDefault = 260, kTvOutReplaced = 280;
+constexpr RMuint32 kTvOutDefault = kTvOutNtsc, kTvOutReplaced = kHdmiAutomatic;
 constexpr RMuint32 kExternalStatus = 44;
 // The audio stream kinds that are a commentary.
 constexpr RMuint8 kAudioCommentary = 3, kAudioCommentaryAlt = 4;

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr int kAny = -1;
-constexpr RMuint32 kFallbackCommand = 260;
+constexpr RMuint32 kFallbackCommand = kTvOutNtsc;
 
 // connector / colour: kAny, a value, or (with `not`) every other value.
 struct FormatRow {

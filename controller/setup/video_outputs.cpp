@@ -23,7 +23,7 @@ constexpr RMuint32 kTvOutputNtsc = 286, kTvOutputPal = 291;
 constexpr RMuint32 kScartNtsc = 287, kScartPal = 292;
 constexpr RMuint32 kComponentNtsc = 288, kComponentPal = 293;
 constexpr RMuint32 kDviNtsc = 289, kDviPal = 294;
-constexpr RMuint32 kHdmiReported = 280;
+constexpr RMuint32 kHdmiReported = kHdmiAutomatic;
 constexpr RMuint32 kComponentResizeNtsc = 230, kComponentResizePal = 234;
 constexpr std::size_t kOutportsLineLimit = 127;
 constexpr int kMessageNotHdmi = 202;
@@ -32,8 +32,8 @@ constexpr int kCaptionHdmiAudio = 1018, kMessageHdmiAudio = 1;
 struct StandardDefaults {
   RMuint32 dvi, component, tvOut, scart, hdmi;
 };
-constexpr StandardDefaults kNtscDefaults{200, 230, 260, 271, 280};
-constexpr StandardDefaults kPalDefaults{206, 234, 263, 273, 280};
+constexpr StandardDefaults kNtscDefaults{200, 230, kTvOutNtsc, 271, kHdmiAutomatic};
+constexpr StandardDefaults kPalDefaults{206, 234, kTvOutPal, 273, kHdmiAutomatic};
 
 struct HdmiAudio {
   RMuint32 rate, bits;

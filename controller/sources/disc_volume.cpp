@@ -11,6 +11,7 @@
 #include "common/device_path.h"
 #include "common/fd.h"
 #include "common/mount.h"
+#include "controller/media_folders.h"
 #include "controller/sources_part.h"
 
 namespace {
@@ -67,8 +68,8 @@ RMstatus SourcesPart::SetCDROMVolumeName() {
 RMstatus SourcesPart::MountCDROM() {
   if (m_context->discState == 0 || !m_context->mediaDevice) return RM_ERROR;
   const unsigned long flags = MS_RDONLY | MS_NOSUID;
-  if (kv::Mount(m_context->mediaDevice, "/mnt/", "udf", flags) == 0) return RM_OK;
-  if (kv::Mount(m_context->mediaDevice, "/mnt/", "iso9660", flags) == 0) return RM_OK;
+  if (kv::Mount(m_context->mediaDevice, kDiscMount, "udf", flags) == 0) return RM_OK;
+  if (kv::Mount(m_context->mediaDevice, kDiscMount, "iso9660", flags) == 0) return RM_OK;
   std::perror("mount");
   return RM_ERROR;
 }

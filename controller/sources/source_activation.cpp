@@ -11,6 +11,7 @@
 #include "player/media_player_iface.h"
 #include "upnp/upnp_mutex.h"
 #include "controller/main_selection.h"
+#include "controller/media_folders.h"
 #include "gui/gui_navigation.h"
 #include "upnp/rmupnp.h"
 
@@ -84,14 +85,14 @@ RMstatus SourcesPart::p_PlayLocalSource(const char* name, typeKelvaroMode mode, 
   return m_context->player->Reset();
 }
 
-RMstatus SourcesPart::PlayDisc() { return p_PlayLocalSource("PlayDisc", KELVARO_MODE_DISC, "/USB/"); }
+RMstatus SourcesPart::PlayDisc() { return p_PlayLocalSource("PlayDisc", KELVARO_MODE_DISC, kUsbFolder); }
 
 RMstatus SourcesPart::PlaySamba() { return p_PlayLocalSource("PlaySamba", KELVARO_MODE_SAMBA, "/SAMBA"); }
 
 RMstatus SourcesPart::PlayYoutube(const char* path) {
   SetPlayerMode(KELVARO_MODE_YOUTUBE);
   m_mainSelectType = kSelectVideo;
-  const char* folder = path ? path : "/YouTube/";
+  const char* folder = path ? path : kVideoSiteRoot;
   std::printf("PlayYoutube(%s) MainSelectType=%d\n", folder, int(m_mainSelectType));
   if (m_pnav) {
     m_pnav->p_ytInitIsoReading(folder, 0, GUI_FILE_ANY);

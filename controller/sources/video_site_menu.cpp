@@ -17,6 +17,7 @@
 #include "common/process_runner.h"
 #include "common/time_scale.h"
 #include "controller/sources_part.h"
+#include "controller/media_folders.h"
 #include "controller/settings.h"
 #include "controller/user_files.h"
 #include "controller/video_site.h"
@@ -37,7 +38,6 @@ constexpr int kRemoveDepth = 16;                  // folder levels a removal goe
 const char kUserList[] = "/etc/yt_users";
 const char kUsersFolder[] = "/YouTube/users";
 const char kFavoritesFolder[] = "/YouTube/my_favorites";
-const char kSiteRoot[] = "/YouTube/";
 const char kSearchFolder[] = "/YouTube/search";
 enum PendingAction : RMint32 { kSubscribe = 0, kUnsubscribe = 1, kSearch = 5, kNone = -1 };
 
@@ -220,7 +220,7 @@ RMstatus SourcesPart::p_ytManageUser(const char* name) {
     std::printf("p_ytManageUser() invalid username\n");
     if (m_pnav) m_pnav->p_GenericEvent(kMessageInvalid);
     kv::SleepNominalMicros(kInvalidPause);
-    PlayYoutube(kSiteRoot);
+    PlayYoutube(kVideoSiteRoot);
     return RM_ERROR;
   }
   std::printf("p_ytManageUser() Get user name=(%s)\n", name);
@@ -252,7 +252,7 @@ RMstatus SourcesPart::p_ytManageSearch(const char* text) {
     std::printf("p_ytManageSearch() invalid searching string\n");
     if (m_pnav) m_pnav->p_GenericEvent(kMessageInvalid);
     kv::SleepNominalMicros(kInvalidPause);
-    PlayYoutube(kSiteRoot);
+    PlayYoutube(kVideoSiteRoot);
     return RM_ERROR;
   }
   std::printf("p_ytManageSearch() search=(%s)\n", text);

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "controller/gui_core.h"
+#include "controller/video_outputs.h"
 #include "dcc.h"
 
 class SetupPart : public virtual GuiCore {
@@ -111,7 +112,7 @@ class SetupPart : public virtual GuiCore {
   RMstatus QuickChooseNext(RMuint32 record);
   // Stores the checked addresses (four texts), the name and the security.
   RMstatus QuickStore(RMuint32 popupId, const char* const* addresses, const char* essid);
-  RMuint32 tvOut = 260;
+  RMuint32 tvOut = kTvOutNtsc;
   // What a resolution change remembers until it is confirmed or undone.
   struct ResolutionMemory {
     RMuint32 standard = 0, tvOut = 0, hdmi = 0, component = 0, output = 0, focused = 0;

@@ -9,6 +9,10 @@
 // TV standard, and the HDMI output at each standard.
 constexpr RMuint32 kStandardNtsc = 133;
 constexpr RMuint32 kHdmiNtsc = 285, kHdmiPal = 290;
+// The TV output's value at each standard (the "TVOUT" setting), and the
+// HDMI value of the mode the decoder chooses itself.
+constexpr RMuint32 kTvOutNtsc = 260, kTvOutPal = 263;
+constexpr RMuint32 kHdmiAutomatic = 280;
 
 // Which output setting a format's command belongs to.
 enum TvFormatSetting : RMuint8 {
