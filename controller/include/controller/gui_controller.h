@@ -9,10 +9,9 @@
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
-
-#include <mutex>
 
 #include "base/context.h"
 #include "base/player_host.h"
@@ -20,15 +19,15 @@
 #include "controller/downloads_part.h"
 #include "controller/dvb_part.h"
 #include "controller/gui_core.h"
+#include "controller/keyboard_map.h"
+#include "controller/led_blinker.h"
 #include "controller/pictures_part.h"
 #include "controller/playback_part.h"
-#include "controller/setup_part.h"
-#include "controller/sources_part.h"
-#include "controller/keyboard_map.h"
-#include "dcc.h"
-#include "controller/led_blinker.h"
 #include "controller/settings.h"
+#include "controller/setup_part.h"
 #include "controller/shared_file_info.h"
+#include "controller/sources_part.h"
+#include "dcc.h"
 #include "gui/browse_pool.h"
 #include "gui/gui_host.h"
 #include "gui/gui_records.h"
@@ -53,77 +52,42 @@ class RMkelvaroGui : public PlaybackPart,
   explicit RMkelvaroGui(typeKelvaroContext* ctx);
   virtual ~RMkelvaroGui();
 
+  // ---- lifecycle (gui_controller.cpp) ---------------------------------------
   RMstatus Initialize(RMuint8* xmlPath);
+  RMstatus ReInitialize(RMuint8* xmlPath) override;
+  void InitVars();
   RMstatus Close();
   // The program is stopping: a message box shown for a time (on any thread,
   // the UPnP thread's server-down box included) ends its wait at once.
   void BeginStop();
-
-  RMstatus SendKey(RMremoteKey key) override;
-  RMstatus InterpretCommand(RMremoteKey key);
-  RMstatus Notify(typeKelvaroMessage message, void* data) override;
-
   RMstatus HandlePower();
   void p_HandlePower_resume();
-
-
-  // What the navigation asks of the controller.
-  RMstatus CommandHandler(typeCommandInfo* info) override;
-  RMstatus SetTimer(RMguiTimerType id, RMuint32 ticks) override;
-  RMstatus KillTimer(RMguiTimerType id, RMuint8 all) override;
-  RMstatus Notify(RMuint32 message, void* data) override {
-    return Notify(static_cast<typeKelvaroMessage>(message), data);
-  }
-
- private:
-  typeGuiContext m_guiContext;
-
-  // ---- lifecycle, settings wiring, page display, timers, notifications ----
- public:
-  RMstatus ReInitialize(RMuint8* xmlPath) override;
-  void InitVars();
   RMstatus HandlePlay();
   RMstatus HandleClose();
   void CloseMediaPlayer();
   RMbool IsMenu();
 
-  // Settings ("/etc/SETUP").
+  // ---- settings ("/etc/SETUP", settings_apply.cpp) --------------------------
   RMstatus p_LoadSettings() override;
   RMstatus RetrievePlayerSettings();
   RMstatus ApplyPlayerSettings();
   RMstatus UpdatePlayerInterface();
 
-
-  // GUI timers: a thread counts them down in 100 ms ticks and queues the
-  // expired ids; Update runs their actions on the main thread.
+  // ---- GUI timers (gui_timers.cpp): a thread counts them down in 100 ms
+  // ticks and queues the expired ids; Update runs their actions on the main
+  // thread ----------------------------------------------------------------------
+  RMstatus SetTimer(RMguiTimerType id, RMuint32 ticks) override;
+  RMstatus KillTimer(RMguiTimerType id, RMuint8 all) override;
   static void* TimerThreadEntry(void* controller);
   RMstatus QueueTimerCommand(RMguiTimerType id);
   RMstatus HandleTimerTimeout(RMguiTimerType id);
   // One tick of every armed timer (the thread's step).
   void TickTimers();
 
-  RMstatus PopupDismissedNotification(RMuint32) { return RM_OK; }
-
-  // The boot check waits for the next key.
-  RMuint8 bootCheckPending = 0;
-
- private:
-  RMstatus NotifyPlayerState(void* data, RMuint32 previous);
-  RMstatus NotifyServerChanged(void* data);
-  RMstatus ShowGlobalEventPopup(const char* event);
-  void ReleaseNavigation();
-
-  guiScreenFormatType m_screenFormat{};
-  // Written by the players' and the UPnP thread's messages.
-  std::atomic<RMuint8> codecLogoShown{0};
-  std::atomic<RMuint32> streamInfo{0};
-  std::atomic<RMuint32> streamInfoMissing{0};
-  std::atomic<RMuint8> resumePossible{0};
-  // ---- end of lifecycle, settings wiring, page display, timers ----
-
-  // ---- key path, key filter, command dispatch, key handlers, picture and
-  // volume settings ----------------------------------------------------------
- public:
+  // ---- the key path, its filter and the key handlers (key_path.cpp,
+  // key_filter.cpp, key_dispatch.cpp, key_handlers_*.cpp) -------------------
+  RMstatus SendKey(RMremoteKey key) override;
+  RMstatus InterpretCommand(RMremoteKey key);
   RMstatus p_FilterCommand(RMremoteKey* key);
   // Runs at the next key: the boot error codes, then the upgrade popup.
   RMstatus p_BootCheck();
@@ -133,10 +97,6 @@ class RMkelvaroGui : public PlaybackPart,
   void p_HandlePrePlay_job() override;
   // The hidden service popup: 2 opens it, 3 closes it.
   RMstatus p_secret_popup(RMuint8 mode) override;
-  // Commands' helpers.
-  RMstatus HandleMainActivation(RMuint32 object, RMuint32 kind);
-  RMstatus HandleEvent(const char* eventName) override;
-  // Key handlers.
   RMstatus HandleJumpPage(RMremoteKey key) override;
   RMstatus Handle_page_jump(RMremoteKey key);
   RMstatus HandleSetup();
@@ -150,24 +110,53 @@ class RMkelvaroGui : public PlaybackPart,
   RMstatus HandlePause();
   RMstatus HandleNext();
   RMstatus HandlePrevious();
+  RMstatus HandleShuffle(RMuint8 toggle);
   void p_reset_page();
   void p_ResetAllPage(const char* textName, RMuint8 flag);
   // The LED blinks started and not reaped yet.
   size_t PendingLedBlinks() { return m_led.Pending(); }
   size_t LedBlinksStarted() { return m_led.Started(); }
+  // The boot check waits for the next key.
+  RMuint8 bootCheckPending = 0;
   RMuint8 photoStopPending = 0;
   RMuint8 goUpChosen = 0;
-  RMstatus HandleShuffle(RMuint8 toggle);
+  // What the navigation's file-list activation asks.
+  void SetGoUpChosen(RMuint8 chosen) override { goUpChosen = chosen; }
+
+  // ---- the command table (command_dispatch.cpp, command_small.cpp,
+  // command_services.cpp) -------------------------------------------------------
+  RMstatus CommandHandler(typeCommandInfo* info) override;
+  RMstatus HandleMainActivation(RMuint32 object, RMuint32 kind);
+  RMstatus HandleEvent(const char* eventName) override;
+  RMstatus SetParentalLevel(RMuint32 popupId);
+  RMstatus InitializeWMVHD();
+  RMstatus PopupDismissedNotification(RMuint32) { return RM_OK; }
+
+  // ---- notifications (notifications.cpp, notify_player_state.cpp) ----------
+  RMstatus Notify(typeKelvaroMessage message, void* data) override;
+  RMstatus Notify(RMuint32 message, void* data) override {
+    return Notify(static_cast<typeKelvaroMessage>(message), data);
+  }
+  // The next step of the play list was asked for by a key; taken by the
+  // state changes on the playback thread.
+  std::atomic<RMuint8> manualStep{0};
+  RMuint8 regionRefused = 0;
+  RMuint8 ResumePossible() const { return resumePossible; }
+  RMuint8 ResumeRequested() const { return m_resumeRequested; }
 
  private:
   friend struct CommandActions;
   friend struct KeyActions;
-  RMstatus p_ListActivate(RMuint32 commandId);
+  friend struct ServiceCommands;
+  friend struct NotifyHandlers;
+
+  void ReleaseNavigation();
+  // The expired GUI timers queued when the pass began.
+  void RunExpiredTimers() override;
+
   RMstatus DispatchKey(RMremoteKey key, RMremoteKey keyAsRead);
   bool OnFileListPage() const;
   RMstatus RejectKey(const char* format);
-  RMstatus p_ShortSettingMessage(const typeCommandInfo* info);
-  RMstatus p_SettingPageReturn(const typeCommandInfo* info, RMstatus status);
   // Runs an object's event: false when the object has no such event.
   bool RunObjectCommand(RMuint32 objectId, const char* eventName, RMstatus* status) override;
   // NEXT (back false) and PREVIOUS (back true).
@@ -175,105 +164,37 @@ class RMkelvaroGui : public PlaybackPart,
   void CarryOutFilterActions(RMuint32 actions);
   void BlinkLed(const char* pattern);
   bool PrePlayWaitExpired();
-  RMuint32 secretKeyCount = 0;
-  LedBlinker m_led;
-  // ---- end of key path and key handlers ----
 
-  // ---- browsing: periodic device list, source activation, browse calls ----
- public:
-  // What the navigation's readers and file-list activation ask (besides
-  // DisplayMainPage, p_Handle_GOUP, p_ytHandle_GOUP and SortMode).
-  void SetGoUpChosen(RMuint8 chosen) override { goUpChosen = chosen; }
+  RMstatus p_ListActivate(RMuint32 commandId);
+  RMstatus p_ShortSettingMessage(const typeCommandInfo* info);
+  RMstatus p_SettingPageReturn(const typeCommandInfo* info, RMstatus status);
 
- private:
-  // The expired GUI timers queued when the pass began (gui_timers.cpp).
-  void RunExpiredTimers() override;
-  // ---- end of browsing ----
-
-  // ---- network, Samba, wireless and download-limit dialogs, on-screen
-  // keyboard (address_fields.cpp, network_dialogs.cpp, samba_mount.cpp,
-  // bt_limits.cpp, wireless_setup.cpp, keyboard_input.cpp) ---------------
- public:
-
- private:
-  // ---- end of the dialogs ----
-
-  // ---- video outputs, the music status, time search ------------------------
-  // (video_outputs.cpp, resolution_confirm.cpp, page_display.cpp,
-  // time_search.cpp)
- public:
-  // ---- notifications' and commands' state, and the services they call ----
- public:
-  // The next step of the play list was asked for by a key; taken by the
-  // state changes on the playback thread.
-  std::atomic<RMuint8> manualStep{0};
-  RMuint8 regionRefused = 0;
-  RMuint8 ResumePossible() const { return resumePossible; }
-  RMuint8 ResumeRequested() const { return m_resumeRequested; }
-  // Helpers of the command table.
-  RMstatus SetParentalLevel(RMuint32 popupId);
-  RMstatus InitializeWMVHD();
-
- private:
-
- public:
-
-
- private:
-  friend struct ServiceCommands;
-  friend struct NotifyHandlers;
-  RMstatus p_CheckPlaying();
-  RMstatus RunGlobalEvent(const char* event, bool* found) override;
+  RMstatus NotifyPlayerState(void* data, RMuint32 previous);
+  RMstatus NotifyServerChanged(void* data);
   RMstatus NotifyMediaInfo(void* data);
   RMstatus NotifyBookmarkSaved();
   RMstatus NotifyResume(RMuint32 discId);
   RMstatus NotifyPlayerCreated();
   RMstatus NotifyStateClose();
   RMstatus NotifyStatePlay(RMuint32 previous);
+  RMstatus p_CheckPlaying();
+  RMstatus RunGlobalEvent(const char* event, bool* found) override;
+  RMstatus ShowGlobalEventPopup(const char* event);
   void FrontPanelSymbol(RMuint32 symbol, RMuint8 on) override;
+
+  typeGuiContext m_guiContext;
+  guiScreenFormatType m_screenFormat{};
+  RMuint32 secretKeyCount = 0;
+  LedBlinker m_led;
+  // Written by the players' and the UPnP thread's messages.
+  std::atomic<RMuint8> codecLogoShown{0};
+  std::atomic<RMuint32> streamInfo{0};
+  std::atomic<RMuint32> streamInfoMissing{0};
+  std::atomic<RMuint8> resumePossible{0};
   RMuint8 m_bookmark[1024] = {};
   RMuint32 m_bookmarkDiscId = 0;
   RMuint8 m_resumeRequested = 0;
   RMuint32 m_resumeDiscId = 0;
-  // ---- end of notifications' and commands' state ----
-
-  // ---- the video site (video_site_feeds.cpp, video_site_keys.cpp,
-  // video_site_menu.cpp, video_site_play.cpp) --------------------------------
- public:
-
- private:
-  // ---- end of the video site ----
-
-  // ---- visual events, information displays, photo information ----------
-  // (visual_events.cpp, info_displays.cpp, photo_info.cpp)
- public:
-
- private:
-  // ---- end of visual events ----
-
-  // ---- the command table's small helpers and the players' settings ------
-  // (menu_helpers.cpp, playback_helpers.cpp, settings_commands.cpp,
-  // player_settings.cpp, gui_controller_player_services.cpp)
- public:
-  // ---- end of the small helpers ----
-
-  // ---- outputs, setup dialogs and system services (video_outputs.cpp,
-  // tv_format_table.cpp, resolution_confirm.cpp, modal_keys.cpp, zoom.cpp,
-  // message_boxes.cpp, progress_popup.cpp, system_upgrade.cpp,
-  // language_switch.cpp, parental_control.cpp, system_info.cpp,
-  // service_popup.cpp) ------------------------------------------------------
- public:
-
- private:
-  // ---- end of outputs, setup dialogs and system services ----
-
-  // ---- seeking, the information table and chapters (seeking.cpp,
-  // media_info.cpp, wmvhd_chapters.cpp) --------------------------------------
- public:
-
- private:
-  // ---- end of seeking, the information table and chapters ----
-
 };
 
 extern RMkelvaroGui* g_gui;
