@@ -186,6 +186,21 @@ TEST_F(ProbeTest, TerminateStopsTheGroupAndKillsAScriptThatIgnoresTerm) {
   }
 }
 
+// A child that outlives its leader (here one that ignores TERM; the same
+// as one forked just after the TERM went out) goes with the group.
+TEST_F(ProbeTest, TerminateEndsWhatOutlivesTheLeaderInItsGroup) {
+  kvtest::WriteFile(root_ / "upgrade/leftover.sh",
+                    "#!/bin/sh\ntrap 'exit 143' TERM\nsh -c 'trap \"\" TERM; exec sleep 30' &\n"
+                    "echo started >\"$DEVICE_ROOT/standin/leftover.log\"\nwait\n");
+  std::filesystem::permissions(root_ / "upgrade/leftover.sh", std::filesystem::perms::owner_all);
+  pid_t pid = run_program("/upgrade/leftover.sh", nullptr, 0);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(kvtest::WaitFor([&] { return Log("leftover") == "started\n"; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(kvtest::WaitFor([&] { return kvtest::LiveInGroup(pid) == 2; }, std::chrono::seconds(10)));
+  EXPECT_EQ(terminate_process(pid), 0);
+  EXPECT_TRUE(kvtest::WaitFor([&] { return kvtest::LiveInGroup(pid) == 0; }, std::chrono::seconds(5)));
+}
+
 TEST_F(ProbeTest, TerminateRefusesPidsThatAreNotRecordedChildren) {
   for (pid_t pid : {pid_t(-1), pid_t(0), pid_t(1), getpid()}) {
     texts_.clear();

@@ -11,8 +11,9 @@
 pid_t run_program(const char* path, const char* const* args, int count);
 
 // SIGTERM to the child's group and a wait for its end; after a grace of
-// 5 s SIGKILL and another 5 s. 0 when the child has ended, -1 when it could
-// not be signalled or did not end.
+// 5 s SIGKILL and another 5 s. What is left of its group once it ended gets
+// SIGTERM, and SIGKILL after the grace. 0 when the child has ended, -1 when
+// it could not be signalled or did not end.
 int terminate_process(pid_t pid);
 
 // Non-blocking: running, or ended (and reaped) with its status.
