@@ -1,7 +1,8 @@
 // The controller's core: the context and the navigation, the modes, the
 // settings, the GUI timers' state, the page display's and front panel's
-// state, and what the key path shares with every feature. RMkelvaroGui
-// (gui_controller.h) builds on it.
+// state, what the key path shares with every feature, and the calls that
+// cross folders. Each feature's part (controller/<folder>_part.h) builds on
+// it as a virtual base; RMkelvaroGui (gui_controller.h) joins the parts.
 #pragma once
 
 #include <atomic>
@@ -184,35 +185,38 @@ class GuiCore : public RMplayerHost, public RMkelvaroGuiHost {
   void UnmountCDROM();
   //@@PUBLIC
 
-  // What the core and the features ask of the routers and the features.
+  // ---- calls across folders, each overridden by its owner ----------------
+  // The routers' (RMkelvaroGui).
+  virtual RMstatus SendKey(RMremoteKey key) = 0;
+  virtual RMstatus ReInitialize(RMuint8* xmlPath) = 0;
+  virtual RMstatus p_LoadSettings() = 0;
+  virtual void RunExpiredTimers() = 0;
   virtual RMstatus HandleReturn() = 0;
-  virtual RMstatus p_show_system_info(RMuint32 commandId, const char* value) = 0;
-  virtual RMstatus PlayMenu(const char* path) = 0;
-  virtual RMstatus t_UpdateList() = 0;
-  virtual RMstatus PlayPicture(const char* path) = 0;
-  virtual void FrontPanelSymbol(RMuint32 symbol, RMuint8 on) = 0;
-  virtual RMstatus RunGlobalEvent(const char* event, bool* found) = 0;
-  virtual RMstatus StopFiles(RMuint8 keepScreen) = 0;
-  virtual void p_HandlePrePlay_job() = 0;
-  virtual RMstatus p_StopBGMusic(RMuint8 wait) = 0;
-  virtual bool OfferResume(const char** path) = 0;
+  virtual RMstatus HandleJumpPage(RMremoteKey key) = 0;
+  virtual RMstatus HandleActivation(RMremoteKey keyAsRead) = 0;
+  virtual RMstatus HandleEvent(const char* eventName) = 0;
   virtual bool RunObjectCommand(RMuint32 objectId, const char* eventName, RMstatus* status) = 0;
-  // The play list: it is being played, its length, and the list itself as
-  // the picture show's player keeps it.
+  virtual RMstatus RunGlobalEvent(const char* event, bool* found) = 0;
+  virtual void p_CleanRemote() = 0;
+  virtual RMstatus p_secret_popup(RMuint8 mode) = 0;
+  virtual void p_HandlePrePlay_job() = 0;
+  virtual void FrontPanelSymbol(RMuint32 symbol, RMuint8 on) = 0;
+  // Playback's. The play list: it is being played, its length, and the list
+  // itself as the picture show's player keeps it.
   virtual RMuint8 PlayListActive() const = 0;
   virtual RMuint32 PlayListCount() const = 0;
   virtual void* PlayListHandle() = 0;
-  virtual RMstatus p_flush_video_record() = 0;
-  virtual void RunExpiredTimers() = 0;
   virtual RMstatus PlayAVFile(const char* path) = 0;
-  virtual RMstatus HandleActivation(RMremoteKey keyAsRead) = 0;
-  virtual RMstatus HandleJumpPage(RMremoteKey key) = 0;
-  virtual RMstatus HandleEvent(const char* eventName) = 0;
-  virtual RMstatus p_secret_popup(RMuint8 mode) = 0;
-  virtual void p_CleanRemote() = 0;
-  virtual RMstatus p_LoadSettings() = 0;
-  virtual RMstatus ReInitialize(RMuint8* xmlPath) = 0;
-  virtual RMstatus SendKey(RMremoteKey key) = 0;
+  virtual RMstatus StopFiles(RMuint8 keepScreen) = 0;
+  virtual bool OfferResume(const char** path) = 0;
+  virtual RMstatus p_flush_video_record() = 0;
+  // Pictures'.
+  virtual RMstatus PlayPicture(const char* path) = 0;
+  virtual RMstatus PlayMenu(const char* path) = 0;
+  virtual RMstatus p_StopBGMusic(RMuint8 wait) = 0;
+  // Setup's and the sources'.
+  virtual RMstatus p_show_system_info(RMuint32 commandId, const char* value) = 0;
+  virtual RMstatus t_UpdateList() = 0;
   virtual RMstatus p_Handle_UPNP_response(int code) = 0;
 
  protected:
