@@ -161,8 +161,11 @@ TEST_F(Screen, OnePngPerPageChangeOfTheFinishedFrame) {
   // Drawn right after the page: part of the same frame.
   ASSERT_EQ(gfxDrawRect(nullptr, 10, 10, 40, 20, 0xffffff00), RM_OK);
   ASSERT_TRUE(WaitFor([] { return sim_screen_page_snapshots() >= 1; }));
+  // A page's file is written again while drawing on it goes on: on a slow
+  // machine the first write can come before the rectangle.
   RMuint32 w = 0, h = 0;
-  std::vector<RMuint32> first = DecodeFile(Snapshot(1), &w, &h);
+  std::vector<RMuint32> first;
+  WaitFor([&] { return (first = DecodeFile(Snapshot(1), &w, &h)) == Expected(); });
   ASSERT_EQ(w, 320u);
   ASSERT_EQ(h, 180u);
   EXPECT_EQ(first, Expected());
@@ -172,7 +175,8 @@ TEST_F(Screen, OnePngPerPageChangeOfTheFinishedFrame) {
   ASSERT_EQ(gfxDrawRect(nullptr, 100, 100, 10, 10, 0xff00ffff), RM_OK);
   Page("bg2.png");
   ASSERT_TRUE(WaitFor([] { return sim_screen_page_snapshots() >= 2; }));
-  std::vector<RMuint32> second = DecodeFile(Snapshot(2), &w, &h);
+  std::vector<RMuint32> second;
+  WaitFor([&] { return (second = DecodeFile(Snapshot(2), &w, &h)) == Expected(); });
   EXPECT_EQ(second, Expected());
   EXPECT_EQ(second[std::size_t(170) * 320 + 5], OverBlack(0x80ff0000u));
   EXPECT_EQ(sim_screen_page_snapshots(), 2u);
